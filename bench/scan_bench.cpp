@@ -1,0 +1,145 @@
+// The catalogue scan of a large folder: catalogue::scanfiles on a fresh DOS
+// file view (listing, 8.3 names, both searches and every SAUCE read), against
+// the floor, a plain loop making the system calls that any such scan makes:
+// readdir and fstatat for every entry, and for every ANSI file open, fstat,
+// lseek, the one-byte identifier reads (three when the record is there) and
+// the reads of 4, 35 and 20 bytes, and close.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "catalogue/catalogue.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr int kFiles = 10000;
+
+// A folder of kFiles ANSI files, a few hundred bytes to a few KiB each; every
+// other one ends with a SAUCE record.
+const bench::TempDir& folder() {
+  static const bench::TempDir dir = [] {
+    bench::TempDir made("scan");
+    for (int i = 0; i < kFiles; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "F%07d.ANS", i);
+      std::string art =
+          bench::escape_heavy_art(static_cast<uint32_t>(i), 2 + i % 20);
+      if (i % 2 == 0)
+        art += bench::sauce_record("Title " + std::to_string(i), "bench");
+      bench::write_file(made.file(name), art);
+    }
+    return made;
+  }();
+  return dir;
+}
+
+bool ends_with_ans(const char* name) {
+  const size_t n = std::strlen(name);
+  if (n < 4 || name[n - 4] != '.') return false;
+  const char* ext = name + n - 3;
+  return (ext[0] | 0x20) == 'a' && (ext[1] | 0x20) == 'n' &&
+         (ext[2] | 0x20) == 's';
+}
+
+// Returns the number of ANSI files seen and counts records in `records`.
+int floor_scan(const char* dir_name, int* records) {
+  DIR* dir = ::opendir(dir_name);
+  if (dir == nullptr) return 0;
+  const int dir_fd = ::dirfd(dir);
+  int ansi = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (!ends_with_ans(entry->d_name)) continue;
+    ++ansi;
+    const int fd = ::openat(dir_fd, entry->d_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::fstat(fd, &st) == 0 && st.st_size >= 128 &&
+        ::lseek(fd, st.st_size - 128, SEEK_SET) >= 0) {
+      char byte = 0;
+      bool found = true;
+      for (char expected : {'S', 'A', 'U'}) {
+        if (::read(fd, &byte, 1) != 1 || byte != expected) {
+          found = false;
+          break;
+        }
+      }
+      if (found) {
+        char fields[35];
+        found = ::read(fd, fields, 4) == 4 && ::read(fd, fields, 35) == 35 &&
+                ::read(fd, fields, 20) == 20;
+      }
+      if (found) ++*records;
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return ansi;
+}
+
+void BM_ScanFloor(benchmark::State& state) {
+  const std::string& dir = folder().path();
+  int ansi = 0, records = 0;
+  for (auto _ : state) {
+    records = 0;
+    ansi = floor_scan(dir.c_str(), &records);
+    benchmark::DoNotOptimize(ansi);
+  }
+  if (ansi != kFiles || records != kFiles / 2)
+    state.SkipWithError("the floor loop did not see every file");
+  state.counters["files"] = ansi;
+}
+
+void BM_Scanfiles(benchmark::State& state) {
+  const std::string& dir = folder().path();
+  pc::Machine machine;
+  pc::Machine::make_current(&machine);
+  pc::_fmode = pc::O_BINARY_MODE;  // as the program sets it at start-up
+  int16_t tottal = 0;
+  for (auto _ : state) {
+    machine.files.set_root(dir);  // a fresh view: listed again
+    tottal = catalogue::scanfiles();
+    benchmark::DoNotOptimize(tottal);
+  }
+  pc::Machine::make_current(nullptr);
+  int titled = 0;
+  for (int i = 0; i < tottal; ++i) titled += catalogue::ansi[i].disc[0] == 'T';
+  if (tottal != kFiles || titled != kFiles / 2)
+    state.SkipWithError("the scan did not list every file");
+  state.counters["files"] = tottal;
+}
+
+// Alternating repetitions, so that both see the same state of the caches.
+BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Scanfiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  folder();  // made before any timing
+  bench::Collector collector;
+  bench::run_benchmarks(argc, argv, &collector);
+  std::printf("\n");
+  const bench::Result* floor = collector.find("BM_ScanFloor");
+  const bench::Result* scan = collector.find("BM_Scanfiles");
+  if (floor != nullptr)
+    bench::figure("scan floor, 10000 files (syscalls only)",
+                  floor->seconds * 1e3, "ms");
+  if (scan != nullptr)
+    bench::figure("scanfiles, 10000 files", scan->seconds * 1e3, "ms");
+  if (floor != nullptr && scan != nullptr) {
+    const double ratio = scan->seconds / floor->seconds;
+    bench::figure("scanfiles / floor", ratio, "x", "<= 1.5x", ratio <= 1.5);
+  }
+  return 0;
+}

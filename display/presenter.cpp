@@ -1,0 +1,64 @@
+#include <cstddef>
+#include <cstring>
+
+#include "display/display.h"
+#include "platform/pc.h"
+
+namespace display {
+
+namespace {
+
+constexpr int kScanLinesPerRow = 16;
+constexpr int kPageRows = 26;  // 25 shown, plus the row a scan offset uncovers
+constexpr size_t kPageRowBytes = 160;
+constexpr size_t kPageBytes = kPageRows * kPageRowBytes;  // 4160
+constexpr size_t kSecondPage = kPageBytes;  // byte offset in text memory
+
+// CRT controller registers.
+constexpr uint8_t kPresetRowScan = 0x08;
+constexpr uint8_t kStartAddressHigh = 0x0C;
+constexpr uint8_t kStartAddressLow = 0x0D;
+// Start address of the second page, in cells: 4160 / 2 = 0x0820.
+constexpr uint8_t kSecondPageHigh = 0x08;
+constexpr uint8_t kSecondPageLow = 0x20;
+
+}  // namespace
+
+void waitretrace() {
+  // Each read of the status register sleeps until the next edge of the
+  // retrace, so neither loop spins.
+  while (!(pc::vgastatus() & pc::kRetraceBit)) {
+  }
+  while (pc::vgastatus() & pc::kRetraceBit) {
+  }
+}
+
+void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
+                int16_t y) {
+  const int s = y % kScanLinesPerRow;
+  const int r = y / kScanLinesPerRow;
+
+  // Offsets in size_t: a tall or wide image runs past 16 bits.
+  uint8_t staging[kPageBytes];
+  for (int i = 0; i < kPageRows; ++i) {
+    const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
+                        static_cast<size_t>(x);
+    std::memcpy(staging + i * kPageRowBytes, bmp + 2 * cell, kPageRowBytes);
+  }
+
+  // The second page is written while the display shows page 0, and page 0
+  // while it shows the second page, so no retrace ever latches a half-written
+  // page. The scan offset changes while the second page, which already holds
+  // the new rows, is showing; page 0 then gets the same rows and the start
+  // address goes back to it with the picture unchanged.
+  std::memcpy(pc::txtscr + kSecondPage, staging, kPageBytes);
+  waitretrace();
+  pc::setcrtc(kStartAddressHigh, kSecondPageHigh);
+  pc::setcrtc(kStartAddressLow, kSecondPageLow);
+  pc::setcrtc(kPresetRowScan, static_cast<uint8_t>(s));
+  std::memcpy(pc::txtscr, staging, kPageBytes);
+  pc::setcrtc(kStartAddressHigh, 0x00);
+  pc::setcrtc(kStartAddressLow, 0x00);
+}
+
+}  // namespace display

@@ -1,0 +1,200 @@
+#include "driver/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+
+namespace driver {
+
+namespace {
+
+using Setter = std::function<bool(CommandLine&, const std::string& value)>;
+
+struct Option {
+  const char* name;   // without the dashes
+  const char* value;  // the value's name in --help; null for a switch
+  const char* help;
+  Setter set;
+};
+
+bool parse_number(const std::string& s, long long low, long long high,
+                  long long* out) {
+  if (s.empty() || s.size() > 18) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  const long long n = std::strtoll(s.c_str(), nullptr, 10);
+  if (n < low || n > high) return false;
+  *out = n;
+  return true;
+}
+
+const std::vector<Option>& options() {
+  static const std::vector<Option> table = {
+      {"backend", "NAME",
+       "headless, window or terminal (default: window, else terminal)",
+       [](CommandLine& cl, const std::string& v) {
+         if (v != "headless" && v != "window" && v != "terminal") return false;
+         cl.backend = v;
+         return true;
+       }},
+      {"keys", "FILE", "headless: the key script",
+       [](CommandLine& cl, const std::string& v) {
+         cl.settings.keys_file = v;
+         return !v.empty();
+       }},
+      {"screen", "FILE", "the 4000-byte screen showing at start",
+       [](CommandLine& cl, const std::string& v) {
+         cl.settings.screen_file = v;
+         return !v.empty();
+       }},
+      {"cursor", "COL,ROW", "the cursor position at start, from 1",
+       [](CommandLine& cl, const std::string& v) {
+         const size_t comma = v.find(',');
+         long long col = 0, row = 0;
+         if (comma == std::string::npos ||
+             !parse_number(v.substr(0, comma), 1, 80, &col) ||
+             !parse_number(v.substr(comma + 1), 1, 25, &row))
+           return false;
+         cl.settings.cursor_given = true;
+         cl.settings.cursor_col = static_cast<int>(col);
+         cl.settings.cursor_row = static_cast<int>(row);
+         return true;
+       }},
+      {"frame-log", "FILE", "headless: one JSON line per displayed frame",
+       [](CommandLine& cl, const std::string& v) {
+         cl.settings.frame_log = v;
+         return !v.empty();
+       }},
+      {"snap", "FRAME:FILE.png", "write displayed frame FRAME as a PNG",
+       [](CommandLine& cl, const std::string& v) {
+         const size_t colon = v.find(':');
+         long long frame = 0;
+         if (colon == std::string::npos ||
+             !parse_number(v.substr(0, colon), 1, 1'000'000'000'000LL,
+                           &frame) ||
+             colon + 1 == v.size())
+           return false;
+         cl.settings.snaps.emplace_back(static_cast<uint64_t>(frame),
+                                        v.substr(colon + 1));
+         return true;
+       }},
+      {"font", "FILE", "the font for the screen (default: the VGA font)",
+       [](CommandLine& cl, const std::string& v) {
+         cl.settings.font_file = v;
+         return !v.empty();
+       }},
+      {"9dot", nullptr, "9-dot character cells, 720 pixels wide",
+       [](CommandLine& cl, const std::string&) {
+         cl.settings.nine_dot = true;
+         return true;
+       }},
+      {"aspect", nullptr, "window: stretch to the 4:3 of a VGA monitor",
+       [](CommandLine& cl, const std::string&) {
+         cl.settings.aspect = true;
+         return true;
+       }},
+      {"fullscreen", nullptr, "window: start full screen",
+       [](CommandLine& cl, const std::string&) {
+         cl.settings.fullscreen = true;
+         return true;
+       }},
+      {"fail-alloc", "N", "tests: the Nth allocation fails",
+       [](CommandLine& cl, const std::string& v) {
+         long long n = 0;
+         if (!parse_number(v, 1, 1'000'000'000, &n)) return false;
+         cl.settings.fail_allocation = static_cast<int>(n);
+         return true;
+       }},
+      {"help", nullptr, "show this help and exit",
+       [](CommandLine& cl, const std::string&) {
+         cl.help = true;
+         return true;
+       }},
+      {"version", nullptr, "show the version and exit",
+       [](CommandLine& cl, const std::string&) {
+         cl.version = true;
+         return true;
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
+                        std::string* error) {
+  bool options_end = false;
+  bool have_dir = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      if (have_dir) {
+        *error = "one folder only, not also '" + arg + "'";
+        return false;
+      }
+      cl->dir = arg;
+      have_dir = true;
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg.compare(0, 2, "--") != 0) {
+      *error = "unknown option '" + arg + "'";
+      return false;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(
+        2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const Option* option = nullptr;
+    for (const Option& o : options())
+      if (name == o.name) option = &o;
+    if (option == nullptr) {
+      *error = "unknown option '--" + name + "'";
+      return false;
+    }
+    std::string value;
+    if (option->value == nullptr) {
+      if (equals != std::string::npos) {
+        *error = "--" + name + " takes no value";
+        return false;
+      }
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      *error = "--" + name + " needs " + option->value;
+      return false;
+    }
+    if (!option->set(*cl, value)) {
+      const std::string wants =
+          name == "backend" ? "headless, window or terminal" : option->value;
+      *error = "--" + name + " wants " + wants + ", not '" + value + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string usage_line() {
+  return "usage: packview [--backend=headless|window|terminal] [OPTION]... "
+         "[DIR]";
+}
+
+std::string help_text() {
+  std::string out = usage_line() + "\n" +
+                    "Views the text-mode art (*.ANS, *.BIN) in DIR, or in the "
+                    "current folder.\n\n";
+  for (const Option& o : options()) {
+    std::string left = std::string("  --") + o.name;
+    if (o.value != nullptr) left += std::string(" ") + o.value;
+    left.resize(std::max<size_t>(left.size() + 2, 25), ' ');
+    out += left + o.help + "\n";
+  }
+  return out;
+}
+
+}  // namespace driver

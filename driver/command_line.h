@@ -1,0 +1,29 @@
+// The command line of packview.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/backend_settings.h"
+
+namespace driver {
+
+struct CommandLine {
+  std::string backend;  // "headless", "window", "terminal"; empty: choose
+  pc::BackendSettings settings;
+  std::string dir;  // empty: the current folder
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the arguments after the program name. Options take their value as
+// --opt=value or --opt value. False with the reason when they make no sense.
+bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
+                        std::string* error);
+
+// One line per option, for --help.
+std::string help_text();
+// The short usage line for a bad command line.
+std::string usage_line();
+
+}  // namespace driver

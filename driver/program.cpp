@@ -1,0 +1,135 @@
+#include "driver/program.h"
+
+#include <cstring>
+
+#include "art/art.h"
+#include "catalogue/catalogue.h"
+#include "display/display.h"
+#include "menu/menu.h"
+#include "palette/palette.h"
+#include "platform/pc.h"
+
+namespace driver {
+
+namespace {
+
+constexpr int kRowBytes = 160;
+
+void compose() {
+  menu::makescreen(state.tmp, menu::MENU, video, palette::color, state.tottal,
+                   state.off, state.y);
+}
+
+// The slide image: the saved screen above the menu. The row below them is
+// only ever read into the presenter's hidden row; it is kept blank.
+void fill_slide() {
+  std::memcpy(state.slide_scr, state.oldscr, kScreenBytes);
+  std::memcpy(state.slide_scr + kScreenBytes, state.tmp, kScreenBytes);
+  std::memset(state.slide_scr + 2 * kScreenBytes, 0,
+              (kSlideRows - 50) * kRowBytes);
+}
+
+// F6 in the menu: the mode changes and nothing else; it shows at the next
+// opening.
+void cycle_color() {
+  palette::color = palette::color == 0 ? 1 : palette::color == 1 ? 2 : 0;
+}
+
+}  // namespace
+
+Position move_position(int8_t ch, Position p) {
+  switch (ch) {
+    case kKeyUp:
+      --p.y;
+      break;
+    case kKeyDown:
+      ++p.y;
+      break;
+    case kKeyPgDn:
+      p.off = static_cast<int16_t>(p.off + kListRows);
+      break;
+    case kKeyPgUp:
+      p.off = static_cast<int16_t>(p.off - kListRows);
+      break;
+    default:
+      break;
+  }
+  return p;
+}
+
+Position clamp_position(int16_t tottal, Position p) {
+  const bool full_page = tottal >= kListRows;
+  if (p.y < 0) {
+    p.y = 0;
+    --p.off;
+  }
+  if (!full_page && p.y >= tottal) {
+    p.y = tottal > 0 ? static_cast<int16_t>(tottal - 1) : 0;
+  } else if (full_page && p.y > kListRows - 1) {
+    ++p.off;
+    p.y = kListRows - 1;
+  }
+  if (p.off < 0) {
+    p.off = 0;
+    p.y = 0;
+  }
+  if (full_page && p.off > tottal - kListRows) {
+    p.off = static_cast<int16_t>(tottal - kListRows);
+    p.y = kListRows - 1;
+  } else if (!full_page && p.off > 0) {
+    p.off = 0;
+  }
+  return p;
+}
+
+int main() {
+  state = State{};
+
+  pc::_setcursortype(pc::NOCURSOR);
+  pc::_fmode = pc::O_BINARY_MODE;
+  // A failed allocation ends the program at once; nothing has been drawn, and
+  // the cursor stays hidden.
+  art::bin = static_cast<uint8_t*>(pc::malloc(art::kArtBytes));
+  if (art::bin == nullptr) return 0;
+  state.tmp = static_cast<uint8_t*>(pc::malloc(kScreenBytes));
+  if (state.tmp == nullptr) return 0;
+  state.tottal = catalogue::scanfiles();
+  compose();
+  state.slide_scr =
+      static_cast<uint8_t*>(pc::malloc(kSlideRows * kSlideColumns * 2));
+  if (state.slide_scr == nullptr) return 0;
+  state.ox = static_cast<int16_t>(pc::wherex());
+  state.oy = static_cast<int16_t>(pc::wherey());
+  std::memcpy(state.oldscr, pc::txtscr, kScreenBytes);
+  fill_slide();
+  display::slide(state.slide_scr, kSlideRows, kSlideColumns, 0);
+
+  for (;;) {
+    compose();
+    std::memcpy(pc::txtscr, state.tmp, kScreenBytes);
+    auto ch = static_cast<int8_t>(pc::getch());
+    if (ch == 0) ch = static_cast<int8_t>(pc::getch());
+    if (ch == kKeyEsc) break;
+
+    Position p = move_position(ch, {state.off, state.y});
+    if (ch == kKeyF6) cycle_color();
+    if (ch == kKeyEnter) openentry(static_cast<int16_t>(p.off + p.y));
+    p = clamp_position(state.tottal, p);
+    state.off = p.off;
+    state.y = p.y;
+  }
+
+  pc::farfree(art::bin);
+  art::bin = nullptr;
+  pc::textattr(7);
+  pc::clrscr();
+  pc::textmode(pc::C80);
+  compose();
+  fill_slide();
+  display::slide(state.slide_scr, kSlideRows, kSlideColumns, 1);
+  pc::_setcursortype(pc::NORMALCURSOR);
+  pc::gotoxy(state.ox, state.oy);
+  return 0;
+}
+
+}  // namespace driver

@@ -1,0 +1,78 @@
+// The console services: display mode, cursor, text attribute and clearing.
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr uint8_t kCrtcCursorStart = 0x0A;
+constexpr uint8_t kCrtcCursorEnd = 0x0B;
+
+void fill_cells(uint8_t* from, size_t bytes, uint8_t attribute) {
+  for (size_t i = 0; i + 1 < bytes; i += 2) {
+    from[i] = ' ';
+    from[i + 1] = attribute;
+  }
+}
+
+}  // namespace
+
+void textmode(int /*mode*/) {
+  // Mode 3 and the viewer's 0x69 give the same 80x25 colour text with
+  // 16-line cells. Like a video BIOS mode set: display registers reset,
+  // text memory blanked, the standard colours loaded. The cursor keeps the
+  // shape last chosen, so the art never has one blinking over it.
+  Machine& m = Machine::current();
+  m.crtc.regs[0x0C] = 0;
+  m.crtc.regs[0x0D] = 0;
+  m.crtc.regs[0x08] = 0;
+  m.crtc.regs[0x09] = 0x4F;
+  fill_cells(m.text.data(), m.text.size(), 0x07);
+  load_standard_dac(m.dac);
+  load_standard_attributes(m.attr);
+  m.place_cursor(0, 0);
+}
+
+void _setcursortype(int type) {
+  Machine& m = Machine::current();
+  switch (type) {
+    case NOCURSOR:
+      m.crtc.regs[kCrtcCursorStart] = kCursorHidden;
+      break;
+    case SOLIDCURSOR:
+      m.crtc.regs[kCrtcCursorStart] = 0;
+      m.crtc.regs[kCrtcCursorEnd] = kNormalCursorEnd;
+      break;
+    case NORMALCURSOR:
+      m.crtc.regs[kCrtcCursorStart] = kNormalCursorStart;
+      m.crtc.regs[kCrtcCursorEnd] = kNormalCursorEnd;
+      break;
+    default:
+      break;
+  }
+}
+
+int wherex() { return Machine::current().cursor_col + 1; }
+int wherey() { return Machine::current().cursor_row + 1; }
+
+void gotoxy(int x, int y) {
+  // A position off the screen is ignored.
+  if (x < 1 || x > kColumns || y < 1 || y > kRows) return;
+  Machine::current().place_cursor(x - 1, y - 1);
+}
+
+void textattr(int attr) { Machine::current().text_attribute = attr & 0xFF; }
+
+void clrscr() {
+  Machine& m = Machine::current();
+  fill_cells(m.text.data(), kScreenBytes,
+             static_cast<uint8_t>(m.text_attribute));
+  m.place_cursor(0, 0);
+}
+
+}  // namespace pc

@@ -1,0 +1,371 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/dos_names.h"
+#include "platform/pc.h"
+
+namespace pc {
+namespace {
+
+// DOS gives handles 0-4 to its standard devices and has room for 255.
+constexpr int kFirstHandle = 5;
+constexpr int kHandleLimit = 255;
+constexpr unsigned kMaxReadCount = 65535;
+// Searches that the program started and never ran to their end.
+constexpr size_t kMaxSearches = 64;
+constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z ends a text-mode file
+
+class DirectoryStream : public DosStream {
+ public:
+  explicit DirectoryStream(int fd) : fd_(fd) {}
+  ~DirectoryStream() override { ::close(fd_); }
+
+  int64_t read_at(int64_t offset, void* buffer, size_t count) override {
+    if (offset < 0) return -1;
+    // Far past the end there is nothing to read; keep the offsets in range.
+    count = std::min<uint64_t>(count, INT64_MAX - offset);
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t got =
+          ::pread(fd_, static_cast<uint8_t*>(buffer) + done, count - done,
+                  offset + static_cast<int64_t>(done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return done > 0 ? static_cast<int64_t>(done) : -1;
+      }
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  int64_t length() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return -1;
+    return st.st_size;
+  }
+
+ private:
+  int fd_;
+};
+
+class DirectorySource : public DosSource {
+ public:
+  explicit DirectorySource(std::string dir) : dir_(std::move(dir)) {}
+  ~DirectorySource() override {
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+  }
+
+  std::vector<DosSourceFile> list() override {
+    std::vector<DosSourceFile> files;
+    if (dir_fd_ < 0) {
+      dir_fd_ =
+          ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (dir_fd_ < 0) return files;
+    // readdir moves the offset of the descriptor it is given; the kept one
+    // only serves openat and fstatat, which do not care.
+    const int scan_fd = ::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0);
+    if (scan_fd < 0) return files;
+    DIR* dir = ::fdopendir(scan_fd);
+    if (dir == nullptr) {
+      ::close(scan_fd);
+      return files;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+      const char* name = entry->d_name;
+      if (is_hidden_name(name)) continue;
+      switch (entry->d_type) {
+        case DT_DIR:
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK:
+          continue;
+        default:
+          break;
+      }
+      // Links are followed; a dangling one or a loop fails here and is left
+      // out like anything else that is not an ordinary file. Nothing is
+      // opened, so a FIFO cannot hold the listing up.
+      struct stat st;
+      if (::fstatat(dir_fd_, name, &st, 0) != 0) continue;
+      if (!S_ISREG(st.st_mode)) continue;
+      files.push_back({name, st.st_size});
+    }
+    ::closedir(dir);
+    // The host gives no useful order; sorted, runs are reproducible.
+    std::sort(files.begin(), files.end(),
+              [](const DosSourceFile& a, const DosSourceFile& b) {
+                return a.real_name < b.real_name;
+              });
+    return files;
+  }
+
+  std::unique_ptr<DosStream> open(const std::string& real_name) override {
+    if (dir_fd_ < 0) return nullptr;
+    // The file may have been swapped for a FIFO or a device since the
+    // listing: look before opening, open without blocking, and look again
+    // at what was really opened.
+    struct stat st;
+    if (::fstatat(dir_fd_, real_name.c_str(), &st, 0) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      return nullptr;
+    }
+    const int fd = ::openat(dir_fd_, real_name.c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<DirectoryStream>(fd);
+  }
+
+ private:
+  std::string dir_;
+  int dir_fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<DosSource> make_directory_source(const std::string& dir) {
+  return std::make_unique<DirectorySource>(dir);
+}
+
+struct DosFiles::Handle {
+  std::unique_ptr<DosStream> stream;
+  int64_t position = 0;  // in the file's bytes, before any translation
+  bool text = false;
+};
+
+DosFiles::DosFiles() = default;
+DosFiles::~DosFiles() = default;
+
+void DosFiles::set_root(const std::string& dir) {
+  root_ = dir;
+  set_source(nullptr);
+}
+
+void DosFiles::set_source(std::unique_ptr<DosSource> source) {
+  source_ = std::move(source);
+  listed_ = false;
+  entries_.clear();
+  by_short_name_.clear();
+  by_real_name_.clear();
+  searches_.clear();
+}
+
+void DosFiles::list_once() {
+  if (listed_) return;
+  listed_ = true;
+  if (!source_) source_ = make_directory_source(root_);
+  std::vector<DosSourceFile> files = source_->list();
+  std::vector<std::string_view> names;
+  names.reserve(files.size());
+  for (const DosSourceFile& file : files) names.push_back(file.real_name);
+  std::vector<std::string> short_names = assign_short_names(names);
+  entries_.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (short_names[i].empty()) continue;
+    entries_.push_back({std::move(files[i].real_name),
+                        std::move(short_names[i]), files[i].size});
+  }
+  by_short_name_.reserve(entries_.size());
+  by_real_name_.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    by_short_name_.emplace(entries_[i].short_name, i);
+    by_real_name_.emplace(entries_[i].real_name, i);
+  }
+}
+
+const std::vector<DosEntry>& DosFiles::entries() {
+  list_once();
+  return entries_;
+}
+
+const DosEntry* DosFiles::find_entry(const char* name) {
+  list_once();
+  const std::string exact(name);
+  // A name the view reported wins over a real name spelt the same way; the
+  // real name, as given, over a short name in other letter case.
+  if (auto it = by_short_name_.find(exact); it != by_short_name_.end()) {
+    return &entries_[it->second];
+  }
+  if (auto it = by_real_name_.find(exact); it != by_real_name_.end()) {
+    return &entries_[it->second];
+  }
+  std::string upper = exact;
+  for (char& c : upper) c = dos_upper(c);
+  if (auto it = by_short_name_.find(upper); it != by_short_name_.end()) {
+    return &entries_[it->second];
+  }
+  return nullptr;
+}
+
+int DosFiles::findfirst(const char* pattern, ffblk* blk, int /*attrib*/) {
+  if (pattern == nullptr || blk == nullptr) return -1;
+  list_once();
+  blk->search_id = 0;
+  blk->next_match = 0;
+  if (searches_.size() >= kMaxSearches) searches_.erase(searches_.begin());
+  const uint32_t id = next_search_id_;
+  next_search_id_ = next_search_id_ == UINT32_MAX ? 1 : next_search_id_ + 1;
+  searches_[id] = pattern;
+  blk->search_id = id;
+  return next_match(blk);
+}
+
+int DosFiles::findnext(ffblk* blk) {
+  if (blk == nullptr) return -1;
+  return next_match(blk);
+}
+
+int DosFiles::next_match(ffblk* blk) {
+  const auto search = searches_.find(blk->search_id);
+  if (search == searches_.end()) return -1;
+  for (size_t i = blk->next_match; i < entries_.size(); ++i) {
+    const DosEntry& entry = entries_[i];
+    if (!dos_match(search->second, entry.real_name)) continue;
+    const size_t length =
+        std::min(entry.short_name.size(), sizeof blk->ff_name - 1);
+    std::memcpy(blk->ff_name, entry.short_name.data(), length);
+    blk->ff_name[length] = '\0';
+    blk->ff_fsize = entry.size;
+    blk->next_match = static_cast<uint32_t>(i + 1);
+    return 0;
+  }
+  searches_.erase(search);
+  blk->next_match = static_cast<uint32_t>(entries_.size());
+  return -1;
+}
+
+int DosFiles::open(const char* name, int access, int fmode) {
+  if (name == nullptr) return -1;
+  const DosEntry* entry = find_entry(name);
+  if (entry == nullptr) return -1;
+  int handle = kFirstHandle;
+  while (handle < kHandleLimit && handles_.count(handle) != 0) ++handle;
+  if (handle == kHandleLimit) return -1;
+  std::unique_ptr<DosStream> stream = source_->open(entry->real_name);
+  if (!stream) return -1;
+  auto open_file = std::make_unique<Handle>();
+  open_file->stream = std::move(stream);
+  if (access & O_BINARY_MODE) {
+    open_file->text = false;
+  } else if (access & O_TEXT_MODE) {
+    open_file->text = true;
+  } else {
+    open_file->text = (fmode & O_BINARY_MODE) == 0;
+  }
+  handles_[handle] = std::move(open_file);
+  return handle;
+}
+
+int DosFiles::read(int handle, void* buffer, unsigned count) {
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) return -1;
+  if (count == 0) return 0;
+  if (buffer == nullptr) return -1;
+  Handle& file = *it->second;
+  count = std::min(count, kMaxReadCount);
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+
+  if (!file.text) {
+    const int64_t got = file.stream->read_at(file.position, out, count);
+    if (got < 0) return -1;
+    file.position += got;
+    bytes_read_ += static_cast<uint64_t>(got);
+    return static_cast<int>(got);
+  }
+
+  // Text mode: CR LF arrives as LF, and Ctrl-Z ends the file (the position
+  // stays on it, so every later read finds the end again). One byte more
+  // than needed is read so that a CR can be paired with the LF after it.
+  std::vector<uint8_t> raw(count + 1);
+  size_t done = 0;
+  while (done < count) {
+    const size_t want = count - done + 1;
+    const int64_t got = file.stream->read_at(file.position, raw.data(), want);
+    if (got < 0) {
+      if (done == 0) return -1;
+      break;
+    }
+    if (got == 0) break;
+    const size_t have = static_cast<size_t>(got);
+    const bool more_follows = have == want;
+    size_t used = 0;
+    bool ended = false;
+    while (used < have && done < count) {
+      const uint8_t c = raw[used];
+      if (c == kEndOfFile) {
+        ended = true;
+        break;
+      }
+      if (c == '\r') {
+        if (used + 1 < have) {
+          if (raw[used + 1] == '\n') {
+            out[done++] = '\n';
+            used += 2;
+            continue;
+          }
+        } else if (more_follows) {
+          break;  // the byte after this CR is in the next chunk
+        }
+      }
+      out[done++] = c;
+      ++used;
+    }
+    file.position += static_cast<int64_t>(used);
+    if (ended || !more_follows) break;
+  }
+  bytes_read_ += done;
+  return static_cast<int>(done);
+}
+
+int64_t DosFiles::lseek(int handle, int64_t offset, int whence) {
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) return -1;
+  Handle& file = *it->second;
+  int64_t base = 0;
+  switch (whence) {
+    case SEEK_FROM_START:
+      base = 0;
+      break;
+    case SEEK_FROM_CURRENT:
+      base = file.position;
+      break;
+    case SEEK_FROM_END:
+      base = file.stream->length();
+      if (base < 0) return -1;
+      break;
+    default:
+      return -1;
+  }
+  // Both bases are never negative, so neither sum can overflow.
+  if (offset < 0 ? base + offset < 0 : base > INT64_MAX - offset) return -1;
+  file.position = base + offset;
+  return file.position;
+}
+
+int64_t DosFiles::filelength(int handle) {
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) return -1;
+  return it->second->stream->length();
+}
+
+int DosFiles::close(int handle) { return handles_.erase(handle) != 0 ? 0 : -1; }
+
+}  // namespace pc

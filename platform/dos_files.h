@@ -1,0 +1,118 @@
+// The DOS file view: a directory (later also a zipped pack) as DOS would see
+// it. Searches report ordinary files in 8.3 form; a name that does not fit
+// 8.3 gets a unique alias (LONGNA~1.ANS), and open finds the real file by
+// the name or the alias it reported. Names are plain data throughout.
+//
+// The files come from a DosSource, listed once and kept for the run; the
+// 8.3 names, aliases and wildcard rules (platform/dos_names.h) are the
+// view's own and the same for every source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pc {
+
+struct ffblk;
+
+// One file of the view, as listed once per run.
+struct DosEntry {
+  std::string real_name;   // the host's name, bytes as they are
+  std::string short_name;  // 8.3 form, upper case
+  int64_t size = 0;
+};
+
+// One file as a source lists it.
+struct DosSourceFile {
+  std::string real_name;
+  int64_t size = 0;
+};
+
+// A file of a source, open for reading.
+class DosStream {
+ public:
+  virtual ~DosStream() = default;
+  // Up to `count` bytes from `offset`: the number read, 0 at the end, -1 on
+  // an error.
+  virtual int64_t read_at(int64_t offset, void* buffer, size_t count) = 0;
+  // The whole length, or -1.
+  virtual int64_t length() = 0;
+};
+
+// Where the view's files come from.
+class DosSource {
+ public:
+  virtual ~DosSource() = default;
+  // The ordinary files that DOS would show (no directories, no hidden
+  // files, nothing but plain files), in the order searches report them.
+  // Called once per run; must not open any listed file.
+  virtual std::vector<DosSourceFile> list() = 0;
+  // Opens a listed file by its real name, or null when it is no longer an
+  // ordinary readable file.
+  virtual std::unique_ptr<DosStream> open(const std::string& real_name) = 0;
+};
+
+// A host directory: its ordinary files (links followed) sorted bytewise by
+// name, dot files left out, each opened relative to the directory as it was
+// when first listed.
+std::unique_ptr<DosSource> make_directory_source(const std::string& dir);
+
+class DosFiles {
+ public:
+  DosFiles();
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // The folder the view shows ("." at start). Resets the listing and ends
+  // every search; open handles stay valid.
+  void set_root(const std::string& dir);
+  const std::string& root() const { return root_; }
+  // Shows another source (a zipped pack) instead of a folder. Resets the
+  // listing as set_root does.
+  void set_source(std::unique_ptr<DosSource> source);
+
+  // The attribute mask changes nothing: ordinary files are all the view
+  // holds, and DOS reports those under every mask.
+  int findfirst(const char* pattern, ffblk* blk, int attrib);
+  int findnext(ffblk* blk);
+  // Always read-only. Text mode when `access` says O_TEXT_MODE, binary when
+  // it says O_BINARY_MODE, otherwise as `fmode` says (text unless it says
+  // O_BINARY_MODE).
+  int open(const char* name, int access, int fmode);
+  // A DOS read: a count above 65535 reads 65535.
+  int read(int handle, void* buffer, unsigned count);
+  int64_t lseek(int handle, int64_t offset, int whence);
+  int64_t filelength(int handle);
+  int close(int handle);
+
+  // The view's ordinary files in search order, listed on first use.
+  const std::vector<DosEntry>& entries();
+  // Bytes handed out by read, for tests and benchmarks.
+  uint64_t bytes_read() const { return bytes_read_; }
+
+ private:
+  struct Handle;
+  void list_once();
+  const DosEntry* find_entry(const char* name);
+  // Fills `blk` with the next match of its search at or after its position.
+  int next_match(ffblk* blk);
+
+  std::string root_ = ".";
+  std::unique_ptr<DosSource> source_;
+  bool listed_ = false;
+  std::vector<DosEntry> entries_;
+  std::unordered_map<std::string, size_t> by_short_name_;
+  std::unordered_map<std::string, size_t> by_real_name_;
+  std::map<uint32_t, std::string> searches_;  // search id -> pattern
+  std::map<int, std::unique_ptr<Handle>> handles_;
+  uint32_t next_search_id_ = 1;
+  uint64_t bytes_read_ = 0;
+};
+
+}  // namespace pc

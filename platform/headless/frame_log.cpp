@@ -1,0 +1,97 @@
+#include "platform/headless/frame_log.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace pc::headless {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void append_hex(std::string& out, uint8_t v) {
+  out += kHex[v >> 4];
+  out += kHex[v & 15];
+}
+
+void append_number(std::string& out, long long n) { out += std::to_string(n); }
+
+// Rows of 80 cells as UTF-8 strings, then as hex strings.
+void append_rows(std::string& out, const uint8_t* cells, int rows) {
+  out += "\"text\":[";
+  for (int r = 0; r < rows; ++r) {
+    if (r > 0) out += ',';
+    out += '"';
+    for (int c = 0; c < 80; ++c) {
+      const uint8_t ch = cells[r * kRowBytes + 2 * c];
+      // Only the quote and the backslash need escaping: code page 437 has
+      // a glyph, not a control character, in every other position.
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += cp437_utf8(ch);
+    }
+    out += '"';
+  }
+  out += "],\"cells\":[";
+  for (int r = 0; r < rows; ++r) {
+    if (r > 0) out += ',';
+    out += '"';
+    for (int i = 0; i < kRowBytes; ++i)
+      append_hex(out, cells[r * kRowBytes + i]);
+    out += '"';
+  }
+  out += ']';
+}
+
+}  // namespace
+
+std::string frame_log_line(const Frame& frame) {
+  std::string out;
+  out.reserve(14000);
+  out += "{\"frame\":";
+  append_number(out, static_cast<long long>(frame.number));
+  out += ",\"start\":";
+  append_number(out, frame.start);
+  out += ",\"scan\":";
+  append_number(out, frame.scan);
+  out += ",\"cursor\":";
+  if (frame.cursor_visible) {
+    out += '[';
+    append_number(out, frame.cursor_col + 1);
+    out += ',';
+    append_number(out, frame.cursor_row + 1);
+    out += ']';
+  } else {
+    out += "null";
+  }
+  out += ",\"dac\":[";
+  for (int i = 0; i < 16; ++i) {
+    if (i > 0) out += ',';
+    out += '"';
+    for (uint8_t v : frame.colours[i]) append_hex(out, v);
+    out += '"';
+  }
+  out += "],";
+  append_rows(out, frame.cells.data(), kFrameRows);
+  out += '}';
+  return out;
+}
+
+std::string final_log_line(const FinalState& state) {
+  std::string out;
+  out.reserve(13000);
+  out += "{\"exit\":";
+  append_number(out, state.status);
+  out += ",\"cursor\":[";
+  append_number(out, state.cursor_col);
+  out += ',';
+  append_number(out, state.cursor_row);
+  out += "],\"cursor_visible\":";
+  out += state.cursor_visible ? "true" : "false";
+  out += ',';
+  append_rows(out, state.cells.data(), 25);
+  out += '}';
+  return out;
+}
+
+}  // namespace pc::headless

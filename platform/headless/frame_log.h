@@ -1,0 +1,18 @@
+// The frame log: one JSON object a line for every displayed frame, and one
+// last line with the screen the program left.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc::headless {
+
+// {"frame":N,"start":A,"scan":S,"cursor":[col,row] or null,"dac":[16],
+//  "text":[26],"cells":[26]}, without the line end.
+std::string frame_log_line(const Frame& frame);
+// {"exit":STATUS,"cursor":[col,row],"cursor_visible":B,"text":[25],
+//  "cells":[25]}, without the line end.
+std::string final_log_line(const FinalState& state);
+
+}  // namespace pc::headless

@@ -1,0 +1,44 @@
+// The headless keyboard: a script of key commands turned into the set-1
+// bytes a PC keyboard would send, each at the retrace it is due.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc::headless {
+
+// The bytes that reach the keyboard controller at one retrace.
+struct KeyEvent {
+  uint64_t retrace = 0;  // 0: before the first displayed frame
+  std::vector<uint8_t> bytes;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+struct KeyScript {
+  std::vector<KeyEvent> events;  // by retrace, one event per retrace
+  uint64_t end_retrace = 0;      // the retrace where the script's time ends
+  // The retrace from which nothing more will ever come.
+  uint64_t exhausted_at() const {
+    return events.empty() || events.back().retrace < end_retrace
+               ? end_retrace
+               : events.back().retrace;
+  }
+};
+
+// What a key sends when pressed and when released.
+struct KeyStroke {
+  std::vector<uint8_t> press, release;
+};
+
+// A key of the script: a name (up, pgdn, enter, f6, shift, ...) in any
+// letter case, or a single character of the US layout, which brings Shift
+// along where the layout needs it ("A", "@"). False for anything else.
+bool key_stroke(const std::string& key, KeyStroke* stroke);
+
+// Parses a whole script. On an error returns false with "line N: what" in
+// `error`, N counted from 1.
+bool parse_key_script(const std::string& text, KeyScript* script,
+                      std::string* error);
+
+}  // namespace pc::headless

@@ -1,0 +1,188 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+
+// The machine that answers when no back-end has made one current: a PC just
+// switched on, so a stray call never reaches through a null pointer.
+Machine power_on_machine;
+Machine* current_machine = &power_on_machine;
+
+constexpr uint8_t kCrtcStartHigh = 0x0C;
+constexpr uint8_t kCrtcStartLow = 0x0D;
+constexpr uint8_t kCrtcPresetRowScan = 0x08;
+constexpr uint8_t kCrtcMaxScanLine = 0x09;
+constexpr uint8_t kCrtcCursorStart = 0x0A;
+constexpr uint8_t kCrtcCursorEnd = 0x0B;
+constexpr uint8_t kCrtcCursorHigh = 0x0E;
+constexpr uint8_t kCrtcCursorLow = 0x0F;
+constexpr uint8_t kBlinkEnable = 0x08;  // attribute mode control bit 3
+constexpr int kColumns = 80;
+
+// Clears the delivery flag however the routines on vector 9 leave.
+class DeliveryGuard {
+ public:
+  explicit DeliveryGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~DeliveryGuard() { flag_ = false; }
+  DeliveryGuard(const DeliveryGuard&) = delete;
+  DeliveryGuard& operator=(const DeliveryGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+uint8_t* txtscr = power_on_machine.text.data();
+
+Machine::Machine() {
+  // What the video BIOS leaves after its mode 3 set at power-on.
+  for (size_t i = 0; i < text.size(); i += 2) {
+    text[i] = ' ';
+    text[i + 1] = 0x07;
+  }
+  crtc.regs[kCrtcMaxScanLine] = 0x4F;  // 16-line cells, line compare bit 9
+  crtc.regs[kCrtcCursorStart] = kNormalCursorStart;
+  crtc.regs[kCrtcCursorEnd] = kNormalCursorEnd;
+  load_standard_dac(dac);
+  load_standard_attributes(attr);
+  vector9 = &Machine::bios_keyboard_routine;
+}
+
+Machine::Machine(Backend* backend) : Machine() { backend_ = backend; }
+
+Machine& Machine::current() { return *current_machine; }
+
+void Machine::make_current(Machine* machine) {
+  current_machine = machine != nullptr ? machine : &power_on_machine;
+  txtscr = current_machine->text.data();
+}
+
+void Machine::queue_host_bytes(const std::vector<uint8_t>& bytes) {
+  host_bytes_.insert(host_bytes_.end(), bytes.begin(), bytes.end());
+}
+
+void Machine::deliver_host_bytes() {
+  // A routine on vector 9 that makes a platform call must not be entered
+  // again from inside it; the bytes wait for the outer delivery.
+  if (delivering_) return;
+  DeliveryGuard guard(delivering_);
+  size_t done = 0;
+  try {
+    // The routines may queue more bytes while they run: index, not iterate.
+    while (done < host_bytes_.size()) {
+      kbd.data_port = host_bytes_[done++];
+      if (vector9 != nullptr) vector9();
+    }
+  } catch (...) {
+    host_bytes_.erase(host_bytes_.begin(),
+                      host_bytes_.begin() + static_cast<std::ptrdiff_t>(done));
+    throw;
+  }
+  host_bytes_.clear();
+}
+
+void Machine::poll_host_bytes() {
+  if (backend_ != nullptr) backend_->poll(host_bytes_);
+  deliver_host_bytes();
+}
+
+void Machine::advance_retrace_edge() {
+  if (backend_ == nullptr) {
+    // No clock to sleep on: the edges simply follow one another.
+    in_retrace = !in_retrace;
+    if (in_retrace) ++frames;
+    return;
+  }
+  if (!in_retrace) {
+    backend_->wait_retrace_start(host_bytes_);
+    in_retrace = true;
+    ++frames;
+    // The frame is latched as the retrace begins; keys that came with it
+    // are taken after, so they show from the next frame on.
+    backend_->show(latch_frame());
+  } else {
+    backend_->wait_retrace_end(host_bytes_);
+    in_retrace = false;
+  }
+  deliver_host_bytes();
+}
+
+Frame Machine::latch_frame() const {
+  Frame f;
+  f.number = frames;
+  f.start = static_cast<uint16_t>(crtc.regs[kCrtcStartHigh] << 8 |
+                                  crtc.regs[kCrtcStartLow]);
+  f.scan = crtc.regs[kCrtcPresetRowScan] & 0x1F;
+  // The display's address counter wraps around text memory.
+  const size_t from = static_cast<size_t>(f.start) * 2 % text.size();
+  const size_t first = std::min(f.cells.size(), text.size() - from);
+  std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(from), first,
+              f.cells.begin());
+  std::copy_n(text.begin(), f.cells.size() - first,
+              f.cells.begin() + static_cast<std::ptrdiff_t>(first));
+  for (int i = 0; i < 16; ++i) f.colours[i] = dac.rgb[attr.palette[i] & 0x3F];
+
+  const int location =
+      crtc.regs[kCrtcCursorHigh] << 8 | crtc.regs[kCrtcCursorLow];
+  const int relative = location - f.start;
+  f.cursor_start = crtc.regs[kCrtcCursorStart] & 0x1F;
+  f.cursor_end = crtc.regs[kCrtcCursorEnd] & 0x1F;
+  f.cursor_visible = (crtc.regs[kCrtcCursorStart] & kCursorHidden) == 0 &&
+                     relative >= 0 && relative < kFrameRows * kColumns;
+  if (f.cursor_visible) {
+    f.cursor_col = relative % kColumns;
+    f.cursor_row = relative / kColumns;
+  }
+  f.blink_enabled = (attr.mode_control & kBlinkEnable) != 0;
+  return f;
+}
+
+FinalState Machine::final_state(int status) const {
+  FinalState s;
+  s.status = status;
+  s.cursor_col = cursor_col + 1;
+  s.cursor_row = cursor_row + 1;
+  s.cursor_visible = (crtc.regs[kCrtcCursorStart] & kCursorHidden) == 0;
+  std::copy_n(text.begin(), s.cells.size(), s.cells.begin());
+  return s;
+}
+
+void Machine::place_cursor(int col, int row) {
+  cursor_col = col;
+  cursor_row = row;
+  const int location = row * kColumns + col;
+  crtc.regs[kCrtcCursorHigh] = static_cast<uint8_t>(location >> 8);
+  crtc.regs[kCrtcCursorLow] = static_cast<uint8_t>(location);
+}
+
+void load_standard_dac(Dac& dac) {
+  // The 64 EGA colours, two bits per primary: bits 2, 1, 0 give red, green
+  // and blue two thirds, bits 5, 4, 3 one third more. The VGA BIOS repeats
+  // them through the upper registers.
+  for (int i = 0; i < 256; ++i) {
+    const int c = i & 63;
+    dac.rgb[i] = {static_cast<uint8_t>(42 * (c >> 2 & 1) + 21 * (c >> 5 & 1)),
+                  static_cast<uint8_t>(42 * (c >> 1 & 1) + 21 * (c >> 4 & 1)),
+                  static_cast<uint8_t>(42 * (c & 1) + 21 * (c >> 3 & 1))};
+  }
+  dac.write_index = dac.read_index = 0;
+  dac.write_component = dac.read_component = 0;
+}
+
+void load_standard_attributes(AttributeController& attr) {
+  // Text colour 6 goes to register 20 (brown instead of dark yellow); the
+  // bright colours take the registers with the one-third bits set.
+  // clang-format off
+  attr.palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                  0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  // clang-format on
+  attr.mode_control = 0x0C;  // line graphics, blink enable
+  attr.index = 0;
+  attr.expect_data = false;
+}
+
+}  // namespace pc

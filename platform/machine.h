@@ -1,0 +1,182 @@
+// The emulated PC behind platform/pc.h: the state that DOS and the VGA hold,
+// and the interface through which a back-end (headless, window, terminal)
+// gives it a retrace clock, a screen and a keyboard. The program layers never
+// include this header; back-ends and tests do.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+
+namespace pc {
+
+constexpr int kFrameRows = 26;  // rows latched per frame
+constexpr int kRowBytes = 160;  // 80 cells of 2 bytes
+constexpr int kScreenBytes = 25 * kRowBytes;
+
+// What a retrace latches: everything a back-end needs to show one frame.
+struct Frame {
+  uint64_t number = 0;  // displayed frames counted from 1
+  uint16_t start = 0;   // CRT start address in cells (CRTC 0Ch/0Dh)
+  uint8_t scan = 0;     // preset row scan (CRTC 08h, bits 0-4)
+  std::array<uint8_t, kFrameRows * kRowBytes> cells{};  // 26 rows from start
+  std::array<std::array<uint8_t, 3>, 16> colours{};     // 6-bit DAC values of
+                                                        // text colours 0-15
+  bool cursor_visible = false;
+  int cursor_col = 0;  // from 0, relative to the start address
+  int cursor_row = 0;
+  uint8_t cursor_start = 0;  // cursor scan lines (CRTC 0Ah/0Bh, bits 0-4)
+  uint8_t cursor_end = 0;
+  bool blink_enabled = true;  // attribute mode control bit 3: bit 7 blinks
+};
+
+// The screen and cursor when the program ends.
+struct FinalState {
+  int status = 0;
+  int cursor_col = 1;  // from 1, as wherex/wherey
+  int cursor_row = 1;
+  bool cursor_visible = true;
+  std::array<uint8_t, kScreenBytes> cells{};  // text memory from offset 0
+};
+
+class Machine;
+
+// A back-end owns the retrace clock and the host's screen and keyboard.
+// All calls come from the program's one thread, inside platform calls.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Called once before the program starts: puts the screen that was showing
+  // into text memory and the cursor where it was found.
+  virtual void attach(Machine& /*machine*/) {}
+  // Sleeps until the next vertical retrace begins. Host key events that
+  // arrive meanwhile are appended to `bytes` as set-1 scan-code bytes.
+  virtual void wait_retrace_start(std::vector<uint8_t>& bytes) = 0;
+  // Sleeps until the retrace in progress ends, gathering bytes likewise.
+  virtual void wait_retrace_end(std::vector<uint8_t>& bytes) = 0;
+  // Shows the frame latched at the start of a retrace.
+  virtual void show(const Frame& frame) = 0;
+  // Appends, without waiting, the bytes that have arrived so far.
+  virtual void poll(std::vector<uint8_t>& bytes) = 0;
+  // True when no key will ever come again (a finished key script): a getch
+  // on an empty queue then ends the program instead of waiting forever.
+  virtual bool input_exhausted() const { return false; }
+  // The program has ended; the last word on the screen.
+  virtual void finish(const FinalState& /*state*/) {}
+};
+
+// Thrown to end the program from inside a platform call (the window was
+// closed, a key script ran out, a signal asked for the end). Caught by the
+// program runner, which reports `status`.
+struct ProgramExit {
+  int status = 0;
+  std::string message;  // for stderr; empty for a quiet end
+};
+
+// Hardware blocks, named after their registers.
+struct Crtc {
+  uint8_t index = 0;                 // port 3D4h
+  std::array<uint8_t, 0x19> regs{};  // 0Ah/0Bh cursor shape (0Ah bit 5 hides
+                                     // it), 0Ch/0Dh start address, 08h preset
+                                     // row scan, 0Eh/0Fh cursor location
+};
+
+struct Dac {
+  std::array<std::array<uint8_t, 3>, 256> rgb{};  // 6-bit intensities
+  uint8_t write_index = 0;                        // port 3C8h
+  uint8_t write_component = 0;
+  uint8_t read_index = 0;  // port 3C7h
+  uint8_t read_component = 0;
+};
+
+struct AttributeController {
+  std::array<uint8_t, 16> palette{};  // text colour -> DAC register
+  uint8_t mode_control = 0x0C;        // bit 3: attribute bit 7 blinks
+  uint8_t index = 0;
+  bool expect_data = false;  // the 3C0h flip-flop
+};
+
+// The system's keyboard routine state and the 15-key queue of getch.
+struct KeyboardBios {
+  uint8_t data_port = 0;  // port 60h latch
+  bool e0_prefix = false;
+  int e1_skip = 0;  // bytes left of a Pause sequence (E1 ...)
+  bool left_shift = false, right_shift = false, ctrl = false, alt = false;
+  bool right_ctrl = false, right_alt = false;  // the E0-prefixed ones
+  bool caps_lock = false, num_lock = false;
+  bool caps_held = false, num_held = false;  // no toggle on typematic repeat
+  std::array<uint16_t, 16> queue{};          // scan code << 8 | character
+  int head = 0, tail = 0;  // 15 keys fit: one slot stays empty
+  int pending_scan = -1;   // second byte of an extended key
+};
+
+class Machine {
+ public:
+  Machine();
+  explicit Machine(Backend* backend);
+
+  // The machine the pc:: operations act on; setting one points txtscr at it.
+  static Machine& current();
+  static void make_current(Machine* machine);
+
+  void set_backend(Backend* backend) { backend_ = backend; }
+  Backend* backend() const { return backend_; }
+
+  // Host bytes not yet delivered to vector 9.
+  void queue_host_bytes(const std::vector<uint8_t>& bytes);
+  // Delivers every queued host byte: port 60h latch, then vector 9.
+  void deliver_host_bytes();
+  // Sleeps until the next retrace edge; latches and shows a frame at a start.
+  void advance_retrace_edge();
+  // The display state as a retrace would latch it now.
+  Frame latch_frame() const;
+  FinalState final_state(int status) const;
+
+  // The system's keyboard routine (the first routine on vector 9).
+  static void bios_keyboard_routine();
+
+  // Allocation failure injection for tests: the Nth malloc (from 1) fails.
+  void fail_allocation_number(int n) { fail_allocation = n; }
+
+  // Moves the BIOS cursor (from 0) and the CRTC cursor location with it.
+  void place_cursor(int col, int row);
+  // Polls the back-end without waiting and delivers what it gave.
+  void poll_host_bytes();
+
+  // State, public for back-ends and tests.
+  std::array<uint8_t, kTextMemoryBytes> text{};
+  Crtc crtc;
+  Dac dac;
+  AttributeController attr;
+  KeyboardBios kbd;
+  InterruptRoutine vector9 = nullptr;
+  bool in_retrace = false;
+  uint64_t frames = 0;
+  int cursor_col = 0;  // BIOS cursor position, from 0
+  int cursor_row = 0;
+  int text_attribute = 7;   // textattr
+  int allocations = 0;      // malloc calls so far
+  int fail_allocation = 0;  // 0: none fails
+  DosFiles files;
+
+ private:
+  Backend* backend_ = nullptr;
+  std::vector<uint8_t> host_bytes_;
+  bool delivering_ = false;  // a routine on vector 9 is running
+};
+
+// The standard text-mode tables a mode set loads.
+void load_standard_dac(Dac& dac);
+void load_standard_attributes(AttributeController& attr);
+
+// The CRTC cursor shapes of _setcursortype, for 16-line cells.
+constexpr uint8_t kCursorHidden = 0x20;  // CRTC 0Ah bit 5
+constexpr uint8_t kNormalCursorStart = 14, kNormalCursorEnd = 15;
+
+}  // namespace pc

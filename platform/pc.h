@@ -1,0 +1,133 @@
+// The operations that packview calls on its PC: console, keyboard, memory,
+// files and the VGA's ports. Every program layer reaches the machine through
+// this header only; the state behind it is the current pc::Machine
+// (platform/machine.h), which a back-end brings to life.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+// ---------------------------------------------------------------------------
+// Colour text memory, B800:0000: 32 KiB of cells (character byte, attribute
+// byte), 160 bytes a row. Points into the current machine.
+extern uint8_t* txtscr;
+constexpr size_t kTextMemoryBytes = 32 * 1024;
+
+// ---------------------------------------------------------------------------
+// Ports.
+constexpr uint16_t kKeyboardData = 0x60;    // keyboard controller data port
+constexpr uint16_t kDacReadIndex = 0x3C7;   // DAC read index
+constexpr uint16_t kDacWriteIndex = 0x3C8;  // DAC write index
+constexpr uint16_t kDacData = 0x3C9;        // DAC data, three writes a register
+constexpr uint16_t kCrtcIndex = 0x3D4;      // CRT controller index
+constexpr uint16_t kCrtcData = 0x3D5;       // CRT controller data
+constexpr uint16_t kInputStatus1 = 0x3DA;   // input status register 1
+constexpr uint8_t kRetraceBit = 0x08;       // bit 3: vertical retrace
+
+// Attribute controller (0x3C0: index/data flip-flop, 0x3C1 read).
+constexpr uint16_t kAttrIndexData = 0x3C0;
+constexpr uint16_t kAttrDataRead = 0x3C1;
+
+// Reads one byte from a port. A read of input status register 1 waits (asleep)
+// for the next edge of the retrace clock: outside a retrace it returns when
+// one begins (bit 3 set), inside one when it ends (bit 3 clear).
+uint8_t inportb(uint16_t port);
+// Writes one byte to a port.
+void outportb(uint16_t port, uint8_t value);
+// Writes a 16-bit word: the low byte to `port`, the high byte to `port` + 1
+// (so one write to 0x3D4 sets a CRT controller register at once).
+void outport(uint16_t port, uint16_t value);
+
+// Reads input status register 1.
+inline uint8_t vgastatus() { return inportb(kInputStatus1); }
+// Sets CRT controller register `index` to `value` with one word output.
+inline void setcrtc(uint8_t index, uint8_t value) {
+  outport(kCrtcIndex, static_cast<uint16_t>(value << 8 | index));
+}
+
+// ---------------------------------------------------------------------------
+// Interrupt vectors. Only vector 9, the keyboard, is backed by hardware: for
+// every byte from the keyboard, port 0x60 holds it and the routine on vector 9
+// is called. Its first routine is the system's keyboard routine, which queues
+// keys for getch.
+using InterruptRoutine = void (*)();
+constexpr int kKeyboardInterrupt = 9;
+InterruptRoutine getvect(int intno);
+void setvect(int intno, InterruptRoutine routine);
+
+// ---------------------------------------------------------------------------
+// Console.
+constexpr int NOCURSOR = 0;
+constexpr int SOLIDCURSOR = 1;
+constexpr int NORMALCURSOR = 2;
+constexpr int C80 = 3;
+
+// Sets a display mode. 3 and 0x69 both give 80x25 colour text with 16-line
+// cells: start address and preset row scan 0, text memory cleared to blanks
+// in attribute 7, the standard DAC and attribute table loaded, the cursor at
+// the top left. The cursor keeps the shape the program last chose.
+void textmode(int mode);
+// Cursor shape: NOCURSOR hides it, SOLIDCURSOR is a block, NORMALCURSOR the
+// usual underline.
+void _setcursortype(int type);
+// Cursor column and row, counted from 1.
+int wherex();
+int wherey();
+void gotoxy(int x, int y);
+// Attribute used by clrscr.
+void textattr(int attr);
+// Blanks the 80x25 screen in the current text attribute, cursor to 1,1.
+void clrscr();
+// Waits for a key, no echo. An extended key yields 0, then its scan code.
+int getch();
+// Nonzero while a key waits in the queue.
+int kbhit();
+
+// ---------------------------------------------------------------------------
+// Memory. A null pointer when the block cannot be had.
+void* malloc(size_t bytes);
+void farfree(void* block);
+
+// ---------------------------------------------------------------------------
+// Files, as DOS sees the current directory.
+constexpr int O_TEXT_MODE = 0x4000;    // CR LF read as LF, 0x1A ends the file
+constexpr int O_BINARY_MODE = 0x8000;  // bytes as they are
+constexpr int O_READ_ONLY = 0x0001;
+constexpr int FA_NORMAL = 0;  // attribute mask: ordinary files only
+constexpr int SEEK_FROM_START = 0;
+constexpr int SEEK_FROM_CURRENT = 1;
+constexpr int SEEK_FROM_END = 2;
+
+// The default file mode for open: O_TEXT_MODE at start.
+extern int _fmode;
+
+// One directory search. ff_name is the match's name in 8.3 form, upper case,
+// NUL-ended; the remaining fields belong to the platform.
+struct ffblk {
+  char ff_name[13];
+  int64_t ff_fsize;
+  uint32_t search_id;
+  uint32_t next_match;
+};
+
+// First match of a wildcard pattern ("*.ANS") under an attribute mask:
+// 0 and the match in `blk`, or nonzero when nothing matches.
+int findfirst(const char* pattern, ffblk* blk, int attrib);
+// Next match of the same search: 0, or nonzero at the end.
+int findnext(ffblk* blk);
+
+// Opens a file by its 8.3 name (or alias) for reading; a handle >= 0, or -1.
+// The text/binary mode comes from `access` or, when it names neither, _fmode.
+int open(const char* name, int access);
+// Reads up to `count` bytes at the current position: the number read, or -1.
+int read(int handle, void* buffer, unsigned count);
+// Moves the read position; the new position, or -1.
+int64_t lseek(int handle, int64_t offset, int whence);
+// The file's whole length, or -1.
+int64_t filelength(int handle);
+// 0, or -1 for a handle that is not open.
+int close(int handle);
+
+}  // namespace pc

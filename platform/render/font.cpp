@@ -1,0 +1,275 @@
+#include "platform/render/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace pc::render {
+namespace {
+
+constexpr size_t kMaxFontBytes = 64u << 20;
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+         uint32_t{p[3]} << 24;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>* bytes,
+               std::string* why_not) {
+  std::error_code ec;
+  // A FIFO or a device would block or never end: only plain files are read.
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    *why_not = "cannot read font " + path;
+    return false;
+  }
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxFontBytes) {
+    *why_not = "cannot read font " + path;
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  bytes->assign(std::istreambuf_iterator<char>(in),
+                std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    *why_not = "cannot read font " + path;
+    return false;
+  }
+  return true;
+}
+
+// Decodes one UTF-8 sequence at `p`, advancing it; 0xFFFFFFFF when malformed.
+char32_t next_utf8(const uint8_t*& p, const uint8_t* end) {
+  uint8_t lead = *p++;
+  int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  char32_t cp = extra == 0   ? lead
+                : extra == 1 ? lead & 0x1F
+                : extra == 2 ? lead & 0x0F
+                             : lead & 0x07;
+  for (int i = 0; i < extra; ++i) {
+    if (p == end || (*p & 0xC0) != 0x80) return 0xFFFFFFFF;
+    cp = cp << 6 | (*p++ & 0x3F);
+  }
+  return cp;
+}
+
+// Fills the table from the font's glyphs, either in code page 437 order or
+// through a Unicode map (code point to glyph index).
+void pick_glyphs(const uint8_t* glyphs, size_t count, size_t glyph_bytes,
+                 const std::unordered_map<char32_t, size_t>* unicode,
+                 GlyphTable* table) {
+  *table = GlyphTable{};
+  for (int c = 0; c < 256; ++c) {
+    size_t index = static_cast<size_t>(c);
+    if (unicode) {
+      auto it = unicode->find(cp437_unicode(static_cast<uint8_t>(c)));
+      if (it == unicode->end()) continue;
+      index = it->second;
+    }
+    if (index >= count) continue;
+    const uint8_t* glyph = glyphs + index * glyph_bytes;
+    for (int line = 0; line < kGlyphLines; ++line) {
+      table->rows[c][line] = glyph[line];
+    }
+  }
+}
+
+bool parse_psf1(const uint8_t* data, size_t size, GlyphTable* table,
+                std::string* why_not) {
+  if (size < 4) {
+    *why_not = "damaged PSF font";
+    return false;
+  }
+  uint8_t mode = data[2];
+  size_t height = data[3];
+  size_t count = mode & 0x01 ? 512 : 256;
+  if (height != kGlyphLines) {
+    *why_not = "the PSF font's glyphs are not 8x16";
+    return false;
+  }
+  size_t glyph_end = 4 + count * height;
+  if (size < glyph_end) {
+    *why_not = "damaged PSF font";
+    return false;
+  }
+  std::unordered_map<char32_t, size_t> unicode;
+  bool has_table = (mode & 0x06) != 0;
+  if (has_table) {
+    size_t glyph = 0;
+    bool in_sequence = false;
+    for (size_t at = glyph_end; at + 1 < size && glyph < count; at += 2) {
+      uint16_t u = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
+      if (u == 0xFFFF) {
+        ++glyph;
+        in_sequence = false;
+      } else if (u == 0xFFFE) {
+        in_sequence = true;
+      } else if (!in_sequence) {
+        unicode.emplace(u, glyph);
+      }
+    }
+  }
+  pick_glyphs(data + 4, count, height, has_table ? &unicode : nullptr, table);
+  return true;
+}
+
+bool parse_psf2(const uint8_t* data, size_t size, GlyphTable* table,
+                std::string* why_not) {
+  if (size < 32) {
+    *why_not = "damaged PSF font";
+    return false;
+  }
+  uint32_t header_size = le32(data + 8);
+  uint32_t flags = le32(data + 12);
+  uint32_t count = le32(data + 16);
+  uint32_t glyph_bytes = le32(data + 20);
+  uint32_t height = le32(data + 24);
+  uint32_t width = le32(data + 28);
+  if (height != kGlyphLines || width == 0 || width > 8 ||
+      glyph_bytes != kGlyphLines) {
+    *why_not = "the PSF font's glyphs are not 8x16";
+    return false;
+  }
+  if (header_size < 32 || header_size > size || count == 0 ||
+      count > (size - header_size) / glyph_bytes) {
+    *why_not = "damaged PSF font";
+    return false;
+  }
+  std::unordered_map<char32_t, size_t> unicode;
+  bool has_table = (flags & 0x01) != 0;
+  if (has_table) {
+    const uint8_t* p = data + header_size + size_t{count} * glyph_bytes;
+    const uint8_t* end = data + size;
+    size_t glyph = 0;
+    bool in_sequence = false;
+    while (p < end && glyph < count) {
+      if (*p == 0xFF) {
+        ++p;
+        ++glyph;
+        in_sequence = false;
+      } else if (*p == 0xFE) {
+        ++p;
+        in_sequence = true;
+      } else {
+        char32_t cp = next_utf8(p, end);
+        if (!in_sequence && cp != 0xFFFFFFFF) unicode.emplace(cp, glyph);
+      }
+    }
+  }
+  pick_glyphs(data + header_size, count, glyph_bytes,
+              has_table ? &unicode : nullptr, table);
+  return true;
+}
+
+}  // namespace
+
+std::string find_vga_font(bool nine_dot) {
+  const char* names[] = {nine_dot ? kVga9Font : kVga8Font, kVga8Font};
+  std::error_code ec;
+  for (const char* name : names) {
+    for (const char* dir : kFontDirectories) {
+      std::filesystem::path path = std::filesystem::path(dir) / name;
+      if (std::filesystem::is_regular_file(path, ec)) return path.string();
+    }
+  }
+  return {};
+}
+
+bool parse_psf(const uint8_t* data, size_t size, GlyphTable* table,
+               std::string* why_not) {
+  if (size >= 2 && data[0] == 0x36 && data[1] == 0x04) {
+    return parse_psf1(data, size, table, why_not);
+  }
+  if (size >= 4 && le32(data) == 0x864AB572) {
+    return parse_psf2(data, size, table, why_not);
+  }
+  *why_not = "not a PSF font";
+  return false;
+}
+
+bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
+                    std::string* why_not) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) {
+    *why_not = "FreeType cannot start";
+    return false;
+  }
+  FT_Face face = nullptr;
+  bool ok = FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0,
+                               &face) == 0;
+  if (!ok) {
+    *why_not = "not a font FreeType can read";
+  } else if (FT_IS_SCALABLE(face)) {
+    ok = FT_Set_Pixel_Sizes(face, 0, kGlyphLines) == 0;
+  } else {
+    // A bitmap font needs a strike of 16 lines.
+    ok = false;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+      if (face->available_sizes[i].height == kGlyphLines) {
+        ok = FT_Select_Size(face, i) == 0;
+        break;
+      }
+    }
+  }
+  if (face && !ok) *why_not = "the font has no 16-line size";
+  if (ok) {
+    *table = GlyphTable{};
+    int baseline = static_cast<int>(face->size->metrics.ascender >> 6);
+    for (int c = 0; c < 256; ++c) {
+      FT_UInt index = FT_Get_Char_Index(face, cp437_unicode(static_cast<uint8_t>(c)));
+      if (index == 0 ||
+          FT_Load_Glyph(face, index,
+                        FT_LOAD_RENDER | FT_LOAD_TARGET_MONO |
+                            FT_LOAD_MONOCHROME) != 0) {
+        continue;
+      }
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) continue;
+      int top = baseline - face->glyph->bitmap_top;
+      int left = face->glyph->bitmap_left;
+      for (unsigned r = 0; r < bitmap.rows; ++r) {
+        int line = top + static_cast<int>(r);
+        if (line < 0 || line >= kGlyphLines) continue;
+        const uint8_t* src = bitmap.buffer + static_cast<int>(r) * bitmap.pitch;
+        for (unsigned x = 0; x < bitmap.width; ++x) {
+          int dot = left + static_cast<int>(x);
+          if (dot < 0 || dot >= 8) continue;
+          if (src[x / 8] >> (7 - x % 8) & 1) {
+            table->rows[c][line] |= static_cast<uint8_t>(0x80 >> dot);
+          }
+        }
+      }
+    }
+  }
+  if (face) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return ok;
+}
+
+bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
+                 std::string* why_not) {
+  std::string path = file.empty() ? find_vga_font(nine_dot) : file;
+  if (path.empty()) {
+    *why_not =
+        "the VGA font is not installed (Debian package fonts-pc); "
+        "give one with --font FILE";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!read_file(path, &bytes, why_not)) return false;
+  std::string reason;
+  bool ok = parse_psf(bytes.data(), bytes.size(), table, &reason);
+  if (!ok && reason == "not a PSF font") {
+    ok = rasterise_font(bytes.data(), bytes.size(), table, &reason);
+  }
+  if (!ok) *why_not = path + ": " + reason;
+  return ok;
+}
+
+}  // namespace pc::render

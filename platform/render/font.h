@@ -1,0 +1,49 @@
+// The character generator: the 256 glyphs of a VGA text font, 8 dots by 16
+// scan lines, found and rasterised once when a back-end starts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pc::render {
+
+constexpr int kGlyphLines = 16;
+
+// One glyph row per scan line; bit 7 is the leftmost dot.
+struct GlyphTable {
+  std::array<std::array<uint8_t, kGlyphLines>, 256> rows{};
+};
+
+// Where the fonts-pc package puts its fonts, and the two VGA faces in it: the
+// 8-dot face and the 9-dot one, whose first eight columns hold the glyphs the
+// VGA's 9x16 font substitutes (M, W, m, w and a few more).
+inline constexpr const char* kFontDirectories[] = {
+    "/usr/share/fonts/pc",
+    "/usr/local/share/fonts/pc",
+};
+inline constexpr const char* kVga8Font = "Px_IBM_VGA8.ttf";
+inline constexpr const char* kVga9Font = "Px_IBM_VGA9.ttf";
+
+// The installed VGA font for the cell width (the 9-dot face falls back to the
+// 8-dot one), or an empty string when fonts-pc is not installed.
+std::string find_vga_font(bool nine_dot);
+
+// Loads `file` into `table`: a PSF1 or PSF2 font of 8x16 glyphs, or any font
+// FreeType reads (TrueType, OpenType, BDF...), rasterised in monochrome at 16
+// pixels. An empty `file` means the installed VGA font. False, with the
+// reason in `why_not`, when no usable font is found.
+bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
+                 std::string* why_not);
+
+// Reads a PSF1 or PSF2 font of 8x16 glyphs held in memory. Glyphs are taken in
+// code page 437 order, or through the font's Unicode table when it has one.
+bool parse_psf(const uint8_t* data, size_t size, GlyphTable* table,
+               std::string* why_not);
+
+// Rasterises a FreeType-readable font held in memory.
+bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
+                    std::string* why_not);
+
+}  // namespace pc::render

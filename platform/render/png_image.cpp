@@ -1,0 +1,77 @@
+#include "platform/render/png_image.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace pc::render {
+
+bool write_png(const std::string& path, const uint32_t* pixels, int width,
+               int height, int pitch, std::string* why_not) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  uint8_t* to = rgb.data();
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* from = pixels + static_cast<ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) {
+      *to++ = static_cast<uint8_t>(from[x] >> 16);
+      *to++ = static_cast<uint8_t>(from[x] >> 8);
+      *to++ = static_cast<uint8_t>(from[x]);
+    }
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = PNG_FORMAT_RGB;
+  // Written beside the target and renamed, so a reader never sees half a file.
+  std::string partial = path + ".partial";
+  if (!png_image_write_to_file(&png, partial.c_str(), 0, rgb.data(), width * 3,
+                               nullptr)) {
+    *why_not = "cannot write " + path + ": " + png.message;
+    std::remove(partial.c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, path, ec);
+  if (ec) {
+    *why_not = "cannot write " + path + ": " + ec.message();
+    std::remove(partial.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool write_png(const std::string& path, const Image& image,
+               std::string* why_not) {
+  return write_png(path, image.pixels.data(), image.width, image.height,
+                   image.width, why_not);
+}
+
+bool read_png(const std::string& path, Image* image, std::string* why_not) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    *why_not = "cannot read " + path + ": " + png.message;
+    return false;
+  }
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+    *why_not = "cannot read " + path + ": " + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  image->width = static_cast<int>(png.width);
+  image->height = static_cast<int>(png.height);
+  image->pixels.resize(static_cast<size_t>(png.width) * png.height);
+  const uint8_t* from = rgb.data();
+  for (uint32_t& pixel : image->pixels) {
+    pixel = 0xFF000000u | uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 |
+            from[2];
+    from += 3;
+  }
+  return true;
+}
+
+}  // namespace pc::render

@@ -1,0 +1,25 @@
+// PNG files of rendered pictures, through libpng.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc::render {
+
+// A picture of 0xFFRRGGBB pixels, row by row.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// Writes `pixels` (0xFFRRGGBB, `pitch` pixels per row) as an 8-bit RGB PNG.
+bool write_png(const std::string& path, const uint32_t* pixels, int width,
+               int height, int pitch, std::string* why_not);
+bool write_png(const std::string& path, const Image& image,
+               std::string* why_not);
+// Reads any PNG as opaque 0xFFRRGGBB pixels (transparency dropped).
+bool read_png(const std::string& path, Image* image, std::string* why_not);
+
+}  // namespace pc::render

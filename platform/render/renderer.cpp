@@ -1,0 +1,161 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+
+namespace pc::render {
+namespace {
+
+constexpr uint8_t kBlinkBit = 0x80;
+
+bool any_blinking_cell(const Frame& frame) {
+  for (size_t i = 1; i < frame.cells.size(); i += 2) {
+    if (frame.cells[i] & kBlinkBit) return true;
+  }
+  return false;
+}
+
+// Lane masks for every pattern of eight dots: all ones where a dot is set,
+// leftmost dot first, so a glyph line becomes pixels without a branch.
+struct DotMasks {
+  std::array<std::array<uint32_t, 8>, 256> lanes{};
+  constexpr DotMasks() {
+    for (int dots = 0; dots < 256; ++dots) {
+      for (int x = 0; x < 8; ++x) {
+        lanes[dots][x] = (dots >> (7 - x)) & 1 ? 0xFFFFFFFFu : 0u;
+      }
+    }
+  }
+};
+constexpr DotMasks kDotMasks;
+
+// Writes one glyph line of one cell: eight dots, and for 9-dot cells the
+// ninth in the lowest bit.
+template <int kDots>
+inline void put_dots(uint32_t* out, unsigned dots, uint32_t fg, uint32_t bg) {
+  uint32_t ink = fg ^ bg;
+  const uint32_t* lanes = kDotMasks.lanes[(dots >> (kDots - 8)) & 0xFF].data();
+  for (int x = 0; x < 8; ++x) out[x] = bg ^ (ink & lanes[x]);
+  if constexpr (kDots == 9) out[8] = dots & 1 ? fg : bg;
+}
+
+struct CellInk {
+  uint32_t fg;
+  uint32_t bg;
+  const uint16_t* lines;  // the glyph, or null when blinked off
+};
+
+}  // namespace
+
+RenderSettings render_settings(const BackendSettings& settings) {
+  return RenderSettings{settings.font_file, settings.nine_dot};
+}
+
+bool same_picture(const Frame& a, const Frame& b) {
+  if (a.scan != b.scan || a.blink_enabled != b.blink_enabled ||
+      a.cursor_visible != b.cursor_visible || a.cells != b.cells ||
+      a.colours != b.colours) {
+    return false;
+  }
+  if (a.cursor_visible &&
+      (a.cursor_col != b.cursor_col || a.cursor_row != b.cursor_row ||
+       a.cursor_start != b.cursor_start || a.cursor_end != b.cursor_end ||
+       cursor_shown(a.number) != cursor_shown(b.number))) {
+    return false;
+  }
+  if (a.blink_enabled &&
+      blinking_text_shown(a.number) != blinking_text_shown(b.number) &&
+      any_blinking_cell(a)) {
+    return false;
+  }
+  return true;
+}
+
+Renderer::Renderer(const GlyphTable& glyphs, bool nine_dot)
+    : cell_width_(nine_dot ? 9 : 8) {
+  for (int c = 0; c < 256; ++c) {
+    bool line_drawing = c >= 0xC0 && c <= 0xDF;
+    for (int line = 0; line < kGlyphLines; ++line) {
+      unsigned dots = glyphs.rows[c][line];
+      if (nine_dot) dots = dots << 1 | (line_drawing ? dots & 1 : 0);
+      dots_[c][line] = static_cast<uint16_t>(dots);
+    }
+  }
+}
+
+std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
+                                           std::string* why_not) {
+  GlyphTable glyphs;
+  if (!load_glyphs(settings.font_file, settings.nine_dot, &glyphs, why_not)) {
+    return nullptr;
+  }
+  return std::make_unique<Renderer>(glyphs, settings.nine_dot);
+}
+
+void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
+  std::array<uint32_t, 16> palette;
+  for (int i = 0; i < 16; ++i) {
+    const auto& rgb = frame.colours[i];
+    palette[i] = 0xFF000000u | uint32_t{dac_to_8bit(rgb[0])} << 16 |
+                 uint32_t{dac_to_8bit(rgb[1])} << 8 | dac_to_8bit(rgb[2]);
+  }
+  static constexpr uint16_t kNoDots[32] = {};
+  bool hide_blinking =
+      frame.blink_enabled && !blinking_text_shown(frame.number);
+  uint8_t background_mask = frame.blink_enabled ? 0x07 : 0x0F;
+  // A VGA shows no cursor when its start line lies below its end line.
+  bool cursor_on = frame.cursor_visible && cursor_shown(frame.number) &&
+                   frame.cursor_start <= frame.cursor_end;
+
+  std::array<CellInk, kColumns> ink;
+  int row = -1;
+  // The row scan counter starts at the preset row scan and counts 5 bits; a
+  // text row ends on its 16th line. A preset beyond 15 thus shows lines 16-31
+  // (blank in the character generator) before the first row's own lines.
+  unsigned line = frame.scan & 0x1F;
+  bool new_row = true;
+  for (int y = 0; y < kScreenLines; ++y) {
+    if (new_row) {
+      ++row;
+      new_row = false;
+      if (row >= kFrameRows) {
+        // Only 26 rows are latched; no preset reaches past them, but the
+        // picture stays whole if one did.
+        for (; y < kScreenLines; ++y) {
+          std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch, width(),
+                      0xFF000000u);
+        }
+        break;
+      }
+      const uint8_t* cells = frame.cells.data() + row * kRowBytes;
+      for (int col = 0; col < kColumns; ++col) {
+        uint8_t ch = cells[2 * col];
+        uint8_t attr = cells[2 * col + 1];
+        ink[col].fg = palette[attr & 0x0F];
+        ink[col].bg = palette[(attr >> 4) & background_mask];
+        ink[col].lines =
+            hide_blinking && (attr & kBlinkBit) ? kNoDots : dots_[ch].data();
+      }
+    }
+    uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
+    bool cursor_line = cursor_on && row == frame.cursor_row &&
+                       line >= frame.cursor_start && line <= frame.cursor_end;
+    for (int col = 0; col < kColumns; ++col) {
+      const CellInk& cell = ink[col];
+      unsigned dots = line < kGlyphLines ? cell.lines[line] : 0;
+      if (cursor_line && col == frame.cursor_col) dots = 0x1FF;
+      if (cell_width_ == 8) {
+        put_dots<8>(out + col * 8, dots, cell.fg, cell.bg);
+      } else {
+        put_dots<9>(out + col * 9, dots, cell.fg, cell.bg);
+      }
+    }
+    if (line == kGlyphLines - 1) {
+      line = 0;
+      new_row = true;
+    } else {
+      line = (line + 1) & 0x1F;
+    }
+  }
+}
+
+}  // namespace pc::render

@@ -1,0 +1,63 @@
+// The shared software renderer: turns the display state a retrace latched
+// into the pixels of a VGA text screen, 80 columns by 400 scan lines.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/backend_settings.h"
+#include "platform/machine.h"
+#include "platform/render/font.h"
+
+namespace pc::render {
+
+constexpr int kScreenLines = 400;
+constexpr int kColumns = 80;
+
+// What shapes the picture, from the command line.
+struct RenderSettings {
+  std::string font_file;  // --font; empty: the installed VGA font
+  bool nine_dot = false;  // --9dot: 9-dot cells, 720 pixels wide
+};
+RenderSettings render_settings(const BackendSettings& settings);
+
+// A 6-bit DAC intensity as the nearest 8-bit one, v * 255 / 63 rounded: the
+// DAC's output is linear from 0 to 63, so 21 and 42 become 85 and 170.
+constexpr uint8_t dac_to_8bit(uint8_t v) {
+  return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63);
+}
+
+// The VGA's blink clocks, counted in displayed frames: attribute bit 7 blinks
+// on a 32-frame cycle (16 shown, 16 hidden), the cursor on a 16-frame one.
+constexpr bool blinking_text_shown(uint64_t frame) { return (frame & 16) == 0; }
+constexpr bool cursor_shown(uint64_t frame) { return (frame & 8) == 0; }
+
+// True when the two frames give the same pixels: a back-end redraws only
+// when this is false.
+bool same_picture(const Frame& a, const Frame& b);
+
+class Renderer {
+ public:
+  // Dots per cell are 8, or 9 with the ninth column of the line-drawing
+  // characters 0xC0-0xDF repeating the eighth, as a VGA does.
+  Renderer(const GlyphTable& glyphs, bool nine_dot);
+
+  // A renderer with the font the settings ask for, or null and the reason.
+  static std::unique_ptr<Renderer> create(const RenderSettings& settings,
+                                          std::string* why_not);
+
+  int width() const { return cell_width_ * kColumns; }
+  int height() const { return kScreenLines; }
+  bool nine_dot() const { return cell_width_ == 9; }
+
+  // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line.
+  void render(const Frame& frame, uint32_t* pixels, int pitch) const;
+
+ private:
+  int cell_width_;
+  // Dots of each glyph line, leftmost in the highest bit of cell_width_.
+  std::array<std::array<uint16_t, kGlyphLines>, 256> dots_{};
+};
+
+}  // namespace pc::render

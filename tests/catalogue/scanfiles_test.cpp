@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed afterwards,
+// shown to the program as its current directory.
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (fs::temp_directory_path() / "packview-scan-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    pc::Machine::make_current(&machine_);
+  }
+  void TearDown() override {
+    pc::Machine::make_current(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  void write(const std::string& name, const std::string& bytes = "") {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+
+  int16_t scan() {
+    machine_.files.set_root(dir_.string());
+    return catalogue::scanfiles();
+  }
+
+  // The names one search of the view gives, in its order.
+  std::vector<std::string> search(const char* pattern) {
+    machine_.files.set_root(dir_.string());
+    std::vector<std::string> names;
+    pc::ffblk blk{};
+    for (int done = pc::findfirst(pattern, &blk, pc::FA_NORMAL); done == 0;
+         done = pc::findnext(&blk)) {
+      names.emplace_back(blk.ff_name);
+    }
+    return names;
+  }
+
+  fs::path dir_;
+  pc::Machine machine_;
+};
+
+// The name field read as every reader takes it: at most 12 bytes.
+std::string name_of(int i) {
+  const char* name = catalogue::ansi[i].name;
+  return std::string(name, strnlen(name, sizeof catalogue::ansi[i].name));
+}
+
+bool all_zero(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i) {
+    if (b[i] != 0) return false;
+  }
+  return true;
+}
+
+bool entry_is_zero(size_t i) {
+  return all_zero(&catalogue::ansi[i], sizeof catalogue::ansi[i]) &&
+         catalogue::status[i] == 0;
+}
+
+// A SAUCE trailer: identifier and version, title, author, then the rest.
+std::string sauce(const std::string& title, const std::string& author) {
+  std::string record = "SAUCE00";
+  record += (title + std::string(35, ' ')).substr(0, 35);
+  record += (author + std::string(20, ' ')).substr(0, 20);
+  record.resize(128, '\0');
+  return record;
+}
+
+TEST_F(ScanTest, AnsiFilesFirstThenBinFilesEachInSearchOrder) {
+  // The BIN names come first in any alphabetical listing.
+  write("AAA.BIN", "bin");
+  write("MMM.ANS", "ansi");
+  write("BBB.BIN", "");
+  write("ZZZ.ANS", "more ansi");
+  write("CCC.ANS", "\x1b[0m");
+  write("NOTES.TXT", "not art");
+
+  std::vector<std::string> expected = search("*.ANS");
+  const size_t ansi_count = expected.size();
+  for (const std::string& n : search("*.BIN")) expected.push_back(n);
+  ASSERT_EQ(expected.size(), 5u);
+
+  ASSERT_EQ(scan(), 5);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(name_of(int(i)), expected[i]) << "entry " << i;
+    EXPECT_EQ(catalogue::status[i], i < ansi_count ? 0 : 1) << "entry " << i;
+  }
+  EXPECT_GE(catalogue::ansi.size(), 100u);
+  for (size_t i = 5; i < catalogue::ansi.size(); ++i) {
+    EXPECT_TRUE(entry_is_zero(i)) << "entry " << i << " is not empty";
+  }
+}
+
+TEST_F(ScanTest, EntriesKeepNamesAndTextsExactly) {
+  write("ABCDEFGH.ANS", "no record here");
+  write("100%.ANS", std::string(300, 'x') + sauce("A title longer than "
+                                                  "twenty-five letters",
+                                                  "ABCDEFGHIJKLMNOPQRST"));
+  write("ABCDEFGH.BIN", std::string(4000, '\xDB'));
+
+  ASSERT_EQ(scan(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const catalogue::ANSI& e = catalogue::ansi[i];
+    const std::string name = name_of(i);
+    SCOPED_TRACE(name);
+    if (name == "ABCDEFGH.ANS") {
+      // Twelve characters fill the field: no terminator, and the author
+      // bytes after it are not part of the name.
+      EXPECT_EQ(std::string(e.name, 12), "ABCDEFGH.ANS");
+      EXPECT_EQ(std::string(e.author, 15), "Some Loser\xFA\xFA\xFA\xFA\xFA");
+      EXPECT_TRUE(all_zero(e.author + 15, 5));
+      EXPECT_EQ(std::string(e.disc, 25), std::string(25, '\xFA'));
+      EXPECT_TRUE(all_zero(e.disc + 25, 7));
+    } else if (name == "100%.ANS") {
+      EXPECT_TRUE(all_zero(e.name + 8, 4));
+      EXPECT_EQ(std::string(e.author, 20), "ABCDEFGHIJKLMNOPQRST");
+      EXPECT_EQ(std::string(e.disc, 25), "A title longer than twent");
+      EXPECT_TRUE(all_zero(e.disc + 25, 7));
+    } else {
+      EXPECT_EQ(name, "ABCDEFGH.BIN");
+      EXPECT_EQ(catalogue::status[i], 1);
+      EXPECT_TRUE(all_zero(e.author, sizeof e.author));
+      EXPECT_TRUE(all_zero(e.disc, sizeof e.disc));
+    }
+  }
+  EXPECT_EQ(catalogue::status[2], 1) << "the BIN file is the last entry";
+}
+
+TEST_F(ScanTest, OnlyOrdinaryFilesAreListed) {
+  fs::create_directory(dir_ / "FOLDER.ANS");
+  fs::create_directory(dir_ / "FOLDER.BIN");
+  ASSERT_EQ(mkfifo((dir_ / "PIPE.ANS").c_str(), 0600), 0);
+  write("REAL.ANS", "x");
+
+  ASSERT_EQ(scan(), 1);
+  EXPECT_EQ(name_of(0), "REAL.ANS");
+}
+
+TEST_F(ScanTest, EmptyFolderGivesAnEmptyCatalogue) {
+  write("README.TXT", "nothing to show");
+  EXPECT_EQ(scan(), 0);
+  ASSERT_GE(catalogue::ansi.size(), 100u);
+  ASSERT_GE(catalogue::status.size(), 100u);
+  for (size_t i = 0; i < 100; ++i) EXPECT_TRUE(entry_is_zero(i));
+}
+
+TEST_F(ScanTest, ASecondScanStartsFromZero) {
+  write("ONE.ANS", "x");
+  write("TWO.BIN", "y");
+  ASSERT_EQ(scan(), 2);
+  fs::remove(dir_ / "ONE.ANS");
+  ASSERT_EQ(scan(), 1);
+  EXPECT_EQ(name_of(0), "TWO.BIN");
+  EXPECT_EQ(catalogue::status[0], 1);
+  EXPECT_TRUE(entry_is_zero(1));
+}
+
+TEST_F(ScanTest, AFolderOfFiveThousandFilesListsThemAll) {
+  for (int i = 0; i < 2500; ++i) {
+    write("A" + std::to_string(i) + ".ANS", "x");
+    write("B" + std::to_string(i) + ".BIN", "");
+  }
+  ASSERT_EQ(scan(), 5000);
+  ASSERT_GE(catalogue::ansi.size(), 5000u);
+  std::vector<bool> seen_ans(2500), seen_bin(2500);
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = name_of(i);
+    const bool bin = i >= 2500;
+    ASSERT_EQ(catalogue::status[i], bin ? 1 : 0) << name;
+    ASSERT_EQ(name.substr(name.size() - 4), bin ? ".BIN" : ".ANS") << name;
+    const int n = std::stoi(name.substr(1, name.size() - 5));
+    std::vector<bool>& seen = bin ? seen_bin : seen_ans;
+    ASSERT_FALSE(seen[n]) << name << " listed twice";
+    seen[n] = true;
+  }
+  for (size_t i = 5000; i < catalogue::ansi.size(); ++i) {
+    EXPECT_TRUE(entry_is_zero(i));
+  }
+}
+
+}  // namespace

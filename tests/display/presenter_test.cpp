@@ -1,0 +1,154 @@
+// The smooth-scroll presenter on an emulated machine with a back-end that
+// records what each retrace sees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr size_t kPage = 4160;
+
+// Cell (row, col) holds character `row` and attribute `col`, so any staged
+// row says where it came from.
+std::vector<uint8_t> MakeImage(int h, int w) {
+  std::vector<uint8_t> image(2 * static_cast<size_t>(h) * w);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      image[2 * (static_cast<size_t>(r) * w + c)] = static_cast<uint8_t>(r);
+      image[2 * (static_cast<size_t>(r) * w + c) + 1] = static_cast<uint8_t>(c);
+    }
+  return image;
+}
+
+// The 26 rows of 80 cells that a frame at (x, y) must stage.
+std::vector<uint8_t> Expected(const std::vector<uint8_t>& image, int w, int x,
+                              int y) {
+  std::vector<uint8_t> rows;
+  for (int i = 0; i < 26; ++i) {
+    const size_t at = 2 * (static_cast<size_t>(y / 16 + i) * w + x);
+    rows.insert(rows.end(), image.begin() + at, image.begin() + at + 160);
+  }
+  return rows;
+}
+
+// Records, at each retrace edge, what the display state is then.
+class RecordingBackend : public pc::Backend {
+ public:
+  struct AtEnd {
+    std::vector<uint8_t> page0, second;
+    uint8_t start_high, start_low, scan;
+  };
+  pc::Machine* machine = nullptr;
+  int starts = 0;
+  std::vector<AtEnd> ends;
+  std::vector<pc::Frame> shown;
+
+  void wait_retrace_start(std::vector<uint8_t>&) override { ++starts; }
+  void wait_retrace_end(std::vector<uint8_t>&) override {
+    const uint8_t* t = machine->text.data();
+    ends.push_back({{t, t + kPage},
+                    {t + kPage, t + 2 * kPage},
+                    machine->crtc.regs[0x0C],
+                    machine->crtc.regs[0x0D],
+                    machine->crtc.regs[0x08]});
+  }
+  void show(const pc::Frame& frame) override { shown.push_back(frame); }
+  void poll(std::vector<uint8_t>&) override {}
+};
+
+struct PresenterCase {
+  int h, w, x, y;
+  int top_row, scan;  // image row at the top of the screen, preset row scan
+};
+
+class Presenter : public testing::TestWithParam<PresenterCase> {
+ protected:
+  void SetUp() override {
+    backend_.machine = &machine_;
+    machine_.set_backend(&backend_);
+    pc::Machine::make_current(&machine_);
+    std::fill(machine_.text.begin(), machine_.text.end(), 0xEE);
+  }
+  pc::Machine machine_;
+  RecordingBackend backend_;
+};
+
+TEST_P(Presenter, OneFrame) {
+  const PresenterCase& c = GetParam();
+  const std::vector<uint8_t> image = MakeImage(c.h, c.w);
+  const std::vector<uint8_t> rows = Expected(image, c.w, c.x, c.y);
+  ASSERT_EQ(rows[0], c.top_row);
+
+  display::showtxtbmp(image.data(), static_cast<int16_t>(c.h),
+                      static_cast<int16_t>(c.w), static_cast<int16_t>(c.x),
+                      static_cast<int16_t>(c.y));
+
+  // One retrace per frame; by its end the second page holds the new rows
+  // while the display still shows page 0, untouched so far.
+  EXPECT_EQ(backend_.starts, 1);
+  ASSERT_EQ(backend_.ends.size(), 1u);
+  const RecordingBackend::AtEnd& mid = backend_.ends[0];
+  EXPECT_EQ(mid.second, rows);
+  EXPECT_TRUE(std::all_of(mid.page0.begin(), mid.page0.end(),
+                          [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_EQ(mid.start_high, 0);
+  EXPECT_EQ(mid.start_low, 0);
+
+  // Afterwards: both pages alike, the start address back at page 0, the
+  // scan offset of this frame, and nothing written past the second page.
+  const uint8_t* t = machine_.text.data();
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), t));
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), t + kPage));
+  EXPECT_TRUE(std::all_of(t + 2 * kPage, t + machine_.text.size(),
+                          [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_EQ(machine_.crtc.regs[0x0C], 0);
+  EXPECT_EQ(machine_.crtc.regs[0x0D], 0);
+  EXPECT_EQ(machine_.crtc.regs[0x08], c.scan);
+
+  const pc::Frame next = machine_.latch_frame();
+  EXPECT_EQ(next.start, 0);
+  EXPECT_EQ(next.scan, c.scan);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), next.cells.begin()));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Positions, Presenter,
+    testing::Values(
+        PresenterCase{51, 80, 0,   0,  0,  0},   // rows 0-24 shown, 25 staged
+        PresenterCase{51, 80, 0,  24,  1,  8},   // half of row 1 on top
+        PresenterCase{51, 80, 0, 399, 24, 15},   // last scan line of row 24
+        PresenterCase{51, 80, 0, 400, 25,  0},   // row 50 staged, never seen
+        PresenterCase{26, 80, 0,   0,  0,  0},   // the smallest image
+        PresenterCase{40, 100, 7, 37, 2,  5},    // wider image, x into it
+        PresenterCase{40, 100, 20, 224, 14, 0}),  // right edge, bottom
+    [](const testing::TestParamInfo<PresenterCase>& info) {
+      const PresenterCase& c = info.param;
+      return "h" + std::to_string(c.h) + "w" + std::to_string(c.w) + "x" +
+             std::to_string(c.x) + "y" + std::to_string(c.y);
+    });
+// clang-format on
+
+TEST_F(Presenter, ConsecutiveFramesOneRetraceEach) {
+  const std::vector<uint8_t> image = MakeImage(51, 80);
+  for (int16_t y : {0, 1, 3, 6, 400})
+    display::showtxtbmp(image.data(), 51, 80, 0, y);
+  EXPECT_EQ(backend_.starts, 5);
+  ASSERT_EQ(backend_.shown.size(), 5u);
+  // Each retrace latches the previous frame's picture: page 0 at the old
+  // scan offset.
+  EXPECT_EQ(backend_.shown[1].scan, 0);
+  EXPECT_EQ(backend_.shown[2].scan, 1);
+  EXPECT_EQ(backend_.shown[3].scan, 3);
+  EXPECT_EQ(backend_.shown[4].scan, 6);
+  EXPECT_EQ(backend_.shown[4].cells[0], 0);
+  EXPECT_EQ(machine_.latch_frame().cells[0], 25);
+}
+
+}  // namespace

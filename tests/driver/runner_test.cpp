@@ -1,0 +1,283 @@
+// The runner and the command line: stub programs run through
+// run_packview on the headless back-end, and packview itself for the
+// command line's exit statuses.
+#include "driver/runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempDir(const std::string& name) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("runner_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+int RunPackview(std::vector<std::string> args, int (*program)()) {
+  args.insert(args.begin(), "packview");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return driver::run_packview(static_cast<int>(args.size()), argv.data(),
+                              program);
+}
+
+// ---------------------------------------------------------------------------
+// Stub programs.
+
+int program_calls = 0;
+
+// Writes a line, waits three frames, then returns the key it reads.
+int WriteWaitAndRead() {
+  ++program_calls;
+  pc::_setcursortype(pc::NOCURSOR);
+  const char* text = "STUB";
+  for (int i = 0; text[i]; ++i) pc::txtscr[160 * 5 + 2 * i] = text[i];
+  for (int i = 0; i < 3; ++i) {
+    while (!(pc::vgastatus() & pc::kRetraceBit)) {
+    }
+    while (pc::vgastatus() & pc::kRetraceBit) {
+    }
+  }
+  const int key = pc::getch();
+  pc::_setcursortype(pc::NORMALCURSOR);
+  pc::gotoxy(7, 9);
+  return key == 'q' ? 0 : key;
+}
+
+// Puts its own routine on vector 9 and waits for keys that never come.
+void SwallowingRoutine() {}
+int LeavesItsRoutineAndWaits() {
+  pc::setvect(pc::kKeyboardInterrupt, SwallowingRoutine);
+  return pc::getch();
+}
+
+// Reports the first file of its folder and whether allocations succeed.
+int ListsAndAllocates() {
+  pc::ffblk blk;
+  if (pc::findfirst("*.ANS", &blk, pc::FA_NORMAL) != 0) return 10;
+  pc::clrscr();
+  for (int i = 0; blk.ff_name[i]; ++i) pc::txtscr[2 * i] = blk.ff_name[i];
+  void* a = pc::malloc(64000);
+  void* b = pc::malloc(4000);
+  const int status = (a ? 0 : 1) + (b ? 0 : 2);
+  pc::farfree(a);
+  pc::farfree(b);
+  return 20 + status;
+}
+
+int NeverRuns() {
+  ++program_calls;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Runner, HeadlessRunWritesTheFrameLog) {
+  const fs::path dir = TempDir("log");
+  std::ofstream(dir / "keys.txt") << "wait 1\ntype q\n";
+  const fs::path log = dir / "frames.jsonl";
+  program_calls = 0;
+  const int status =
+      RunPackview({"--backend=headless", "--keys", (dir / "keys.txt").string(),
+                   "--frame-log", log.string()},
+                  WriteWaitAndRead);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(program_calls, 1);
+
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 4u) << "three frames and the final line";
+  const std::regex frame(
+      R"(\{"frame":(\d+),"start":0,"scan":0,"cursor":null,)"
+      R"("dac":\[("[0-9a-f]{6}",){15}"[0-9a-f]{6}"\],)"
+      R"("text":\[(".{80}",){25}".{80}"\],)"
+      R"("cells":\[("[0-9a-f]{320}",){25}"[0-9a-f]{320}"\]\})");
+  for (int n = 1; n <= 3; ++n) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[n - 1], m, frame)) << lines[n - 1];
+    EXPECT_EQ(m[1], std::to_string(n));
+  }
+  EXPECT_NE(lines[0].find("\"user@packview:~/art$ packview "),
+            std::string::npos);
+  EXPECT_NE(lines[0].find("\"STUB    "), std::string::npos);
+  const std::regex last(
+      R"(\{"exit":0,"cursor":\[7,9\],"cursor_visible":true,)"
+      R"("text":\[(".{80}",){24}".{80}"\],)"
+      R"("cells":\[("[0-9a-f]{320}",){24}"[0-9a-f]{320}"\]\})");
+  EXPECT_TRUE(std::regex_match(lines[3], last)) << lines[3];
+}
+
+TEST(Runner, ExhaustedScriptEndsWithStatusThreeAndTheRoutineBack) {
+  const fs::path dir = TempDir("exhausted");
+  const fs::path log = dir / "frames.jsonl";
+  testing::internal::CaptureStderr();
+  const int status =
+      RunPackview({"--backend", "headless", "--frame-log", log.string()},
+                  LeavesItsRoutineAndWaits);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(err, "packview: key script exhausted\n");
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("{\"exit\":3,", 0), 0u);
+  EXPECT_EQ(pc::getvect(pc::kKeyboardInterrupt),
+            &pc::Machine::bios_keyboard_routine);
+}
+
+TEST(Runner, FolderAndFailedAllocation) {
+  const fs::path dir = TempDir("folder");
+  std::ofstream(dir / "Art.ans") << "x";
+  const fs::path log = dir / "frames.jsonl";
+  EXPECT_EQ(RunPackview({"--backend=headless", "--frame-log", log.string(),
+                         dir.string()},
+                        ListsAndAllocates),
+            20);
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("\"text\":[\"ART.ANS "), std::string::npos);
+  EXPECT_EQ(RunPackview({"--backend=headless", "--fail-alloc=2", dir.string()},
+                        ListsAndAllocates),
+            22);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string err;  // the start of stderr
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Refusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, StatusAndMessageWithoutRunning) {
+  const RefusalCase& c = GetParam();
+  program_calls = 0;
+  testing::internal::CaptureStderr();
+  const int status = RunPackview(c.args, NeverRuns);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, c.status);
+  EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(program_calls, 0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusal,
+    testing::Values(
+        RefusalCase{"UnknownOption", {"--colour"}, 2,
+                    "packview: unknown option '--colour'; usage: packview"},
+        RefusalCase{"ShortOption", {"-x"}, 2, "packview: unknown option '-x'"},
+        RefusalCase{"BadBackend", {"--backend=vga"}, 2,
+                    "packview: --backend wants headless, window or "
+                    "terminal, not 'vga'"},
+        RefusalCase{"MissingValue", {"--keys"}, 2,
+                    "packview: --keys needs FILE"},
+        RefusalCase{"SwitchWithValue", {"--9dot=yes"}, 2,
+                    "packview: --9dot takes no value"},
+        RefusalCase{"CursorOffScreen", {"--cursor", "81,1"}, 2,
+                    "packview: --cursor wants COL,ROW"},
+        RefusalCase{"TwoFolders", {"a", "b"}, 2, "packview: one folder only"},
+        RefusalCase{"NoSuchFolder",
+                    {"--backend=headless", "/nonexistent/art"}, 1,
+                    "packview: /nonexistent/art is not a readable folder"},
+        RefusalCase{"BadKeyScript",
+                    {"--backend=headless", "--keys", "/nonexistent/k"}, 1,
+                    "packview: cannot read key script /nonexistent/k"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) {
+      return std::string(info.param.name);
+    });
+// clang-format on
+
+TEST(CommandLine, EveryOptionBothWays) {
+  driver::CommandLine a, b;
+  std::string error;
+  ASSERT_TRUE(driver::parse_command_line(
+      {"--backend=terminal", "--keys=k", "--screen=s", "--cursor=3,4",
+       "--frame-log=f", "--snap=5:x.png", "--snap=9:y.png", "--font=v.otb",
+       "--9dot", "--aspect", "--fullscreen", "--fail-alloc=2", "art"},
+      &a, &error))
+      << error;
+  ASSERT_TRUE(driver::parse_command_line(
+      {"--backend",   "terminal", "--keys",       "k",
+       "--screen",    "s",        "--cursor",     "3,4",
+       "--frame-log", "f",        "--snap",       "5:x.png",
+       "--snap",      "9:y.png",  "--font",       "v.otb",
+       "--9dot",      "--aspect", "--fullscreen", "--fail-alloc",
+       "2",           "--",       "art"},
+      &b, &error))
+      << error;
+  for (const driver::CommandLine* cl : {&a, &b}) {
+    EXPECT_EQ(cl->backend, "terminal");
+    EXPECT_EQ(cl->settings.keys_file, "k");
+    EXPECT_EQ(cl->settings.screen_file, "s");
+    EXPECT_TRUE(cl->settings.cursor_given);
+    EXPECT_EQ(cl->settings.cursor_col, 3);
+    EXPECT_EQ(cl->settings.cursor_row, 4);
+    EXPECT_EQ(cl->settings.frame_log, "f");
+    EXPECT_EQ(cl->settings.snaps,
+              (std::vector<std::pair<uint64_t, std::string>>{{5, "x.png"},
+                                                             {9, "y.png"}}));
+    EXPECT_EQ(cl->settings.font_file, "v.otb");
+    EXPECT_TRUE(cl->settings.nine_dot);
+    EXPECT_TRUE(cl->settings.aspect);
+    EXPECT_TRUE(cl->settings.fullscreen);
+    EXPECT_EQ(cl->settings.fail_allocation, 2);
+    EXPECT_EQ(cl->dir, "art");
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+  const std::string help = driver::help_text();
+  for (const char* option :
+       {"--backend", "--keys", "--screen", "--cursor", "--frame-log", "--snap",
+        "--font", "--9dot", "--aspect", "--fullscreen", "--fail-alloc",
+        "--help", "--version"})
+    EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos)
+        << option;
+}
+
+// packview itself: what the command line alone decides.
+int Shell(const std::string& args) {
+  const std::string command =
+      std::string(PACKVIEW_BINARY) + " " + args + " >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(Executable, ExitStatusesOfTheCommandLine) {
+  EXPECT_EQ(Shell("--version"), 0);
+  EXPECT_EQ(Shell("--help"), 0);
+  EXPECT_EQ(Shell("--no-such-option"), 2);
+  EXPECT_EQ(Shell("--backend=headless /nonexistent/folder"), 1);
+  // No key ever comes: the menu's wait for one ends the run.
+  EXPECT_EQ(Shell("--backend=headless " + TempDir("exe").string()), 3);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Fuzz target: the ANSI decoders on arbitrary bytes. Each input is decoded
+// as two files in a row, the second starting from the colours and saved
+// cursor that the first left, and what the decoder leaves is checked.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "art/ansi_decoder.h"
+#include "art/art.h"
+
+namespace {
+
+using Decode = void (*)(const uint8_t*, size_t, uint8_t*, int16_t*,
+                        art::AnsiState*);
+
+struct Decoder {
+  const char* name;
+  Decode decode;
+};
+
+constexpr Decoder kDecoders[] = {
+    {"classic", art::decode_classic},
+};
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void check_left(const art::AnsiState& s, int16_t tottal_y) {
+  check(tottal_y >= 0 && tottal_y < art::kArtRows);
+  check(s.fore >= 0 && s.fore <= 15 && s.back >= 0 && s.back <= 7);
+  for (int v : {s.i1, s.i2, s.i3, s.i4}) check(v >= 0 && v <= 999);
+  // A position is saved at the start of a step, always on or above and
+  // left of the grid's last row and column.
+  check(s.sx < art::kArtColumns && s.sy < art::kArtRows);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Exactly the art buffer's size, so a write past it is caught.
+  static const std::unique_ptr<uint8_t[]> cells(new uint8_t[art::kArtBytes]);
+  for (const Decoder& decoder : kDecoders) {
+    std::memset(cells.get(), 0, art::kArtBytes);
+    art::AnsiState state;
+    for (int file = 0; file < 2; ++file) {
+      int16_t tottal_y = 0;
+      decoder.decode(data, size, cells.get(), &tottal_y, &state);
+      check_left(state, tottal_y);
+    }
+    // Attributes are back * 16 + fore: bit 7 is never set.
+    const uint8_t* bytes = cells.get();
+    uint64_t bits = 0;
+    for (int i = 0; i < art::kArtBytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      bits |= word;
+    }
+    const uint64_t kAttributeBit7 = 0x8000800080008000;  // little-endian cells
+    check((bits & kAttributeBit7) == 0);
+  }
+  return 0;
+}

@@ -1,0 +1,394 @@
+// Helpers of the hostile-input tests: packview run as a child with a hang
+// guard, packview run inside the test through the program runner with a hook
+// on every displayed frame, the menu read off a frame without knowing what
+// it should list, and the odd things a folder can hold.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../driver/headless_run.h"
+#include "../driver/menu_helpers.h"
+#include "art/art.h"
+#include "driver/program.h"
+#include "driver/runner.h"
+#include "palette/palette.h"
+#include "platform/machine.h"
+
+namespace hostile {
+
+using namespace headless_run;  // NOLINT: the shared run and log helpers
+
+constexpr int kMenuReady = 100;  // retraces until the slide-in has settled
+constexpr int kSlideOut = 120;   // enough retraces for the slide-out
+
+// ---------------------------------------------------------------------------
+// Screens and what a run must leave behind.
+
+// A screen of every character and attribute, so that any cell the program
+// fails to put back shows.
+inline std::string busy_screen() {
+  std::string s(4000, '\0');
+  for (int i = 0; i < 2000; ++i) {
+    s[2 * i] = static_cast<char>((i * 7 + 3) % 256);
+    s[2 * i + 1] = static_cast<char>((i * 13 + 1) % 256);
+  }
+  return s;
+}
+
+// The final line: status 0, the screen that was showing and the cursor where
+// it was found, visible again.
+inline void expect_clean_end(const RunResult& run, const std::string& screen,
+                             std::pair<int, int> cursor) {
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text, "");
+  ASSERT_TRUE(run.final.has_value()) << "no final line";
+  EXPECT_EQ(run.final->status, 0);
+  EXPECT_EQ(run.final->cursor, cursor);
+  EXPECT_TRUE(run.final->cursor_visible);
+  EXPECT_TRUE(run.final->cells ==
+              std::vector<uint8_t>(screen.begin(), screen.end()))
+      << "the saved screen is not back";
+}
+
+// ---------------------------------------------------------------------------
+// The menu read off a frame, with no catalogue to compare against.
+
+struct Row {
+  std::string name;   // the eight cells of the name column, spaces trimmed
+  std::string title;  // the 32 cells of the title column, raw bytes
+  uint8_t mark = 0;   // kind mark: 0x92 ANSI, 0xE1 BIN, space for none
+};
+
+struct Menu {
+  std::vector<Row> rows;  // the eight list rows
+  int highlighted = -1;
+};
+
+// True when the frame shows the menu at rest.
+inline bool is_menu(const Frame& f) {
+  return f.start == 0 && f.scan == 0 && f.ch(12, 37) == '1' &&
+         f.ch(15, 2) == 0xBA;
+}
+
+inline Menu read_rows(const Frame& f) {
+  Menu m;
+  for (int i = 0; i < 8; ++i) {
+    const int r = 15 + i;
+    Row row;
+    for (int c = 4; c <= 11; ++c) row.name += static_cast<char>(f.ch(r, c));
+    while (!row.name.empty() && row.name.back() == ' ') row.name.pop_back();
+    for (int c = 29; c <= 60; ++c) row.title += static_cast<char>(f.ch(r, c));
+    row.mark = f.ch(r, 63);
+    if (f.attr(r, 4) == 0x30) m.highlighted = i;
+    m.rows.push_back(row);
+  }
+  return m;
+}
+
+// The text of a frame row as raw character bytes.
+inline std::string row_text(const Frame& f, int row) {
+  std::string s;
+  for (int c = 0; c < 80; ++c) s += static_cast<char>(f.ch(row, c));
+  return s;
+}
+
+// True when all 26 rows of the frame are empty cells (character and
+// attribute 0): a view of nothing.
+inline bool is_blank(const Frame& f) {
+  for (uint8_t b : f.cells)
+    if (b != 0) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// packview as a child process.
+
+struct ChildRun {
+  std::vector<std::string> extra;  // options before the folder
+  bool whole_log = true;           // false: only the final line is read
+  // A hang guard, not a speed check: the child gets SIGALRM after this long.
+  unsigned guard_seconds = 120;
+};
+
+// The last line of the frame log, read without parsing the rest.
+inline void read_final_line(const fs::path& path, RunResult& run) {
+  const std::string text = read_text(path);
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\n') --end;
+  const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  const std::string line =
+      text.substr(start == std::string::npos ? 0 : start + 1,
+                  end - (start == std::string::npos ? 0 : start + 1));
+  if (line.empty()) return;
+  const Json j = parse_json(line);
+  if (!j.has("exit")) return;
+  Final f;
+  f.status = j["exit"].as_int();
+  f.cursor = {j["cursor"][0].as_int(), j["cursor"][1].as_int()};
+  f.cursor_visible = j["cursor_visible"].boolean;
+  f.cells = hex_rows(j["cells"]);
+  run.final = f;
+}
+
+inline RunResult run_child(const fs::path& pack, const std::string& keys,
+                           const ChildRun& how = {}) {
+  TempDir work;
+  const fs::path keys_file = work / "keys.txt";
+  const fs::path log_file = work / "frames.jsonl";
+  const fs::path err_file = work / "stderr.txt";
+  write_bytes(keys_file, keys);
+
+  std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=headless",
+                                   "--keys",        keys_file.string(),
+                                   "--frame-log",   log_file.string()};
+  args.insert(args.end(), how.extra.begin(), how.extra.end());
+  args.push_back(pack.string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int devnull = ::open("/dev/null", O_RDWR);
+    const int err =
+        ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (devnull >= 0) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+    }
+    if (err >= 0) dup2(err, 2);
+    // The alarm outlives exec: a child that hangs dies of SIGALRM.
+    alarm(how.guard_seconds);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  RunResult run;
+  run.status =
+      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  run.stderr_text = read_text(err_file);
+  if (how.whole_log) {
+    read_log(log_file, run);
+  } else {
+    read_final_line(log_file, run);
+  }
+  return run;
+}
+
+// ---------------------------------------------------------------------------
+// packview inside the test, through the program runner and the real program,
+// with a hook called after every displayed frame.
+
+using FrameHook = std::function<void(uint64_t frame, pc::Machine& machine)>;
+
+struct InProcessRun : RunResult {
+  // DosFiles::bytes_read() as each frame was shown: entry i is frame i + 1.
+  std::vector<uint64_t> bytes_read;
+  uint64_t total_bytes_read = 0;
+  double seconds = 0;  // wall time of the whole run
+};
+
+namespace detail {
+
+// Passes everything on to the back-end that the runner made, and calls the
+// hook once each frame has been shown.
+class HookBackend : public pc::Backend {
+ public:
+  HookBackend(pc::Backend* inner, pc::Machine& machine, FrameHook hook,
+              std::vector<uint64_t>* bytes)
+      : inner_(inner), machine_(machine), hook_(std::move(hook)),
+        bytes_(bytes) {}
+  void attach(pc::Machine& m) override { inner_->attach(m); }
+  void wait_retrace_start(std::vector<uint8_t>& b) override {
+    inner_->wait_retrace_start(b);
+  }
+  void wait_retrace_end(std::vector<uint8_t>& b) override {
+    inner_->wait_retrace_end(b);
+  }
+  void show(const pc::Frame& frame) override {
+    inner_->show(frame);
+    bytes_->push_back(machine_.files.bytes_read());
+    if (hook_) hook_(frame.number, machine_);
+  }
+  void poll(std::vector<uint8_t>& b) override { inner_->poll(b); }
+  bool input_exhausted() const override { return inner_->input_exhausted(); }
+  void finish(const pc::FinalState& s) override { inner_->finish(s); }
+
+ private:
+  pc::Backend* inner_;
+  pc::Machine& machine_;
+  FrameHook hook_;
+  std::vector<uint64_t>* bytes_;
+};
+
+inline FrameHook current_hook;
+inline std::vector<uint64_t>* current_bytes = nullptr;
+inline uint64_t* current_total = nullptr;
+
+// The real program with the hook in place. A program started afresh has
+// colour mode 0 and the decoder's first state; the buffers the program
+// keeps to its end are given back here, as the end of a process would.
+inline int hooked_program() {
+  pc::Machine& machine = pc::Machine::current();
+  palette::color = 0;
+  art::ansi_state = art::AnsiState{};
+  HookBackend hook(machine.backend(), machine, current_hook, current_bytes);
+  pc::Backend* inner = machine.backend();
+  machine.set_backend(&hook);
+  struct Restore {
+    pc::Machine& machine;
+    pc::Backend* inner;
+    ~Restore() {
+      *current_total = machine.files.bytes_read();
+      machine.set_backend(inner);
+      pc::farfree(driver::state.tmp);
+      pc::farfree(driver::state.slide_scr);
+      driver::state.tmp = nullptr;
+      driver::state.slide_scr = nullptr;
+      pc::farfree(art::bin);
+      art::bin = nullptr;
+    }
+  } restore{machine, inner};
+  return driver::main();
+}
+
+}  // namespace detail
+
+inline InProcessRun run_in_process(const fs::path& pack,
+                                   const std::string& keys, FrameHook hook,
+                                   const std::vector<std::string>& extra = {}) {
+  TempDir work;
+  const fs::path keys_file = work / "keys.txt";
+  const fs::path log_file = work / "frames.jsonl";
+  write_bytes(keys_file, keys);
+  std::vector<std::string> args = {"packview",          "--backend=headless",
+                                   "--keys",            keys_file.string(),
+                                   "--frame-log",       log_file.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(pack.string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  InProcessRun run;
+  detail::current_hook = std::move(hook);
+  detail::current_bytes = &run.bytes_read;
+  detail::current_total = &run.total_bytes_read;
+  const auto begin = std::chrono::steady_clock::now();
+  run.status = driver::run_packview(static_cast<int>(args.size()),
+                                    argv.data(), &detail::hooked_program);
+  run.seconds = std::chrono::duration<double>(
+                    std::chrono::steady_clock::now() - begin)
+                    .count();
+  detail::current_hook = nullptr;
+  detail::current_bytes = nullptr;
+  detail::current_total = nullptr;
+  read_log(log_file, run);
+  return run;
+}
+
+// ---------------------------------------------------------------------------
+// Root reads every file whatever its mode. While one of these lives, the
+// process gives up the two capabilities that let it, so that a file of mode
+// 000 cannot be opened; ok() is false when that could not be arranged.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2];
+    std::memcpy(reduced, saved_, sizeof reduced);
+    reduced[0].effective &=
+        ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    changed_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutReadOverride() {
+    if (changed_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutReadOverride(const WithoutReadOverride&) = delete;
+  WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+  // True when `path`, made unreadable, really cannot be opened now.
+  static bool unreadable(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) ::close(fd);
+    return fd < 0;
+  }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool changed_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Odd things in a folder.
+
+// A socket bound at `path`; the name stays after the descriptor is closed.
+inline bool make_socket(const fs::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string p = path.string();
+  if (p.size() >= sizeof addr.sun_path) {
+    ::close(fd);
+    return false;
+  }
+  std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+  const bool ok =
+      bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A sparse file of `size` bytes that begins with `head` and ends with
+// `tail`; false when the file system will not hold it.
+inline bool make_sparse(const fs::path& path, int64_t size,
+                        const std::string& head, const std::string& tail) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ftruncate(fd, size) == 0;
+  ok = ok && pwrite(fd, head.data(), head.size(), 0) ==
+                 static_cast<ssize_t>(head.size());
+  ok = ok && pwrite(fd, tail.data(), tail.size(),
+                    size - static_cast<int64_t>(tail.size())) ==
+                 static_cast<ssize_t>(tail.size());
+  ::close(fd);
+  return ok;
+}
+
+// The title column of a menu row for an entry whose SAUCE title is `title`:
+// its first 25 bytes, then the zero bytes of the unused part.
+inline std::string shown_title(const std::string& title) {
+  std::string t = (title + std::string(35, ' ')).substr(0, 25);
+  t.resize(32, '\0');
+  return t;
+}
+
+// The title column of an entry that got the placeholder texts.
+inline std::string placeholder_title() {
+  std::string t(25, '\xFA');
+  t.resize(32, '\0');
+  return t;
+}
+
+}  // namespace hostile

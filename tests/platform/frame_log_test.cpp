@@ -1,0 +1,101 @@
+// The frame log's lines, exactly as outside checks read them.
+#include "platform/headless/frame_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace {
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// "[s,s,...]" of n copies of a JSON string.
+std::string Strings(const std::string& s, int n) {
+  std::string out = "[";
+  for (int i = 0; i < n; ++i) out += (i ? ",\"" : "\"") + s + "\"";
+  return out + "]";
+}
+
+TEST(FrameLog, OneFrameExactly) {
+  pc::Frame f;
+  f.number = 7;
+  f.start = 0x0820;
+  f.scan = 15;
+  for (size_t i = 0; i < f.cells.size(); i += 2) {
+    f.cells[i] = 0x00;
+    f.cells[i + 1] = 0x07;
+  }
+  // Row 0: a quote, a backslash, a shade block and a smiley in colour.
+  const uint8_t row0[] = {'"', 0x1F, '\\', 0x2E, 0xB1, 0x07, 0x01, 0x8F};
+  std::copy(std::begin(row0), std::end(row0), f.cells.begin());
+  for (int i = 0; i < 16; ++i)
+    f.colours[i] = {static_cast<uint8_t>(i), 0x2A, 0x3F};
+  f.cursor_visible = true;
+  f.cursor_col = 4;
+  f.cursor_row = 25;
+
+  std::string dac = "[";
+  for (int i = 0; i < 16; ++i) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02x2a3f", i);
+    dac += (i ? ",\"" : "\"") + std::string(buf) + "\"";
+  }
+  dac += "]";
+  const std::string blank_text = std::string(80, ' ');
+  const std::string blank_cells = Repeat("0007", 80);
+  const std::string text0 = "\\\"\\\\\u2592\u263A" + std::string(76, ' ');
+  const std::string cells0 = "221f5c2eb107018f" + Repeat("0007", 76);
+  const std::string want =
+      "{\"frame\":7,\"start\":2080,\"scan\":15,\"cursor\":[5,26],\"dac\":" +
+      dac + ",\"text\":[\"" + text0 + "\"," +
+      Strings(blank_text, 25).substr(1) + ",\"cells\":[\"" + cells0 + "\"," +
+      Strings(blank_cells, 25).substr(1) + "}";
+  EXPECT_EQ(pc::headless::frame_log_line(f), want);
+
+  f.cursor_visible = false;
+  const std::string line = pc::headless::frame_log_line(f);
+  EXPECT_NE(line.find(",\"cursor\":null,\"dac\":["), std::string::npos);
+}
+
+TEST(FrameLog, FinalLine) {
+  pc::FinalState s;
+  s.status = 3;
+  s.cursor_col = 1;
+  s.cursor_row = 2;
+  s.cursor_visible = false;
+  for (size_t i = 0; i < s.cells.size(); i += 2) {
+    s.cells[i] = 'x';
+    s.cells[i + 1] = 0x4E;
+  }
+  const std::string want =
+      "{\"exit\":3,\"cursor\":[1,2],\"cursor_visible\":false,\"text\":" +
+      Strings(std::string(80, 'x'), 25) +
+      ",\"cells\":" + Strings(Repeat("784e", 80), 25) + "}";
+  EXPECT_EQ(pc::headless::final_log_line(s), want);
+}
+
+TEST(Cp437, Utf8OfEveryCharacter) {
+  EXPECT_STREQ(pc::cp437_utf8(0x00), " ");
+  EXPECT_STREQ(pc::cp437_utf8('A'), "A");
+  EXPECT_STREQ(pc::cp437_utf8(0x7F), "\u2302");
+  EXPECT_STREQ(pc::cp437_utf8(0xDB), "\u2588");
+  EXPECT_STREQ(pc::cp437_utf8(0xE1), "\u00DF");
+  EXPECT_STREQ(pc::cp437_utf8(0xFF), "\u00A0");
+  // Every glyph is one code point, written in its shortest form.
+  for (int ch = 0; ch < 256; ++ch) {
+    const char32_t u = pc::cp437_unicode(static_cast<uint8_t>(ch));
+    const size_t want = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    EXPECT_EQ(std::strlen(pc::cp437_utf8(static_cast<uint8_t>(ch))), want)
+        << ch;
+  }
+}
+
+}  // namespace

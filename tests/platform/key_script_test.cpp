@@ -1,0 +1,115 @@
+// The headless key script: commands in, bytes at retraces out.
+#include "platform/headless/key_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pc::headless::KeyEvent;
+
+struct ScriptCase {
+  const char* name;
+  std::string script;
+  std::vector<KeyEvent> events;
+  uint64_t end_retrace;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class Script : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(Script, Timeline) {
+  const ScriptCase& c = GetParam();
+  pc::headless::KeyScript script;
+  std::string error;
+  ASSERT_TRUE(pc::headless::parse_key_script(c.script, &script, &error))
+      << error;
+  EXPECT_EQ(script.events, c.events);
+  EXPECT_EQ(script.end_retrace, c.end_retrace);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, Script,
+    testing::Values(
+        ScriptCase{"Empty", "", {}, 0},
+        ScriptCase{"CommentsAndBlankLines",
+                   "# nothing yet\n\n   \t\n  # indented\n", {}, 0},
+        ScriptCase{"BeforeTheFirstWaitIsRetraceZero",
+                   "press down\nwait 3\nrelease down\n",
+                   {{0, {0xE0, 0x50}}, {3, {0xE0, 0xD0}}}, 3},
+        ScriptCase{"TapReleasesAtTheNextRetraceAndGoesOnNow",
+                   "tap enter\ntap esc\nwait 1\npress a\n",
+                   {{0, {0x1C, 0x01}}, {1, {0x9C, 0x81, 0x1E}}}, 1},
+        ScriptCase{"TypeTapsOneCharacterPerRetraceWithShift",
+                   "type aB@\npress space\n",
+                   {{0, {0x1E}},
+                    {1, {0x9E, 0x2A, 0x30}},
+                    {2, {0xB0, 0xAA, 0x2A, 0x03}},
+                    {3, {0x83, 0xAA, 0x39}}}, 3},
+        ScriptCase{"TypeKeepsInnerSpaces", "type a b\n",
+                   {{0, {0x1E}}, {1, {0x9E, 0x39}}, {2, {0xB9, 0x30}},
+                    {3, {0xB0}}}, 3},
+        ScriptCase{"RawBytesAndCommentAfterACommand",
+                   "bytes 50 d0 0xE0 4\nwait 2 # settle\nbytes FF\n",
+                   {{0, {0x50, 0xD0, 0xE0, 0x04}}, {2, {0xFF}}}, 2},
+        ScriptCase{"KeyNamesInAnyCase",
+                   "tap PgUp\ntap F12\ntap Home\ntap END\n",
+                   {{0, {0xE0, 0x49, 0x58, 0xE0, 0x47, 0xE0, 0x4F}},
+                    {1, {0xE0, 0xC9, 0xD8, 0xE0, 0xC7, 0xE0, 0xCF}}}, 0},
+        ScriptCase{"ModifiersAndEditingKeys",
+                   "press shift\npress ctrl\npress alt\ntap tab\n"
+                   "tap backspace\ntap insert\ntap delete\n",
+                   {{0, {0x2A, 0x1D, 0x38, 0x0F, 0x0E, 0xE0, 0x52, 0xE0,
+                         0x53}},
+                    {1, {0x8F, 0x8E, 0xE0, 0xD2, 0xE0, 0xD3}}}, 0},
+        ScriptCase{"ShiftedCharacterAsAKey", "press @\nwait 1\nrelease @\n",
+                   {{0, {0x2A, 0x03}}, {1, {0x83, 0xAA}}}, 1},
+        ScriptCase{"DigitsAndWindowsLineEnds", "tap 0\r\nwait 0\r\ntap 9\r\n",
+                   {{0, {0x0B, 0x0A}}, {1, {0x8B, 0x8A}}}, 0},
+        ScriptCase{"WaitsAddUp", "wait 10\nwait 5\n", {}, 15}),
+    [](const testing::TestParamInfo<ScriptCase>& info) {
+      return std::string(info.param.name);
+    });
+// clang-format on
+
+struct BadScript {
+  const char* script;
+  const char* error;
+};
+
+class BadScripts : public testing::TestWithParam<BadScript> {};
+
+TEST_P(BadScripts, NameTheLine) {
+  pc::headless::KeyScript script;
+  std::string error;
+  EXPECT_FALSE(
+      pc::headless::parse_key_script(GetParam().script, &script, &error));
+  EXPECT_EQ(error, GetParam().error);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadScripts,
+    testing::Values(
+        BadScript{"jump up\n", "line 1: unknown command 'jump'"},
+        BadScript{"# ok\ntap esc\npress nokey\n",
+                  "line 3: unknown key 'nokey'"},
+        BadScript{"wait\n", "line 1: wait takes one count of retraces"},
+        BadScript{"wait -1\n", "line 1: wait takes one count of retraces"},
+        BadScript{"wait 12x\n", "line 1: wait takes one count of retraces"},
+        BadScript{"wait 100000001\n",
+                  "line 1: wait of more than 100000000 retraces"},
+        BadScript{"tap\n", "line 1: tap takes one key"},
+        BadScript{"press up down\n", "line 1: press takes one key"},
+        BadScript{"type\n", "line 1: type needs some text"},
+        BadScript{"\n\ntype caf\xc3\xa9\n", "line 3: cannot type '\xc3'"},
+        BadScript{"bytes\n", "line 1: bytes needs at least one hex byte"},
+        BadScript{"bytes 1C 100\n", "line 1: bad hex byte '100'"},
+        BadScript{"bytes zz\n", "line 1: bad hex byte 'zz'"}));
+// clang-format on
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Frames, fonts and golden images for the renderer's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/render/png_image.h"
+#include "platform/render/renderer.h"
+
+namespace render_test {
+
+// The standard text colours, as 6-bit DAC values.
+inline void standard_colours(pc::Frame* frame) {
+  // clang-format off
+  static constexpr uint8_t kColours[16][3] = {
+      { 0,  0,  0}, { 0,  0, 42}, { 0, 42,  0}, { 0, 42, 42},
+      {42,  0,  0}, {42,  0, 42}, {42, 21,  0}, {42, 42, 42},
+      {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  // clang-format on
+  for (int i = 0; i < 16; ++i) {
+    for (int c = 0; c < 3; ++c) frame->colours[i][c] = kColours[i][c];
+  }
+}
+
+// A frame of blanks in attribute 7 with the standard colours.
+inline pc::Frame blank_frame() {
+  pc::Frame frame;
+  for (size_t i = 0; i < frame.cells.size(); i += 2) {
+    frame.cells[i] = ' ';
+    frame.cells[i + 1] = 0x07;
+  }
+  standard_colours(&frame);
+  return frame;
+}
+
+inline void put_text(pc::Frame* frame, int row, int col, const char* text,
+                     uint8_t attr) {
+  for (size_t i = 0; text[i] && col + i < 80; ++i) {
+    frame->cells[row * 160 + 2 * (col + i)] = static_cast<uint8_t>(text[i]);
+    frame->cells[row * 160 + 2 * (col + i) + 1] = attr;
+  }
+}
+
+// A renderer with the installed VGA font, or null (the test then skips).
+inline std::unique_ptr<pc::render::Renderer> vga_renderer(bool nine_dot) {
+  std::string why_not;
+  return pc::render::Renderer::create({"", nine_dot}, &why_not);
+}
+
+inline pc::render::Image render(const pc::render::Renderer& renderer,
+                                const pc::Frame& frame) {
+  pc::render::Image image;
+  image.width = renderer.width();
+  image.height = renderer.height();
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  renderer.render(frame, image.pixels.data(), image.width);
+  return image;
+}
+
+inline pc::render::Image crop(const pc::render::Image& image, int x, int y,
+                              int w, int h) {
+  pc::render::Image part;
+  part.width = w;
+  part.height = h;
+  for (int row = y; row < y + h; ++row) {
+    const uint32_t* from = image.pixels.data() + row * image.width + x;
+    part.pixels.insert(part.pixels.end(), from, from + w);
+  }
+  return part;
+}
+
+// Compares `actual` with the reference tests/data/render/NAME.png pixel for
+// pixel. A missing reference is written (check it, then run again); a
+// mismatch leaves NAME-ACTUAL.png beside the reference.
+inline void expect_golden(const std::string& name,
+                          const pc::render::Image& actual) {
+  std::string dir = std::string(PACKVIEW_TEST_DATA) + "/render/";
+  std::string reference_path = dir + name + ".png";
+  std::string actual_path = dir + name + "-ACTUAL.png";
+  std::string why_not;
+  pc::render::Image reference;
+  if (!pc::render::read_png(reference_path, &reference, &why_not)) {
+    ASSERT_TRUE(pc::render::write_png(reference_path, actual, &why_not))
+        << why_not;
+    FAIL() << "no reference " << reference_path
+           << "; written from this run: check it and run again";
+  }
+  bool same = reference.width == actual.width &&
+              reference.height == actual.height &&
+              reference.pixels == actual.pixels;
+  if (same) {
+    std::remove(actual_path.c_str());
+    return;
+  }
+  pc::render::write_png(actual_path, actual, &why_not);
+  size_t first = 0;
+  while (first < reference.pixels.size() && first < actual.pixels.size() &&
+         reference.pixels[first] == actual.pixels[first]) {
+    ++first;
+  }
+  int w = std::max(actual.width, 1);
+  ADD_FAILURE() << name << ": picture differs from " << reference_path
+                << " (reference " << reference.width << "x" << reference.height
+                << ", actual " << actual.width << "x" << actual.height
+                << ", first difference at x " << first % w << " y "
+                << first / w << "); see " << actual_path;
+}
+
+}  // namespace render_test
