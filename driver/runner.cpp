@@ -131,20 +131,23 @@ int run_packview(int argc, char** argv, int (*program)()) {
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);
 
   int status = 0;
+  std::string message;
   try {
     backend->attach(*machine);
     status = program();
   } catch (const pc::ProgramExit& exit) {
     status = exit.status;
-    if (!exit.message.empty())
-      std::cerr << "packview: " << exit.message << '\n';
+    message = exit.message;
   } catch (const std::exception& e) {
     status = kStatusFailure;
-    std::cerr << "packview: " << e.what() << '\n';
+    message = e.what();
   }
   // However the program ended, the system's keyboard routine is back.
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);
   backend->finish(machine->final_state(status));
+  // Only now: a terminal back-end has left its alternate screen, so the
+  // message stays where the user can read it.
+  if (!message.empty()) std::cerr << "packview: " << message << '\n';
   pc::Machine::make_current(nullptr);
   return status;
 }

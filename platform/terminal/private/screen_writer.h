@@ -1,0 +1,87 @@
+// The terminal's picture of the emulated screen: the 80x25 cells a frame
+// shows, and the bytes that bring the terminal from what it shows to them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc::terminal {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+// A cell as the terminal shows it: glyph, resolved colours, blink.
+struct ShownCell {
+  uint8_t ch = ' ';
+  uint32_t fg = 0;  // 0xRRGGBB, 8 bits a primary
+  uint32_t bg = 0;
+  bool blink = false;
+  bool operator==(const ShownCell&) const = default;
+};
+
+struct ShownScreen {
+  std::array<ShownCell, kColumns * kRows> cells{};
+  bool cursor_visible = false;
+  int cursor_col = 0;  // from 0
+  int cursor_row = 0;
+};
+
+// Terminal cells cannot move by scan lines: the frame's rows are rounded to
+// the nearest whole row, so from the preset row scan 8 on the picture shows
+// the page from its second row.
+int first_shown_row(uint8_t preset_row_scan);
+
+// The 25 rows a frame shows, with the colours of its DAC and attribute
+// table; bit 7 of an attribute blinks or brightens the background as the
+// attribute controller says.
+ShownScreen compose(const Frame& frame);
+
+// An 8-bit-per-primary colour of a 6-bit DAC entry.
+uint32_t dac_colour(const std::array<uint8_t, 3>& rgb);
+// The nearest colour of the 256-colour palette's cube and grey ramp.
+int xterm256_index(uint32_t rgb);
+
+enum class ColourDepth { kTrueColour, k256 };
+
+// Keeps what the terminal shows and writes the difference.
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(ColourDepth depth) : depth_(depth) {}
+
+  // The terminal's size; the next update redraws everything.
+  void set_size(int cols, int rows);
+  // Forgets what the terminal shows (after a resume, say).
+  void invalidate() { valid_ = false; }
+
+  // The bytes that make the terminal show `screen`: only the cells that
+  // changed, nothing at all when nothing did. A terminal smaller than 80x25
+  // gets a one-line request for more room instead, once.
+  std::string update(const ShownScreen& screen);
+
+  bool fits() const { return cols_ >= kColumns && rows_ >= kRows; }
+  // Where the picture starts on the terminal, from 0.
+  int origin_col() const { return fits() ? (cols_ - kColumns) / 2 : 0; }
+  int origin_row() const { return fits() ? (rows_ - kRows) / 2 : 0; }
+
+ private:
+  struct Pen {
+    uint32_t fg = 0, bg = 0;
+    bool blink = false;
+  };
+  void move_to(std::string& out, int col, int row) const;
+  void set_pen(std::string& out, const ShownCell& cell);
+  void colour(std::string& out, bool foreground, uint32_t rgb) const;
+
+  ColourDepth depth_;
+  int cols_ = kColumns, rows_ = kRows;
+  bool valid_ = false;  // `shown_` is what the terminal shows
+  bool message_shown_ = false;
+  ShownScreen shown_;
+  bool pen_known_ = false;
+  Pen pen_;
+};
+
+}  // namespace pc::terminal

@@ -1,0 +1,332 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "platform/shell_screen.h"
+#include "platform/terminal/private/key_input.h"
+#include "platform/terminal/private/screen_writer.h"
+#include "platform/terminal/private/terminal_session.h"
+
+namespace pc {
+
+namespace {
+
+using terminal::session;
+
+// The VGA's 400-line text mode refreshes 70 times a second; its vertical
+// retrace lasts two of 449 lines.
+constexpr int64_t kSecondNs = 1'000'000'000;
+constexpr int64_t kRetracesPerSecond = 70;
+constexpr int64_t kRetraceNs = 2 * kSecondNs / kRetracesPerSecond / 449;
+// How long the terminal may take to answer the start-up queries.
+constexpr int kReplyTimeoutMs = 1000;
+// Keyboard protocol flags: disambiguate, event types, all keys as escapes.
+constexpr int kKeyboardFlags = 1 | 2 | 8;
+
+int64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * kSecondNs + ts.tv_nsec;
+}
+
+std::pair<int, int> terminal_size() {
+  winsize ws{};
+  if (::ioctl(session.out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 ||
+      ws.ws_row == 0) {
+    return {terminal::kColumns, terminal::kRows};  // a line without a size
+  }
+  return {ws.ws_col, ws.ws_row};
+}
+
+std::string cursor_position(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+// Sends `queries` followed by a request for the primary device attributes,
+// which every terminal answers after the others, and gathers the answers.
+terminal::TerminalReplies query_terminal(const std::string& queries) {
+  const std::string all = queries + "\x1b[c";
+  terminal::write_all(session.out_fd, all.data(), all.size());
+  std::string input;
+  terminal::TerminalReplies replies;
+  const int64_t give_up = monotonic_ns() + kReplyTimeoutMs * 1'000'000LL;
+  for (;;) {
+    const int64_t left_ms = (give_up - monotonic_ns()) / 1'000'000;
+    if (left_ms <= 0 || session.end_signal != 0) break;
+    pollfd p = {session.in_fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(left_ms));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    char buf[256];
+    const ssize_t got = ::read(session.in_fd, buf, sizeof buf);
+    if (got <= 0) break;
+    input.append(buf, static_cast<size_t>(got));
+    replies = terminal::scan_replies(input);
+    if (replies.attributes) break;
+  }
+  return replies;
+}
+
+class TerminalBackend final : public Backend {
+ public:
+  TerminalBackend(terminal::ColourDepth depth, bool event_types,
+                  std::optional<std::pair<int, int>> cursor)
+      : writer_(depth), cursor_found_(cursor) {
+    parser_.set_event_types(event_types);
+    const auto [cols, rows] = terminal_size();
+    writer_.set_size(cols, rows);
+    session.end_deferred = 1;
+  }
+
+  ~TerminalBackend() override { terminal::close_session(); }
+
+  void attach(Machine& machine) override {
+    // What the terminal showed cannot be read back: the program finds a
+    // shell's screen with the cursor where the terminal had it, and the
+    // prompt that started packview on the line above.
+    default_shell_screen(machine);
+    if (!cursor_found_) return;
+    const int row = std::clamp(cursor_found_->first, 1, terminal::kRows) - 1;
+    const int col =
+        std::clamp(cursor_found_->second, 1, terminal::kColumns) - 1;
+    if (row != 1) {
+      if (row > 1) {
+        std::copy_n(machine.text.begin(), kRowBytes,
+                    machine.text.begin() + (row - 1) * kRowBytes);
+      }
+      for (int i = 0; i < kRowBytes; i += 2) machine.text[i] = ' ';
+    }
+    machine.place_cursor(col, row);
+  }
+
+  void wait_retrace_start(std::vector<uint8_t>& bytes) override {
+    const int64_t now = monotonic_ns();
+    if (ticks_ < 0) clock_start_ns_ = now;
+    int64_t next = ticks_ + 1;
+    if (tick_ns(next) + kRetraceNs < now) {
+      // Retraces went by unseen while the program worked: the next one is
+      // the one in progress, or else the one to come.
+      next = (now - clock_start_ns_) * kRetracesPerSecond / kSecondNs;
+      if (tick_ns(next) + kRetraceNs < now) ++next;
+    }
+    sleep_until(tick_ns(next), bytes);
+    ticks_ = next;
+  }
+
+  void wait_retrace_end(std::vector<uint8_t>& bytes) override {
+    sleep_until(tick_ns(std::max<int64_t>(ticks_, 0)) + kRetraceNs, bytes);
+  }
+
+  void show(const Frame& frame) override {
+    if (session.level < terminal::kSessionScreen) return;
+    take_screen_events();
+    output(writer_.update(terminal::compose(frame)));
+  }
+
+  void poll(std::vector<uint8_t>& bytes) override {
+    check_signals(bytes);
+    pollfd p = {session.in_fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0) read_input(bytes);
+    settle_input(monotonic_ns(), bytes);
+  }
+
+  void finish(const FinalState& /*state*/) override {
+    // The program has put the cursor back where it found it; the main
+    // screen comes back with the terminal's own cursor there.
+    terminal::leave_session();
+  }
+
+ private:
+  int64_t tick_ns(int64_t n) const {
+    return clock_start_ns_ + n * kSecondNs / kRetracesPerSecond;
+  }
+
+  // Sleeps until `deadline_ns`, taking keys as they come and settling
+  // escape timeouts and held keys on time.
+  void sleep_until(int64_t deadline_ns, std::vector<uint8_t>& bytes) {
+    for (;;) {
+      check_signals(bytes);
+      const int64_t now = monotonic_ns();
+      settle_input(now, bytes);
+      if (now >= deadline_ns) return;
+      int64_t wake_ns = deadline_ns;
+      for (int64_t us : {parser_.deadline_us(), translator_.deadline_us()}) {
+        if (us != terminal::kNever) wake_ns = std::min(wake_ns, us * 1000);
+      }
+      const int64_t wait = std::max<int64_t>(wake_ns - now, 0);
+      const timespec ts = {static_cast<time_t>(wait / kSecondNs),
+                           static_cast<long>(wait % kSecondNs)};
+      pollfd fds[2] = {{session.in_fd, POLLIN, 0},
+                       {session.wake[0], POLLIN, 0}};
+      const int n = ppoll(fds, session.wake[0] >= 0 ? 2 : 1, &ts, nullptr);
+      if (n < 0 && errno != EINTR) {
+        terminal::leave_session();
+        throw ProgramExit{1, "the terminal cannot be read"};
+      }
+      if (n <= 0) continue;
+      if (fds[1].revents != 0) {
+        char drain[64];
+        while (::read(session.wake[0], drain, sizeof drain) > 0) {
+        }
+      }
+      if (fds[0].revents != 0) read_input(bytes);
+    }
+  }
+
+  void read_input(std::vector<uint8_t>& bytes) {
+    uint8_t buf[4096];
+    const ssize_t n = ::read(session.in_fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      gone_ = true;  // the terminal hung up
+      check_signals(bytes);
+      return;
+    }
+    const int64_t now_us = monotonic_ns() / 1000;
+    events_.clear();
+    parser_.feed(buf, static_cast<size_t>(n), now_us, events_);
+    take_events(now_us, bytes);
+  }
+
+  void settle_input(int64_t now_ns, std::vector<uint8_t>& bytes) {
+    const int64_t now_us = now_ns / 1000;
+    events_.clear();
+    parser_.expire(now_us, events_);
+    take_events(now_us, bytes);
+    translator_.expire(now_us, bytes);
+  }
+
+  void take_events(int64_t now_us, std::vector<uint8_t>& bytes) {
+    for (const terminal::KeyEvent& e : events_) {
+      const bool ctrl_z = e.key == terminal::PcKey{0x2C} &&
+                          e.mods == terminal::kCtrl &&
+                          e.action != terminal::KeyAction::kRelease &&
+                          e.action != terminal::KeyAction::kRepeat;
+      if (ctrl_z) {
+        // The terminal sends no signal in raw mode: Ctrl-Z suspends here,
+        // with no key left down in the machine.
+        translator_.release_all(bytes);
+        ::raise(SIGTSTP);
+        continue;
+      }
+      translator_.take(e, now_us, bytes);
+    }
+  }
+
+  void take_screen_events() {
+    if (session.resized != 0) {
+      session.resized = 0;
+      redraw_ = true;
+    }
+    if (redraw_) {
+      redraw_ = false;
+      const auto [cols, rows] = terminal_size();
+      writer_.set_size(cols, rows);
+    }
+  }
+
+  void check_signals(std::vector<uint8_t>& bytes) {
+    if (session.resumed != 0) {
+      session.resumed = 0;
+      // Keys released while stopped were never seen; the screen may have
+      // been written over meanwhile.
+      translator_.release_all(bytes);
+      redraw_ = true;
+    }
+    const int sig = session.end_signal;
+    if ((sig != 0 || gone_) && std::uncaught_exceptions() == 0) {
+      terminal::leave_session();
+      throw ProgramExit{128 + (sig != 0 ? sig : SIGHUP), ""};
+    }
+  }
+
+  void output(const std::string& s) {
+    if (s.empty()) return;
+    if (!terminal::write_all(session.out_fd, s.data(), s.size())) gone_ = true;
+  }
+
+  terminal::KeySequenceParser parser_;
+  terminal::KeyTranslator translator_;
+  terminal::ScreenWriter writer_;
+  std::vector<terminal::KeyEvent> events_;
+  std::optional<std::pair<int, int>> cursor_found_;
+  int64_t clock_start_ns_ = 0;
+  int64_t ticks_ = -1;  // the last retrace reached, -1 before the first
+  bool gone_ = false;
+  bool redraw_ = false;  // the terminal's size is to be read again
+};
+
+}  // namespace
+
+bool terminal_reachable() { return ::isatty(0) == 1 && ::isatty(1) == 1; }
+
+std::unique_ptr<Backend> make_terminal_backend(
+    const BackendSettings& /*settings*/, std::string* why_not) {
+  std::string ignored;
+  if (why_not == nullptr) why_not = &ignored;
+  if (!terminal_reachable()) {
+    *why_not = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) {
+    *why_not = "the terminal (TERM=dumb) cannot place the cursor";
+    return nullptr;
+  }
+  if (!terminal::open_session(why_not)) return nullptr;
+  // The cursor position and whether the keyboard protocol is there.
+  const terminal::TerminalReplies replies = query_terminal("\x1b[6n\x1b[?u");
+  if (session.end_signal != 0) {
+    const int sig = session.end_signal;
+    terminal::close_session();
+    ::raise(sig);
+    *why_not = "interrupted";
+    return nullptr;
+  }
+  const bool protocol = replies.keyboard_flags.has_value();
+  const char* colorterm = std::getenv("COLORTERM");
+  const bool true_colour =
+      colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 ||
+                               std::strcmp(colorterm, "24bit") == 0);
+
+  // Taking over: the alternate screen first, so that the keyboard protocol
+  // lands on its own stack and the main screen's stays untouched; line wrap
+  // off, so a glyph the terminal draws wide cannot scroll the picture.
+  std::string enter = "\x1b[?1049h";
+  if (protocol) enter += "\x1b[>" + std::to_string(kKeyboardFlags) + "u";
+  enter += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+  // Giving back: CAN first ends any sequence a signal may have cut short.
+  // The cursor goes back where it was found, in case the terminal keeps no
+  // cursor with the alternate screen.
+  std::string leave = "\x18";
+  if (protocol) leave += "\x1b[<u";
+  leave += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+  const size_t leave_without_cursor = leave.size();
+  if (replies.cursor) {
+    leave += cursor_position(replies.cursor->first, replies.cursor->second);
+  }
+  terminal::prepare_screen_strings(enter, leave, leave_without_cursor);
+  terminal::enter_screen();
+  // Event types are used only if the terminal took them on.
+  bool event_types = false;
+  if (protocol) {
+    const terminal::TerminalReplies taken = query_terminal("\x1b[?u");
+    event_types = taken.keyboard_flags.value_or(0) & 2;
+  }
+  return std::make_unique<TerminalBackend>(
+      true_colour ? terminal::ColourDepth::kTrueColour
+                  : terminal::ColourDepth::k256,
+      event_types, replies.cursor);
+}
+
+}  // namespace pc

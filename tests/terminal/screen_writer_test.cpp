@@ -1,0 +1,210 @@
+#include "platform/terminal/private/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pc::terminal {
+namespace {
+
+// A frame in the standard colours: row r of the page filled with the
+// letter 'A' + r in attribute 0x07, cursor hidden.
+Frame lettered_frame() {
+  Frame f;
+  for (int r = 0; r < kFrameRows; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      f.cells[r * kRowBytes + 2 * c] = static_cast<uint8_t>('A' + r);
+      f.cells[r * kRowBytes + 2 * c + 1] = 0x07;
+    }
+  }
+  Dac dac;
+  load_standard_dac(dac);
+  AttributeController attr;
+  load_standard_attributes(attr);
+  for (int i = 0; i < 16; ++i) f.colours[i] = dac.rgb[attr.palette[i]];
+  return f;
+}
+
+// Removes the control sequences the writer makes itself (CSI ... final).
+std::string without_sequences(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+      i += 2;
+      while (i < s.size() && !(s[i] >= 0x40 && s[i] <= 0x7E)) ++i;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+TEST(RowRounding, FromScanLineEightThePageShowsFromItsSecondRow) {
+  for (int scan = 0; scan < 16; ++scan) {
+    Frame f = lettered_frame();
+    f.scan = static_cast<uint8_t>(scan);
+    const ShownScreen s = compose(f);
+    const char top = scan >= 8 ? 'B' : 'A';
+    EXPECT_EQ(s.cells[0].ch, top) << "scan " << scan;
+    EXPECT_EQ(s.cells[24 * kColumns].ch, top + 24) << "scan " << scan;
+  }
+}
+
+TEST(RowRounding, CursorMovesWithTheRowsAndHidesAboveThem) {
+  Frame f = lettered_frame();
+  f.cursor_visible = true;
+  f.cursor_col = 5;
+  f.cursor_row = 3;
+  f.scan = 9;
+  ShownScreen s = compose(f);
+  EXPECT_TRUE(s.cursor_visible);
+  EXPECT_EQ(s.cursor_row, 2);
+  f.cursor_row = 0;
+  EXPECT_FALSE(compose(f).cursor_visible);
+}
+
+TEST(Colours, DacAndAttributeTableGiveTheCellColours) {
+  Frame f = lettered_frame();
+  f.cells[1] = 0x1E;  // yellow on blue
+  f.cells[3] = 0x8F;  // blink, white on black
+  f.colours[1] = {0, 0, 63};
+  f.colours[14] = {63, 63, 21};
+  ShownScreen s = compose(f);
+  EXPECT_EQ(s.cells[0].fg, 0xFFFF55u);
+  EXPECT_EQ(s.cells[0].bg, 0x0000FFu);
+  EXPECT_TRUE(s.cells[1].blink);
+  EXPECT_EQ(s.cells[1].bg, 0x000000u);
+  // With blink off, bit 7 selects the bright backgrounds instead.
+  f.blink_enabled = false;
+  s = compose(f);
+  EXPECT_FALSE(s.cells[1].blink);
+  EXPECT_EQ(s.cells[1].bg, dac_colour(f.colours[8]));
+}
+
+TEST(Colours, NearestOfThe256ColourPalette) {
+  struct Case {
+    uint32_t rgb;
+    int index;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {0x000000, 16},   // cube black
+    {0xFFFFFF, 231},  // cube white
+    {0xAA0000, 124},  // VGA red: cube 175,0,0
+    {0x0000AA, 19},
+    {0x555555, 240},  // VGA dark grey: grey ramp 88
+    {0xAAAAAA, 248},  // VGA light grey: grey ramp 168
+    {0xFFFF55, 227},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(xterm256_index(c.rgb), c.index) << std::hex << c.rgb;
+  }
+}
+
+TEST(Differ, FirstUpdateDrawsAllThenNothingChangedWritesNothing) {
+  ScreenWriter w(ColourDepth::kTrueColour);
+  const ShownScreen s = compose(lettered_frame());
+  const std::string first = w.update(s);
+  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(without_sequences(first).size(), 80u * 25u);
+  EXPECT_NE(first.find("38;2;170;170;170"), std::string::npos);
+  EXPECT_EQ(w.update(s), "");
+}
+
+TEST(Differ, OneChangedCellGivesOneShortUpdate) {
+  ScreenWriter w(ColourDepth::kTrueColour);
+  w.set_size(80, 25);
+  ShownScreen s = compose(lettered_frame());
+  w.update(s);
+  s.cells[3 * kColumns + 10].ch = 'z';
+  const std::string update = w.update(s);
+  // Cursor to row 4, column 11, and the glyph in the colours already set.
+  EXPECT_EQ(update, "\x1b[4;11Hz");
+}
+
+TEST(Differ, ColourChangeRewritesOnlyTheCellsOfThatColour) {
+  ScreenWriter w(ColourDepth::k256);
+  Frame f = lettered_frame();
+  f.cells[1] = 0x01;  // one cell in blue
+  w.update(compose(f));
+  f.colours[1] = {10, 10, 10};  // the palette turns grey
+  const std::string update = w.update(compose(f));
+  EXPECT_EQ(without_sequences(update), "A");
+  EXPECT_NE(update.find("38;5;"), std::string::npos);
+}
+
+TEST(Differ, CursorIsShownWhereTheProgramPutsIt) {
+  ScreenWriter w(ColourDepth::kTrueColour);
+  ShownScreen s = compose(lettered_frame());
+  w.update(s);
+  s.cursor_visible = true;
+  s.cursor_col = 4;
+  s.cursor_row = 1;
+  EXPECT_EQ(w.update(s), "\x1b[2;5H\x1b[?25h");
+  EXPECT_EQ(w.update(s), "");
+  s.cursor_visible = false;
+  EXPECT_EQ(w.update(s), "\x1b[?25l");
+}
+
+TEST(Differ, ResizeRedrawsCenteredAndTooSmallAsksForRoom) {
+  ScreenWriter w(ColourDepth::kTrueColour);
+  ShownScreen s = compose(lettered_frame());
+  w.update(s);
+  w.set_size(100, 30);
+  const std::string redraw = w.update(s);
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(redraw.find("\x1b[3;11H"), std::string::npos);  // centred
+  EXPECT_EQ(without_sequences(redraw).size(), 80u * 25u);
+
+  w.set_size(60, 20);
+  const std::string message = w.update(s);
+  EXPECT_NE(message.find("at least 80x25"), std::string::npos);
+  EXPECT_LE(without_sequences(message).size(), 60u);
+  s.cells[0].ch = 'q';
+  EXPECT_EQ(w.update(s), "");  // once, and no picture meanwhile
+
+  w.set_size(80, 25);
+  const std::string back = w.update(s);
+  EXPECT_NE(back.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(without_sequences(back).substr(0, 2), "qA");
+}
+
+TEST(Safety, EveryByteOfACellShowsAsAGlyph) {
+  // A name or a file holding ESC, BEL, CSI (0x9B) and the rest: none may
+  // reach the terminal as a control character.
+  Frame f = lettered_frame();
+  for (int i = 0; i < 256; ++i) {
+    f.cells[(i / 80) * kRowBytes + 2 * (i % 80)] = static_cast<uint8_t>(i);
+  }
+  ScreenWriter w(ColourDepth::kTrueColour);
+  const std::string text = without_sequences(w.update(compose(f)));
+  size_t i = 0;
+  int glyphs = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    ASSERT_FALSE(b < 0x20 || b == 0x7F) << "control byte " << int{b};
+    char32_t cp = b;
+    size_t len = 1;
+    if (b >= 0xE0) {
+      cp = b & 0x0F;
+      len = 3;
+    } else if (b >= 0xC0) {
+      cp = b & 0x1F;
+      len = 2;
+    } else {
+      ASSERT_LT(b, 0x80) << "stray continuation byte";
+    }
+    for (size_t k = 1; k < len; ++k) {
+      cp = cp << 6 | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+    }
+    ASSERT_FALSE(cp >= 0x80 && cp < 0xA0)
+        << "C1 control U+" << std::hex << static_cast<uint32_t>(cp);
+    i += len;
+    ++glyphs;
+  }
+  EXPECT_EQ(glyphs, 80 * 25);
+}
+
+}  // namespace
+}  // namespace pc::terminal

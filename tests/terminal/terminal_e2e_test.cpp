@@ -1,0 +1,205 @@
+// The whole program in a real terminal: a detached tmux session types the
+// keys and reads the screen back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Sixty rows of ANSI art, each labelled with its number, and a BIN screen
+// whose first row holds the bytes of terminal commands.
+void write_fixture(const fs::path& dir) {
+  std::string ans;
+  for (int i = 0; i < 60; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\x1b[0;%dmLine %02d \xdb\xdb\xb1\xb0\r\n",
+                  31 + i % 7, i);
+    ans += line;
+  }
+  std::ofstream(dir / "TALL.ANS", std::ios::binary) << ans;
+  std::string bin(4000, '\0');
+  const std::string hostile =
+      "\x1b]2;PWNED\x07\x9b"
+      "2J\x1b[31mX";
+  for (size_t i = 0; i < 2000; ++i) {
+    bin[2 * i] = i < hostile.size() ? hostile[i] : '.';
+    bin[2 * i + 1] = 0x1F;
+  }
+  std::ofstream(dir / "CTRL.BIN", std::ios::binary) << bin;
+}
+
+class TerminalEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!fs::exists(PACKVIEW_BINARY)) GTEST_SKIP() << "packview is not built";
+    dir_ = fs::temp_directory_path() /
+           ("packview-terminal-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "art");
+    write_fixture(dir_ / "art");
+    socket_ = "packview-e2e-" + std::to_string(getpid());
+    const std::string shell =
+        "env -i PATH=/usr/bin:/bin HOME=" + dir_.string() +
+        " TERM=screen COLORTERM=truecolor PS1='PROMPT$ ' sh";
+    tmux("-f /dev/null new-session -d -x 100 -y 30 " + quoted(shell));
+    ASSERT_TRUE(wait_for([](const std::string& s) {
+      return s.find("PROMPT$") != std::string::npos;
+    })) << screen();
+    title_ = tmux("display-message -p '#{pane_title}'");
+  }
+
+  void TearDown() override {
+    if (!socket_.empty()) tmux("kill-server");
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::string tmux(const std::string& args) {
+    return run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+  }
+  std::string screen(bool colours = false) {
+    return tmux(colours ? "capture-pane -p -J -e" : "capture-pane -p -J");
+  }
+  void keys(const std::string& names) { tmux("send-keys " + names); }
+  void type_line(const std::string& text) {
+    tmux("send-keys -l " + quoted(text));
+    keys("Enter");
+  }
+
+  bool wait_for(const std::function<bool(const std::string&)>& ok,
+                bool colours = false) {
+    for (int i = 0; i < 200; ++i) {
+      if (ok(screen(colours))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool wait_for_text(const std::string& text) {
+    return wait_for([&](const std::string& s) {
+      return s.find(text) != std::string::npos;
+    });
+  }
+  bool wait_for_no_text(const std::string& text) {
+    return wait_for([&](const std::string& s) {
+      return s.find(text) == std::string::npos;
+    });
+  }
+
+  // Starts packview in the fixture folder, its modes saved before.
+  void start_packview() {
+    type_line("cd " + quoted((dir_ / "art").string()) + " && stty -a > " +
+              quoted((dir_ / "before.txt").string()) +
+              " && sh -c 'echo $$ > ../pid.txt; exec " +
+              std::string(PACKVIEW_BINARY) +
+              " --backend=terminal'; echo EXIT=$?");
+    ASSERT_TRUE(wait_for_text("CTRL")) << screen();
+    ASSERT_TRUE(wait_for_text("TALL")) << screen();
+  }
+
+  // After the end: the shell is back below the command, with the exit
+  // status and the terminal's modes as they were.
+  void expect_shell_back(const std::string& status) {
+    ASSERT_TRUE(wait_for_text("EXIT=" + status)) << screen();
+    const std::string s = screen();
+    EXPECT_EQ(s.find("TALL"), std::string::npos) << s;
+    // The cursor came back under the command line: the status follows it.
+    const size_t command = s.find("echo EXIT=$?");
+    const size_t exit_line = s.find("\nEXIT=" + status);
+    EXPECT_NE(command, std::string::npos);
+    EXPECT_GT(exit_line, command);
+    EXPECT_EQ(s.substr(command, exit_line - command).find("PROMPT$"),
+              std::string::npos);
+    type_line("stty -a > " + quoted((dir_ / "after.txt").string()) +
+              "; echo STTY-DONE");
+    ASSERT_TRUE(wait_for_text("\nSTTY-DONE")) << screen();
+    EXPECT_EQ(read_file(dir_ / "after.txt"), read_file(dir_ / "before.txt"));
+    EXPECT_EQ(tmux("display-message -p '#{pane_title}'"), title_);
+  }
+
+  fs::path dir_;
+  std::string socket_;
+  std::string title_;
+};
+
+TEST_F(TerminalEndToEnd, MenuViewerAndBackToTheShell) {
+  start_packview();
+  // The menu in the DAC's colours, 24-bit as the terminal announced.
+  EXPECT_NE(screen(true).find("\x1b[38;2;"), std::string::npos);
+
+  // The ANSI entry: its first lines, then scrolled on by a held Down.
+  keys("Enter");
+  ASSERT_TRUE(wait_for_text("Line 00")) << screen();
+  const std::string first = screen();
+  EXPECT_NE(first.find("Line 24"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Line 25"), std::string::npos) << first;
+  EXPECT_NE(first.find("\u2588\u2588\u2592\u2591"), std::string::npos);
+  for (int i = 0; i < 10; ++i) {
+    keys("Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  ASSERT_TRUE(wait_for_no_text("Line 00")) << screen();
+  EXPECT_TRUE(wait_for_text("Line 40")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for_text("TALL")) << screen();
+
+  // The BIN entry holds terminal commands as characters: they show as
+  // glyphs and change nothing.
+  keys("Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  keys("Enter");
+  ASSERT_TRUE(wait_for_text("\u2190]2;PWNED\u2022\u00a22J\u2190[31mX"))
+      << screen();
+  EXPECT_EQ(tmux("display-message -p '#{pane_title}'"), title_);
+  keys("Enter");
+  ASSERT_TRUE(wait_for_text("TALL")) << screen();
+
+  keys("Escape");
+  expect_shell_back("0");
+}
+
+TEST_F(TerminalEndToEnd, TerminatedInTheViewerGivesTheTerminalBack) {
+  start_packview();
+  keys("Enter");
+  ASSERT_TRUE(wait_for_text("Line 00")) << screen();
+  const std::string pid = read_file(dir_ / "pid.txt");
+  ASSERT_FALSE(pid.empty());
+  run("kill -TERM " + pid);
+  expect_shell_back("143");
+}
+
+}  // namespace
