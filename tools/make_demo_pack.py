@@ -31,7 +31,7 @@ DATE = "20260101"
 
 # Code page 437.
 FULL, DARK, MEDIUM, LIGHT = 0xDB, 0xB2, 0xB1, 0xB0
-UPPER, LOWER, LEFT, RIGHT = 0xDF, 0xDC, 0xDD, 0xDE
+UPPER, LOWER = 0xDF, 0xDC
 SPACE = 0x20
 
 
@@ -317,19 +317,17 @@ def skyline():
                 art.put(row, col, [code], fore)
 
     # Long evening clouds, dark against the glow and lit from below.
-    for cx0, cy0, half_w, half_h in ((14, 104, 13, 2.6), (50, 96, 17, 3.0),
-                                     (30, 118, 10, 2.2), (70, 122, 9, 2.0),
-                                     (64, 84, 8, 1.8)):
+    for cx0, cy0, half_w, half_h in ((14, 120, 12, 2.4), (48, 112, 18, 3.4),
+                                     (31, 132, 11, 2.0), (70, 128, 9, 2.2),
+                                     (66, 104, 7, 1.6)):
         for y in range(int(cy0 - half_h) - 1, int(cy0 + half_h) + 2):
             for x in range(cx0 - half_w - 1, cx0 + half_w + 2):
-                wobble = 0.35 * math.sin(x * 0.9 + cy0)
-                e = ((x - cx0) / half_w) ** 2 + ((y - cy0) / (half_h + wobble)) ** 2
+                wobble = 0.6 * math.sin(x * 0.7 + cy0)
+                h = half_h + wobble
+                e = ((x - cx0) / half_w) ** 2 + ((y - cy0) / h) ** 2
                 if e <= 1:
-                    below = ((x - cx0) / half_w) ** 2 + ((y + 1 - cy0) / (half_h + wobble)) ** 2
-                    art.plot(x, y, LMAGENTA if below > 1 and y > cy0 else BLUE)
-    # A few birds heading home.
-    for row, col in ((56, 20), (55, 23), (57, 25), (54, 40)):
-        art.put(row, col, "v", BLACK, art.get(row, col)[2])
+                    below = ((x - cx0) / half_w) ** 2 + ((y + 1 - cy0) / h) ** 2
+                    art.plot(x, y, LRED if below > 1 and y > cy0 else MAGENTA if y < cy0 - 1 else BLUE)
 
     # The piece's title, small, in the dark sky.
     for row in (2, 3, 4, 5):
@@ -819,23 +817,26 @@ def ringside():
 def main():
     out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else OUT
     out.mkdir(parents=True, exist_ok=True)
-    pieces = []
+    pieces = []  # (file name, bytes, rows)
 
     art = skyline()
     data = encode_ansi(art)
-    pieces.append(("SKYLINE.ANS", data + sauce("Harbour Lights", "halftone", len(data), art.rows)))
-
+    pieces.append(("SKYLINE.ANS", data + sauce("Harbour Lights", "halftone", len(data), art.rows),
+                   art.rows))
     art = packlogo()
     data = encode_ansi(art)
-    pieces.append(("PACKLOGO.ANS", data + sauce("packview demo pack", "scanline", len(data), art.rows)))
+    pieces.append(("PACKLOGO.ANS",
+                   data + sauce("packview demo pack", "scanline", len(data), art.rows), art.rows))
+    data, rows = nfo()
+    pieces.append(("NFO.ANS", data, rows))
+    pieces.append(("SCREEN.BIN", encode_bin(ringside()), 25))
 
-    data, _ = nfo()
-    pieces.append(("NFO.ANS", data))
-
-    pieces.append(("SCREEN.BIN", encode_bin(ringside())))
-
-    for name, data in pieces:
-        assert len(data) < 65535, name
+    # A viewer reads at most 65535 bytes and 400 rows of a piece.
+    for name, data, rows in pieces:
+        if len(data) >= 65535 or rows >= 400:
+            print(f"{name}: {len(data)} bytes, {rows} rows: too big", file=sys.stderr)
+            return 1
+    for name, data, _ in pieces:
         (out / name).write_bytes(data)
         print(f"wrote {out / name} ({len(data)} bytes)")
     return 0

@@ -5,7 +5,7 @@ The template is an 80x25 screen image in the layout of colour text memory:
 character byte (code page 437) then attribute byte, 160 bytes a row. The menu
 copies it and writes the eight list rows, the display-setting digit and the
 highlight into the copy, so the cells those writes land on must be exactly
-what the composition expects; main() checks them before anything is written.
+what the composition expects; they are checked before anything is written.
 
 Usage: tools/make_menu_template.py [output path]
 """
@@ -26,11 +26,8 @@ DIGIT_ATTR = 0x0B
 # Code page 437.
 FULL, DARK, MEDIUM, LIGHT = 0xDB, 0xB2, 0xB1, 0xB0
 UPPER, LOWER = 0xDF, 0xDC
-DV, DH = 0xBA, 0xCD  # double vertical, double horizontal
-SV = 0xB3  # single vertical
-D_BL, D_BR = 0xC8, 0xBC  # double corners, bottom left and right
-D_UP_S = 0xCF  # double horizontal with a single line up
-MIDDOT = 0xFA
+SV, SH = 0xB3, 0xC4  # single vertical and horizontal line
+SH_UP = 0xC1  # single horizontal line with a line up
 
 
 class Screen:
@@ -66,10 +63,8 @@ LETTERS = {
         ###..###
         ###..###
         ###..###
-        ###..###
         ########
         #######.
-        ###.....
         ###.....
         ###.....
         ###.....
@@ -85,10 +80,8 @@ LETTERS = {
         ###..###
         ###..###
         ###..###
-        ###..###
         ########
         ########
-        ###..###
         ###..###
         ###..###
         ###..###
@@ -109,8 +102,6 @@ LETTERS = {
         ###.....
         ###.....
         ###.....
-        ###.....
-        ###.....
         ########
         .#######
         """,
@@ -119,14 +110,12 @@ LETTERS = {
         ###..###
         ###..###
         ###.###.
-        ###.###.
         ######..
         #####...
         #####...
         ######..
         ###.###.
         ###.###.
-        ###..###
         ###..###
         ###..###
         ###..###
@@ -142,8 +131,6 @@ LETTERS = {
         ###..###
         ###..###
         ###..###
-        ###..###
-        .######.
         .######.
         .######.
         ..####..
@@ -151,8 +138,6 @@ LETTERS = {
         ...##...
         """,
     "I": """
-        ###
-        ###
         ###
         ###
         ###
@@ -175,10 +160,8 @@ LETTERS = {
         ###....
         ###....
         ###....
-        ###....
         ######.
         ######.
-        ###....
         ###....
         ###....
         ###....
@@ -191,8 +174,6 @@ LETTERS = {
         ###.....###
         ###.....###
         ###.....###
-        ###.....###
-        ###.###.###
         ###.###.###
         ###.###.###
         ###.###.###
@@ -214,7 +195,6 @@ FILL_RAMP = (
     (FULL, 0x0B),
     (DARK, 0x3B),
     (MEDIUM, 0x3B),
-    (LIGHT, 0x3B),
     (FULL, 0x03),
     (DARK, 0x13),
 )
@@ -226,11 +206,10 @@ EDGE_RAMP = (
     (FULL, 0x0B),
     (DARK, 0x3B),
     (MEDIUM, 0x3B),
-    (DARK, 0x3B),
     (FULL, 0x03),
 )
 # Colour of a single letter pixel in a half-block cell, by pixel row.
-PIXEL_RAMP = (15, 15, 15, 15, 11, 11, 11, 11, 11, 11, 11, 3, 3, 3, 3, 3)
+PIXEL_RAMP = (15, 15, 15, 11, 11, 11, 11, 11, 11, 3, 3, 3, 3, 3)
 SHADOW = 1  # blue, usable as a background colour
 
 
@@ -295,9 +274,9 @@ def draw_list_frame(screen):
             screen.put(row, col, [SV], sep)
         for first, last in FIELDS:
             screen.put(row, first, " " * (last - first + 1), FIELD_ATTR)
-    bottom = [0xC4] * 74
+    bottom = [SH] * 74
     for col in (13, 27, 62, 64):
-        bottom[col - 3] = 0xC1
+        bottom[col - 3] = SH_UP
     screen.put(23, 3, bottom, sep)
 
 
@@ -322,8 +301,7 @@ def draw_help(screen):
 def draw_taglines(screen):
     text = "a smooth-scrolling viewer for ansi & bin art packs"
     screen.put(10, (COLS - len(text)) // 2, text, 0x07)
-    line = [0xC4] * 76
-    screen.put(12, 2, line, 0x08)
+    screen.put(12, 2, [SH] * 76, 0x08)
     col = screen.put_runs(12, 30, [(" \u25a0 ", 0x08), ("vol.", 0x03)])
     assert col == DIGIT_CELL[1]
     screen.put(12, col, "1", DIGIT_ATTR)
@@ -331,17 +309,25 @@ def draw_taglines(screen):
 
 
 def check(data):
-    """The cells the menu's composition relies on, and no blink bit anywhere."""
-    assert len(data) == ROWS * COLS * 2
+    """The cells the menu's composition relies on, and no blink bit anywhere.
+    Returns what is wrong, or an empty list."""
+    faults = []
+    if len(data) != ROWS * COLS * 2:
+        return [f"{len(data)} bytes, not {ROWS * COLS * 2}"]
     for row in LIST_ROWS:
         for first, last in FIELDS:
             for col in range(first, last + 1):
                 at = row * 160 + col * 2
-                assert data[at] == 0x20 and data[at + 1] == FIELD_ATTR, (row, col)
+                if data[at] != 0x20 or data[at + 1] != FIELD_ATTR:
+                    faults.append(f"list cell ({row}, {col}) is not a blank in 0x{FIELD_ATTR:02X}")
     row, col = DIGIT_CELL
-    assert data[row * 160 + col * 2 + 1] == DIGIT_ATTR
-    assert all(ch == 0x20 for ch in data[14 * 160 : 15 * 160 : 2]), "row 14"
-    assert all(at < 0x80 for at in data[1::2]), "blink bit"
+    if data[row * 160 + col * 2 + 1] != DIGIT_ATTR:
+        faults.append(f"digit cell ({row}, {col}) is not in 0x{DIGIT_ATTR:02X}")
+    if any(ch != 0x20 for ch in data[14 * 160 : 15 * 160 : 2]):
+        faults.append("separator row 14 is not blank")
+    if any(at >= 0x80 for at in data[1::2]):
+        faults.append("an attribute has the blink bit")
+    return faults
 
 
 def main():
@@ -353,7 +339,11 @@ def main():
     draw_list_frame(screen)
     draw_help(screen)
     data = screen.data()
-    check(data)
+    faults = check(data)
+    if faults:
+        for fault in faults:
+            print(f"menu template: {fault}", file=sys.stderr)
+        return 1
     out.write_bytes(data)
     print(f"wrote {out}")
     return 0

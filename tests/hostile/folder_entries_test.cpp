@@ -110,9 +110,8 @@ TEST_P(FolderEntries, OnlyOrdinaryFilesAreListed) {
 
   const std::string screen = busy_screen();
   write_bytes(pack / ".screen", screen);
-  const RunResult run = run_child(
-      pack.path(), script.text(),
-      {.extra = {"--screen", (pack / ".screen").string(), "--cursor", "7,3"}});
+  const RunResult run = run_child(pack.path(), script.text(),
+                                  with_screen(pack / ".screen", "7,3"));
   expect_clean_end(run, screen, {7, 3});
   ASSERT_GE(static_cast<int>(run.frames.size()), back_in_menu);
   for (int frame : {kMenuReady, back_in_menu}) {

@@ -15,11 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../driver/headless_run.h"
@@ -83,7 +85,8 @@ struct Menu {
 // True when the frame shows the menu at rest.
 inline bool is_menu(const Frame& f) {
   return f.start == 0 && f.scan == 0 && f.ch(12, 37) == '1' &&
-         f.ch(15, 2) == 0xBA;
+         f.ch(13, 4) == 'n' && f.ch(13, 5) == 'a' && f.ch(13, 6) == 'm' &&
+         f.ch(13, 7) == 'e';
 }
 
 inline Menu read_rows(const Frame& f) {
@@ -121,22 +124,40 @@ inline bool is_blank(const Frame& f) {
 
 struct ChildRun {
   std::vector<std::string> extra;  // options before the folder
-  bool whole_log = true;           // false: only the final line is read
+  bool whole_log = true;  // false: only the final line and `pick` are read
+  std::vector<int> pick;  // frames to read when not the whole log
   // A hang guard, not a speed check: the child gets SIGALRM after this long.
   unsigned guard_seconds = 120;
 };
 
-// The last line of the frame log, read without parsing the rest.
-inline void read_final_line(const fs::path& path, RunResult& run) {
+// The final line of the frame log and the frames in `pick`, read without
+// parsing the rest: run.frames gets the picked frames in log order (so
+// run.frame(n) does not apply; look them up by Frame::number).
+inline void read_some_lines(const fs::path& path, const std::vector<int>& pick,
+                            RunResult& run) {
   const std::string text = read_text(path);
-  size_t end = text.size();
-  while (end > 0 && text[end - 1] == '\n') --end;
-  const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-  const std::string line =
-      text.substr(start == std::string::npos ? 0 : start + 1,
-                  end - (start == std::string::npos ? 0 : start + 1));
-  if (line.empty()) return;
-  const Json j = parse_json(line);
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) lines.emplace_back(text.data() + at, end - at);
+    at = end + 1;
+  }
+  std::vector<int> wanted = pick;
+  std::sort(wanted.begin(), wanted.end());
+  for (int n : wanted) {
+    if (n < 1 || static_cast<size_t>(n) > lines.size()) continue;
+    const Json j = parse_json(std::string(lines[n - 1]));
+    if (j.has("exit")) continue;
+    Frame f;
+    f.number = j["frame"].as_int();
+    f.start = j["start"].as_int();
+    f.scan = j["scan"].as_int();
+    f.cells = hex_rows(j["cells"]);
+    run.frames.push_back(std::move(f));
+  }
+  if (lines.empty()) return;
+  const Json j = parse_json(std::string(lines.back()));
   if (!j.has("exit")) return;
   Final f;
   f.status = j["exit"].as_int();
@@ -144,6 +165,19 @@ inline void read_final_line(const fs::path& path, RunResult& run) {
   f.cursor_visible = j["cursor_visible"].boolean;
   f.cells = hex_rows(j["cells"]);
   run.final = f;
+}
+
+// Options that show `screen_file` at start, and the cursor at `cursor` when
+// given ("COL,ROW").
+inline ChildRun with_screen(const fs::path& screen_file,
+                            const std::string& cursor = "") {
+  ChildRun how;
+  how.extra = {"--screen", screen_file.string()};
+  if (!cursor.empty()) {
+    how.extra.push_back("--cursor");
+    how.extra.push_back(cursor);
+  }
+  return how;
 }
 
 inline RunResult run_child(const fs::path& pack, const std::string& keys,
@@ -189,7 +223,7 @@ inline RunResult run_child(const fs::path& pack, const std::string& keys,
   if (how.whole_log) {
     read_log(log_file, run);
   } else {
-    read_final_line(log_file, run);
+    read_some_lines(log_file, how.pick, run);
   }
   return run;
 }
