@@ -13,7 +13,7 @@
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
-#include "bench/bench_support.h"
+#include "bench/bench_report.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ struct Decoder {
 // it on the same files (a second, standard mode aims at no more than 1.5
 // times the classic mode's time). A new mode is one more row here.
 const Decoder kDecoders[] = {
-    {"classic", art::decode_classic, art::kClassicMaxBytes,
-     art::kArtRows - 1},
+    {"classic", art::decode_classic, art::kClassicMaxBytes, art::kArtRows - 1},
 };
 
 struct Input {
@@ -44,14 +43,14 @@ struct Input {
 
 struct InputSet {
   std::string name;
-  std::string aim;     // empty: no aim
+  std::string aim;  // empty: no aim
   double aim_mb_s = 0;
   std::vector<Input> inputs;
 };
 
 // Decodes `length` bytes from the state a program start gives.
-int16_t decode_once(const Decoder& decoder, const uint8_t* bytes,
-                    size_t length, std::vector<uint8_t>& art) {
+int16_t decode_once(const Decoder& decoder, const uint8_t* bytes, size_t length,
+                    std::vector<uint8_t>& art) {
   int16_t tottal_y = 0;
   art::AnsiState state;
   decoder.decode(bytes, length, art.data(), &tottal_y, &state);
@@ -172,13 +171,14 @@ int main(int argc, char** argv) {
   }
   for (const Decoder& decoder : kDecoders) {
     for (const InputSet& set : sets) {
-      benchmark::RegisterBenchmark(
-          benchmark_name(decoder, set).c_str(),
-          [&decoder, &set](benchmark::State& state) {
-            decode_set(state, decoder, set);
-          })
+      benchmark::RegisterBenchmark(benchmark_name(decoder, set).c_str(),
+                                   [&decoder, &set](benchmark::State& state) {
+                                     decode_set(state, decoder, set);
+                                   })
           ->Unit(benchmark::kMicrosecond)
-          ->MinTime(0.5);
+          ->MinTime(0.1)
+          ->Repetitions(9)
+          ->ReportAggregatesOnly(true);
     }
   }
   bench::Collector collector;
@@ -215,9 +215,9 @@ int main(int argc, char** argv) {
       if (classic == nullptr) continue;
       const double ratio = classic->counters.at("bytes_per_second") /
                            result->counters.at("bytes_per_second");
-      bench::figure("classic/" + std::string(decoder.name) + " speed, " +
-                        set.name,
-                    ratio, "x", "<= 1.5x", ratio <= 1.5);
+      bench::figure(
+          "classic/" + std::string(decoder.name) + " speed, " + set.name, ratio,
+          "x", "<= 1.5x", ratio <= 1.5);
     }
   }
   return 0;

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/bench_support.h"
+#include "bench/bench_report.h"
 #include "catalogue/catalogue.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -25,8 +25,8 @@ constexpr int kFiles = 10000;
 // A folder of kFiles ANSI files, a few hundred bytes to a few KiB each; every
 // other one ends with a SAUCE record.
 const bench::TempDir& folder() {
-  static const bench::TempDir dir = [] {
-    bench::TempDir made("scan");
+  static const bench::TempDir dir("scan");
+  static const bool filled = [] {
     for (int i = 0; i < kFiles; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "F%07d.ANS", i);
@@ -34,10 +34,11 @@ const bench::TempDir& folder() {
           bench::escape_heavy_art(static_cast<uint32_t>(i), 2 + i % 20);
       if (i % 2 == 0)
         art += bench::sauce_record("Title " + std::to_string(i), "bench");
-      bench::write_file(made.file(name), art);
+      bench::write_file(dir.file(name), art);
     }
-    return made;
+    return true;
   }();
+  (void)filled;
   return dir;
 }
 
@@ -119,9 +120,15 @@ void BM_Scanfiles(benchmark::State& state) {
   state.counters["files"] = tottal;
 }
 
-// Alternating repetitions, so that both see the same state of the caches.
-BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_Scanfiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// Medians of five repetitions, the ratio taken between the medians.
+BENCHMARK(BM_ScanFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Scanfiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

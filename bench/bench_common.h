@@ -1,9 +1,7 @@
 // Helpers shared by the benchmarks: a scratch folder, made-up art and packs,
-// and a reporter that keeps every result so that a benchmark program can
-// print its figures, ratios and aims once Google Benchmark has run.
+// and the summary line in which every benchmark prints its figures.
 #pragma once
 
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,8 +24,9 @@ class TempDir {
  public:
   explicit TempDir(const char* tag) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") +
-                          "/packview-" + tag + "-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base ? base : "/tmp") + "/packview-" +
+        tag + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) {
@@ -75,7 +73,9 @@ class Random {
     state_ ^= state_ << 5;
     return state_;
   }
-  int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+  int below(int n) {
+    return static_cast<int>(next() % static_cast<uint32_t>(n));
+  }
 
  private:
   uint32_t state_;
@@ -186,55 +186,12 @@ inline void make_pack(const std::string& dir, int count) {
   }
 }
 
-// One result as Google Benchmark reported it.
-struct Result {
-  double seconds = 0;  // real time per iteration
-  std::map<std::string, double> counters;
-};
-
-// Prints the usual console table and keeps every result by name. With
-// repetitions, the median is kept under the benchmark's plain name.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
-      Result result;
-      result.seconds = run.GetAdjustedRealTime() /
-                       benchmark::GetTimeUnitMultiplier(run.time_unit);
-      for (const auto& [name, counter] : run.counters)
-        result.counters[name] = counter.value;
-      std::string name = run.run_name.str();
-      // A median replaces the single repetitions kept before it.
-      if (aggregate || results_.count(name) == 0) results_[name] = result;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  const Result* find(const std::string& name) const {
-    const auto it = results_.find(name);
-    return it == results_.end() ? nullptr : &it->second;
-  }
-
- private:
-  std::map<std::string, Result> results_;
-};
-
-// Runs every registered benchmark (the command line may narrow them down)
-// and returns what they reported.
-inline void run_benchmarks(int argc, char** argv, Collector* collector) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks(collector);
-  benchmark::Shutdown();
-}
-
 // One summary line: "figure  name: value unit  (aim ...: met)".
 inline void figure(const std::string& name, double value, const char* unit,
                    const std::string& aim = "", bool met = true) {
   std::printf("figure  %-44s %10.2f %-6s", (name + ":").c_str(), value, unit);
-  if (!aim.empty()) std::printf("  aim %s: %s", aim.c_str(), met ? "met" : "NOT MET");
+  if (!aim.empty())
+    std::printf("  aim %s: %s", aim.c_str(), met ? "met" : "NOT MET");
   std::printf("\n");
 }
 
