@@ -17,7 +17,8 @@ pc::Frame busy_frame() {
     frame.cells[i] = static_cast<uint8_t>(seed >> 16);
   }
   for (int i = 0; i < 16; ++i) {
-    frame.colours[i] = {static_cast<uint8_t>(i * 4), static_cast<uint8_t>(63 - i),
+    frame.colours[i] = {static_cast<uint8_t>(i * 4),
+                        static_cast<uint8_t>(63 - i),
                         static_cast<uint8_t>(i * 2)};
   }
   frame.scan = 7;

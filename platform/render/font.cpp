@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -206,7 +207,12 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
   if (!ok) {
     *why_not = "not a font FreeType can read";
   } else if (FT_IS_SCALABLE(face)) {
-    ok = FT_Set_Pixel_Sizes(face, 0, kGlyphLines) == 0;
+    // The font's line, ascender to descender, becomes the cell's 16 lines
+    // (the pixel fonts of fonts-pc have exactly a 16-pixel em).
+    long line = face->ascender - face->descender;
+    long em = line > 0 ? kGlyphLines * face->units_per_EM / line : kGlyphLines;
+    ok = FT_Set_Pixel_Sizes(face, 0,
+                            static_cast<FT_UInt>(std::clamp(em, 4L, 64L))) == 0;
   } else {
     // A bitmap font needs a strike of 16 lines.
     ok = false;
@@ -222,11 +228,11 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
     *table = GlyphTable{};
     int baseline = static_cast<int>(face->size->metrics.ascender >> 6);
     for (int c = 0; c < 256; ++c) {
-      FT_UInt index = FT_Get_Char_Index(face, cp437_unicode(static_cast<uint8_t>(c)));
-      if (index == 0 ||
-          FT_Load_Glyph(face, index,
-                        FT_LOAD_RENDER | FT_LOAD_TARGET_MONO |
-                            FT_LOAD_MONOCHROME) != 0) {
+      FT_UInt index =
+          FT_Get_Char_Index(face, cp437_unicode(static_cast<uint8_t>(c)));
+      if (index == 0 || FT_Load_Glyph(face, index,
+                                      FT_LOAD_RENDER | FT_LOAD_TARGET_MONO |
+                                          FT_LOAD_MONOCHROME) != 0) {
         continue;
       }
       const FT_Bitmap& bitmap = face->glyph->bitmap;

@@ -23,10 +23,9 @@ std::vector<uint8_t> glyph_bytes(int count) {
 }
 
 std::vector<uint8_t> psf1(int count, bool unicode_table) {
-  std::vector<uint8_t> font = {0x36, 0x04,
-                               uint8_t((count == 512 ? 1 : 0) |
-                                       (unicode_table ? 2 : 0)),
-                               16};
+  std::vector<uint8_t> font = {
+      0x36, 0x04, uint8_t((count == 512 ? 1 : 0) | (unicode_table ? 2 : 0)),
+      16};
   auto glyphs = glyph_bytes(count);
   font.insert(font.end(), glyphs.begin(), glyphs.end());
   if (unicode_table) {
@@ -64,12 +63,12 @@ std::vector<uint8_t> psf2(int count, int height, bool unicode_table) {
 }
 
 TEST(Psf, ReadsGlyphsInCodePageOrder) {
-  for (const auto& font : {psf1(256, false), psf1(512, false),
-                           psf2(256, 16, false)}) {
+  for (const auto& font :
+       {psf1(256, false), psf1(512, false), psf2(256, 16, false)}) {
     GlyphTable table;
     std::string why_not;
-    ASSERT_TRUE(pc::render::parse_psf(font.data(), font.size(), &table,
-                                      &why_not))
+    ASSERT_TRUE(
+        pc::render::parse_psf(font.data(), font.size(), &table, &why_not))
         << why_not;
     for (int c = 0; c < 256; ++c) EXPECT_EQ(table.rows[c][7], c);
   }
@@ -110,8 +109,8 @@ TEST(Psf, RejectsOtherSizesAndDamagedFiles) {
   for (const Case& c : cases) {
     GlyphTable table;
     std::string why_not;
-    EXPECT_FALSE(pc::render::parse_psf(c.bytes.data(), c.bytes.size(), &table,
-                                       &why_not))
+    EXPECT_FALSE(
+        pc::render::parse_psf(c.bytes.data(), c.bytes.size(), &table, &why_not))
         << c.what;
     EXPECT_FALSE(why_not.empty()) << c.what;
   }
@@ -170,8 +169,8 @@ TEST_F(FontFileTest, NamesTheFileThatIsNoFont) {
     std::string why_not;
     EXPECT_FALSE(pc::render::load_glyphs(c.path, false, &table, &why_not))
         << c.what;
-    EXPECT_NE(why_not.find(c.path), std::string::npos) << c.what << ": "
-                                                       << why_not;
+    EXPECT_NE(why_not.find(c.path), std::string::npos)
+        << c.what << ": " << why_not;
   }
 }
 

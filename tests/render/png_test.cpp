@@ -1,12 +1,11 @@
 // PNG files and snapshots: what is written reads back pixel for pixel.
-#include "platform/render/png_image.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/render/png_image.h"
 #include "platform/render/snapshot.h"
 #include "tests/render/render_test_support.h"
 
@@ -39,8 +38,8 @@ TEST(Png, RoundTripsEveryPixel) {
 TEST(Png, ReportsWhatCannotBeWrittenOrRead) {
   pc::render::Image image{1, 1, {0xFF000000u}};
   std::string why_not;
-  EXPECT_FALSE(pc::render::write_png("/nonexistent-dir/x.png", image,
-                                     &why_not));
+  EXPECT_FALSE(
+      pc::render::write_png("/nonexistent-dir/x.png", image, &why_not));
   EXPECT_NE(why_not.find("/nonexistent-dir/x.png"), std::string::npos);
   std::string text = temp_path("not.png");
   std::ofstream(text) << "not a png";

@@ -106,8 +106,8 @@ inline void expect_golden(const std::string& name,
   ADD_FAILURE() << name << ": picture differs from " << reference_path
                 << " (reference " << reference.width << "x" << reference.height
                 << ", actual " << actual.width << "x" << actual.height
-                << ", first difference at x " << first % w << " y "
-                << first / w << "); see " << actual_path;
+                << ", first difference at x " << first % w << " y " << first / w
+                << "); see " << actual_path;
 }
 
 }  // namespace render_test

@@ -65,8 +65,8 @@ const GoldenCase kGoldenCases[] = {
      [] {
        Frame frame = blank_frame();
        for (int c = 0; c < 48; ++c) {
-         frame.cells[2 * c] = static_cast<uint8_t>(c < 32 ? 0xC0 + c
-                                                          : 0xB0 + c - 32);
+         frame.cells[2 * c] =
+             static_cast<uint8_t>(c < 32 ? 0xC0 + c : 0xB0 + c - 32);
          frame.cells[2 * c + 1] = 0x1E;
        }
        put_text(&frame, 0, 48, "MWmw\xC4\xC4\xCD\xCD", 0x1E);
@@ -192,8 +192,8 @@ TEST(PresetRowScan, PresetsPastTheCellShowBlankLinesFirst) {
                          a.pixels.begin()));
   Frame last = labelled_rows(31);
   Image c = render(renderer, last);
-  EXPECT_TRUE(std::equal(c.pixels.begin() + 640, c.pixels.end(),
-                         a.pixels.begin()));
+  EXPECT_TRUE(
+      std::equal(c.pixels.begin() + 640, c.pixels.end(), a.pixels.begin()));
 }
 
 TEST(Cursor, BlinksEveryEightFramesAndFollowsItsShape) {
@@ -264,8 +264,8 @@ TEST(SamePicture, TellsWhenARedrawIsNeeded) {
       {"a cell", [](Frame&, Frame& b) { b.cells[100] = 'x'; }, false},
       {"a colour", [](Frame&, Frame& b) { b.colours[3][1] = 1; }, false},
       {"the preset row scan", [](Frame&, Frame& b) { b.scan = 1; }, false},
-      {"blinking turned off",
-       [](Frame&, Frame& b) { b.blink_enabled = false; }, false},
+      {"blinking turned off", [](Frame&, Frame& b) { b.blink_enabled = false; },
+       false},
       {"the blink phase, nothing blinking",
        [](Frame&, Frame& b) { b.number = 16; }, true},
       {"the blink phase, a blinking cell",

@@ -1,0 +1,34 @@
+// How the window shows the picture: its pace against the display's refresh
+// and its place in the window.
+#pragma once
+
+namespace pc::window {
+
+// The VGA text mode's refresh rate, the pace the program's motion is made for.
+constexpr int kVgaRefreshHz = 70;
+
+// Display refreshes per retrace on a display of `hz`: max(1, round(hz / 70)),
+// so a 60 or 75 Hz display gives one retrace a refresh and a 144 Hz one a
+// retrace every second refresh. 0 (unknown) gives 1.
+int refreshes_per_retrace(int hz);
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// The picture's height on screen before scaling: 400 lines, or with `aspect`
+// stretched to 4:3 of its width, as a CRT showed it.
+int shown_height(int picture_width, bool aspect);
+
+// Where a picture `picture_width` pixels wide goes in an output of
+// `out_w` x `out_h` pixels: the largest whole multiple that fits, centred,
+// with black around it; an output smaller than the picture gets it shrunk
+// to fit, keeping its shape.
+Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect);
+
+// The whole multiple a new window starts at: the largest that fits in nine
+// tenths of the desktop's usable area, at least 1.
+int initial_scale(int usable_w, int usable_h, int picture_width, bool aspect);
+
+}  // namespace pc::window

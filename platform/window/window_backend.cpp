@@ -1,0 +1,427 @@
+#include "platform/window/window_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "platform/render/renderer.h"
+#include "platform/render/snapshot.h"
+#include "platform/shell_screen.h"
+#include "platform/window/private/key_map.h"
+#include "platform/window/private/presentation.h"
+
+namespace pc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// The vertical sync pulse, two of the 449 lines of a 70 Hz text frame: how
+// long input status bit 3 stays set.
+constexpr double kRetraceShare = 2.0 / 449.0;
+
+class WindowBackend : public Backend {
+ public:
+  explicit WindowBackend(const BackendSettings& settings)
+      : settings_(settings) {}
+  ~WindowBackend() override { close(); }
+
+  bool open(std::string* why_not);
+
+  void attach(Machine& machine) override;
+  void wait_retrace_start(std::vector<uint8_t>& bytes) override;
+  void wait_retrace_end(std::vector<uint8_t>& bytes) override;
+  void show(const Frame& frame) override;
+  void poll(std::vector<uint8_t>& bytes) override;
+  void finish(const FinalState& state) override;
+
+ private:
+  void close();
+  void set_pace();
+  // The refresh rate of the window's display, 0 when unknown.
+  int display_refresh_hz() const;
+  // Handles events until `deadline`, asleep between them.
+  void pump_until(Clock::time_point deadline, std::vector<uint8_t>& bytes);
+  void pump_pending(std::vector<uint8_t>& bytes);
+  void drain_events(std::vector<uint8_t>& bytes);
+  void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
+  void toggle_fullscreen();
+  // Shows the texture; `paced` when it is the frame of the retrace that
+  // has just begun, whose present may tell where the vertical blank falls.
+  void present(bool paced);
+  void end_if_closed() const;
+
+  BackendSettings settings_;
+  std::vector<uint8_t> screen_;  // --screen, when given
+  std::unique_ptr<render::Renderer> renderer_;
+
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdl_renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool vsync_ = false;
+
+  Clock::duration period_{};
+  Clock::duration refresh_{};
+  Clock::time_point next_start_{};
+  Clock::time_point retrace_end_{};
+  Clock::time_point last_pump_{};
+
+  Frame last_;
+  bool drawn_ = false;
+  bool stale_ = true;  // the window needs presenting again
+  bool closed_ = false;
+
+  window::HostKeyboard keyboard_;
+};
+
+std::string window_title(const BackendSettings& settings) {
+  return settings.title.empty() ? std::string("packview")
+                                : "packview - " + settings.title;
+}
+
+bool read_screen_file(const std::string& path, std::vector<uint8_t>* bytes,
+                      std::string* why_not) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why_not = "cannot read screen file " + path;
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in),
+                std::istreambuf_iterator<char>());
+  if (bytes->size() != static_cast<size_t>(kScreenBytes)) {
+    *why_not = "screen file " + path + " is not 4000 bytes";
+    return false;
+  }
+  return true;
+}
+
+bool WindowBackend::open(std::string* why_not) {
+  if (!settings_.screen_file.empty() &&
+      !read_screen_file(settings_.screen_file, &screen_, why_not)) {
+    return false;
+  }
+  renderer_ =
+      render::Renderer::create(render::render_settings(settings_), why_not);
+  if (!renderer_) return false;
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A window among others, not a game: the desktop's compositor stays on.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *why_not = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  video_ = true;
+
+  int width = renderer_->width();
+  int height = window::shown_height(width, settings_.aspect);
+  SDL_Rect usable{0, 0, width, height};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    usable = {0, 0, width, height};
+  }
+  int k = window::initial_scale(usable.w, usable.h, width, settings_.aspect);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ =
+      SDL_CreateWindow(window_title(settings_).c_str(), SDL_WINDOWPOS_CENTERED,
+                       SDL_WINDOWPOS_CENTERED, width * k, height * k, flags);
+  if (!window_) {
+    *why_not = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, width / 4, height / 4);
+  // Presents wait for the vertical blank only where the display's refresh
+  // rate is known: the retraces are paced by it. Elsewhere (a virtual X
+  // server, say) a steady 70 Hz clock paces them and presents do not wait.
+  int hz = display_refresh_hz();
+  Uint32 renderer_flags = SDL_RENDERER_ACCELERATED;
+  if (hz > 0) renderer_flags |= SDL_RENDERER_PRESENTVSYNC;
+  sdl_renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags);
+  if (!sdl_renderer_) {
+    sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!sdl_renderer_) {
+    *why_not = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(sdl_renderer_, &info);
+  // The software renderer's vsync is emulated, not the display's.
+  vsync_ = hz > 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+           (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+  texture_ = SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_ARGB8888,
+                               SDL_TEXTUREACCESS_STREAMING, width,
+                               renderer_->height());
+  if (!texture_) {
+    *why_not = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  // The keys are read as scan codes; no text input, no input method.
+  SDL_StopTextInput();
+  set_pace();
+  SDL_SetRenderDrawColor(sdl_renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(sdl_renderer_);
+  SDL_RenderPresent(sdl_renderer_);
+  next_start_ = Clock::now() + period_;
+  return true;
+}
+
+void WindowBackend::close() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  sdl_renderer_ = nullptr;
+  window_ = nullptr;
+  // The window is the process's only use of SDL: all of it goes, the
+  // session bus connection it opened included.
+  if (video_) SDL_Quit();
+  video_ = false;
+}
+
+// Retraces follow the display's refresh when presents wait for it: one
+// every k refreshes. Otherwise a steady 70 Hz clock.
+void WindowBackend::set_pace() {
+  int hz = display_refresh_hz();
+  if (vsync_ && hz > 0) {
+    refresh_ = std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / hz));
+    period_ = refresh_ * window::refreshes_per_retrace(hz);
+  } else {
+    refresh_ = std::chrono::duration_cast<Clock::duration>(
+        Seconds(1.0 / window::kVgaRefreshHz));
+    period_ = refresh_;
+  }
+}
+
+int WindowBackend::display_refresh_hz() const {
+  SDL_DisplayMode mode{};
+  int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+// The window opens on the screen that was showing: the --screen file, or a
+// shell that has just started the program.
+void WindowBackend::attach(Machine& machine) {
+  if (!screen_.empty()) {
+    int col = settings_.cursor_given ? settings_.cursor_col : 1;
+    int row = settings_.cursor_given ? settings_.cursor_row : 2;
+    put_start_screen(machine, screen_.data(), col, row);
+    return;
+  }
+  default_shell_screen(machine);
+  if (settings_.cursor_given) {
+    machine.place_cursor(std::clamp(settings_.cursor_col, 1, 80) - 1,
+                         std::clamp(settings_.cursor_row, 1, 25) - 1);
+  }
+}
+
+void WindowBackend::end_if_closed() const {
+  if (closed_) throw ProgramExit{0, ""};
+}
+
+void WindowBackend::wait_retrace_start(std::vector<uint8_t>& bytes) {
+  end_if_closed();
+  Clock::time_point now = Clock::now();
+  // A retrace that passed while the program was busy is gone; the next one
+  // comes on the same beat.
+  if (next_start_ < now) {
+    auto missed = (now - next_start_) / period_ + 1;
+    next_start_ += missed * period_;
+  }
+  pump_until(next_start_, bytes);
+  retrace_end_ = next_start_ + std::chrono::duration_cast<Clock::duration>(
+                                   period_ * kRetraceShare);
+  next_start_ += period_;
+}
+
+// The retrace is over in a few scan lines; the keys of that moment are
+// gathered at the next start.
+void WindowBackend::wait_retrace_end(std::vector<uint8_t>& bytes) {
+  end_if_closed();
+  std::this_thread::sleep_until(retrace_end_);
+  drain_events(bytes);
+}
+
+// A program polls many times a frame; the window system is asked at most
+// once a millisecond.
+void WindowBackend::poll(std::vector<uint8_t>& bytes) {
+  end_if_closed();
+  if (Clock::now() - last_pump_ >= std::chrono::milliseconds(1)) {
+    pump_pending(bytes);
+  } else {
+    drain_events(bytes);
+  }
+  end_if_closed();
+}
+
+// One look at the window system, then every event it had.
+void WindowBackend::pump_pending(std::vector<uint8_t>& bytes) {
+  SDL_PumpEvents();
+  last_pump_ = Clock::now();
+  drain_events(bytes);
+}
+
+void WindowBackend::drain_events(std::vector<uint8_t>& bytes) {
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT,
+                        SDL_LASTEVENT) > 0) {
+    handle(event, bytes);
+  }
+  if (stale_ && drawn_) present(false);
+}
+
+void WindowBackend::pump_until(Clock::time_point deadline,
+                               std::vector<uint8_t>& bytes) {
+  bool asked = false;
+  for (;;) {
+    end_if_closed();
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) break;
+    // Asleep until an event comes or the deadline has passed: the wait is
+    // rounded up to whole milliseconds, so a retrace may start up to one
+    // late, never early, and one wake-up does for each.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(left.count()))) {
+      handle(event, bytes);
+    }
+    asked = true;
+  }
+  // Each look at the window system costs a round of calls; a wait that has
+  // just looked is enough.
+  if (asked) {
+    drain_events(bytes);
+  } else {
+    pump_pending(bytes);
+  }
+  end_if_closed();
+}
+
+void WindowBackend::handle(const SDL_Event& event,
+                           std::vector<uint8_t>& bytes) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (keyboard_.key(event.key.keysym.scancode,
+                        event.key.state == SDL_PRESSED, event.key.repeat != 0,
+                        (event.key.keysym.mod & KMOD_ALT) != 0, &bytes) ==
+          window::HostKeyboard::Action::kToggleFullscreen) {
+        toggle_fullscreen();
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          keyboard_.release_all(&bytes);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          stale_ = true;
+          break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          set_pace();
+          stale_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowBackend::toggle_fullscreen() {
+  bool full = (SDL_GetWindowFlags(window_) &
+               (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  stale_ = true;
+}
+
+void WindowBackend::show(const Frame& frame) {
+  for (const auto& [number, path] : settings_.snaps) {
+    std::string why_not;
+    if (number == frame.number &&
+        !render::write_snapshot(frame, *renderer_, path, &why_not)) {
+      std::fprintf(stderr, "packview: %s\n", why_not.c_str());
+    }
+  }
+  // Drawing only what changed keeps an idle menu asleep.
+  if (drawn_ && render::same_picture(last_, frame)) return;
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
+    renderer_->render(frame, static_cast<uint32_t*>(texels),
+                      pitch / static_cast<int>(sizeof(uint32_t)));
+    SDL_UnlockTexture(texture_);
+  }
+  last_ = frame;
+  drawn_ = true;
+  present(true);
+}
+
+void WindowBackend::present(bool paced) {
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(sdl_renderer_, &out_w, &out_h);
+  window::Rect r =
+      window::picture_rect(out_w, out_h, renderer_->width(), settings_.aspect);
+  SDL_Rect dest{r.x, r.y, r.w, r.h};
+  if (r.w < out_w || r.h < out_h) {
+    SDL_SetRenderDrawColor(sdl_renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_renderer_);
+  }
+  SDL_RenderCopy(sdl_renderer_, texture_, nullptr, &dest);
+  Clock::time_point called = Clock::now();
+  SDL_RenderPresent(sdl_renderer_);
+  Clock::time_point returned = Clock::now();
+  stale_ = false;
+  // A present that waited for the vertical blank returned just after it:
+  // the next retrace is due k refreshes later, and its wait ends half a
+  // refresh early so that its present catches that blank. (A wait of more
+  // than a refresh was no vsync wait and teaches nothing.)
+  auto blocked = returned - called;
+  if (paced && vsync_ && blocked > refresh_ / 4 && blocked < refresh_ * 5 / 4) {
+    next_start_ = returned + period_ - refresh_ / 2;
+  }
+}
+
+void WindowBackend::finish(const FinalState& /*state*/) { close(); }
+
+}  // namespace
+
+bool window_display_reachable() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool named = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
+  if (!named) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+std::unique_ptr<Backend> make_window_backend(const BackendSettings& settings,
+                                             std::string* why_not) {
+  auto backend = std::make_unique<WindowBackend>(settings);
+  if (!backend->open(why_not)) return nullptr;
+  return backend;
+}
+
+}  // namespace pc

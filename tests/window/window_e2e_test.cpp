@@ -1,0 +1,295 @@
+// The real window under a virtual X server (Xvfb), driven by real key
+// events (xdotool): its picture must be the headless back-end's snapshot of
+// the same moment, pixel for pixel, and it must end cleanly. Skipped where
+// Xvfb, xdotool or ImageMagick's import are not installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/render/font.h"
+#include "platform/render/png_image.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0)
+      return true;
+  }
+  return false;
+}
+
+// A child process with extra environment variables.
+pid_t spawn(const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env,
+            const std::string& out_file = "/dev/null") {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (!env.count(entry.substr(0, entry.find('='))))
+      environment.push_back(entry);
+  }
+  for (const auto& [name, value] : env)
+    environment.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& e : environment)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, out_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
+                   envp.data()) != 0) {
+    pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status, or -1 when the child has not ended within `limit`.
+int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() >= until) return -1;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  if (wait_exit(pid, 0ms) != -1) return;
+  kill(pid, SIGTERM);
+  if (wait_exit(pid, 2000ms) == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// Runs a command line through the shell and returns its standard output.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+      out.append(buffer, n);
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+    out.pop_back();
+  return out;
+}
+
+class WindowEndToEnd : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) {
+      if (!on_path(tool)) {
+        skip_reason_ = std::string(tool) + " is not installed";
+        return;
+      }
+    }
+    if (pc::render::find_vga_font(false).empty()) {
+      skip_reason_ = "the VGA font (fonts-pc) is not installed";
+      return;
+    }
+    // Xvfb picks a free display and tells its number through a pipe.
+    int fds[2];
+    if (pipe(fds) != 0) {
+      skip_reason_ = "no pipe";
+      return;
+    }
+    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                   "800x600x24", "-nolisten", "tcp", "-noreset"},
+                  {});
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) == 1) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (xvfb_ <= 0 || number.empty()) {
+      skip_reason_ = "Xvfb did not start";
+      stop(xvfb_);
+      xvfb_ = -1;
+      return;
+    }
+    display_ = ":" + number;
+  }
+
+  static void TearDownTestSuite() { stop(xvfb_); }
+
+  void SetUp() override {
+    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+    work_ = fs::current_path() / ("window-e2e-" + std::to_string(getpid()));
+    fs::remove_all(work_);
+    art_ = work_ / "artpack";
+    fs::create_directories(art_);
+    // Three small pieces, so that Down moves the highlight.
+    for (int i = 0; i < 3; ++i) {
+      std::ofstream file(art_ / ("PIECE" + std::to_string(i) + ".ANS"),
+                         std::ios::binary);
+      for (int row = 0; row < 30; ++row) {
+        file << "\x1b[" << 31 + (row + i) % 7 << "m row " << row << " of " << i
+             << " \xDB\xB2\xB1\xB0\r\n";
+      }
+    }
+  }
+
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(work_);
+  }
+
+  std::map<std::string, std::string> x_env() const {
+    return {{"DISPLAY", display_}};
+  }
+  std::string x(const std::string& command) const {
+    return output_of("DISPLAY=" + display_ + " timeout 10 " + command +
+                     " 2>/dev/null");
+  }
+  pid_t start_window() {
+    auto env = x_env();
+    // Under AddressSanitizer the system's own libraries (the session bus,
+    // Mesa) keep a few blocks to the end; they are not packview's leaks.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] =
+        std::string(asan && *asan ? std::string(asan) + ":" : "") +
+        "detect_leaks=0";
+    return spawn({PACKVIEW_BINARY, "--backend=window", art_.string()}, env,
+                 (work_ / "window.log").string());
+  }
+  // The id of the program's window once it is mapped, or empty.
+  std::string find_window() const {
+    return x("xdotool search --sync --onlyvisible --name '^packview'");
+  }
+
+  static std::string skip_reason_;
+  static std::string display_;
+  static pid_t xvfb_;
+  fs::path work_, art_;
+};
+
+std::string WindowEndToEnd::skip_reason_;
+std::string WindowEndToEnd::display_;
+pid_t WindowEndToEnd::xvfb_ = -1;
+
+TEST_F(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
+  pid_t window = start_window();
+  ASSERT_GT(window, 0);
+  std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  EXPECT_EQ(x("xdotool getwindowname " + id), "packview - artpack");
+
+  // Let the menu slide in and settle (about a second), then move the
+  // highlight two entries down with real key presses.
+  std::this_thread::sleep_for(2500ms);
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key --delay 200 Down Down");
+  std::this_thread::sleep_for(1000ms);
+  std::string shot = (work_ / "screen.png").string();
+  x("import -window root " + shot);
+  std::map<std::string, int> geometry;
+  std::stringstream lines(x("xdotool getwindowgeometry --shell " + id));
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) {
+      geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    }
+  }
+  // 640x400 fits an 800x600 screen once: the picture fills the window.
+  ASSERT_EQ(geometry["WIDTH"], 640);
+  ASSERT_EQ(geometry["HEIGHT"], 400);
+
+  // Esc slides the menu away; the program ends and its window closes.
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+  EXPECT_EQ(x("xdotool search --onlyvisible --name '^packview'"), "");
+
+  // The same keys through the headless back-end, snapped once settled.
+  fs::path keys = work_ / "keys.txt";
+  std::ofstream(keys) << "wait 250\ntap down\nwait 10\ntap down\nwait 60\n";
+  std::string snap = (work_ / "headless.png").string();
+  pid_t headless =
+      spawn({PACKVIEW_BINARY, "--backend=headless", "--keys", keys.string(),
+             "--snap", "320:" + snap, art_.string()},
+            {}, (work_ / "headless.log").string());
+  ASSERT_GT(headless, 0);
+  EXPECT_EQ(wait_exit(headless, 30000ms), 3);  // the script runs out
+
+  pc::render::Image screen, expected;
+  std::string why_not;
+  ASSERT_TRUE(pc::render::read_png(shot, &screen, &why_not)) << why_not;
+  ASSERT_TRUE(pc::render::read_png(snap, &expected, &why_not)) << why_not;
+  ASSERT_EQ(expected.width, 640);
+  ASSERT_EQ(expected.height, 400);
+  int x0 = geometry["X"], y0 = geometry["Y"];
+  ASSERT_LE(x0 + 640, screen.width);
+  ASSERT_LE(y0 + 400, screen.height);
+  pc::render::Image window_picture{640, 400, {}};
+  for (int y = 0; y < 400; ++y) {
+    const uint32_t* row = screen.pixels.data() + (y0 + y) * screen.width + x0;
+    window_picture.pixels.insert(window_picture.pixels.end(), row, row + 640);
+  }
+  int differing = 0;
+  for (size_t i = 0; i < expected.pixels.size(); ++i) {
+    differing += window_picture.pixels[i] != expected.pixels[i];
+  }
+  if (differing != 0) {
+    pc::render::write_png((work_ / "window.png").string(), window_picture,
+                          &why_not);
+  }
+  EXPECT_EQ(differing, 0) << "pixels differ; compare " << work_ / "window.png"
+                          << " with " << snap;
+}
+
+TEST_F(WindowEndToEnd, AQuitRequestEndsTheProgramPromptly) {
+  // SDL turns SIGTERM into the same quit event as the window's close
+  // button; the program must unwind and end with status 0.
+  pid_t window = start_window();
+  ASSERT_GT(window, 0);
+  ASSERT_FALSE(find_window().empty()) << "no window appeared";
+  std::this_thread::sleep_for(300ms);
+  kill(window, SIGTERM);
+  EXPECT_EQ(wait_exit(window, 2000ms), 0);
+  stop(window);
+  EXPECT_EQ(x("xdotool search --onlyvisible --name '^packview'"), "");
+}
+
+}  // namespace
