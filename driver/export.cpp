@@ -1,0 +1,275 @@
+#include "driver/export.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "art/art.h"
+#include "palette/palette.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/render/renderer.h"
+
+namespace driver {
+namespace {
+
+constexpr unsigned kBinBytes = 4000;  // a BIN file shows its first 25 rows
+constexpr int16_t kBinRows = 25;
+constexpr int16_t kViewerMinRows = 26;  // the presenter's window
+constexpr int kStripRows = 25;          // text rows in one rendered screen
+constexpr int kCellLines = pc::render::kGlyphLines;
+
+class FileStream : public pc::DosStream {
+ public:
+  explicit FileStream(int fd) : fd_(fd) {}
+  ~FileStream() override { ::close(fd_); }
+
+  int64_t read_at(int64_t offset, void* buffer, size_t count) override {
+    if (offset < 0) return -1;
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t got =
+          ::pread(fd_, static_cast<uint8_t*>(buffer) + done, count - done,
+                  offset + static_cast<int64_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return done > 0 ? static_cast<int64_t>(done) : -1;
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  int64_t length() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The one file being exported, as the only file of its folder. Any ordinary
+// file can be exported, a dot file included, which a listing of the whole
+// folder would hide.
+class SingleFileSource : public pc::DosSource {
+ public:
+  SingleFileSource(std::string path, std::string name)
+      : path_(std::move(path)), name_(std::move(name)) {}
+
+  std::vector<pc::DosSourceFile> list() override {
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return {{name_, st.st_size}};
+  }
+
+  std::unique_ptr<pc::DosStream> open(const std::string& real_name) override {
+    if (real_name != name_) return nullptr;
+    // Not blocking on a FIFO put in the file's place.
+    const int fd =
+        ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<FileStream>(fd);
+  }
+
+ private:
+  std::string path_;
+  std::string name_;
+};
+
+bool has_bin_extension(const std::string& file) {
+  const std::string name = std::filesystem::path(file).filename().string();
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = pc::dos_upper(c);
+  return tail == ".BIN";
+}
+
+// Makes a machine current for the length of a load and puts it and the art
+// globals back afterwards, so that a load inside a test or a running program
+// disturbs nothing.
+class ScopedMachine {
+ public:
+  ScopedMachine()
+      : machine_(std::make_unique<pc::Machine>()),
+        previous_(&pc::Machine::current()),
+        previous_fmode_(pc::_fmode),
+        previous_bin_(art::bin),
+        previous_rows_(art::tottal_y),
+        previous_state_(art::ansi_state) {
+    pc::Machine::make_current(machine_.get());
+    // Untranslated file mode, as the program sets it at start-up.
+    pc::_fmode = pc::O_BINARY_MODE;
+  }
+  ~ScopedMachine() {
+    art::ansi_state = previous_state_;
+    art::bin = previous_bin_;
+    art::tottal_y = previous_rows_;
+    pc::_fmode = previous_fmode_;
+    pc::Machine::make_current(previous_);
+  }
+  ScopedMachine(const ScopedMachine&) = delete;
+  ScopedMachine& operator=(const ScopedMachine&) = delete;
+
+  pc::Machine& machine() { return *machine_; }
+
+ private:
+  std::unique_ptr<pc::Machine> machine_;
+  pc::Machine* previous_;
+  int previous_fmode_;
+  uint8_t* previous_bin_;
+  int16_t previous_rows_;
+  art::AnsiState previous_state_;
+};
+
+// Writes 16-colour pixels (one index a byte) as a 4-bit palette PNG, beside
+// the target first and renamed, so a reader never sees half a picture.
+bool write_indexed_png(const std::string& path, const uint8_t* indices,
+                       int width, int height,
+                       const std::array<uint8_t, 16 * 3>& colour_map,
+                       std::string* why_not) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = 16;
+  const std::string partial = path + ".partial";
+  if (!png_image_write_to_file(&png, partial.c_str(), 0, indices, width,
+                               colour_map.data())) {
+    *why_not = "cannot write " + path + ": " + png.message;
+    std::remove(partial.c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, path, ec);
+  if (ec) {
+    *why_not = "cannot write " + path + ": " + ec.message();
+    std::remove(partial.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool load_art_file(const std::string& file, uint8_t* art, int16_t* rows) {
+  const std::filesystem::path path(file);
+  const std::string name = path.filename().string();
+  if (name.empty()) return false;
+
+  ScopedMachine scope;
+  scope.machine().files.set_source(
+      std::make_unique<SingleFileSource>(file, name));
+  const std::vector<pc::DosEntry>& entries = scope.machine().files.entries();
+  if (entries.empty()) return false;
+  // The name the catalogue would hold, as the opener hands it on.
+  const std::string dos_name = entries.front().short_name;
+  const int probe = pc::open(dos_name.c_str(), pc::O_READ_ONLY);
+  if (probe < 0) return false;
+  pc::close(probe);
+
+  // Each file is decoded as the first one opened after start-up.
+  art::ansi_state = art::AnsiState{};
+  std::memset(art, 0, art::kArtBytes);
+  art::bin = art;
+  art::tottal_y = 0;
+  if (has_bin_extension(file)) {
+    const int handle = pc::open(dos_name.c_str(), pc::O_READ_ONLY);
+    if (handle >= 0) {
+      pc::read(handle, art, kBinBytes);
+      pc::close(handle);
+    }
+    art::tottal_y = kBinRows;
+  } else {
+    art::bin2ansi(dos_name.c_str());
+  }
+  int16_t count = static_cast<int16_t>(art::tottal_y + 1);
+  count = std::clamp<int16_t>(count, kViewerMinRows, art::kArtRows);
+  *rows = count;
+  return true;
+}
+
+int export_png(const std::string& file, const std::string& out_png,
+               const pc::BackendSettings& settings) {
+  std::vector<uint8_t> art(art::kArtBytes);
+  int16_t rows = 0;
+  if (!load_art_file(file, art.data(), &rows)) {
+    std::cerr << "packview: cannot read " << file << '\n';
+    return 1;
+  }
+  std::string why_not;
+  const std::unique_ptr<pc::render::Renderer> renderer =
+      pc::render::Renderer::create(pc::render::render_settings(settings),
+                                   &why_not);
+  if (!renderer) {
+    std::cerr << "packview: " << why_not << '\n';
+    return 1;
+  }
+
+  // The viewer brings rows 0 to h - 2 of its h rows on screen; the last
+  // stays below its window.
+  const int shown_rows = rows - 1;
+  const int width = renderer->width();
+  const int height = shown_rows * kCellLines;
+
+  // Each strip of 25 rows is drawn as one screen at scan 0, with blinking
+  // cells in their shown phase. The colours given to the renderer are the
+  // colour numbers themselves, so that its pixels come out as indices into
+  // the standard palette the opener loads, and the picture is written as a
+  // 16-colour PNG: a tenth of the bytes to compress, and as many pixels.
+  pc::Frame frame;
+  std::array<uint8_t, 256> index_of_blue{};
+  std::array<uint8_t, 16 * 3> colour_map{};
+  for (int i = 0; i < 16; ++i) {
+    frame.colours[i] = {0, 0, static_cast<uint8_t>(i)};
+    index_of_blue[pc::render::dac_to_8bit(static_cast<uint8_t>(i))] =
+        static_cast<uint8_t>(i);
+    for (int c = 0; c < 3; ++c) {
+      colour_map[3 * i + c] = pc::render::dac_to_8bit(
+          static_cast<uint8_t>(palette::npal[3 * i + c]));
+    }
+  }
+  frame.cursor_visible = false;
+  std::vector<uint32_t> screen(static_cast<size_t>(width) *
+                               pc::render::kScreenLines);
+  std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
+  for (int first = 0; first < shown_rows; first += kStripRows) {
+    const int take = std::min(kStripRows, shown_rows - first);
+    frame.cells.fill(0);
+    std::memcpy(frame.cells.data(), art.data() + first * pc::kRowBytes,
+                static_cast<size_t>(take) * pc::kRowBytes);
+    renderer->render(frame, screen.data(), width);
+    uint8_t* to =
+        indices.data() + static_cast<size_t>(first) * kCellLines * width;
+    const size_t count = static_cast<size_t>(take) * kCellLines * width;
+    for (size_t p = 0; p < count; ++p) to[p] = index_of_blue[screen[p] & 0xFF];
+  }
+  if (!write_indexed_png(out_png, indices.data(), width, height, colour_map,
+                         &why_not)) {
+    std::cerr << "packview: " << why_not << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace driver

@@ -1,0 +1,36 @@
+// A zipped art pack as a source of the DOS file view: its top-level members,
+// or, when every member lies in one folder, that folder's members, take the
+// place of the directory. Members are unpacked into memory when opened, under
+// caps on the bytes that decompression really produces, so that a zip bomb
+// shows as unreadable files and nothing worse.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace pc {
+
+struct ZipLimits {
+  // A member that unpacks (or claims to unpack) past this is unreadable.
+  int64_t member_bytes = int64_t{64} << 20;
+  // Members unpack in stored order; from the one that takes the pack past
+  // this in all, every member is unreadable.
+  int64_t total_bytes = int64_t{256} << 20;
+};
+
+// True when `path` names a zip by its extension, in any letter case.
+bool is_zip_name(std::string_view path);
+
+// Reads the pack's directory and unpacks every member the view will list
+// once, up to the caps, checking its CRC. Null, with the reason in `error`,
+// when the file cannot be opened, is not an ordinary file, or is not an
+// undamaged zip.
+std::unique_ptr<DosSource> make_zip_source(const std::string& path,
+                                           std::string* error,
+                                           const ZipLimits& limits = {});
+
+}  // namespace pc

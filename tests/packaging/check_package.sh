@@ -1,0 +1,115 @@
+#!/bin/sh
+# Installs a built tree into a temporary root, checks the files are in their
+# places and that the installed binary runs a headless key script on the
+# installed demo pack; then builds the .deb with CPack and checks its
+# contents and dependencies (skipped when cpack or dpkg-deb is missing).
+# Nothing is installed on this machine.
+#
+# usage: check_package.sh BUILD_DIR
+set -eu
+
+build=${1:?usage: check_package.sh BUILD_DIR}
+work=$(mktemp -d "${TMPDIR:-/tmp}/packview-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# --- cmake --install into a temporary root ---------------------------------
+root=$work/root
+if ! cmake --install "$build" --prefix "$root" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  echo "FAIL: cmake --install" >&2
+  exit 1
+fi
+
+for f in bin/packview share/applications/packview.desktop; do
+  [ -f "$root/$f" ] || fail "$f is not installed"
+done
+[ -x "$root/bin/packview" ] || fail "bin/packview is not executable"
+if [ -f "$root/share/man/man1/packview.1.gz" ]; then
+  gzip -t "$root/share/man/man1/packview.1.gz" || fail "man page is not gzip"
+elif [ ! -f "$root/share/man/man1/packview.1" ]; then
+  fail "share/man/man1/packview.1(.gz) is not installed"
+fi
+[ -d "$root/share/packview/demo" ] || fail "share/packview/demo is missing"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$root/share/applications/packview.desktop" ||
+    fail "the desktop entry does not validate"
+fi
+
+# The installed binary runs the whole program: the menu comes up over the
+# demo pack and Esc ends it with status 0.
+printf 'wait 100\ntap esc\nwait 300\n' >"$work/keys"
+status=0
+"$root/bin/packview" --backend=headless --keys "$work/keys" \
+  --frame-log "$work/frames.jsonl" "$root/share/packview/demo" \
+  </dev/null >"$work/run.out" 2>"$work/run.err" || status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$work/run.err" >&2
+  fail "installed packview exited with $status"
+fi
+grep -q '"exit":0' "$work/frames.jsonl" 2>/dev/null ||
+  fail "the frame log has no final line with exit 0"
+"$root/bin/packview" --help >/dev/null 2>&1 || fail "packview --help"
+
+# --- the .deb ---------------------------------------------------------------
+if ! command -v cpack >/dev/null 2>&1 || ! command -v dpkg-deb >/dev/null 2>&1
+then
+  echo "SKIP: cpack or dpkg-deb is missing; the .deb is not checked"
+elif [ ! -f "$build/CPackConfig.cmake" ]; then
+  echo "SKIP: $build has no CPack configuration; the .deb is not checked"
+else
+  if ! (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" \
+        -B "$work/deb") >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    fail "cpack -G DEB"
+  else
+    deb=$(find "$work/deb" -maxdepth 1 -name '*.deb' | head -n 1)
+    if [ -z "$deb" ]; then
+      fail "cpack made no .deb"
+    else
+      dpkg-deb -I "$deb" >"$work/info"
+      dpkg-deb -c "$deb" >"$work/contents"
+      depends=$(sed -n 's/^ *Depends: //p' "$work/info")
+      echo "Depends: $depends"
+      case "$depends" in
+        *fonts-pc*) ;;
+        *) fail "Depends lacks fonts-pc: $depends" ;;
+      esac
+      # Every shared library the binary needs comes from a package that
+      # Depends names (SDL2 only when the window back-end was built).
+      needed=$(readelf -d "$root/bin/packview" 2>/dev/null |
+               sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+      [ -n "$needed" ] || fail "readelf shows no shared library of packview"
+      for pair in libSDL2:libsdl2 libarchive:libarchive libpng:libpng \
+                  libfreetype:libfreetype libstdc++:libstdc++ libc.so:libc6; do
+        lib=${pair%%:*}
+        package=${pair#*:}
+        case "$needed" in
+          *"$lib"*)
+            case "$depends" in
+              *"$package"*) ;;
+              *) fail "packview needs $lib but Depends lacks $package" ;;
+            esac ;;
+        esac
+      done
+      grep -q '^ *Section: graphics' "$work/info" || fail "Section is not graphics"
+      grep -q '^ *Maintainer: .' "$work/info" || fail "no Maintainer"
+      for f in ./usr/bin/packview ./usr/share/man/man1/packview.1 \
+               ./usr/share/applications/packview.desktop \
+               ./usr/share/packview/demo/; do
+        grep -q " $f" "$work/contents" || fail "the .deb lacks $f"
+      done
+    fi
+  fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "package checks passed"
