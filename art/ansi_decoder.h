@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "art/ansi_state.h"
+#include "art/art.h"
 
 namespace art {
 
@@ -25,6 +26,51 @@ constexpr size_t kClassicMaxBytes = 65535;
 // no effect.
 void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
                     int16_t* tottal_y, AnsiState* state);
+
+// The standard decoding reads files of up to 4 MiB: far beyond any art, and
+// what 2000 rows can hold many times over.
+constexpr size_t kStandardMaxBytes = size_t{4} << 20;
+
+// What a standard decoding leaves besides the cells.
+struct StandardArt {
+  // The last row the viewer must be able to show, plus one: like tottal_y,
+  // the highest row the cursor stood on, but at least the row below the
+  // lowest row that anything was written on, so that art whose last line has
+  // no line end is not left in the viewer's hidden row. At most the
+  // buffer's last row.
+  int16_t last_row = 0;
+  int16_t width = kArtColumns;  // columns of the grid, 80-255
+  bool ice = false;             // iCE colours asked for
+};
+
+// Decodes the ANSI bytes `bytes` (the art only: decode_standard_file takes a
+// whole file) onto a grid of `width` columns (80-255; others are brought into
+// that range) in `art`, `art_bytes` bytes of rows of 2 * width bytes, at most
+// kStandardArtRows of them. Writes only inside the grid; cells it does not
+// write keep what they hold. The cursor, colours and saved position start
+// afresh (row 0, column 0, light grey on black); decoding ends at a 0x1A, at
+// the end of the data, or when the cursor goes below the grid's last row.
+// An escape sequence that the data ends inside has no effect. `ice` in the
+// result is what the file's last ESC[?33h or ESC[?33l said (off when none).
+StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
+                            uint8_t* art, size_t art_bytes);
+// A whole ANSI file in memory (up to kStandardMaxBytes of it): its SAUCE
+// record, comment block and the 0x1A before them are never decoded; a
+// character-type record gives the width and, with its flag, iCE colours.
+StandardArt decode_standard_file(const uint8_t* file, size_t length,
+                                 uint8_t* art, size_t art_bytes);
+// A whole BIN file in memory: cells of 80 a row, or of the width that a
+// BinaryText record gives, from its first byte up to its SAUCE record's
+// comment block and 0x1A, copied into rows of `art` as wide as the file's
+// (80-255 cells; narrower rows start a row of 80 each, wider ones lose their
+// cells past the 255th). `last_row` is the number of rows the file fills, 25
+// at least, at most the rows the buffer holds; iCE from the record's flag.
+StandardArt place_bin_standard(const uint8_t* file, size_t length, uint8_t* art,
+                               size_t art_bytes);
+// The cells of place_bin_standard without the record: `length` bytes of
+// rows of `file_width` cells.
+StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,
+                            uint8_t* art, size_t art_bytes);
 
 // Applies one SGR (select graphic rendition) value to the colours of
 // `state`, as checkcolor does to the program's own.

@@ -12,6 +12,11 @@ namespace art {
 // further ways of reading art go beside it, each with its own decoder.
 enum class DecoderMode : uint8_t {
   kClassic,
+  // ECMA-48 and the practice of PC ANSI art: the whole file up to 2000 rows,
+  // the SAUCE width (up to 255 columns) and iCE colours, clearing, pending
+  // wrap at the right edge, SGR in full. BIN files likewise whole. Its state
+  // lives for one file: the program-wide colours below are classic's only.
+  kStandard,
 };
 
 struct AnsiState {
@@ -28,7 +33,8 @@ struct AnsiState {
 
 // The program's decoder state, as it stands at program start.
 inline AnsiState ansi_state;
-// The decoding that bin2ansi uses.
+// The decoding that bin2ansi uses, and the way the opener loads a BIN file;
+// set once from the command line before the program starts.
 inline DecoderMode decoder_mode = DecoderMode::kClassic;
 
 }  // namespace art

@@ -1,16 +1,98 @@
 // bin2ansi: the file side of the ANSI decoder. One open, one read of the
-// whole file, one close; then the bytes are decoded in memory.
+// whole file, one close; then the bytes are decoded in memory. Standard mode
+// reads more than one DOS read gives, and its BIN files too.
 #include <algorithm>
 #include <cstdint>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
+#include "art/sauce.h"
 #include "platform/pc.h"
 
 namespace art {
 
+namespace {
+
+// The most that one DOS read delivers.
+constexpr unsigned kDosReadMax = 65535;
+
+// A file's bytes for the standard loaders: its start, up to
+// kStandardMaxBytes, and what its SAUCE record says.
+struct StandardFile {
+  uint8_t* bytes = nullptr;  // null: nothing could be read
+  size_t got = 0;
+  SauceInfo sauce;
+};
+
+// Opens and reads `fn` whole, in as many reads as DOS needs; a file longer
+// than the standard decoding takes has its record read from its end apart.
+// The caller frees `bytes`. Nothing is had from a file that cannot be opened
+// or read, or an empty one.
+StandardFile read_standard(const char* fn) {
+  StandardFile file;
+  const int handle = pc::open(fn, pc::O_READ_ONLY);
+  if (handle < 0) return file;
+  const int64_t length = pc::filelength(handle);
+  const size_t size =
+      length > 0
+          ? static_cast<size_t>(std::min<int64_t>(length, kStandardMaxBytes))
+          : 0;
+  uint8_t* temp = size > 0 ? static_cast<uint8_t*>(pc::malloc(size)) : nullptr;
+  if (temp == nullptr) {
+    pc::close(handle);
+    return file;
+  }
+  size_t got = 0;
+  while (got < size) {
+    const unsigned want =
+        static_cast<unsigned>(std::min<size_t>(size - got, kDosReadMax));
+    const int r = pc::read(handle, temp + got, want);
+    if (r <= 0) break;
+    got += std::min(static_cast<size_t>(r), static_cast<size_t>(want));
+  }
+  if (got == 0) {
+    pc::close(handle);
+    pc::farfree(temp);
+    return file;
+  }
+  if (got == size && static_cast<int64_t>(size) < length) {
+    // The record is at the far end; all that was read is art.
+    uint8_t record[kSauceRecordBytes];
+    const int64_t at = length - kSauceRecordBytes;
+    if (pc::lseek(handle, at, pc::SEEK_FROM_START) == at &&
+        pc::read(handle, record, kSauceRecordBytes) == kSauceRecordBytes)
+      file.sauce = read_sauce(record, kSauceRecordBytes);
+    file.sauce.data_length = got;
+  } else {
+    // A short read: the bytes that arrived are taken as the whole file.
+    file.sauce = read_sauce(temp, got);
+  }
+  pc::close(handle);
+  file.bytes = temp;
+  file.got = got;
+  return file;
+}
+
+void bin2ansi_standard(const char* fn) {
+  StandardFile file = read_standard(fn);
+  if (file.bytes == nullptr) return;
+  const StandardArt result =
+      decode_standard(file.bytes, file.sauce.data_length,
+                      sauce_ansi_width(file.sauce), bin, bin_bytes);
+  tottal_y = std::max(tottal_y, result.last_row);
+  tottal_x = result.width;
+  ice_colours = result.ice || sauce_ice(file.sauce);
+  pc::farfree(file.bytes);
+}
+
+}  // namespace
+
 void bin2ansi(const char* fn) {
   if (fn == nullptr || bin == nullptr) return;
+  if (decoder_mode == DecoderMode::kStandard) {
+    bin2ansi_standard(fn);
+    return;
+  }
   // Read-only; the file mode comes from _fmode, which the program sets to
   // untranslated at start-up.
   const int handle = pc::open(fn, pc::O_READ_ONLY);
@@ -37,9 +119,27 @@ void bin2ansi(const char* fn) {
       case DecoderMode::kClassic:
         decode_classic(temp, count, bin, &tottal_y, &ansi_state);
         break;
+      case DecoderMode::kStandard:
+        break;
     }
   }
   pc::farfree(temp);
+}
+
+void readbin(const char* fn) {
+  if (bin == nullptr) return;
+  // A file that cannot be had shows as a blank screen, as in classic mode.
+  tottal_y = std::max<int16_t>(tottal_y, 25);
+  if (fn == nullptr) return;
+  StandardFile file = read_standard(fn);
+  if (file.bytes == nullptr) return;
+  const StandardArt result =
+      place_bin_cells(file.bytes, file.sauce.data_length,
+                      sauce_bin_width(file.sauce), bin, bin_bytes);
+  tottal_y = std::max(tottal_y, result.last_row);
+  tottal_x = result.width;
+  ice_colours = sauce_ice(file.sauce);
+  pc::farfree(file.bytes);
 }
 
 }  // namespace art

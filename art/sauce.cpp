@@ -1,7 +1,10 @@
 // The SAUCE record's title and author, or the placeholder texts.
 #include "art/sauce.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "art/art.h"
 
 namespace art {
 namespace {
@@ -29,6 +32,54 @@ void fill_from_sauce(const uint8_t* tail, size_t available,
   }
   std::memset(entry->disc, kMiddleDot, kSauceTitleShown);
   std::memcpy(entry->author, kPlaceholderAuthor, kSauceAuthorBytes);
+}
+
+SauceInfo read_sauce(const uint8_t* file, size_t length) {
+  SauceInfo info;
+  info.data_length = length;
+  if (length < static_cast<size_t>(kSauceRecordBytes)) return info;
+  const size_t at = length - kSauceRecordBytes;
+  const uint8_t* record = file + at;
+  if (std::memcmp(record, "SAUCE", 5) != 0) return info;
+  info.present = true;
+  info.data_type = record[kSauceDataTypeOffset];
+  info.file_type = record[kSauceFileTypeOffset];
+  info.tinfo1 = static_cast<uint16_t>(record[kSauceTInfo1Offset] |
+                                      record[kSauceTInfo1Offset + 1] << 8);
+  info.comments = record[kSauceCommentsOffset];
+  info.flags = record[kSauceFlagsOffset];
+
+  size_t art_end = at;
+  // A comment count that does not lead to "COMNT" is wrong, not the block.
+  const size_t block =
+      kSauceCommentIdBytes + size_t{info.comments} * kSauceCommentLineBytes;
+  if (info.comments > 0 && at >= block &&
+      std::memcmp(file + at - block, "COMNT", kSauceCommentIdBytes) == 0)
+    art_end = at - block;
+  if (art_end > 0 && file[art_end - 1] == 0x1A) --art_end;
+  info.data_length = art_end;
+  return info;
+}
+
+int sauce_ansi_width(const SauceInfo& sauce) {
+  if (!sauce.present || sauce.data_type != kSauceCharacter ||
+      sauce.file_type == kSauceRip || sauce.tinfo1 <= kArtColumns)
+    return kArtColumns;
+  return std::min<int>(sauce.tinfo1, kStandardMaxColumns);
+}
+
+int sauce_bin_width(const SauceInfo& sauce) {
+  if (!sauce.present || sauce.data_type != kSauceBinaryText ||
+      sauce.file_type == 0)
+    return kArtColumns;
+  return sauce.file_type * 2;
+}
+
+bool sauce_ice(const SauceInfo& sauce) {
+  return sauce.present &&
+         (sauce.data_type == kSauceCharacter ||
+          sauce.data_type == kSauceBinaryText) &&
+         (sauce.flags & 1) != 0;
 }
 
 }  // namespace art

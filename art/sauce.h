@@ -28,4 +28,47 @@ constexpr int kSauceTitleShown = 25;
 void fill_from_sauce(const uint8_t* tail, size_t available,
                      catalogue::ANSI* entry);
 
+// The rest of the record, for the standard decoding (offsets from the
+// record's first byte; numbers little-endian).
+constexpr int kSauceDataTypeOffset = 94;   // 1 character, 5 BinaryText
+constexpr int kSauceFileTypeOffset = 95;   // BinaryText: the width / 2
+constexpr int kSauceTInfo1Offset = 96;     // character: the width in columns
+constexpr int kSauceCommentsOffset = 104;  // lines of the comment block
+constexpr int kSauceFlagsOffset = 105;     // bit 0: iCE colours
+constexpr int kSauceCommentLineBytes = 64;
+constexpr int kSauceCommentIdBytes = 5;  // "COMNT"
+// The most of a file's end that a record and its comment block can take.
+constexpr size_t kSauceTailMaxBytes =
+    kSauceRecordBytes + kSauceCommentIdBytes + 255 * kSauceCommentLineBytes;
+
+constexpr uint8_t kSauceCharacter = 1;
+constexpr uint8_t kSauceBinaryText = 5;
+constexpr uint8_t kSauceRip = 3;  // a character type whose TInfo1 is pixels
+
+struct SauceInfo {
+  bool present = false;  // the last 128 bytes begin with "SAUCE"
+  uint8_t data_type = 0;
+  uint8_t file_type = 0;
+  uint16_t tinfo1 = 0;
+  uint8_t comments = 0;
+  uint8_t flags = 0;
+  // The bytes before the record, its comment block ("COMNT" and 64 bytes a
+  // line, when it is really there) and one 0x1A just before them: the art.
+  // The whole length when there is no record.
+  size_t data_length = 0;
+};
+
+// Reads the record at the end of `file` (the last `length` bytes of a file,
+// its whole end): the standard identifier "SAUCE" in full decides.
+SauceInfo read_sauce(const uint8_t* file, size_t length);
+// The columns that a character-type record gives ANSI art: its TInfo1 when
+// above 80 (at most kStandardMaxColumns), else 80.
+int sauce_ansi_width(const SauceInfo& sauce);
+// The cells per row of a BIN file: a BinaryText record's width (file type
+// times 2, 2 to 510), else 80.
+int sauce_bin_width(const SauceInfo& sauce);
+// Whether the record asks for iCE colours (character or BinaryText type,
+// flag bit 0).
+bool sauce_ice(const SauceInfo& sauce);
+
 }  // namespace art

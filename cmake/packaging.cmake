@@ -23,6 +23,12 @@ else()
   install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# The window back-end's module, where the installed binary looks for it
+# (lib/packview beside its bin folder; see driver/runner.cpp).
+if(TARGET packview_window)
+  install(TARGETS packview_window LIBRARY DESTINATION lib/packview)
+endif()
+
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/packview/demo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/packview.desktop
@@ -55,13 +61,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-pc")
 find_program(PACKVIEW_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PACKVIEW_DPKG_SHLIBDEPS)
-  # The libraries' packages, found from the binary itself.
+  # The libraries' packages, found from the binary and the window module.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   # Without dpkg-dev, the packages of Debian 12 and Ubuntu 22.04 on.
   set(deps "fonts-pc, libc6, libstdc++6, libgcc-s1, libfreetype6"
            "libpng16-16, libarchive13")
-  if(TARGET platform_window)
+  if(TARGET packview_window)
     list(APPEND deps "libsdl2-2.0-0")
   endif()
   list(JOIN deps ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

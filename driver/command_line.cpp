@@ -99,6 +99,17 @@ const std::vector<Option>& options() {
          cl.settings.fullscreen = true;
          return true;
        }},
+      {"decoder", "NAME",
+       "classic (default) or standard (ECMA-48; wide, tall, iCE art)",
+       [](CommandLine& cl, const std::string& v) {
+         if (v != "classic" && v != "standard") return false;
+         cl.decoder = v == "standard" ? art::DecoderMode::kStandard
+                                      : art::DecoderMode::kClassic;
+         return true;
+       }},
+      {"export", "FILE OUT.png",
+       "write the rows of FILE the viewer can show as a PNG, and exit",
+       [](CommandLine&, const std::string&) { return false; }},
       {"fail-alloc", "N", "tests: the Nth allocation fails",
        [](CommandLine& cl, const std::string& v) {
          long long n = 0;
@@ -130,7 +141,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
     const std::string& arg = args[i];
     if (options_end || arg.size() < 2 || arg[0] != '-') {
       if (have_dir) {
-        *error = "one folder only, not also '" + arg + "'";
+        *error = "one folder, pack or file only, not also '" + arg + "'";
         return false;
       }
       cl->dir = arg;
@@ -139,6 +150,23 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
     }
     if (arg == "--") {
       options_end = true;
+      continue;
+    }
+    // The one option with two values.
+    if (arg == "--export" || arg.rfind("--export=", 0) == 0) {
+      std::string file;
+      if (arg == "--export") {
+        if (i + 1 < args.size()) file = args[++i];
+      } else {
+        file = arg.substr(std::string("--export=").size());
+      }
+      if (file.empty() || i + 1 >= args.size() || args[i + 1].empty()) {
+        *error = "--export needs FILE OUT.png";
+        return false;
+      }
+      cl->export_given = true;
+      cl->export_file = file;
+      cl->export_png = args[++i];
       continue;
     }
     if (arg.compare(0, 2, "--") != 0) {
@@ -170,24 +198,32 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
       return false;
     }
     if (!option->set(*cl, value)) {
-      const std::string wants =
-          name == "backend" ? "headless, window or terminal" : option->value;
+      const std::string wants = name == "backend"
+                                    ? "headless, window or terminal"
+                                : name == "decoder" ? "classic or standard"
+                                                    : option->value;
       *error = "--" + name + " wants " + wants + ", not '" + value + "'";
       return false;
     }
+  }
+  if (cl->export_given && have_dir) {
+    *error = "--export takes FILE OUT.png, not also '" + cl->dir + "'";
+    return false;
   }
   return true;
 }
 
 std::string usage_line() {
   return "usage: packview [--backend=headless|window|terminal] [OPTION]... "
-         "[DIR]";
+         "[DIR | PACK.zip | FILE]";
 }
 
 std::string help_text() {
-  std::string out = usage_line() + "\n" +
-                    "Views the text-mode art (*.ANS, *.BIN) in DIR, or in the "
-                    "current folder.\n\n";
+  std::string out =
+      usage_line() + "\n" +
+      "Views the text-mode art (*.ANS, *.BIN) in DIR, in a zipped "
+      "pack, or in the folder\nof FILE with FILE highlighted; "
+      "with no argument, in the current folder.\n\n";
   for (const Option& o : options()) {
     std::string left = std::string("  --") + o.name;
     if (o.value != nullptr) left += std::string(" ") + o.value;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "art/ansi_state.h"
 #include "platform/backend_settings.h"
 
 namespace driver {
@@ -11,7 +12,12 @@ namespace driver {
 struct CommandLine {
   std::string backend;  // "headless", "window", "terminal"; empty: choose
   pc::BackendSettings settings;
-  std::string dir;  // empty: the current folder
+  std::string dir;  // a folder, a PACK.zip or a FILE; empty: the current folder
+  // --export FILE OUT.png: write the piece as a picture and exit.
+  bool export_given = false;
+  std::string export_file;
+  std::string export_png;
+  art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool help = false;
   bool version = false;
 };

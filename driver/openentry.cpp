@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "art/art.h"
@@ -17,12 +18,51 @@ constexpr int16_t kViewerMinRows = 26;  // the presenter's window
 constexpr int kViewMode = 0x69;
 constexpr uint8_t kFlatGrey = 0x07;  // light grey on black
 
+// The attribute controller's mode control register, and its index as
+// written to port 0x3C0 with bit 5 set (palette address source: the display
+// keeps reading the palette, so the screen stays on).
+constexpr uint8_t kAttrModeControlIndex = 0x10 | 0x20;
+constexpr uint8_t kBlinkEnable = 0x08;  // bit 3: attribute bit 7 blinks
+
+// Sets or clears the blink-enable bit; the rest of the register is kept.
+// The attribute controller takes an index and then a value at the same port,
+// through a flip-flop that a read of input status register 1 puts back at
+// the index. That read is made only when `reset_flip_flop`: on this machine
+// it waits for the next retrace edge.
+void set_blink(bool enabled, bool reset_flip_flop) {
+  if (reset_flip_flop) pc::inportb(pc::kInputStatus1);
+  pc::outportb(pc::kAttrIndexData, kAttrModeControlIndex);
+  const uint8_t mode = pc::inportb(pc::kAttrDataRead);
+  pc::outportb(pc::kAttrIndexData,
+               static_cast<uint8_t>(enabled ? mode | kBlinkEnable
+                                            : mode & ~kBlinkEnable));
+}
+
+// The file as the classic program reads it: its entry's ANSI or BIN bytes
+// into 400 rows of 80 cells.
+void load_classic(const char* fn, int16_t kind) {
+  if (kind == catalogue::kKindBin) {
+    // A file that cannot be opened leaves the buffer blank: 26 empty rows.
+    const int handle = pc::open(fn, pc::O_READ_ONLY);
+    if (handle >= 0) pc::read(handle, art::bin, kBinBytes);
+    art::tottal_y = kBinRows;
+    if (handle >= 0) pc::close(handle);
+  } else {
+    art::bin2ansi(fn);
+  }
+}
+
 }  // namespace
 
 void openentry(int16_t k) {
+  const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
   palette::setp(palette::npal);
-  std::memset(art::bin, 0, art::kArtBytes);
+  // Standard mode clears the whole of its larger buffer; classic's is 64000
+  // bytes.
+  std::memset(art::bin, 0, standard ? art::bin_bytes : art::kArtBytes);
   art::tottal_y = 0;
+  art::tottal_x = art::kArtColumns;
+  art::ice_colours = false;
 
   // The name as a C string: the field holds at most 12 bytes and is not
   // terminated when full. An index outside the tables is an empty entry.
@@ -34,30 +74,41 @@ void openentry(int16_t k) {
     kind = catalogue::status[k];
   }
 
-  if (kind == catalogue::kKindBin) {
-    // A file that cannot be opened leaves the buffer blank: 26 empty rows.
-    const int handle = pc::open(fn, pc::O_READ_ONLY);
-    if (handle >= 0) pc::read(handle, art::bin, kBinBytes);
-    art::tottal_y = kBinRows;
-    if (handle >= 0) pc::close(handle);
+  if (!standard) {
+    load_classic(fn, kind);
+  } else if (kind == catalogue::kKindBin) {
+    art::readbin(fn);
   } else {
     art::bin2ansi(fn);
   }
 
   // The last row reached becomes a row count; the viewer needs a full window
-  // and can never be handed more rows than the buffer holds.
+  // and can never be handed more rows than the buffer holds at this width.
+  const int16_t width = standard ? art::tottal_x : int16_t{art::kArtColumns};
+  const int16_t most_rows =
+      standard ? static_cast<int16_t>(std::min<size_t>(
+                     art::kStandardArtRows, art::bin_bytes / (2 * width)))
+               : int16_t{art::kArtRows};
   art::tottal_y = static_cast<int16_t>(art::tottal_y + 1);
   if (art::tottal_y < kViewerMinRows) art::tottal_y = kViewerMinRows;
-  if (art::tottal_y > art::kArtRows) art::tottal_y = art::kArtRows;
+  if (art::tottal_y > most_rows) art::tottal_y = most_rows;
 
   pc::textmode(kViewMode);
   if (palette::color == 1) {
     palette::setp(palette::dpal);
   } else if (palette::color == 2) {
-    for (int i = 1; i < art::kArtBytes; i += 2) art::bin[i] = kFlatGrey;
+    // Every attribute byte of the buffer that the viewer can read.
+    const int bytes = standard ? art::tottal_y * width * 2 : art::kArtBytes;
+    for (int i = 1; i < bytes; i += 2) art::bin[i] = kFlatGrey;
   }
 
-  display::view_ansi(art::bin, art::tottal_y, art::kArtColumns);
+  // iCE colours: bit 7 of an attribute brightens the background for as long
+  // as the viewer runs. The mode set just made leaves the flip-flop
+  // anywhere; after the viewer, its last wait for a retrace has reset it.
+  const bool ice = standard && art::ice_colours;
+  if (ice) set_blink(false, true);
+  display::view_ansi(art::bin, art::tottal_y, width);
+  if (ice) set_blink(true, false);
   // The Enter or Esc that ended the viewer is normally still queued; taking
   // it here keeps it from the menu.
   pc::getch();

@@ -1,6 +1,8 @@
 #include "driver/program.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "art/art.h"
 #include "catalogue/catalogue.h"
@@ -89,11 +91,28 @@ int main() {
   pc::_fmode = pc::O_BINARY_MODE;
   // A failed allocation ends the program at once; nothing has been drawn, and
   // the cursor stays hidden.
-  art::bin = static_cast<uint8_t*>(pc::malloc(art::kArtBytes));
+  // The art buffer as the decoding mode needs it: 64000 bytes for classic,
+  // 2000 rows of up to 255 cells for standard.
+  const size_t art_bytes = art::art_bytes_for(art::decoder_mode);
+  art::bin = static_cast<uint8_t*>(pc::malloc(art_bytes));
   if (art::bin == nullptr) return 0;
+  art::bin_bytes = art_bytes;
   state.tmp = static_cast<uint8_t*>(pc::malloc(kScreenBytes));
   if (state.tmp == nullptr) return 0;
   state.tottal = catalogue::scanfiles();
+  // The file named on the command line starts highlighted, at the top of its
+  // page when the list is long enough.
+  for (int16_t k = 0; k < state.tottal && !start_entry.empty(); ++k) {
+    const char* name = catalogue::ansi[k].name;
+    if (std::string(name, strnlen(name, sizeof catalogue::ansi[k].name)) !=
+        start_entry)
+      continue;
+    const int16_t last_page = static_cast<int16_t>(
+        state.tottal > kListRows ? state.tottal - kListRows : 0);
+    state.off = std::min(k, last_page);
+    state.y = static_cast<int16_t>(k - state.off);
+    break;
+  }
   compose();
   state.slide_scr =
       static_cast<uint8_t*>(pc::malloc(kSlideRows * kSlideColumns * 2));
@@ -121,6 +140,7 @@ int main() {
 
   pc::farfree(art::bin);
   art::bin = nullptr;
+  art::bin_bytes = art::kArtBytes;
   pc::textattr(7);
   pc::clrscr();
   pc::textmode(pc::C80);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace driver {
 
@@ -43,6 +44,10 @@ struct State {
   int16_t y = 0;  // highlighted list row; off + y is selected
 };
 inline State state;
+// The entry to highlight when the menu first comes up: an 8.3 name as the
+// catalogue holds it (the FILE of the command line), or empty for entry 0.
+// Kept apart from `state`, which main() resets.
+inline std::string start_entry;
 
 // The menu position.
 struct Position {

@@ -1,8 +1,10 @@
 #include "driver/runner.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -10,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "art/ansi_state.h"
 #include "driver/command_line.h"
+#include "driver/export.h"
+#include "driver/program.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/zip_source.h"
 #ifdef PACKVIEW_HAVE_WINDOW
-#include "platform/window/window_backend.h"
+#include "platform/window/window_module.h"
 #endif
 #ifdef PACKVIEW_HAVE_TERMINAL
 #include "platform/terminal/terminal_backend.h"
@@ -50,6 +56,78 @@ std::string folder_title(const std::string& dir) {
   return name.empty() ? clean.string() : name;
 }
 
+#ifdef PACKVIEW_HAVE_WINDOW
+// The window back-end's entry points, from its module.
+struct WindowModule {
+  pc::WindowReachableFunction display_reachable = nullptr;
+  pc::WindowCreateFunction create = nullptr;
+};
+
+// Where the module may be: only PACKVIEW_MODULE_DIR when that is set;
+// otherwise next to the executable (the build tree), in lib/packview beside
+// the executable's bin folder (an installed tree, wherever it was put), and
+// in the configured installation's lib/packview.
+std::vector<std::string> window_module_dirs() {
+  const char* chosen = std::getenv("PACKVIEW_MODULE_DIR");
+  if (chosen && *chosen) return {chosen};
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  const std::filesystem::path exe =
+      std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.has_parent_path()) {
+    dirs.push_back(exe.parent_path().string());
+    dirs.push_back((exe.parent_path().parent_path() / "lib" / "packview")
+                       .lexically_normal()
+                       .string());
+  }
+  dirs.push_back(PACKVIEW_MODULE_INSTALL_DIR);
+  return dirs;
+}
+
+// Loads the window module, or says why it cannot be loaded (the loader's own
+// words). The module stays loaded until the exit: the back-end's code is in
+// it.
+bool load_window_module(WindowModule* module, std::string* error) {
+  std::string absent;  // the first place where there was no module
+  std::string broken;  // the first module that was there but did not load
+  void* handle = nullptr;
+  for (const std::string& dir : window_module_dirs()) {
+    const std::string path = dir + "/" + PACKVIEW_WINDOW_MODULE;
+    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle) break;
+    const char* why = ::dlerror();
+    std::string& slot = ::access(path.c_str(), F_OK) == 0 ? broken : absent;
+    if (slot.empty()) slot = why ? why : path + ": cannot be loaded";
+  }
+  if (!handle) {
+    *error = broken.empty() ? absent : broken;
+    return false;
+  }
+  void* reachable = ::dlsym(handle, pc::kWindowReachableEntry);
+  void* create = reachable ? ::dlsym(handle, pc::kWindowCreateEntry) : nullptr;
+  if (!create) {
+    const char* why = ::dlerror();
+    *error = why ? why : "the window module lacks its entry points";
+    ::dlclose(handle);
+    return false;
+  }
+  module->display_reachable =
+      reinterpret_cast<pc::WindowReachableFunction>(reachable);
+  module->create = reinterpret_cast<pc::WindowCreateFunction>(create);
+  return true;
+}
+
+// A display the window could go to is named in the environment; only then
+// is the module worth loading.
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+#endif
+
 // The back-end the command line asks for, or the first one that can run
 // here; null with the reason when none can.
 std::unique_ptr<pc::Backend> make_backend(const CommandLine& cl,
@@ -58,7 +136,13 @@ std::unique_ptr<pc::Backend> make_backend(const CommandLine& cl,
     return pc::make_headless_backend(cl.settings, why_not);
   if (cl.backend == "window") {
 #ifdef PACKVIEW_HAVE_WINDOW
-    return pc::make_window_backend(cl.settings, why_not);
+    WindowModule window;
+    std::string error;
+    if (!load_window_module(&window, &error)) {
+      *why_not = "cannot load the window back-end: " + error;
+      return nullptr;
+    }
+    return std::unique_ptr<pc::Backend>(window.create(&cl.settings, why_not));
 #else
     *why_not = "this build has no window back-end";
     return nullptr;
@@ -74,9 +158,19 @@ std::unique_ptr<pc::Backend> make_backend(const CommandLine& cl,
   }
   std::vector<std::string> reasons;
 #ifdef PACKVIEW_HAVE_WINDOW
-  if (pc::window_display_reachable())
-    return pc::make_window_backend(cl.settings, why_not);
-  reasons.push_back("no display for a window");
+  // A module that cannot be loaded counts as no display: the terminal is
+  // tried next.
+  WindowModule window;
+  std::string error;
+  if (!display_named()) {
+    reasons.push_back("no display for a window");
+  } else if (!load_window_module(&window, &error)) {
+    reasons.push_back("the window back-end cannot be loaded (" + error + ")");
+  } else if (!window.display_reachable()) {
+    reasons.push_back("no display for a window");
+  } else {
+    return std::unique_ptr<pc::Backend>(window.create(&cl.settings, why_not));
+  }
 #else
   reasons.push_back("no window back-end in this build");
 #endif
@@ -110,11 +204,47 @@ int run_packview(int argc, char** argv, int (*program)()) {
     std::cout << "packview " << PACKVIEW_VERSION << '\n';
     return 0;
   }
-  if (!cl.dir.empty() && !readable_folder(cl.dir)) {
-    std::cerr << "packview: " << cl.dir << " is not a readable folder\n";
+  art::decoder_mode = cl.decoder;
+  if (cl.export_given)
+    return export_png(cl.export_file, cl.export_png, cl.settings);
+
+  // What the argument names: a folder, a zipped pack (any letter case), or
+  // an art file whose folder is shown with the file highlighted. A damaged
+  // pack is reported before any screen is touched.
+  std::unique_ptr<pc::DosSource> pack;
+  std::string root = cl.dir;  // the folder to show; empty: the current one
+  std::string start_name;     // the host name of FILE, to highlight
+  struct stat st;
+  const bool exists = !cl.dir.empty() && ::stat(cl.dir.c_str(), &st) == 0;
+  if (cl.dir.empty() || (exists && S_ISDIR(st.st_mode))) {
+    if (!cl.dir.empty() && !readable_folder(cl.dir)) {
+      std::cerr << "packview: " << cl.dir << " is not a readable folder\n";
+      return kStatusCannotStart;
+    }
+    cl.settings.title = folder_title(cl.dir);
+  } else if (pc::is_zip_name(cl.dir)) {
+    std::string why;
+    pack = pc::make_zip_source(cl.dir, &why);
+    if (!pack) {
+      std::cerr << "packview: " << why << '\n';
+      return kStatusCannotStart;
+    }
+    root.clear();
+    cl.settings.title = std::filesystem::path(cl.dir).filename().string();
+  } else if (exists && S_ISREG(st.st_mode)) {
+    const std::filesystem::path file(cl.dir);
+    root = file.has_parent_path() ? file.parent_path().string() : ".";
+    start_name = file.filename().string();
+    if (!readable_folder(root)) {
+      std::cerr << "packview: " << root << " is not a readable folder\n";
+      return kStatusCannotStart;
+    }
+    cl.settings.title = folder_title(root);
+  } else {
+    std::cerr << "packview: " << cl.dir
+              << " is not a readable folder, zip pack or file\n";
     return kStatusCannotStart;
   }
-  cl.settings.title = folder_title(cl.dir);
 
   std::string why_not;
   std::unique_ptr<pc::Backend> backend = make_backend(cl, &why_not);
@@ -125,7 +255,18 @@ int run_packview(int argc, char** argv, int (*program)()) {
 
   auto machine = std::make_unique<pc::Machine>(backend.get());
   pc::Machine::make_current(machine.get());
-  if (!cl.dir.empty()) machine->files.set_root(cl.dir);
+  if (pack) {
+    machine->files.set_source(std::move(pack));
+  } else if (!root.empty()) {
+    machine->files.set_root(root);
+  }
+  // The file named on the command line, by the 8.3 name the catalogue will
+  // hold (the view is listed once, so the scan sees the same aliases).
+  start_entry.clear();
+  if (!start_name.empty()) {
+    for (const pc::DosEntry& entry : machine->files.entries())
+      if (entry.real_name == start_name) start_entry = entry.short_name;
+  }
   machine->fail_allocation_number(cl.settings.fail_allocation);
   pc::_fmode = pc::O_TEXT_MODE;  // as the run-time library starts
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);

@@ -73,6 +73,8 @@ std::string frame_log_line(const Frame& frame) {
   }
   out += "],";
   append_rows(out, frame.cells.data(), kFrameRows);
+  out += ",\"blink\":";
+  out += frame.blink_enabled ? "true" : "false";
   out += '}';
   return out;
 }

@@ -9,7 +9,9 @@
 namespace pc::headless {
 
 // {"frame":N,"start":A,"scan":S,"cursor":[col,row] or null,"dac":[16],
-//  "text":[26],"cells":[26]}, without the line end.
+//  "text":[26],"cells":[26],"blink":B}, without the line end. B is whether
+// attribute bit 7 blinks (the attribute controller's blink enable) or, when
+// false, brightens the background.
 std::string frame_log_line(const Frame& frame);
 // {"exit":STATUS,"cursor":[col,row],"cursor_visible":B,"text":[25],
 //  "cells":[25]}, without the line end.

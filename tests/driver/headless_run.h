@@ -261,6 +261,7 @@ struct Frame {
   std::optional<std::pair<int, int>> cursor;  // column, row from 1
   std::vector<std::string> dac;               // "rrggbb" of colours 0-15
   std::vector<uint8_t> cells;                 // 26 rows of 160 bytes
+  bool blink = true;  // attribute bit 7 blinks (false: bright background)
 
   uint8_t ch(int row, int col) const {
     return cells[row * kRowBytes + 2 * col];
@@ -327,6 +328,7 @@ inline void read_log(const fs::path& path, RunResult& run) {
     }
     for (const Json& d : j["dac"].array) f.dac.push_back(d.string);
     f.cells = hex_rows(j["cells"]);
+    f.blink = j["blink"].boolean;
     if (f.number != static_cast<int>(run.frames.size()) + 1) {
       throw std::runtime_error("frame numbers out of order");
     }

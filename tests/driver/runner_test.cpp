@@ -111,11 +111,11 @@ TEST(Runner, HeadlessRunWritesTheFrameLog) {
 
   const std::vector<std::string> lines = Lines(log);
   ASSERT_EQ(lines.size(), 4u) << "three frames and the final line";
-  const std::regex frame(
-      R"(\{"frame":(\d+),"start":0,"scan":0,"cursor":null,)"
-      R"("dac":\[("[0-9a-f]{6}",){15}"[0-9a-f]{6}"\],)"
-      R"("text":\[(".{80}",){25}".{80}"\],)"
-      R"("cells":\[("[0-9a-f]{320}",){25}"[0-9a-f]{320}"\]\})");
+  const std::regex frame(R"(\{"frame":(\d+),"start":0,"scan":0,"cursor":null,)"
+                         R"("dac":\[("[0-9a-f]{6}",){15}"[0-9a-f]{6}"\],)"
+                         R"("text":\[(".{80}",){25}".{80}"\],)"
+                         R"("cells":\[("[0-9a-f]{320}",){25}"[0-9a-f]{320}"\],)"
+                         R"("blink":true\})");
   for (int n = 1; n <= 3; ++n) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[n - 1], m, frame)) << lines[n - 1];
@@ -203,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "packview: --9dot takes no value"},
         RefusalCase{"CursorOffScreen", {"--cursor", "81,1"}, 2,
                     "packview: --cursor wants COL,ROW"},
-        RefusalCase{"TwoFolders", {"a", "b"}, 2, "packview: one folder only"},
+        RefusalCase{"TwoFolders", {"a", "b"}, 2,
+                    "packview: one folder, pack or file only"},
         RefusalCase{"NoSuchFolder",
                     {"--backend=headless", "/nonexistent/art"}, 1,
                     "packview: /nonexistent/art is not a readable folder"},

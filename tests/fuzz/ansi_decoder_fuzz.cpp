@@ -1,6 +1,9 @@
-// Fuzz target: the ANSI decoders on arbitrary bytes. Each input is decoded
-// as two files in a row, the second starting from the colours and saved
-// cursor that the first left, and what the decoder leaves is checked.
+// Fuzz target: the ANSI decoders on arbitrary bytes. In classic mode each
+// input is decoded as two files in a row, the second starting from the
+// colours and saved cursor that the first left, and what the decoder leaves
+// is checked. In standard mode each input is a whole file, decoded as ANSI
+// and placed as BIN, into the full art buffer and into a small one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +63,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint64_t kAttributeBit7 = 0x8000800080008000;  // little-endian cells
     check((bits & kAttributeBit7) == 0);
+  }
+
+  // Standard mode: buffers of exactly their size, so a write past them is
+  // caught; the small one holds a few rows at any width.
+  static const std::unique_ptr<uint8_t[]> full(
+      new uint8_t[art::kStandardArtBytes]);
+  constexpr size_t kSmallBytes = 3 * 510 + 17;
+  static const std::unique_ptr<uint8_t[]> small(new uint8_t[kSmallBytes]);
+  const struct {
+    uint8_t* cells;
+    size_t bytes;
+  } buffers[] = {{full.get(), size_t{art::kStandardArtBytes}},
+                 {small.get(), kSmallBytes}};
+  for (const auto& buffer : buffers) {
+    for (bool bin : {false, true}) {
+      const art::StandardArt r =
+          bin ? art::place_bin_standard(data, size, buffer.cells, buffer.bytes)
+              : art::decode_standard_file(data, size, buffer.cells,
+                                          buffer.bytes);
+      check(r.width >= art::kArtColumns && r.width <= art::kStandardMaxColumns);
+      const size_t rows =
+          std::min<size_t>(art::kStandardArtRows, buffer.bytes / (2 * r.width));
+      // An ANSI file's rows end on the buffer's last row at most; a BIN file
+      // counts the rows it fills.
+      check(r.last_row >= 0 &&
+            static_cast<size_t>(r.last_row) <= (bin ? rows : rows - 1));
+    }
   }
   return 0;
 }

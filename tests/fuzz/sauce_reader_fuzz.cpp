@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "art/art.h"
 #include "art/sauce.h"
 #include "catalogue/catalogue.h"
 
@@ -58,5 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(std::all_of(e.disc, e.disc + 25,
                       [](char c) { return static_cast<uint8_t>(c) == 0xFA; }));
   }
+
+  // The standard reading of the whole file's end.
+  const art::SauceInfo info = art::read_sauce(file, length);
+  check(info.present ==
+        (length >= art::kSauceRecordBytes &&
+         std::memcmp(file + length - art::kSauceRecordBytes, "SAUCE", 5) == 0));
+  check(info.data_length <= length);
+  check(info.present || info.data_length == length);
+  check(!info.present ||
+        length - info.data_length <= art::kSauceTailMaxBytes + 1);
+  const int width = art::sauce_ansi_width(info);
+  check(width >= 80 && width <= art::kStandardMaxColumns);
+  const int cells = art::sauce_bin_width(info);
+  check(cells >= 2 && cells <= 510);
   return 0;
 }

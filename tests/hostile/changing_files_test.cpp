@@ -157,10 +157,9 @@ TEST(ChangingFiles, VanishedEmptiedAndUnreadableFilesShowBlank) {
     const Row& row = menu.rows[menu.highlighted];
     const std::string name(e.name);
     EXPECT_EQ(row.name, name.substr(0, name.find('.')));
-    const std::string title =
-        is_bin(name) ? std::string(32, '\0')
-        : e.sealed   ? placeholder_title()
-                     : shown_title("Title of " + name);
+    const std::string title = is_bin(name) ? std::string(32, '\0')
+                              : e.sealed   ? placeholder_title()
+                                           : shown_title("Title of " + name);
     EXPECT_EQ(row.title, title);
 
     const std::vector<const Frame*> view = viewer_frames(run, enters[i]);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,9 @@ const FolderCase kCases[] = {
      {}},
 };
 
+// Names the case in test names and messages.
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.label; }
+
 class FolderEntries : public testing::TestWithParam<FolderCase> {};
 
 // The menu lists exactly the ordinary files; the first entry opens and
@@ -101,7 +105,8 @@ class FolderEntries : public testing::TestWithParam<FolderCase> {};
 TEST_P(FolderEntries, OnlyOrdinaryFilesAreListed) {
   const FolderCase& c = GetParam();
   TempDir pack;
-  if (!c.make(pack.path())) GTEST_SKIP() << "cannot make " << c.label << " here";
+  if (!c.make(pack.path()))
+    GTEST_SKIP() << "cannot make " << c.label << " here";
 
   Script script;
   script.wait(kMenuReady).tap("enter").wait(30).tap("esc").wait(30);

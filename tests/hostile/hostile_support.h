@@ -249,7 +249,9 @@ class HookBackend : public pc::Backend {
  public:
   HookBackend(pc::Backend* inner, pc::Machine& machine, FrameHook hook,
               std::vector<uint64_t>* bytes)
-      : inner_(inner), machine_(machine), hook_(std::move(hook)),
+      : inner_(inner),
+        machine_(machine),
+        hook_(std::move(hook)),
         bytes_(bytes) {}
   void attach(pc::Machine& m) override { inner_->attach(m); }
   void wait_retrace_start(std::vector<uint8_t>& b) override {
@@ -314,9 +316,9 @@ inline InProcessRun run_in_process(const fs::path& pack,
   const fs::path keys_file = work / "keys.txt";
   const fs::path log_file = work / "frames.jsonl";
   write_bytes(keys_file, keys);
-  std::vector<std::string> args = {"packview",          "--backend=headless",
-                                   "--keys",            keys_file.string(),
-                                   "--frame-log",       log_file.string()};
+  std::vector<std::string> args = {"packview",    "--backend=headless",
+                                   "--keys",      keys_file.string(),
+                                   "--frame-log", log_file.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(pack.string());
   std::vector<char*> argv;
@@ -328,11 +330,11 @@ inline InProcessRun run_in_process(const fs::path& pack,
   detail::current_bytes = &run.bytes_read;
   detail::current_total = &run.total_bytes_read;
   const auto begin = std::chrono::steady_clock::now();
-  run.status = driver::run_packview(static_cast<int>(args.size()),
-                                    argv.data(), &detail::hooked_program);
-  run.seconds = std::chrono::duration<double>(
-                    std::chrono::steady_clock::now() - begin)
-                    .count();
+  run.status = driver::run_packview(static_cast<int>(args.size()), argv.data(),
+                                    &detail::hooked_program);
+  run.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
+          .count();
   detail::current_hook = nullptr;
   detail::current_bytes = nullptr;
   detail::current_total = nullptr;

@@ -35,9 +35,13 @@ std::vector<std::string> ansi_names() {
   return {
       "\x1b[2J\x1b[31mred.ans",
       "bell\x07.ANS",
-      "\x9b" "31mcsi.ans",
+      "\x9b"
+      "31mcsi.ans",
       "caf\xc3\xa9.ans",
-      "\xc3\x9c" "n\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 \xc3\xa4rt.ANS",
+      "\xc3\x9c"
+      "n\xc3\xaf"
+      "c\xc3\xb8"
+      "d\xc3\xa9 \xc3\xa4rt.ANS",
       "with space.ANS",
       " leading space.ans",
       "tab\there.ans",

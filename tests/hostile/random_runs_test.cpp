@@ -69,9 +69,18 @@ std::string escape_heavy_ansi(Dice& d) {
   static const std::vector<char> kFinals = {'A', 'B', 'C', 'D', 'H', 'f',
                                             'J', 'K', 'm', 's', 'u', 'h',
                                             'l', 'n', 'R', 'r', 't', '@'};
-  static const std::vector<std::string> kText = {
-      "\r\n", "\n", "\r", "\t", "\b", "\x1a", "\xdb\xdb\xb2\xb1\xb0", " ",
-      "ART", std::string(1, '\0'), "\x9b", "\x07"};
+  static const std::vector<std::string> kText = {"\r\n",
+                                                 "\n",
+                                                 "\r",
+                                                 "\t",
+                                                 "\b",
+                                                 "\x1a",
+                                                 "\xdb\xdb\xb2\xb1\xb0",
+                                                 " ",
+                                                 "ART",
+                                                 std::string(1, '\0'),
+                                                 "\x9b",
+                                                 "\x07"};
   std::string s;
   const int tokens = d.in(1, 400);
   for (int i = 0; i < tokens; ++i) {
@@ -118,8 +127,8 @@ std::string sauce_like_tail(Dice& d) {
     case 2:
       return "SAUCE00" + random_bytes(d, 121);
     case 3:
-      return std::string(d.pick(std::vector<std::string>{"S", "SA", "SAX",
-                                                         "SAU", "SUA"})) +
+      return std::string(d.pick(
+                 std::vector<std::string>{"S", "SA", "SAX", "SAU", "SUA"})) +
              random_bytes(d, d.in(0, 127));
     case 4:
       return "SAUCE00" + random_bytes(d, d.in(0, 140));
@@ -132,8 +141,8 @@ std::string random_file(Dice& d, bool bin) {
   if (bin) {
     static const std::vector<int> kSizes = {0,    1,    2,    159,  160,
                                             3999, 4000, 4001, 8000, 64000};
-    std::string s = random_bytes(d, d.chance(70) ? d.pick(kSizes)
-                                                 : d.in(0, 70000));
+    std::string s =
+        random_bytes(d, d.chance(70) ? d.pick(kSizes) : d.in(0, 70000));
     if (d.chance(20)) s += sauce_like_tail(d);
     return s;
   }
@@ -155,8 +164,8 @@ std::string random_file(Dice& d, bool bin) {
 
 std::string random_name(Dice& d, int i, bool bin) {
   static const std::vector<std::string> kOdd = {
-      "long file name ", "\x1b[7m", "caf\xc3\xa9", "-x", "100%", "a.b.c",
-      "\x9b\x07"};
+      "long file name ", "\x1b[7m", "caf\xc3\xa9", "-x", "100%",
+      "a.b.c",           "\x9b\x07"};
   std::string base = d.chance(30) ? d.pick(kOdd) : "F";
   base += std::to_string(i);
   std::string ext = bin ? "BIN" : "ANS";
@@ -168,12 +177,11 @@ std::string random_name(Dice& d, int i, bool bin) {
 // that everything is let go before the closing Esc taps.
 std::string random_keys(Dice& d) {
   static const std::vector<std::string> kKeys = {
-      "up",    "down", "left",  "right", "pgup", "pgdn", "home", "end",
-      "enter", "esc",  "f6",    "f1",    "space", "tab",  "q",   "h",
-      "p",     "i",    "@",     "a",     "1",     "backspace"};
-  static const std::vector<std::string> kHeld = {"up", "down", "left",
-                                                 "right", "shift", "ctrl",
-                                                 "alt", "f6", "enter"};
+      "up",    "down", "left", "right", "pgup",  "pgdn",     "home", "end",
+      "enter", "esc",  "f6",   "f1",    "space", "tab",      "q",    "h",
+      "p",     "i",    "@",    "a",     "1",     "backspace"};
+  static const std::vector<std::string> kHeld = {
+      "up", "down", "left", "right", "shift", "ctrl", "alt", "f6", "enter"};
   std::string keys;
   std::vector<std::string> held;
   // Keys held from the very start, across the slide-in.
@@ -261,15 +269,15 @@ TEST_P(RandomRuns, EveryRunEndsWithTheSavedScreen) {
     const std::string keys = random_keys(d);
     write_bytes(pack / ".screen", screen);
     if (keep != nullptr && std::string(keep) == std::to_string(shard) + ":" +
-                                                   std::to_string(run_index)) {
+                                                    std::to_string(run_index)) {
       const fs::path copy = fs::temp_directory_path() / "packview-kept-run";
       fs::remove_all(copy);
       fs::copy(pack.path(), copy, fs::copy_options::recursive);
       write_bytes(copy / ".keys", keys);
     }
 
-    ChildRun how = with_screen(pack / ".screen", std::to_string(col) + "," +
-                                                     std::to_string(row));
+    ChildRun how = with_screen(pack / ".screen",
+                               std::to_string(col) + "," + std::to_string(row));
     how.whole_log = false;
     const RunResult run = run_child(pack.path(), keys, how);
     expect_clean_end(run, screen, {col, row});

@@ -56,6 +56,40 @@ grep -q '"exit":0' "$work/frames.jsonl" 2>/dev/null ||
   fail "the frame log has no final line with exit 0"
 "$root/bin/packview" --help >/dev/null 2>&1 || fail "packview --help"
 
+# The window back-end is a module loaded only when a window is wanted: the
+# binary itself does not need SDL2, and the installed binary finds the
+# installed module (here the prefix is not the configured one). A video
+# driver that does not exist makes SDL2 refuse at once, after the module
+# loaded; a module directory without the module is reported by the loader.
+module=lib/packview/packview-window.so
+if readelf -d "$root/bin/packview" 2>/dev/null | grep -q 'libSDL2'; then
+  fail "bin/packview itself needs libSDL2"
+fi
+if [ -f "$build/driver/packview-window.so" ]; then
+  [ -f "$root/$module" ] || fail "$module is not installed"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u PACKVIEW_MODULE_DIR \
+    SDL_VIDEODRIVER=packview-none "$root/bin/packview" --backend=window \
+    "$root/share/packview/demo" </dev/null >"$work/window.out" \
+    2>"$work/window.err" || status=$?
+  if [ "$status" -ne 1 ] || ! grep -q 'cannot open a window' "$work/window.err"
+  then
+    cat "$work/window.err" >&2
+    fail "installed packview --backend=window did not load $module"
+  fi
+  mkdir "$work/no-module"
+  status=0
+  PACKVIEW_MODULE_DIR=$work/no-module "$root/bin/packview" --backend=window \
+    "$root/share/packview/demo" </dev/null >"$work/window.out" \
+    2>"$work/window.err" || status=$?
+  if [ "$status" -ne 1 ] ||
+     ! grep -q "cannot load the window back-end: .*no-module" "$work/window.err"
+  then
+    cat "$work/window.err" >&2
+    fail "a missing window module is not reported with the loader's error"
+  fi
+fi
+
 # --- the .deb ---------------------------------------------------------------
 if ! command -v cpack >/dev/null 2>&1 || ! command -v dpkg-deb >/dev/null 2>&1
 then
@@ -80,10 +114,19 @@ else
         *fonts-pc*) ;;
         *) fail "Depends lacks fonts-pc: $depends" ;;
       esac
-      # Every shared library the binary needs comes from a package that
-      # Depends names (SDL2 only when the window back-end was built).
+      # Every shared library the binary and the window module need comes
+      # from a package that Depends names (SDL2 only when the window
+      # back-end was built).
       needed=$(readelf -d "$root/bin/packview" 2>/dev/null |
                sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+      if [ -f "$root/$module" ]; then
+        needed="$needed $(readelf -d "$root/$module" 2>/dev/null |
+                          sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')"
+        case "$needed" in
+          *libSDL2*) ;;
+          *) fail "$module does not need libSDL2" ;;
+        esac
+      fi
       [ -n "$needed" ] || fail "readelf shows no shared library of packview"
       for pair in libSDL2:libsdl2 libarchive:libarchive libpng:libpng \
                   libfreetype:libfreetype libstdc++:libstdc++ libc.so:libc6; do
@@ -104,6 +147,10 @@ else
                ./usr/share/packview/demo/; do
         grep -q " $f" "$work/contents" || fail "the .deb lacks $f"
       done
+      if [ -f "$root/$module" ]; then
+        grep -q " ./usr/$module" "$work/contents" ||
+          fail "the .deb lacks ./usr/$module"
+      fi
     fi
   fi
 fi

@@ -57,8 +57,14 @@ TEST(FrameLog, OneFrameExactly) {
       "{\"frame\":7,\"start\":2080,\"scan\":15,\"cursor\":[5,26],\"dac\":" +
       dac + ",\"text\":[\"" + text0 + "\"," +
       Strings(blank_text, 25).substr(1) + ",\"cells\":[\"" + cells0 + "\"," +
-      Strings(blank_cells, 25).substr(1) + "}";
+      Strings(blank_cells, 25).substr(1) + ",\"blink\":true}";
   EXPECT_EQ(pc::headless::frame_log_line(f), want);
+
+  // With blinking off (iCE colours) only the last field differs.
+  f.blink_enabled = false;
+  EXPECT_EQ(pc::headless::frame_log_line(f),
+            want.substr(0, want.size() - 5) + "false}");
+  f.blink_enabled = true;
 
   f.cursor_visible = false;
   const std::string line = pc::headless::frame_log_line(f);

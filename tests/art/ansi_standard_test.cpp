@@ -1,0 +1,599 @@
+// The standard ANSI decoding beside the classic one: each case is a byte
+// string decoded in both modes, with the cells and rows each must give.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "art/ansi_decoder.h"
+#include "art/art.h"
+#include "art/sauce.h"
+#include "art_folder.h"
+
+namespace art {
+namespace {
+
+using namespace std::string_literals;
+
+// One decoding into a buffer of the mode's size, row stride 2 * width.
+struct Decoded {
+  std::vector<uint8_t> cells;
+  int width = kArtColumns;
+  int16_t rows = 0;  // tottal_y, or the standard decoding's last_row
+  bool ice = false;
+  AnsiState state;  // classic's colours and saved cursor
+
+  uint8_t ch(int row, int col) const {
+    return cells[(static_cast<size_t>(row) * width + col) * 2];
+  }
+  uint8_t attr(int row, int col) const {
+    return cells[(static_cast<size_t>(row) * width + col) * 2 + 1];
+  }
+  // Where the only cell holding `c` is; nothing when none or several do.
+  std::optional<std::pair<int, int>> only(uint8_t c) const {
+    std::optional<std::pair<int, int>> at;
+    for (size_t i = 0; i < cells.size(); i += 2) {
+      if (cells[i] != c) continue;
+      if (at) return std::nullopt;
+      const int cell = static_cast<int>(i / 2);
+      at = std::make_pair(cell / width, cell % width);
+    }
+    return at;
+  }
+};
+
+Decoded classic(std::string_view bytes) {
+  Decoded d;
+  d.cells.assign(kArtBytes, 0);
+  decode_classic(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                 d.cells.data(), &d.rows, &d.state);
+  return d;
+}
+
+// A whole file, its SAUCE record included.
+Decoded standard(std::string_view file, size_t art_bytes = kStandardArtBytes) {
+  Decoded d;
+  d.cells.assign(art_bytes, 0);
+  const StandardArt r =
+      decode_standard_file(reinterpret_cast<const uint8_t*>(file.data()),
+                           file.size(), d.cells.data(), d.cells.size());
+  d.width = r.width;
+  d.rows = r.last_row;
+  d.ice = r.ice;
+  return d;
+}
+
+// A SAUCE record (with the 0x1A before it): character data of `width`
+// columns, or BinaryText when `binary_text` (the width in the file type).
+std::string sauce(int width, uint8_t flags, bool binary_text = false,
+                  uint8_t comments = 0) {
+  std::string r = "SAUCE00" + std::string(35, 'T') + std::string(20, 'A');
+  r.resize(128, '\0');
+  r[94] = binary_text ? 5 : 1;
+  r[95] = binary_text ? static_cast<char>(width / 2) : 1;
+  if (!binary_text) {
+    r[96] = static_cast<char>(width & 0xFF);
+    r[97] = static_cast<char>(width >> 8);
+  }
+  r[104] = static_cast<char>(comments);
+  r[105] = static_cast<char>(flags);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Where a marker '@' lands, in each mode. Row -1: no single '@' anywhere.
+struct Where {
+  int row, col;
+  int rows;  // tottal_y or last_row
+};
+struct MarkerCase {
+  const char* name;
+  std::string bytes;
+  Where classic, standard;
+};
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+
+class BothModes : public testing::TestWithParam<MarkerCase> {};
+
+void expect_marker(const Decoded& d, const Where& w, const char* mode) {
+  const auto at = d.only('@');
+  if (w.row < 0) {
+    EXPECT_FALSE(at) << mode;
+  } else {
+    ASSERT_TRUE(at) << mode;
+    EXPECT_EQ(*at, std::make_pair(w.row, w.col)) << mode;
+  }
+  EXPECT_EQ(d.rows, w.rows) << mode;
+}
+
+TEST_P(BothModes, MarkerLandsWhereEachModePutsTheCursor) {
+  const MarkerCase& c = GetParam();
+  expect_marker(classic(c.bytes), c.classic, "classic");
+  expect_marker(standard(c.bytes), c.standard, "standard");
+}
+
+// The standard rows count the row below the last one written, so art whose
+// last line has no line end still shows it.
+// clang-format off
+const MarkerCase kMarkerCases[] = {
+  // H and f: missing parameters mean 1, further ones are ignored, the
+  // column stops at the right edge.
+  {"Home",                "abc\r\n\r\nxy\x1b[H@",        {0, 0, 2},  {0, 0, 3}},
+  {"ZeroCountsAsOne",     "\x1b[0;0H@",                  {0, 0, 0},  {0, 0, 1}},
+  {"RowAndColumn",        "\x1b[10;20H@",                {9, 19, 9}, {9, 19, 10}},
+  {"RowOnlyIsColumnOne",  "\x1b[1;31H\x1b[5H@",          {4, 30, 4}, {4, 0, 5}},
+  {"EmptyRowIsRowOne",    "\x1b[3;3H\x1b[;7H@",          {0, 6, 2},  {0, 6, 2}},
+  {"ThirdParameter",      "\x1b[3;3H\x1b[1;2;3H@",       {2, 2, 2},  {0, 1, 2}},
+  {"ColumnPastTheEdge",   "\x1b[1;200H@",                {1, 0, 1},  {0, 79, 1}},
+  {"FIsH",                "\x1b[10;20f@",                {9, 19, 9}, {9, 19, 10}},
+  {"Saturates",           "\x1b[1;99999H@",              {1, 0, 1},  {0, 79, 1}},
+  {"ManyParameters",      "\x1b[1;2;3;4;5;6H\x1b[2B@",   {2, 0, 2},  {2, 1, 3}},
+  // A B C D: missing or 0 moves one; the column stays on the grid, the row
+  // at 0 and below.
+  {"UpOne",               "\x1b[3;3H\x1b[A@",            {1, 2, 2},  {1, 2, 2}},
+  {"UpZeroIsOne",         "\x1b[3;3H\x1b[0A@",           {2, 2, 2},  {1, 2, 2}},
+  {"UpStopsAtTheTop",     "\x1b[5Aabc\x1b[7B@",          {2, 3, 2},  {7, 3, 8}},
+  {"DownTwo",             "\x1b[2B@",                    {2, 0, 2},  {2, 0, 3}},
+  {"ForwardStopsAtEdge",  "\x1b[1;79H\x1b[3C@",          {1, 0, 1},  {0, 79, 1}},
+  {"ForwardFar",          "\x1b[999C@",                  {1, 0, 1},  {0, 79, 1}},
+  {"BackStopsAtLeft",     "\x1b[3Dabcd@",                {0, 1, 0},  {0, 4, 1}},
+  {"Back255",             "\x1b[1;51H\x1b[255D@",        {0, 0, 0},  {0, 0, 1}},
+  {"Back254",             "\x1b[1;51H\x1b[254D\x1b[205C@", {0, 1, 0}, {0, 79, 1}},
+  {"SaveRestore",         "\x1b[5;10H\x1b[s\x1b[H\x1b[u@", {4, 9, 4}, {4, 9, 5}},
+  // Pending wrap: the last column leaves the cursor there; the next
+  // character wraps first, a move or line end cancels the wrap.
+  {"ColumnSeventyNine",   std::string(79, 'a') + "@",    {0, 79, 1}, {0, 79, 1}},
+  {"WrapAfterEighty",     std::string(80, 'a') + "@",    {1, 0, 1},  {1, 0, 2}},
+  {"FullLineThenCrLf",    std::string(80, 'a') + "\r\n@", {2, 0, 2}, {1, 0, 2}},
+  {"PendingThenBack",     std::string(80, 'a') + "\x1b[2D@", {-1, 0, 1}, {0, 77, 1}},
+  {"CarriageReturn",      "abc\r@",                      {0, 0, 0},  {0, 0, 1}},
+  {"LineFeedAlone",       "abc\n@",                      {1, 0, 1},  {1, 0, 2}},
+  // TAB: to the next multiple of 8, drawing nothing, at most the last
+  // column.
+  {"Tab",                 "a\tb@",                       {0, 3, 0},  {0, 9, 1}},
+  {"TabOnAStop",          "\x1b[1;9H\t@",                {0, 9, 0},  {0, 16, 1}},
+  {"TabNearTheEdge",      "\x1b[1;78H\t@",               {0, 78, 0}, {0, 79, 1}},
+  // Sequence syntax: any final byte ends a sequence, unknown ones and
+  // private or intermediate ones do nothing; a stray ESC is passed over.
+  {"StrayEscape",         "\x1b" "ab@",                  {0, 3, 0},  {0, 2, 1}},
+  {"StrayEscapeSequence", "\x1b\x1b[3C@",                {0, 4, 0},  {0, 3, 1}},
+  {"PrivateMode",         "ab\x1b[?7lHi\x1b[H@",         {0, 0, 6},  {0, 0, 1}},
+  {"IceOffSwallowsText",  "\x1b[?33lab@",                {-1, 0, 0}, {0, 2, 1}},
+  {"UnknownFinal",        "ab\x1b[5lcd@",                {-1, 0, 0}, {0, 4, 1}},
+  {"IntermediateByte",    "\x1b[5 q\x1b[2C@",            {0, 52, 0}, {0, 2, 1}},
+  {"ControlsInside",      "\x1b[2\r\n\x1a\x1b;3H@",      {1, 2, 1},  {1, 2, 2}},
+  {"EraseHomesTheCursor", "ab\r\ncd\x1b[2J@",            {1, 2, 1},  {0, 0, 2}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cursor, BothModes, testing::ValuesIn(kMarkerCases),
+                         [](const testing::TestParamInfo<MarkerCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// SGR: the attribute of the 'X' after the sequences, from the colours a
+// program start gives.
+struct ColourCase {
+  const char* name;
+  std::string sequences;
+  uint8_t classic, standard;
+};
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
+class Colours : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(Colours, GiveTheAttributeInEachMode) {
+  const ColourCase& c = GetParam();
+  const Decoded a = classic(c.sequences + "X");
+  const Decoded b = standard(c.sequences + "X");
+  ASSERT_EQ(a.ch(0, 0), 'X');
+  ASSERT_EQ(b.ch(0, 0), 'X');
+  EXPECT_EQ(a.attr(0, 0), c.classic) << "classic";
+  EXPECT_EQ(b.attr(0, 0), c.standard) << "standard";
+}
+
+// clang-format off
+const ColourCase kColourCases[] = {
+  {"BoldThenRed",        "\x1b[1;31m",            0x0C, 0x0C},
+  {"RedThenBold",        "\x1b[31;1m",            0x0C, 0x0C},
+  {"BlueBackYellow",     "\x1b[44;33m",           0x16, 0x16},
+  {"ResetBoldYellowBlue","\x1b[0;1;33;44m",       0x1E, 0x1E},
+  {"EmptyIsReset",       "\x1b[1;44m\x1b[m",      0x07, 0x07},
+  {"EmptySecondIsReset", "\x1b[1;m",              0x07, 0x07},
+  {"FiveParameters",     "\x1b[0;1;33;44;5m",     0x07, 0x9E},
+  {"Blink",              "\x1b[5m",               0x07, 0x87},
+  {"BlinkOff",           "\x1b[5m\x1b[25m",       0x07, 0x07},
+  {"NormalIntensity",    "\x1b[1m\x1b[22m",       0x0F, 0x07},
+  {"FaintIsNormal",      "\x1b[1m\x1b[2m",        0x0F, 0x07},
+  {"DefaultForeground",  "\x1b[31;42m\x1b[39m",   0x24, 0x27},
+  {"DefaultBackground",  "\x1b[31;42m\x1b[49m",   0x24, 0x04},
+  {"BrightColours",      "\x1b[91;101m",          0x07, 0xCC},
+  {"BrightWhiteOnBlue",  "\x1b[97;104m",          0x07, 0x9F},
+  {"Concealed",          "\x1b[8m",               0x00, 0x07},
+  // Reverse video swaps the colours as a cell is drawn, so later colours
+  // and brightness go to the side they name.
+  {"Reverse",            "\x1b[7m",               0x70, 0x70},
+  {"ReverseThenBold",    "\x1b[7;1m",             0x78, 0xF0},
+  {"ReverseColours",     "\x1b[7;31;44m",         0x14, 0x41},
+  {"ReverseOff",         "\x1b[7m\x1b[27m",       0x70, 0x07},
+  // 256 colours and 24 bits: the nearest text colour; their values are
+  // never read as renditions.
+  {"Indexed196",         "\x1b[38;5;196m",        0x07, 0x04},
+  {"IndexedOneIsRed",    "\x1b[38;5;1m",          0x0F, 0x04},
+  {"IndexedBackground",  "\x1b[48;5;12m",         0x07, 0x97},
+  {"IndexedGrey",        "\x1b[38;5;240m",        0x07, 0x08},
+  {"DirectYellow",       "\x1b[38;2;255;255;0m",  0x07, 0x0E},
+  {"DirectThenBold",     "\x1b[48;2;0;0;170;1m",  0x07, 0x1F},
+  {"DirectCutShort",     "\x1b[38;2;1;2m",        0x0F, 0x07},
+  {"UnknownKind",        "\x1b[38;7;1m",          0x78, 0x07},
+  {"FourDigits",         "\x1b[0441m",            0x17, 0x07},
+  {"ControlsInside",     "\x1b[1\x1a;\r\n31m",    0x0C, 0x0C},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Sgr, Colours, testing::ValuesIn(kColourCases),
+                         [](const testing::TestParamInfo<ColourCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Erasing: blanks in the current colours, only in standard mode.
+TEST(StandardDecoder, EraseInLineAndDisplay) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // after two rows of "abcdef", blue background set
+    // The cells of rows 0-2, columns 0-5 afterwards: character or '.' for a
+    // blank in attribute 0x17; columns 6 on follow column 5.
+    const char* rows[3];
+  };
+  const std::string two_rows = "\x1b[1;31mabcdef\r\nabcdef\r\n\x1b[0;44m";
+  const Case cases[] = {
+      {"LineToTheEnd", "\x1b[1;3H\x1b[K", {"ab....", "abcdef", "      "}},
+      {"LineFromTheStart", "\x1b[1;3H\x1b[1K", {"...def", "abcdef", "      "}},
+      {"WholeLine", "\x1b[2;3H\x1b[2K", {"abcdef", "......", "      "}},
+      {"DisplayToTheEnd", "\x1b[1;3H\x1b[J", {"ab....", "......", "......"}},
+      {"DisplayFromStart", "\x1b[2;3H\x1b[1J", {"......", "...def", "      "}},
+      {"WholeDisplay", "\x1b[2;3H\x1b[2J", {"......", "......", "......"}},
+      {"UnknownKind",
+       "\x1b[2;3H\x1b[3J\x1b[5K",
+       {"abcdef", "abcdef", "      "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = standard(two_rows + c.bytes);
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 80; ++col) {
+        const char want = c.rows[row][std::min(col, 5)];
+        if (want == '.') {
+          ASSERT_EQ(d.ch(row, col), ' ') << row << "," << col;
+          ASSERT_EQ(d.attr(row, col), 0x17) << row << "," << col;
+        } else if (want == ' ') {
+          ASSERT_EQ(d.ch(row, col), 0) << row << "," << col;
+        } else if (col < 6) {
+          ASSERT_EQ(d.ch(row, col), want) << row << "," << col;
+          ASSERT_EQ(d.attr(row, col), 0x0C) << row << "," << col;
+        }
+      }
+    }
+    // Rows below those in use are never touched.
+    EXPECT_EQ(d.ch(3, 0), 0);
+    EXPECT_EQ(d.attr(3, 0), 0);
+    // Classic mode reads the same sequences and erases nothing.
+    const Decoded a = classic(two_rows + c.bytes);
+    EXPECT_EQ(a.ch(0, 2), 'c');
+    EXPECT_EQ(a.ch(1, 0), 'a');
+    EXPECT_EQ(a.ch(2, 0), 0);
+  }
+}
+
+TEST(StandardDecoder, ErasedRowsTakeLaterWritesOverTheBlanks) {
+  // Many whole-screen erases of a tall screen, then a character: the row it
+  // lands on is blank in the erase's colours around it.
+  std::string bytes = "\x1b[1500;1Hz\x1b[42m";
+  for (int i = 0; i < 1000; ++i) bytes += "\x1b[2J";
+  bytes += "\x1b[3;5H\x1b[0mq";
+  const Decoded d = standard(bytes);
+  EXPECT_EQ(d.ch(2, 4), 'q');
+  EXPECT_EQ(d.attr(2, 4), 0x07);
+  EXPECT_EQ(d.ch(2, 3), ' ');
+  EXPECT_EQ(d.attr(2, 3), 0x27);
+  EXPECT_EQ(d.ch(1499, 0), ' ');  // the 'z' row, erased
+  EXPECT_EQ(d.attr(1499, 79), 0x27);
+  EXPECT_EQ(d.ch(1500, 0), 0);
+  EXPECT_EQ(d.rows, 1500);
+}
+
+// ---------------------------------------------------------------------------
+// iCE colours: the SAUCE flag or ESC[?33h; ESC[?33l turns the latter off.
+TEST(StandardDecoder, IceColours) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool ice;
+  };
+  const Case cases[] = {
+      {"None", "\x1b[5;41mX", false},
+      {"FileSaysOn", "\x1b[?33h\x1b[5;41mX", true},
+      {"FileSaysOnThenOff", "\x1b[?33h\x1b[?33lX", false},
+      {"OtherPrivateMode", "\x1b[?34hX", false},
+      {"TwoParameters", "\x1b[?33;1hX", false},
+      {"NotPrivate", "\x1b[33hX", false},
+      {"SauceFlag", "X\x1a" + sauce(80, 1), true},
+      {"SauceOtherFlags", "X\x1a" + sauce(80, 6), false},
+      {"SauceAndFileOff", "\x1b[?33lX\x1a" + sauce(80, 1), true},
+  };
+  for (const Case& c : cases) {
+    const Decoded d = standard(c.file);
+    EXPECT_EQ(d.ice, c.ice) << c.name;
+    EXPECT_EQ(d.ch(0, 0), 'X') << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The file's end: the SAUCE record, its comment block and the 0x1A before
+// them are never drawn.
+TEST(StandardDecoder, SauceRecordIsNeverDrawn) {
+  const std::string comment = "COMNT" + std::string(64, 'c');
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"AfterEndOfFile", "ab\x1a" + sauce(80, 0)},
+      {"WithoutEndOfFile", "ab" + sauce(80, 0)},
+      {"WithComments", "ab\x1a" + comment + sauce(80, 0, false, 1)},
+      {"CommentsWithoutEndOfFile", "ab" + comment + sauce(80, 0, false, 1)},
+  };
+  for (const Case& c : cases) {
+    const Decoded d = standard(c.file);
+    EXPECT_EQ(d.ch(0, 0), 'a') << c.name;
+    EXPECT_EQ(d.ch(0, 1), 'b') << c.name;
+    EXPECT_EQ(d.ch(0, 2), 0) << c.name;
+    EXPECT_EQ(d.ch(1, 0), 0) << c.name;
+    EXPECT_EQ(d.rows, 1) << c.name;
+  }
+  // Classic mode draws a record that no 0x1A precedes.
+  EXPECT_EQ(classic("ab" + sauce(80, 0)).ch(0, 2), 'S');
+  // A comment count that leads nowhere leaves the bytes before the record.
+  const Decoded d = standard("ab" + sauce(80, 0, false, 3));
+  EXPECT_EQ(d.ch(0, 1), 'b');
+}
+
+TEST(Sauce, StandardFieldsAndTheArtBeforeThem) {
+  const std::string art = "art bytes";
+  const std::string comment = "COMNT" + std::string(128, 'c');
+  struct Case {
+    const char* name;
+    std::string file;
+    bool present;
+    size_t data_length;
+    int ansi_width, bin_width;
+    bool ice;
+  };
+  const Case cases[] = {
+      {"None", art, false, art.size(), 80, 80, false},
+      {"Short", "SAUCE", false, 5, 80, 80, false},
+      {"Ansi160", art + "\x1a" + sauce(160, 1), true, art.size(), 160, 80,
+       true},
+      {"Ansi300Capped", art + sauce(300, 0), true, art.size(), 255, 80, false},
+      {"Ansi40", art + sauce(40, 0), true, art.size(), 80, 80, false},
+      {"BinaryText160", art + "\x1a" + sauce(160, 1, true), true, art.size(),
+       80, 160, true},
+      {"TwoComments", art + "\x1a" + comment + sauce(80, 0, false, 2), true,
+       art.size(), 80, 80, false},
+      {"SauWithoutCe", art + "SAUCX" + sauce(80, 0).substr(5), false,
+       art.size() + 128, 80, 80, false},
+  };
+  for (const Case& c : cases) {
+    const SauceInfo s = read_sauce(
+        reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size());
+    EXPECT_EQ(s.present, c.present) << c.name;
+    EXPECT_EQ(s.data_length, c.data_length) << c.name;
+    EXPECT_EQ(sauce_ansi_width(s), c.ansi_width) << c.name;
+    EXPECT_EQ(sauce_bin_width(s), c.bin_width) << c.name;
+    EXPECT_EQ(sauce_ice(s), c.ice) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Width: a character record's width above 80 makes the grid that wide.
+TEST(StandardDecoder, WideArtTakesTheSauceWidth) {
+  const std::string line(100, 'w');
+  const Decoded d =
+      standard(line + "\r\n\x1b[999C@\x1b[1;200H#\x1a" + sauce(160, 0));
+  ASSERT_EQ(d.width, 160);
+  for (int col = 0; col < 100; ++col) ASSERT_EQ(d.ch(0, col), 'w');
+  EXPECT_EQ(d.ch(0, 100), 0);
+  EXPECT_EQ(d.ch(1, 159), '@');
+  EXPECT_EQ(d.ch(0, 159), '#');
+  EXPECT_EQ(d.rows, 2);
+  // A full row of 160 wraps only with the next character.
+  const Decoded w = standard(std::string(160, 'a') + "b\x1a" + sauce(160, 0));
+  EXPECT_EQ(w.ch(1, 0), 'b');
+  EXPECT_EQ(standard(std::string(255, 'a') + "\x1a" + sauce(255, 0)).width,
+            255);
+}
+
+// ---------------------------------------------------------------------------
+// Size: the whole file, beyond 65535 bytes and 400 rows, up to 2000 rows.
+TEST(StandardDecoder, TallArtUpToTwoThousandRows) {
+  auto lines = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::to_string(i % 10) + "\r\n";
+    return s;
+  };
+  const Decoded tall = standard(lines(1000));
+  EXPECT_EQ(tall.rows, 1000);
+  EXPECT_EQ(tall.ch(999, 0), '9');
+  EXPECT_EQ(classic(lines(1000)).rows, 399);
+
+  const Decoded full = standard(lines(2500));
+  EXPECT_EQ(full.rows, kStandardArtRows - 1);
+  EXPECT_EQ(full.ch(1999, 0), '9');
+
+  // Far past the first 65535 bytes.
+  const Decoded late = standard(std::string(70000, '\r') + "A");
+  EXPECT_EQ(late.ch(0, 0), 'A');
+  // A jump below the grid ends the decoding.
+  const Decoded jump = standard("ab\x1b[2001Hx");
+  EXPECT_EQ(jump.rows, kStandardArtRows - 1);
+  EXPECT_FALSE(jump.only('x'));
+}
+
+TEST(StandardDecoder, NeverWritesPastASmallBuffer) {
+  // Ten rows of 80 cells, and a guard band behind them.
+  std::vector<uint8_t> cells(10 * 160 + 64, 0xEE);
+  std::string bytes = "\x1b[10;80Hq\x1b[44m\x1b[2J\x1b[10;1H\x1b[J\x1b[2K";
+  for (int i = 0; i < 30; ++i) bytes += std::string(90, 'x') + "\r\n";
+  const StandardArt r =
+      decode_standard(reinterpret_cast<const uint8_t*>(bytes.data()),
+                      bytes.size(), 80, cells.data(), 10 * 160);
+  EXPECT_EQ(r.last_row, 9);
+  for (size_t i = 10 * 160; i < cells.size(); ++i) ASSERT_EQ(cells[i], 0xEE);
+}
+
+TEST(StandardDecoder, EachFileStartsAfresh) {
+  // The colours and saved cursor are the file's own: classic mode carries
+  // them over, standard mode does not.
+  const Decoded d = standard("\x1b[5;10H\x1b[s\x1b[1;31m");
+  (void)d;
+  const Decoded e = standard("\x1b[uab");
+  EXPECT_EQ(e.ch(0, 0), 'a');
+  EXPECT_EQ(e.attr(0, 0), 0x07);
+}
+
+TEST(StandardDecoder, EndOfFileMarkAndUnfinishedSequence) {
+  const Decoded eof = standard(
+      "ab\x1a"
+      "cd");
+  EXPECT_EQ(eof.ch(0, 2), 0);
+  EXPECT_EQ(eof.rows, 1);
+  for (const char* cut : {"ab\x1b[", "ab\x1b[1;31", "ab\x1b", "ab\x1b[?33"}) {
+    const Decoded d = standard(cut);
+    EXPECT_EQ(d.ch(0, 1), 'b') << cut;
+    EXPECT_EQ(d.ch(0, 2), 0) << cut;
+    EXPECT_FALSE(d.ice) << cut;
+  }
+  EXPECT_EQ(standard("").rows, 0);
+}
+
+// ---------------------------------------------------------------------------
+// BIN files in standard mode: the whole file, 80 cells a row or the
+// BinaryText width.
+TEST(StandardBin, WholeFileAtItsWidth) {
+  auto cells = [](int rows, int width) {
+    std::string s;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < width; ++c) {
+        s += static_cast<char>('A' + r % 26);
+        s += static_cast<char>(c % 256);
+      }
+    return s;
+  };
+  auto place = [](const std::string& file) {
+    Decoded d;
+    d.cells.assign(kStandardArtBytes, 0);
+    const StandardArt r =
+        place_bin_standard(reinterpret_cast<const uint8_t*>(file.data()),
+                           file.size(), d.cells.data(), d.cells.size());
+    d.width = r.width;
+    d.rows = r.last_row;
+    d.ice = r.ice;
+    return d;
+  };
+  const Decoded tall = place(cells(60, 80));
+  EXPECT_EQ(tall.width, 80);
+  EXPECT_EQ(tall.rows, 60);
+  EXPECT_EQ(tall.ch(59, 79), 'A' + 59 % 26);
+  EXPECT_EQ(tall.attr(59, 79), 79);
+
+  const Decoded small = place(cells(3, 80));
+  EXPECT_EQ(small.rows, 25);
+
+  const Decoded wide = place(cells(30, 160) + "\x1a" + sauce(160, 1, true));
+  EXPECT_EQ(wide.width, 160);
+  EXPECT_EQ(wide.rows, 30);
+  EXPECT_TRUE(wide.ice);
+  EXPECT_EQ(wide.attr(29, 159), 159);
+  EXPECT_EQ(wide.ch(30, 0), 0);  // the record is no row of cells
+
+  const Decoded narrow = place(cells(30, 40) + sauce(40, 0, true));
+  EXPECT_EQ(narrow.width, 80);
+  EXPECT_EQ(narrow.ch(1, 0), 'B');
+  EXPECT_EQ(narrow.attr(1, 39), 39);
+  EXPECT_EQ(narrow.ch(1, 40), 0);
+
+  const Decoded huge = place(cells(30, 300) + sauce(300, 0, true));
+  EXPECT_EQ(huge.width, 255);
+  EXPECT_EQ(huge.ch(29, 254), 'A' + 29 % 26);
+  EXPECT_EQ(huge.attr(1, 254), 254);
+}
+
+// ---------------------------------------------------------------------------
+// Through files, with the program-wide buffer and results.
+class StandardFiles : public ArtFolder {
+ protected:
+  void SetUp() override {
+    ArtFolder::SetUp();
+    buffer_.assign(kStandardArtBytes, 0);
+    bin = buffer_.data();
+    bin_bytes = buffer_.size();
+    tottal_y = 0;
+    tottal_x = kArtColumns;
+    ice_colours = false;
+    decoder_mode = DecoderMode::kStandard;
+  }
+  void TearDown() override {
+    decoder_mode = DecoderMode::kClassic;
+    bin = nullptr;
+    bin_bytes = kArtBytes;
+    tottal_x = kArtColumns;
+    ice_colours = false;
+    ArtFolder::TearDown();
+  }
+  uint8_t ch(int row, int col) const {
+    return buffer_[(static_cast<size_t>(row) * tottal_x + col) * 2];
+  }
+  std::vector<uint8_t> buffer_;
+};
+
+TEST_F(StandardFiles, LongWideIceFileThroughBin2ansi) {
+  // More than one DOS read: 70000 line ends, then a line, then the record.
+  write("WIDE.ANS", std::string(1000, '\n') + std::string(69000, '\r') +
+                        std::string(150, 'z') + "\x1a" + sauce(160, 1));
+  bin2ansi("WIDE.ANS");
+  EXPECT_EQ(tottal_x, 160);
+  EXPECT_TRUE(ice_colours);
+  EXPECT_EQ(ch(1000, 149), 'z');
+  EXPECT_EQ(tottal_y, 1001);
+}
+
+TEST_F(StandardFiles, BinFileThroughReadbin) {
+  std::string cells(80 * 2 * 40, 'b');
+  write("TALL.BIN", cells);
+  readbin("TALL.BIN");
+  EXPECT_EQ(tottal_y, 40);
+  EXPECT_EQ(tottal_x, 80);
+  EXPECT_EQ(ch(39, 79), 'b');
+  // A file that is not there: a blank screen.
+  tottal_y = 0;
+  readbin("NONE.BIN");
+  EXPECT_EQ(tottal_y, 25);
+}
+
+TEST_F(StandardFiles, MissingOrEmptyFileChangesNothing) {
+  write("EMPTY.ANS", "");
+  bin2ansi("EMPTY.ANS");
+  bin2ansi("NONE.ANS");
+  EXPECT_EQ(tottal_y, 0);
+  EXPECT_EQ(tottal_x, 80);
+  for (uint8_t b : buffer_) ASSERT_EQ(b, 0);
+}
+
+}  // namespace
+}  // namespace art
