@@ -47,6 +47,14 @@ struct FinalState {
 
 class Machine;
 
+// One port output, as a trace records it.
+struct PortWrite {
+  uint16_t port = 0;
+  uint16_t value = 0;
+  bool word = false;  // a 16-bit outport
+  bool operator==(const PortWrite&) const = default;
+};
+
 // A back-end owns the retrace clock and the host's screen and keyboard.
 // All calls come from the program's one thread, inside platform calls.
 class Backend {
@@ -163,6 +171,9 @@ class Machine {
   int text_attribute = 7;   // textattr
   int allocations = 0;      // malloc calls so far
   int fail_allocation = 0;  // 0: none fails
+  // When set, every port output is appended here in the order it was made
+  // (a word output as one entry), for tests of register sequences.
+  std::vector<PortWrite>* port_trace = nullptr;
   DosFiles files;
 
  private:

@@ -81,8 +81,9 @@ uint8_t inportb(uint16_t port) {
   }
 }
 
-void outportb(uint16_t port, uint8_t value) {
-  Machine& m = Machine::current();
+namespace {
+
+void write_port(Machine& m, uint16_t port, uint8_t value) {
   switch (port) {
     case kCrtcIndex:
       m.crtc.index = value & 0x1F;
@@ -111,9 +112,20 @@ void outportb(uint16_t port, uint8_t value) {
   }
 }
 
+}  // namespace
+
+void outportb(uint16_t port, uint8_t value) {
+  Machine& m = Machine::current();
+  if (m.port_trace) m.port_trace->push_back({port, value, false});
+  write_port(m, port, value);
+}
+
 void outport(uint16_t port, uint16_t value) {
-  outportb(port, static_cast<uint8_t>(value & 0xFF));
-  outportb(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  Machine& m = Machine::current();
+  if (m.port_trace) m.port_trace->push_back({port, value, true});
+  write_port(m, port, static_cast<uint8_t>(value & 0xFF));
+  write_port(m, static_cast<uint16_t>(port + 1),
+             static_cast<uint8_t>(value >> 8));
 }
 
 InterruptRoutine getvect(int intno) {

@@ -151,4 +151,36 @@ TEST_F(Presenter, ConsecutiveFramesOneRetraceEach) {
   EXPECT_EQ(machine_.latch_frame().cells[0], 25);
 }
 
+// The CRT controller is set with five word outputs in this order, all after
+// the retrace: the second page with the new scan line, then page 0 again.
+TEST_F(Presenter, RegisterWritesInTheirOrder) {
+  const std::vector<uint8_t> image = MakeImage(51, 80);
+  std::vector<pc::PortWrite> trace;
+  machine_.port_trace = &trace;
+  size_t writes_before_retrace_end = 0;
+  struct Watch : RecordingBackend {
+    std::vector<pc::PortWrite>* trace = nullptr;
+    size_t* seen = nullptr;
+    void wait_retrace_end(std::vector<uint8_t>& bytes) override {
+      *seen = trace->size();
+      RecordingBackend::wait_retrace_end(bytes);
+    }
+  } watch;
+  watch.machine = &machine_;
+  watch.trace = &trace;
+  watch.seen = &writes_before_retrace_end;
+  machine_.set_backend(&watch);
+
+  display::showtxtbmp(image.data(), 51, 80, 0, 24);  // scan line 8
+  machine_.port_trace = nullptr;
+
+  const std::vector<pc::PortWrite> want = {{0x3D4, 0x080C, true},
+                                           {0x3D4, 0x200D, true},
+                                           {0x3D4, 0x0808, true},
+                                           {0x3D4, 0x000C, true},
+                                           {0x3D4, 0x000D, true}};
+  EXPECT_EQ(trace, want);
+  EXPECT_EQ(writes_before_retrace_end, 0u);
+}
+
 }  // namespace
