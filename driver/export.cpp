@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "art/art.h"
+#include "catalogue/catalogue.h"
+#include "driver/load_entry.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -26,10 +28,7 @@
 namespace driver {
 namespace {
 
-constexpr unsigned kBinBytes = 4000;  // a BIN file shows its first 25 rows
-constexpr int16_t kBinRows = 25;
-constexpr int16_t kViewerMinRows = 26;  // the presenter's window
-constexpr int kStripRows = 25;          // text rows in one rendered screen
+constexpr int kStripRows = 25;  // text rows in one rendered screen
 constexpr int kCellLines = pc::render::kGlyphLines;
 
 class FileStream : public pc::DosStream {
@@ -114,7 +113,10 @@ class ScopedMachine {
         previous_(&pc::Machine::current()),
         previous_fmode_(pc::_fmode),
         previous_bin_(art::bin),
+        previous_bin_bytes_(art::bin_bytes),
         previous_rows_(art::tottal_y),
+        previous_width_(art::tottal_x),
+        previous_ice_(art::ice_colours),
         previous_state_(art::ansi_state) {
     pc::Machine::make_current(machine_.get());
     // Untranslated file mode, as the program sets it at start-up.
@@ -123,7 +125,10 @@ class ScopedMachine {
   ~ScopedMachine() {
     art::ansi_state = previous_state_;
     art::bin = previous_bin_;
+    art::bin_bytes = previous_bin_bytes_;
     art::tottal_y = previous_rows_;
+    art::tottal_x = previous_width_;
+    art::ice_colours = previous_ice_;
     pc::_fmode = previous_fmode_;
     pc::Machine::make_current(previous_);
   }
@@ -137,7 +142,10 @@ class ScopedMachine {
   pc::Machine* previous_;
   int previous_fmode_;
   uint8_t* previous_bin_;
+  size_t previous_bin_bytes_;
   int16_t previous_rows_;
+  int16_t previous_width_;
+  bool previous_ice_;
   art::AnsiState previous_state_;
 };
 
@@ -172,7 +180,7 @@ bool write_indexed_png(const std::string& path, const uint8_t* indices,
 
 }  // namespace
 
-bool load_art_file(const std::string& file, uint8_t* art, int16_t* rows) {
+bool load_art_file(const std::string& file, ArtFile* art) {
   const std::filesystem::path path(file);
   const std::string name = path.filename().string();
   if (name.empty()) return false;
@@ -188,32 +196,25 @@ bool load_art_file(const std::string& file, uint8_t* art, int16_t* rows) {
   if (probe < 0) return false;
   pc::close(probe);
 
-  // Each file is decoded as the first one opened after start-up.
+  // Each file is decoded as the first one opened after start-up, into the
+  // buffer the program allocates for its decoding mode.
   art::ansi_state = art::AnsiState{};
-  std::memset(art, 0, art::kArtBytes);
-  art::bin = art;
-  art::tottal_y = 0;
-  if (has_bin_extension(file)) {
-    const int handle = pc::open(dos_name.c_str(), pc::O_READ_ONLY);
-    if (handle >= 0) {
-      pc::read(handle, art, kBinBytes);
-      pc::close(handle);
-    }
-    art::tottal_y = kBinRows;
-  } else {
-    art::bin2ansi(dos_name.c_str());
-  }
-  int16_t count = static_cast<int16_t>(art::tottal_y + 1);
-  count = std::clamp<int16_t>(count, kViewerMinRows, art::kArtRows);
-  *rows = count;
+  art->cells.assign(art::art_bytes_for(art::decoder_mode), 0);
+  art::bin = art->cells.data();
+  art::bin_bytes = art->cells.size();
+  art->width = load_entry(dos_name.c_str(), has_bin_extension(file)
+                                                ? catalogue::kKindBin
+                                                : catalogue::kKindAnsi);
+  art->rows = art::tottal_y;
+  art->ice =
+      art::decoder_mode == art::DecoderMode::kStandard && art::ice_colours;
   return true;
 }
 
 int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings) {
-  std::vector<uint8_t> art(art::kArtBytes);
-  int16_t rows = 0;
-  if (!load_art_file(file, art.data(), &rows)) {
+  ArtFile art;
+  if (!load_art_file(file, &art)) {
     std::cerr << "packview: cannot read " << file << '\n';
     return 1;
   }
@@ -228,15 +229,19 @@ int export_png(const std::string& file, const std::string& out_png,
 
   // The viewer brings rows 0 to h - 2 of its h rows on screen; the last
   // stays below its window.
-  const int shown_rows = rows - 1;
-  const int width = renderer->width();
+  const int shown_rows = art.rows - 1;
+  const int columns = art.width;
+  const int screen_width = renderer->width();
+  const int cell_width = screen_width / pc::render::kColumns;
+  const int width = columns * cell_width;
   const int height = shown_rows * kCellLines;
 
-  // Each strip of 25 rows is drawn as one screen at scan 0, with blinking
-  // cells in their shown phase. The colours given to the renderer are the
-  // colour numbers themselves, so that its pixels come out as indices into
-  // the standard palette the opener loads, and the picture is written as a
-  // 16-colour PNG: a tenth of the bytes to compress, and as many pixels.
+  // The art is drawn in screens of 25 rows by 80 columns at scan 0, with
+  // blinking cells in their shown phase, or with bright backgrounds for iCE
+  // colours. The colours given to the renderer are the colour numbers
+  // themselves, so that its pixels come out as indices into the standard
+  // palette the opener loads, and the picture is written as a 16-colour PNG:
+  // a tenth of the bytes to compress, and as many pixels.
   pc::Frame frame;
   std::array<uint8_t, 256> index_of_blue{};
   std::array<uint8_t, 16 * 3> colour_map{};
@@ -250,19 +255,32 @@ int export_png(const std::string& file, const std::string& out_png,
     }
   }
   frame.cursor_visible = false;
-  std::vector<uint32_t> screen(static_cast<size_t>(width) *
+  frame.blink_enabled = !art.ice;
+  const size_t stride = 2 * static_cast<size_t>(columns);
+  std::vector<uint32_t> screen(static_cast<size_t>(screen_width) *
                                pc::render::kScreenLines);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
   for (int first = 0; first < shown_rows; first += kStripRows) {
     const int take = std::min(kStripRows, shown_rows - first);
-    frame.cells.fill(0);
-    std::memcpy(frame.cells.data(), art.data() + first * pc::kRowBytes,
-                static_cast<size_t>(take) * pc::kRowBytes);
-    renderer->render(frame, screen.data(), width);
-    uint8_t* to =
-        indices.data() + static_cast<size_t>(first) * kCellLines * width;
-    const size_t count = static_cast<size_t>(take) * kCellLines * width;
-    for (size_t p = 0; p < count; ++p) to[p] = index_of_blue[screen[p] & 0xFF];
+    for (int left = 0; left < columns; left += pc::render::kColumns) {
+      const int across = std::min(pc::render::kColumns, columns - left);
+      frame.cells.fill(0);
+      for (int row = 0; row < take; ++row) {
+        std::memcpy(frame.cells.data() + row * pc::kRowBytes,
+                    art.cells.data() + (first + row) * stride + 2 * left,
+                    2 * static_cast<size_t>(across));
+      }
+      renderer->render(frame, screen.data(), screen_width);
+      const int dots = across * cell_width;
+      for (int line = 0; line < take * kCellLines; ++line) {
+        const uint32_t* from =
+            screen.data() + static_cast<size_t>(line) * screen_width;
+        uint8_t* to = indices.data() +
+                      (static_cast<size_t>(first) * kCellLines + line) * width +
+                      left * cell_width;
+        for (int x = 0; x < dots; ++x) to[x] = index_of_blue[from[x] & 0xFF];
+      }
+    }
   }
   if (!write_indexed_png(out_png, indices.data(), width, height, colour_map,
                          &why_not)) {

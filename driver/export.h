@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/backend_settings.h"
 
@@ -11,15 +12,28 @@ namespace driver {
 
 // The rows of `file` that the viewer can bring on screen (rows 0 to h - 2 of
 // the h rows it is handed), drawn in the standard colours with the font and
-// cell width of `settings` and written to `out_png`. An ANSI file goes
-// through the decoder, a BIN file (by its extension, in any case) gives its
-// first 25 rows. 0, or 1 with a message on stderr when the file cannot be
-// read, no font is found or the picture cannot be written.
+// cell width of `settings` and written to `out_png`, decoded as
+// art::decoder_mode says. An ANSI file goes through the decoder; a BIN file
+// (by its extension, in any case) gives its first 25 rows in classic mode,
+// all of them in standard mode. The picture is as wide as the art: 80 cells,
+// or in standard mode the width a SAUCE record gives, and art asking for
+// iCE colours gets bright backgrounds instead of blinking. 0, or 1 with a
+// message on stderr when the file cannot be read, no font is found or the
+// picture cannot be written.
 int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings);
 
-// The art buffer and row count the viewer would be handed for `file`, the
-// file's folder seen as DOS sees it. False when the file cannot be opened.
-bool load_art_file(const std::string& file, uint8_t* art, int16_t* rows);
+// The art the viewer would be handed for one file.
+struct ArtFile {
+  std::vector<uint8_t> cells;  // the art buffer: rows of 2 * width bytes
+  int16_t rows = 0;            // the rows handed to the viewer
+  int16_t width = 80;          // cells a row
+  bool ice = false;            // attribute bit 7 a bright background
+};
+
+// Loads `file` as the opener would, the file's folder seen as DOS sees it,
+// with the decoding of art::decoder_mode and the buffer of that mode. False
+// when the file cannot be opened.
+bool load_art_file(const std::string& file, ArtFile* art);
 
 }  // namespace driver

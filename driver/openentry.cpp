@@ -4,6 +4,7 @@
 #include "art/art.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
+#include "driver/load_entry.h"
 #include "driver/program.h"
 #include "palette/palette.h"
 #include "platform/pc.h"
@@ -12,9 +13,6 @@ namespace driver {
 
 namespace {
 
-constexpr unsigned kBinBytes = 4000;  // a BIN file shows its first 25 rows
-constexpr int16_t kBinRows = 25;
-constexpr int16_t kViewerMinRows = 26;  // the presenter's window
 constexpr int kViewMode = 0x69;
 constexpr uint8_t kFlatGrey = 0x07;  // light grey on black
 
@@ -38,31 +36,11 @@ void set_blink(bool enabled, bool reset_flip_flop) {
                                             : mode & ~kBlinkEnable));
 }
 
-// The file as the classic program reads it: its entry's ANSI or BIN bytes
-// into 400 rows of 80 cells.
-void load_classic(const char* fn, int16_t kind) {
-  if (kind == catalogue::kKindBin) {
-    // A file that cannot be opened leaves the buffer blank: 26 empty rows.
-    const int handle = pc::open(fn, pc::O_READ_ONLY);
-    if (handle >= 0) pc::read(handle, art::bin, kBinBytes);
-    art::tottal_y = kBinRows;
-    if (handle >= 0) pc::close(handle);
-  } else {
-    art::bin2ansi(fn);
-  }
-}
-
 }  // namespace
 
 void openentry(int16_t k) {
   const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
   palette::setp(palette::npal);
-  // Standard mode clears the whole of its larger buffer; classic's is 64000
-  // bytes.
-  std::memset(art::bin, 0, standard ? art::bin_bytes : art::kArtBytes);
-  art::tottal_y = 0;
-  art::tottal_x = art::kArtColumns;
-  art::ice_colours = false;
 
   // The name as a C string: the field holds at most 12 bytes and is not
   // terminated when full. An index outside the tables is an empty entry.
@@ -74,24 +52,7 @@ void openentry(int16_t k) {
     kind = catalogue::status[k];
   }
 
-  if (!standard) {
-    load_classic(fn, kind);
-  } else if (kind == catalogue::kKindBin) {
-    art::readbin(fn);
-  } else {
-    art::bin2ansi(fn);
-  }
-
-  // The last row reached becomes a row count; the viewer needs a full window
-  // and can never be handed more rows than the buffer holds at this width.
-  const int16_t width = standard ? art::tottal_x : int16_t{art::kArtColumns};
-  const int16_t most_rows =
-      standard ? static_cast<int16_t>(std::min<size_t>(
-                     art::kStandardArtRows, art::bin_bytes / (2 * width)))
-               : int16_t{art::kArtRows};
-  art::tottal_y = static_cast<int16_t>(art::tottal_y + 1);
-  if (art::tottal_y < kViewerMinRows) art::tottal_y = kViewerMinRows;
-  if (art::tottal_y > most_rows) art::tottal_y = most_rows;
+  const int16_t width = load_entry(fn, kind);
 
   pc::textmode(kViewMode);
   if (palette::color == 1) {

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "art/art.h"
 #include "headless_run.h"
+#include "palette/palette.h"
 #include "platform/render/font.h"
 #include "platform/render/png_image.h"
+#include "platform/render/renderer.h"
 
 namespace {
 
@@ -180,11 +183,11 @@ TEST(Export, UnreadableFilesAndUnwritablePicturesFailWithAMessage) {
 TEST(Export, DecodesAsTheViewerDoes) {
   TempDir pack;
   write_bytes(pack / "TALL.ANS", tall_ansi());
-  std::vector<uint8_t> art(art::kArtBytes);
-  int16_t rows = 0;
-  ASSERT_TRUE(
-      driver::load_art_file((pack / "TALL.ANS").string(), art.data(), &rows));
-  EXPECT_EQ(rows, 32);
+  driver::ArtFile art;
+  ASSERT_TRUE(driver::load_art_file((pack / "TALL.ANS").string(), &art));
+  EXPECT_EQ(art.rows, 32);
+  EXPECT_EQ(art.width, 80);
+  EXPECT_EQ(art.cells.size(), size_t{art::kArtBytes});
 
   headless_run::Script script;
   script.wait(100).tap("enter").wait(20);
@@ -196,8 +199,238 @@ TEST(Export, DecodesAsTheViewerDoes) {
   const headless_run::Frame& frame = run.frame(view);
   ASSERT_EQ(frame.start, 0);
   ASSERT_EQ(frame.scan, 0);
-  const std::vector<uint8_t> expected(art.begin(), art.begin() + 26 * 160);
+  const std::vector<uint8_t> expected(art.cells.begin(),
+                                      art.cells.begin() + 26 * 160);
   EXPECT_EQ(frame.cells, expected);
+}
+
+// The decoding mode for the length of a test, as the command line sets it.
+class DecoderModeScope {
+ public:
+  explicit DecoderModeScope(art::DecoderMode mode)
+      : previous_(art::decoder_mode) {
+    art::decoder_mode = mode;
+  }
+  ~DecoderModeScope() { art::decoder_mode = previous_; }
+
+ private:
+  art::DecoderMode previous_;
+};
+
+// The standard colour `i` as the picture holds it.
+uint32_t standard_colour(int i) {
+  uint32_t rgb = 0xFF000000;
+  for (int c = 0; c < 3; ++c) {
+    rgb |= uint32_t{pc::render::dac_to_8bit(
+               static_cast<uint8_t>(palette::npal[3 * i + c]))}
+           << (16 - 8 * c);
+  }
+  return rgb;
+}
+
+// A SAUCE record of ANSI character data `width` columns wide with flags
+// `flags`, behind the 0x1A that ends the art.
+std::string ansi_sauce(int width, int flags) {
+  std::string r = "SAUCE00";
+  r.resize(128, '\0');
+  r[94] = 1;  // character
+  r[95] = 1;  // ANSI
+  r[96] = static_cast<char>(width & 0xFF);
+  r[97] = static_cast<char>(width >> 8);
+  r[105] = static_cast<char>(flags);
+  return "\x1a" + r;
+}
+
+// The colour of the full block at cell (row, col) of the mosaics below.
+int mosaic_colour(int row, int col) { return (3 * row + col) % 16; }
+
+// `rows` rows of `columns` full blocks, each in the colour mosaic_colour
+// gives it, each row ended by CR LF.
+std::string ansi_mosaic(int rows, int columns) {
+  // SGR numbers its colours red first, the VGA blue first.
+  constexpr int kAnsiOfVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string a;
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < columns; ++col) {
+      const int c = mosaic_colour(row, col);
+      a += std::string("\x1b[") + (c >= 8 ? "1;" : "0;") +
+           std::to_string(30 + kAnsiOfVga[c % 8]) + "m\xdb";
+    }
+    a += "\r\n";
+  }
+  return a;
+}
+
+// The same mosaic as BIN cells, attribute 0x0F-style colours on black.
+std::string bin_mosaic(int rows, int columns) {
+  std::string b;
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < columns; ++col) {
+      b += '\xdb';
+      b += static_cast<char>(mosaic_colour(row, col));
+    }
+  }
+  return b;
+}
+
+// Whether every cell of the picture shows its mosaic colour (full blocks
+// fill the whole cell, the ninth dot included: 0xDB repeats its eighth).
+void expect_mosaic(const pc::render::Image& image, int rows, int columns,
+                   int cell_width) {
+  ASSERT_EQ(image.width, columns * cell_width);
+  ASSERT_GE(image.height, rows * 16);
+  int wrong = 0;
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < columns; ++col) {
+      for (const auto& [dx, dy] :
+           {std::pair{0, 0}, std::pair{cell_width - 1, 15}}) {
+        const size_t at = static_cast<size_t>(row * 16 + dy) * image.width +
+                          col * cell_width + dx;
+        if (image.pixels[at] != standard_colour(mosaic_colour(row, col)) &&
+            ++wrong <= 5) {
+          ADD_FAILURE() << "cell row " << row << ", column " << col;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+pc::render::Image export_image(const std::string& file, const std::string& out,
+                               bool nine_dot) {
+  pc::BackendSettings settings;
+  settings.nine_dot = nine_dot;
+  pc::render::Image image;
+  std::string why_not;
+  EXPECT_EQ(driver::export_png(file, out, settings), 0);
+  EXPECT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
+  return image;
+}
+
+// In standard mode the picture is the whole art: as wide as its SAUCE record
+// says, as tall as its rows (past the classic 400), every cell in its place.
+TEST(ExportStandard, WideAndTallArtComeOutWhole) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  TempDir dir;
+  std::string bin_wide = bin_mosaic(30, 160);
+  std::string bin_record = "SAUCE00";
+  bin_record.resize(128, '\0');
+  bin_record[94] = 5;   // BinaryText
+  bin_record[95] = 80;  // 160 columns
+  bin_wide += "\x1a" + bin_record;
+  write_bytes(dir / "wide.ans", ansi_mosaic(30, 160) + ansi_sauce(160, 0));
+  write_bytes(dir / "odd.ans", ansi_mosaic(27, 100) + ansi_sauce(100, 0));
+  write_bytes(dir / "tall.ans", ansi_mosaic(600, 80));
+  write_bytes(dir / "WIDE.BIN", bin_wide);
+  write_bytes(dir / "TALL.BIN", bin_mosaic(500, 80));
+  struct Case {
+    const char* file;
+    bool nine_dot;
+    int rows, columns;  // of the art, all shown
+  };
+  const Case cases[] = {
+      {"wide.ans", false, 30, 160}, {"wide.ans", true, 30, 160},
+      {"odd.ans", false, 27, 100},  {"tall.ans", false, 600, 80},
+      {"tall.ans", true, 600, 80},  {"WIDE.BIN", false, 30, 160},
+      {"TALL.BIN", false, 500, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.nine_dot ? " 9-dot" : " 8-dot"));
+    const pc::render::Image image = export_image(
+        (dir / c.file).string(), (dir / "out.png").string(), c.nine_dot);
+    const int cell_width = c.nine_dot ? 9 : 8;
+    EXPECT_EQ(image.height, c.rows * 16);
+    expect_mosaic(image, c.rows, c.columns, cell_width);
+  }
+
+  // The same files in classic mode: 80 columns, the first 65535 bytes of an
+  // ANSI file, where a row of 80 cells wraps and its CR LF then leaves an
+  // empty row, and a BIN file's first 25 rows.
+  const DecoderModeScope classic(art::DecoderMode::kClassic);
+  const int classic_rows = 65535 / static_cast<int>(ansi_mosaic(1, 80).size());
+  const pc::render::Image tall = export_image(
+      (dir / "tall.ans").string(), (dir / "out.png").string(), false);
+  EXPECT_EQ(tall.width, 640);
+  EXPECT_EQ(tall.height, 2 * classic_rows * 16);
+  const pc::render::Image bin = export_image((dir / "TALL.BIN").string(),
+                                             (dir / "out.png").string(), false);
+  EXPECT_EQ(bin.height, 25 * 16);
+  expect_mosaic(bin, 25, 80, 8);
+}
+
+// Rows handed to the viewer in standard mode: the rows reached, at least a
+// window, at most the 2000 that the buffer holds; the picture shows all but
+// the last.
+TEST(ExportStandard, PictureHeightFollowsTheRowsReached) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int rows;  // in the picture
+  };
+  const Case cases[] = {
+      {"empty.ans", "", 25},
+      {"row399.ans", std::string(399, '\n') + "x", 400},
+      {"row1500.ans", std::string(1500, '\n'), 1500},
+      {"past_the_end.ans", std::string(2600, '\n') + "x", 1999},
+      {"short.bin", "AB", 25},
+      {"long.bin", std::string(160 * 3000, 'B'), 1999},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(dir / c.name, c.bytes);
+    const pc::render::Image image = export_image(
+        (dir / c.name).string(), (dir / "out.png").string(), false);
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, c.rows * 16);
+  }
+}
+
+// iCE colours, asked for by the SAUCE flags or by ESC[?33h, make attribute
+// bit 7 a bright background; without them it blinks, drawn in its shown
+// phase over the dark background. Classic mode knows no iCE colours.
+TEST(ExportStandard, IceColoursGiveBrightBackgrounds) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  // A blinking space on blue, then a blinking full block in yellow on red.
+  const std::string art = "\x1b[0;5;44m \x1b[1;33;41m\xdb";
+  std::string ice_bin = std::string("\x20\x9f\xdb\xce", 4);
+  std::string bin_record = "SAUCE00";
+  bin_record.resize(128, '\0');
+  bin_record[94] = 5;   // BinaryText
+  bin_record[95] = 40;  // 80 columns
+  bin_record[105] = 1;  // iCE colours
+  struct Case {
+    const char* name;
+    std::string bytes;
+    art::DecoderMode mode;
+    int background;  // of the space
+    int block;       // colour of the block
+  };
+  const auto kStandard = art::DecoderMode::kStandard;
+  const auto kClassic = art::DecoderMode::kClassic;
+  const Case cases[] = {
+      {"flag.ans", art + ansi_sauce(80, 1), kStandard, 9, 14},
+      {"sequence.ans", "\x1b[?33h" + art, kStandard, 9, 14},
+      {"off_again.ans", "\x1b[?33h" + art + "\x1b[?33l", kStandard, 1, 14},
+      {"none.ans", art + ansi_sauce(80, 0), kStandard, 1, 14},
+      {"classic.ans", art + ansi_sauce(80, 1), kClassic, 1, 14},
+      {"ICE.BIN", ice_bin + "\x1a" + bin_record, kStandard, 9, 14},
+      {"ICE2.BIN", ice_bin + "\x1a" + bin_record, kClassic, 1, 14},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecoderModeScope mode(c.mode);
+    write_bytes(dir / c.name, c.bytes);
+    const pc::render::Image image = export_image(
+        (dir / c.name).string(), (dir / "out.png").string(), false);
+    ASSERT_EQ(image.width, 640);
+    EXPECT_EQ(image.pixels[5 * 640 + 3], standard_colour(c.background));
+    EXPECT_EQ(image.pixels[5 * 640 + 8 + 3], standard_colour(c.block));
+  }
 }
 
 }  // namespace
