@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
+#include "art/private/cell_runs.h"
 
 namespace art {
 namespace {
@@ -34,6 +34,7 @@ constexpr std::array<bool, 256> kRunStops = [] {
   stops[kEndOfFile] = stops[kEscape] = true;
   return stops;
 }();
+static_assert(stops_only_controls(kRunStops));
 
 // What a byte inside an escape sequence is. Bytes of no class are skipped.
 enum SequenceByte : uint8_t { kSkipped, kDigit, kSeparator, kFinal };
@@ -46,13 +47,6 @@ constexpr std::array<SequenceByte, 256> kSequenceBytes = [] {
     kinds[static_cast<uint8_t>(c)] = kFinal;
   return kinds;
 }();
-
-// Whether any of eight bytes is below 0x20. A borrow can only spill into
-// bytes above one that is, so the answer for the word as a whole is exact.
-bool has_control_byte(uint64_t eight) {
-  constexpr uint64_t kEach = 0x0101010101010101;
-  return ((eight - 0x20 * kEach) & ~eight & 0x80 * kEach) != 0;
-}
 
 uint8_t attribute(const AnsiState& s) {
   return static_cast<uint8_t>(s.back * 16 + s.fore);
@@ -138,28 +132,10 @@ void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
         cell[1] = attr;
         cell += 2;
         const uint8_t* q = p + 1;
-        // In shaded art a run is mostly one or two characters long; in text
-        // it is a line: eight at a time then, while none of the eight is a
-        // control byte (every byte that ends a run is one).
-        if (q < run_end && !kRunStops[*q]) {
-          while (run_end - q >= 8) {
-            uint64_t eight;
-            std::memcpy(&eight, q, 8);
-            if (has_control_byte(eight)) break;
-            for (int k = 0; k < 8; ++k) {
-              cell[2 * k] = q[k];
-              cell[2 * k + 1] = attr;
-            }
-            cell += 16;
-            q += 8;
-          }
-          while (q < run_end && !kRunStops[*q]) {
-            cell[0] = *q;
-            cell[1] = attr;
-            cell += 2;
-            ++q;
-          }
-        }
+        // In shaded art a run is mostly one or two characters long: the
+        // copy made for lines of text is entered only past the second.
+        if (q < run_end && !kRunStops[*q])
+          q = copy_plain_run(q, run_end, kRunStops, cell, attr);
         x += static_cast<int>(q - p);
         p = q;
       } else {

@@ -8,6 +8,7 @@
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
+#include "art/private/cell_runs.h"
 #include "art/sauce.h"
 
 namespace art {
@@ -82,6 +83,7 @@ constexpr std::array<bool, 256> kRunStops = [] {
   stops[kEndOfFile] = stops[kEscape] = true;
   return stops;
 }();
+static_assert(stops_only_controls(kRunStops));
 
 // What a byte inside a control sequence is. Bytes of no class (controls,
 // DEL and the upper half) are passed over.
@@ -101,12 +103,6 @@ constexpr std::array<SequenceByte, 256> kSequenceBytes = [] {
   for (int b = 0x40; b <= 0x7E; ++b) kinds[b] = kFinal;
   return kinds;
 }();
-
-// Whether any of eight bytes is below 0x20 (every byte that ends a run is).
-bool has_control_byte(uint64_t eight) {
-  constexpr uint64_t kEach = 0x0101010101010101;
-  return ((eight - 0x20 * kEach) & ~eight & 0x80 * kEach) != 0;
-}
 
 // The graphic rendition: colours 0-15 each, and the attributes that change
 // them as a cell is drawn.
@@ -295,27 +291,8 @@ StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
       const size_t room = static_cast<size_t>(width - x);
       const uint8_t* const run_end =
           p + std::min(room, static_cast<size_t>(end - p));
-      uint8_t* cell = row_at(y) + 2 * x;
-      const uint8_t* q = p;
-      // A copy the stores into the cells cannot be taken to change.
-      const uint8_t a = attr;
-      while (run_end - q >= 8) {
-        uint64_t eight;
-        std::memcpy(&eight, q, 8);
-        if (has_control_byte(eight)) break;
-        for (int k = 0; k < 8; ++k) {
-          cell[2 * k] = q[k];
-          cell[2 * k + 1] = a;
-        }
-        cell += 16;
-        q += 8;
-      }
-      while (q < run_end && !kRunStops[*q]) {
-        cell[0] = *q;
-        cell[1] = a;
-        cell += 2;
-        ++q;
-      }
+      const uint8_t* const q =
+          copy_plain_run(p, run_end, kRunStops, row_at(y) + 2 * x, attr);
       x += static_cast<int>(q - p);
       p = q;
       written = std::max(written, y);

@@ -16,6 +16,35 @@ namespace {
 // The most that one DOS read delivers.
 constexpr unsigned kDosReadMax = 65535;
 
+// A file open for reading and a buffer for its start. Whatever length the
+// file claims (it may be huge, growing or a device), no more than a decoding
+// takes is allocated or read.
+struct OpenedFile {
+  int handle = -1;
+  int64_t length = 0;        // what the file claims
+  size_t size = 0;           // of the buffer: the length, at most the limit
+  uint8_t* bytes = nullptr;  // null: nothing is open or allocated
+};
+
+// Opens `fn` read-only and allocates a buffer for up to `max_bytes` of it;
+// the file mode comes from _fmode, which the program sets to untranslated at
+// start-up. A file that cannot be opened, an empty one (which gets no
+// buffer) or one there is no memory for is left closed.
+OpenedFile open_with_buffer(const char* fn, size_t max_bytes) {
+  const int handle = pc::open(fn, pc::O_READ_ONLY);
+  if (handle < 0) return {};
+  const int64_t length = pc::filelength(handle);
+  const size_t size =
+      length > 0 ? static_cast<size_t>(std::min<int64_t>(length, max_bytes))
+                 : 0;
+  uint8_t* bytes = size > 0 ? static_cast<uint8_t*>(pc::malloc(size)) : nullptr;
+  if (bytes == nullptr) {
+    pc::close(handle);
+    return {};
+  }
+  return {handle, length, size, bytes};
+}
+
 // A file's bytes for the standard loaders: its start, up to
 // kStandardMaxBytes, and what its SAUCE record says.
 struct StandardFile {
@@ -30,18 +59,9 @@ struct StandardFile {
 // or read, or an empty one.
 StandardFile read_standard(const char* fn) {
   StandardFile file;
-  const int handle = pc::open(fn, pc::O_READ_ONLY);
-  if (handle < 0) return file;
-  const int64_t length = pc::filelength(handle);
-  const size_t size =
-      length > 0
-          ? static_cast<size_t>(std::min<int64_t>(length, kStandardMaxBytes))
-          : 0;
-  uint8_t* temp = size > 0 ? static_cast<uint8_t*>(pc::malloc(size)) : nullptr;
-  if (temp == nullptr) {
-    pc::close(handle);
-    return file;
-  }
+  const auto [handle, length, size, temp] =
+      open_with_buffer(fn, kStandardMaxBytes);
+  if (temp == nullptr) return file;
   size_t got = 0;
   while (got < size) {
     const unsigned want =
@@ -93,37 +113,23 @@ void bin2ansi(const char* fn) {
     bin2ansi_standard(fn);
     return;
   }
-  // Read-only; the file mode comes from _fmode, which the program sets to
-  // untranslated at start-up.
-  const int handle = pc::open(fn, pc::O_READ_ONLY);
-  if (handle < 0) return;
-  const int64_t length = pc::filelength(handle);
-  // Whatever length the file claims (it may be huge, growing or a device),
-  // no more than the decoder takes is allocated or read. An empty file gets
-  // no buffer.
-  const size_t size =
-      length > 0
-          ? static_cast<size_t>(std::min<int64_t>(length, kClassicMaxBytes))
-          : 0;
-  uint8_t* temp = size > 0 ? static_cast<uint8_t*>(pc::malloc(size)) : nullptr;
-  if (temp == nullptr) {
-    pc::close(handle);
-    return;
-  }
-  const int got = pc::read(handle, temp, static_cast<unsigned>(size));
-  pc::close(handle);
+  const OpenedFile file = open_with_buffer(fn, kClassicMaxBytes);
+  if (file.bytes == nullptr) return;
+  const int got =
+      pc::read(file.handle, file.bytes, static_cast<unsigned>(file.size));
+  pc::close(file.handle);
   // A short read decodes the bytes that did arrive.
   if (got > 0) {
-    const size_t count = std::min(static_cast<size_t>(got), size);
+    const size_t count = std::min(static_cast<size_t>(got), file.size);
     switch (decoder_mode) {
       case DecoderMode::kClassic:
-        decode_classic(temp, count, bin, &tottal_y, &ansi_state);
+        decode_classic(file.bytes, count, bin, &tottal_y, &ansi_state);
         break;
       case DecoderMode::kStandard:
         break;
     }
   }
-  pc::farfree(temp);
+  pc::farfree(file.bytes);
 }
 
 void readbin(const char* fn) {

@@ -258,6 +258,32 @@ std::optional<PcKey> tilde_key(int n) {
   }
 }
 
+// The final letters that CSI and SS3 sequences share: the cursor keys, Home,
+// End, keypad 5, F1-F4, and rxvt's modified arrows, which come with Shift
+// after CSI and with Ctrl after SS3 (`rxvt_mods`).
+std::optional<KeyWithMods> final_letter_key(char f, uint8_t rxvt_mods) {
+  struct Letter {
+    char f;
+    PcKey key;
+    bool rxvt;
+  };
+  // clang-format off
+  static constexpr Letter kLetters[] = {
+    {'A', kUp, false},    {'B', kDown, false},
+    {'C', kRight, false}, {'D', kLeft, false},
+    {'H', kHome, false},  {'F', kEnd, false},  {'E', kKeypad5, false},
+    {'P', function_key(1), false}, {'Q', function_key(2), false},
+    {'R', function_key(3), false}, {'S', function_key(4), false},
+    {'a', kUp, true},     {'b', kDown, true},
+    {'c', kRight, true},  {'d', kLeft, true},
+  };
+  // clang-format on
+  for (const Letter& l : kLetters) {
+    if (l.f == f) return KeyWithMods{l.key, l.rxvt ? rxvt_mods : uint8_t{0}};
+  }
+  return std::nullopt;
+}
+
 // Parameters of a control sequence: fields split by ';', sub-fields by ':'.
 // A missing number reads as -1.
 using Params = std::vector<std::vector<int>>;
@@ -385,56 +411,16 @@ class SequenceReader {
     auto key = [&](PcKey k, uint8_t extra = 0) {
       return sequence_key(KeyWithMods{k}, mod_value, event_type, extra);
     };
+    // Modified F3 is "CSI 1;m R"; other first numbers are cursor position
+    // reports.
+    if (final_byte == 'R' && param(p, 0) > 1) return out;
+    if (auto k = final_letter_key(final_byte, kShift)) {
+      out.event = sequence_key(k, mod_value, event_type);
+      return out;
+    }
     switch (final_byte) {
-      case 'A':
-        out.event = key(kUp);
-        break;
-      case 'B':
-        out.event = key(kDown);
-        break;
-      case 'C':
-        out.event = key(kRight);
-        break;
-      case 'D':
-        out.event = key(kLeft);
-        break;
-      case 'H':
-        out.event = key(kHome);
-        break;
-      case 'F':
-        out.event = key(kEnd);
-        break;
-      case 'E':
-        out.event = key(kKeypad5);
-        break;
-      case 'P':
-        out.event = key(function_key(1));
-        break;
-      case 'Q':
-        out.event = key(function_key(2));
-        break;
-      case 'R':
-        // Modified F3 is "CSI 1;m R"; other first numbers are cursor
-        // position reports.
-        if (param(p, 0) <= 1) out.event = key(function_key(3));
-        break;
-      case 'S':
-        out.event = key(function_key(4));
-        break;
       case 'Z':
         out.event = key(kTab, kShift);
-        break;
-      case 'a':
-        out.event = key(kUp, kShift);
-        break;  // rxvt Shift-arrows
-      case 'b':
-        out.event = key(kDown, kShift);
-        break;
-      case 'c':
-        out.event = key(kRight, kShift);
-        break;
-      case 'd':
-        out.event = key(kLeft, kShift);
         break;
       case 'u':
         out.event =
@@ -473,48 +459,13 @@ class SequenceReader {
     auto key = [&](PcKey k, uint8_t extra = 0) {
       return sequence_key(KeyWithMods{k}, mod_value, -1, extra);
     };
+    if (auto k = final_letter_key(f, kCtrl)) {
+      out.event = sequence_key(k, mod_value, -1);
+      return out;
+    }
     switch (f) {
-      case 'A':
-        out.event = key(kUp);
-        break;
-      case 'B':
-        out.event = key(kDown);
-        break;
-      case 'C':
-        out.event = key(kRight);
-        break;
-      case 'D':
-        out.event = key(kLeft);
-        break;
-      case 'H':
-        out.event = key(kHome);
-        break;
-      case 'F':
-        out.event = key(kEnd);
-        break;
-      case 'E':
-        out.event = key(kKeypad5);
-        break;
-      case 'P':
-      case 'Q':
-      case 'R':
-      case 'S':
-        out.event = key(function_key(f - 'P' + 1));
-        break;
       case 'M':
         out.event = key(kKeypadEnter);
-        break;
-      case 'a':
-        out.event = key(kUp, kCtrl);
-        break;  // rxvt Ctrl-arrows
-      case 'b':
-        out.event = key(kDown, kCtrl);
-        break;
-      case 'c':
-        out.event = key(kRight, kCtrl);
-        break;
-      case 'd':
-        out.event = key(kLeft, kCtrl);
         break;
       case 'j':
         out.event = key(PcKey{0x37});

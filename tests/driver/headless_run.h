@@ -303,6 +303,16 @@ inline void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The log's final line, the one with "exit".
+inline Final final_of(const Json& j) {
+  Final f;
+  f.status = j["exit"].as_int();
+  f.cursor = {j["cursor"][0].as_int(), j["cursor"][1].as_int()};
+  f.cursor_visible = j["cursor_visible"].boolean;
+  f.cells = hex_rows(j["cells"]);
+  return f;
+}
+
 inline void read_log(const fs::path& path, RunResult& run) {
   std::ifstream in(path);
   std::string line;
@@ -310,12 +320,7 @@ inline void read_log(const fs::path& path, RunResult& run) {
     if (line.empty()) continue;
     const Json j = parse_json(line);
     if (j.has("exit")) {
-      Final f;
-      f.status = j["exit"].as_int();
-      f.cursor = {j["cursor"][0].as_int(), j["cursor"][1].as_int()};
-      f.cursor_visible = j["cursor_visible"].boolean;
-      f.cells = hex_rows(j["cells"]);
-      run.final = f;
+      run.final = final_of(j);
       continue;
     }
     Frame f;
@@ -361,9 +366,13 @@ class TempDir {
 };
 
 // Runs packview --backend=headless over `pack` with the key script `keys`
-// and the extra options `extra`, and reads what it logged.
-inline RunResult run_packview(const fs::path& pack, const std::string& keys,
-                              const std::vector<std::string>& extra = {}) {
+// and the extra options `extra`, and hands its frame log to
+// `read(path, run)`. With `guard_seconds` other than 0 a child that hangs
+// dies of SIGALRM after that long: a hang guard, not a speed check.
+template <typename ReadLog>
+RunResult run_packview_reading(const fs::path& pack, const std::string& keys,
+                               const std::vector<std::string>& extra,
+                               unsigned guard_seconds, ReadLog read) {
   TempDir work;
   const fs::path keys_file = work / "keys.txt";
   const fs::path log_file = work / "frames.jsonl";
@@ -391,6 +400,8 @@ inline RunResult run_packview(const fs::path& pack, const std::string& keys,
       dup2(devnull, 1);
     }
     if (err >= 0) dup2(err, 2);
+    // The alarm outlives exec.
+    if (guard_seconds > 0) alarm(guard_seconds);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -401,8 +412,14 @@ inline RunResult run_packview(const fs::path& pack, const std::string& keys,
   run.status =
       WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   run.stderr_text = read_text(err_file);
-  read_log(log_file, run);
+  read(log_file, run);
   return run;
+}
+
+// The same with no guard, reading the whole log.
+inline RunResult run_packview(const fs::path& pack, const std::string& keys,
+                              const std::vector<std::string>& extra = {}) {
+  return run_packview_reading(pack, keys, extra, 0, read_log);
 }
 
 // ---------------------------------------------------------------------------

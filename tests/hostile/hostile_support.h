@@ -158,13 +158,7 @@ inline void read_some_lines(const fs::path& path, const std::vector<int>& pick,
   }
   if (lines.empty()) return;
   const Json j = parse_json(std::string(lines.back()));
-  if (!j.has("exit")) return;
-  Final f;
-  f.status = j["exit"].as_int();
-  f.cursor = {j["cursor"][0].as_int(), j["cursor"][1].as_int()};
-  f.cursor_visible = j["cursor_visible"].boolean;
-  f.cells = hex_rows(j["cells"]);
-  run.final = f;
+  if (j.has("exit")) run.final = final_of(j);
 }
 
 // Options that show `screen_file` at start, and the cursor at `cursor` when
@@ -182,50 +176,14 @@ inline ChildRun with_screen(const fs::path& screen_file,
 
 inline RunResult run_child(const fs::path& pack, const std::string& keys,
                            const ChildRun& how = {}) {
-  TempDir work;
-  const fs::path keys_file = work / "keys.txt";
-  const fs::path log_file = work / "frames.jsonl";
-  const fs::path err_file = work / "stderr.txt";
-  write_bytes(keys_file, keys);
-
-  std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=headless",
-                                   "--keys",        keys_file.string(),
-                                   "--frame-log",   log_file.string()};
-  args.insert(args.end(), how.extra.begin(), how.extra.end());
-  args.push_back(pack.string());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int devnull = ::open("/dev/null", O_RDWR);
-    const int err =
-        ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (devnull >= 0) {
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-    }
-    if (err >= 0) dup2(err, 2);
-    // The alarm outlives exec: a child that hangs dies of SIGALRM.
-    alarm(how.guard_seconds);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  RunResult run;
-  run.status =
-      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  run.stderr_text = read_text(err_file);
-  if (how.whole_log) {
-    read_log(log_file, run);
-  } else {
-    read_some_lines(log_file, how.pick, run);
-  }
-  return run;
+  return run_packview_reading(pack, keys, how.extra, how.guard_seconds,
+                              [&how](const fs::path& log_file, RunResult& run) {
+                                if (how.whole_log) {
+                                  read_log(log_file, run);
+                                } else {
+                                  read_some_lines(log_file, how.pick, run);
+                                }
+                              });
 }
 
 // ---------------------------------------------------------------------------
