@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -121,6 +122,20 @@ bool WindowBackend::open(std::string* why_not) {
     return false;
   }
   video_ = true;
+  // With no display SDL falls back to drawing nowhere: a window nobody can
+  // see, waiting for keys nobody can type. Only a user who asked for such a
+  // driver by name gets one.
+  if (const char* used = SDL_GetCurrentVideoDriver();
+      used && (std::strcmp(used, "offscreen") == 0 ||
+               std::strcmp(used, "dummy") == 0)) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!asked || std::strcmp(asked, used) != 0) {
+      *why_not =
+          "cannot open a window: no display (DISPLAY and "
+          "WAYLAND_DISPLAY are not set)";
+      return false;
+    }
+  }
 
   int width = renderer_->width();
   int height = window::shown_height(width, settings_.aspect);

@@ -292,4 +292,17 @@ TEST_F(WindowEndToEnd, AQuitRequestEndsTheProgramPromptly) {
   EXPECT_EQ(x("xdotool search --onlyvisible --name '^packview'"), "");
 }
 
+// With no display SDL would draw into nowhere and wait for keys forever; a
+// window asked for there is refused at once instead.
+TEST(WindowWithoutDisplay, IsRefusedAtOnce) {
+  const std::string command =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 '" +
+      std::string(PACKVIEW_BINARY) +
+      "' --backend=window . </dev/null 2>&1; "
+      "echo status=$?";
+  const std::string out = output_of(command);
+  EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=1"), std::string::npos) << out;
+}
+
 }  // namespace
