@@ -60,11 +60,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 # The VGA font is read when the program starts, not linked.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-pc")
 find_program(PACKVIEW_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(PACKVIEW_DPKG_SHLIBDEPS)
+# CPack tells the binaries from the other files with `file`.
+find_program(PACKVIEW_FILE_UTILITY file)
+if(PACKVIEW_DPKG_SHLIBDEPS AND PACKVIEW_FILE_UTILITY)
   # The libraries' packages, found from the binary and the window module.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  # Without dpkg-dev, the packages of Debian 12 and Ubuntu 22.04 on.
+  # Without dpkg-dev (or file), the packages of Debian 12 and Ubuntu 22.04 on.
   set(deps "fonts-pc, libc6, libstdc++6, libgcc-s1, libfreetype6"
            "libpng16-16, libarchive13")
   if(TARGET packview_window)
