@@ -110,6 +110,7 @@ class TerminalBackend final : public Backend {
   }
 
   void wait_retrace_start(std::vector<uint8_t>& bytes) override {
+    take_deferred(bytes);
     const int64_t now = monotonic_ns();
     if (ticks_ < 0) clock_start_ns_ = now;
     int64_t next = ticks_ + 1;
@@ -124,6 +125,7 @@ class TerminalBackend final : public Backend {
   }
 
   void wait_retrace_end(std::vector<uint8_t>& bytes) override {
+    take_deferred(bytes);
     sleep_until(tick_ns(std::max<int64_t>(ticks_, 0)) + kRetraceNs, bytes);
   }
 
@@ -133,11 +135,16 @@ class TerminalBackend final : public Backend {
     output(writer_.update(terminal::compose(frame)));
   }
 
-  void poll(std::vector<uint8_t>& bytes) override {
-    check_signals(bytes);
+  // Keys read here reach the program at the next retrace edge, never in
+  // the middle of its frame: the viewer empties the key queue at the start
+  // of each frame and stops on the Enter or Esc that its keyboard routine
+  // saw at a retrace; a key delivered during the emptying would be thrown
+  // away, and the key the opener reads next would never come.
+  void poll(std::vector<uint8_t>& /*bytes*/) override {
+    check_signals(deferred_);
     pollfd p = {session.in_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0) read_input(bytes);
-    settle_input(monotonic_ns(), bytes);
+    if (::poll(&p, 1, 0) > 0) read_input(deferred_);
+    settle_input(monotonic_ns(), deferred_);
   }
 
   void finish(const FinalState& /*state*/) override {
@@ -147,6 +154,11 @@ class TerminalBackend final : public Backend {
   }
 
  private:
+  void take_deferred(std::vector<uint8_t>& bytes) {
+    bytes.insert(bytes.end(), deferred_.begin(), deferred_.end());
+    deferred_.clear();
+  }
+
   int64_t tick_ns(int64_t n) const {
     return clock_start_ns_ + n * kSecondNs / kRetracesPerSecond;
   }
@@ -259,6 +271,7 @@ class TerminalBackend final : public Backend {
   terminal::KeyTranslator translator_;
   terminal::ScreenWriter writer_;
   std::vector<terminal::KeyEvent> events_;
+  std::vector<uint8_t> deferred_;  // keys read by poll, for the next edge
   std::optional<std::pair<int, int>> cursor_found_;
   int64_t clock_start_ns_ = 0;
   int64_t ticks_ = -1;  // the last retrace reached, -1 before the first

@@ -51,6 +51,8 @@ class WindowBackend : public Backend {
   // Handles events until `deadline`, asleep between them.
   void pump_until(Clock::time_point deadline, std::vector<uint8_t>& bytes);
   void pump_pending(std::vector<uint8_t>& bytes);
+  // Hands on the keys that poll gathered.
+  void take_deferred(std::vector<uint8_t>& bytes);
   void drain_events(std::vector<uint8_t>& bytes);
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
@@ -64,6 +66,7 @@ class WindowBackend : public Backend {
   std::unique_ptr<render::Renderer> renderer_;
 
   bool video_ = false;
+  std::vector<uint8_t> deferred_;  // keys found by poll, for the next edge
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdl_renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -246,6 +249,7 @@ void WindowBackend::end_if_closed() const {
 
 void WindowBackend::wait_retrace_start(std::vector<uint8_t>& bytes) {
   end_if_closed();
+  take_deferred(bytes);
   Clock::time_point now = Clock::now();
   // A retrace that passed while the program was busy is gone; the next one
   // comes on the same beat.
@@ -263,20 +267,30 @@ void WindowBackend::wait_retrace_start(std::vector<uint8_t>& bytes) {
 // gathered at the next start.
 void WindowBackend::wait_retrace_end(std::vector<uint8_t>& bytes) {
   end_if_closed();
+  take_deferred(bytes);
   std::this_thread::sleep_until(retrace_end_);
   drain_events(bytes);
 }
 
 // A program polls many times a frame; the window system is asked at most
-// once a millisecond.
-void WindowBackend::poll(std::vector<uint8_t>& bytes) {
+// once a millisecond. The keys found here reach the program at the next
+// retrace edge, never in the middle of its frame: the viewer empties the key
+// queue at the start of each frame and stops on the Enter or Esc that its
+// keyboard routine saw at a retrace; a key delivered during the emptying
+// would be thrown away, and the key the opener reads next would never come.
+void WindowBackend::poll(std::vector<uint8_t>& /*bytes*/) {
   end_if_closed();
   if (Clock::now() - last_pump_ >= std::chrono::milliseconds(1)) {
-    pump_pending(bytes);
+    pump_pending(deferred_);
   } else {
-    drain_events(bytes);
+    drain_events(deferred_);
   }
   end_if_closed();
+}
+
+void WindowBackend::take_deferred(std::vector<uint8_t>& bytes) {
+  bytes.insert(bytes.end(), deferred_.begin(), deferred_.end());
+  deferred_.clear();
 }
 
 // One look at the window system, then every event it had.
