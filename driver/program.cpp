@@ -37,6 +37,23 @@ void cycle_color() {
   palette::color = palette::color == 0 ? 1 : palette::color == 1 ? 2 : 0;
 }
 
+// The file named on the command line starts highlighted, at the top of its
+// page when the list is long enough; otherwise the menu starts on entry 0.
+void highlight_start_entry() {
+  if (start_entry.empty()) return;
+  for (int16_t k = 0; k < state.tottal; ++k) {
+    const char* name = catalogue::ansi[k].name;
+    if (std::string(name, strnlen(name, sizeof catalogue::ansi[k].name)) !=
+        start_entry)
+      continue;
+    const int16_t last_page = static_cast<int16_t>(
+        state.tottal > kListRows ? state.tottal - kListRows : 0);
+    state.off = std::min(k, last_page);
+    state.y = static_cast<int16_t>(k - state.off);
+    return;
+  }
+}
+
 }  // namespace
 
 Position move_position(int8_t ch, Position p) {
@@ -90,9 +107,8 @@ int main() {
   pc::_setcursortype(pc::NOCURSOR);
   pc::_fmode = pc::O_BINARY_MODE;
   // A failed allocation ends the program at once; nothing has been drawn, and
-  // the cursor stays hidden.
-  // The art buffer as the decoding mode needs it: 64000 bytes for classic,
-  // 2000 rows of up to 255 cells for standard.
+  // the cursor stays hidden. The art buffer is as the decoding mode needs it:
+  // 64000 bytes for classic, 2000 rows of up to 255 cells for standard.
   const size_t art_bytes = art::art_bytes_for(art::decoder_mode);
   art::bin = static_cast<uint8_t*>(pc::malloc(art_bytes));
   if (art::bin == nullptr) return 0;
@@ -100,19 +116,7 @@ int main() {
   state.tmp = static_cast<uint8_t*>(pc::malloc(kScreenBytes));
   if (state.tmp == nullptr) return 0;
   state.tottal = catalogue::scanfiles();
-  // The file named on the command line starts highlighted, at the top of its
-  // page when the list is long enough.
-  for (int16_t k = 0; k < state.tottal && !start_entry.empty(); ++k) {
-    const char* name = catalogue::ansi[k].name;
-    if (std::string(name, strnlen(name, sizeof catalogue::ansi[k].name)) !=
-        start_entry)
-      continue;
-    const int16_t last_page = static_cast<int16_t>(
-        state.tottal > kListRows ? state.tottal - kListRows : 0);
-    state.off = std::min(k, last_page);
-    state.y = static_cast<int16_t>(k - state.off);
-    break;
-  }
+  highlight_start_entry();
   compose();
   state.slide_scr =
       static_cast<uint8_t*>(pc::malloc(kSlideRows * kSlideColumns * 2));
