@@ -93,12 +93,18 @@ StandardFile read_standard(const char* fn) {
   return file;
 }
 
-void bin2ansi_standard(const char* fn) {
+// The standard loaders: the whole file, laid into the art buffer by `place`
+// (the decoder, or the placement of BIN cells) at the width `width_of` reads
+// from its SAUCE record, leaving the rows, width and iCE flag the opener
+// reads.
+using Placement = StandardArt (*)(const uint8_t*, size_t, int, uint8_t*,
+                                  size_t);
+void load_standard(const char* fn, Placement place,
+                   int (*width_of)(const SauceInfo&)) {
   StandardFile file = read_standard(fn);
   if (file.bytes == nullptr) return;
-  const StandardArt result =
-      decode_standard(file.bytes, file.sauce.data_length,
-                      sauce_ansi_width(file.sauce), bin, bin_bytes);
+  const StandardArt result = place(file.bytes, file.sauce.data_length,
+                                   width_of(file.sauce), bin, bin_bytes);
   tottal_y = std::max(tottal_y, result.last_row);
   tottal_x = result.width;
   ice_colours = result.ice || sauce_ice(file.sauce);
@@ -110,7 +116,7 @@ void bin2ansi_standard(const char* fn) {
 void bin2ansi(const char* fn) {
   if (fn == nullptr || bin == nullptr) return;
   if (decoder_mode == DecoderMode::kStandard) {
-    bin2ansi_standard(fn);
+    load_standard(fn, decode_standard, sauce_ansi_width);
     return;
   }
   const OpenedFile file = open_with_buffer(fn, kClassicMaxBytes);
@@ -121,13 +127,7 @@ void bin2ansi(const char* fn) {
   // A short read decodes the bytes that did arrive.
   if (got > 0) {
     const size_t count = std::min(static_cast<size_t>(got), file.size);
-    switch (decoder_mode) {
-      case DecoderMode::kClassic:
-        decode_classic(file.bytes, count, bin, &tottal_y, &ansi_state);
-        break;
-      case DecoderMode::kStandard:
-        break;
-    }
+    decode_classic(file.bytes, count, bin, &tottal_y, &ansi_state);
   }
   pc::farfree(file.bytes);
 }
@@ -136,16 +136,7 @@ void readbin(const char* fn) {
   if (bin == nullptr) return;
   // A file that cannot be had shows as a blank screen, as in classic mode.
   tottal_y = std::max<int16_t>(tottal_y, 25);
-  if (fn == nullptr) return;
-  StandardFile file = read_standard(fn);
-  if (file.bytes == nullptr) return;
-  const StandardArt result =
-      place_bin_cells(file.bytes, file.sauce.data_length,
-                      sauce_bin_width(file.sauce), bin, bin_bytes);
-  tottal_y = std::max(tottal_y, result.last_row);
-  tottal_x = result.width;
-  ice_colours = sauce_ice(file.sauce);
-  pc::farfree(file.bytes);
+  if (fn != nullptr) load_standard(fn, place_bin_cells, sauce_bin_width);
 }
 
 }  // namespace art

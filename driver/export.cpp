@@ -1,7 +1,6 @@
 #include "driver/export.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "platform/dos_names.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
 
 namespace driver {
@@ -149,35 +149,6 @@ class ScopedMachine {
   art::AnsiState previous_state_;
 };
 
-// Writes 16-colour pixels (one index a byte) as a 4-bit palette PNG, beside
-// the target first and renamed, so a reader never sees half a picture.
-bool write_indexed_png(const std::string& path, const uint8_t* indices,
-                       int width, int height,
-                       const std::array<uint8_t, 16 * 3>& colour_map,
-                       std::string* why_not) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(width);
-  png.height = static_cast<png_uint_32>(height);
-  png.format = PNG_FORMAT_RGB_COLORMAP;
-  png.colormap_entries = 16;
-  const std::string partial = path + ".partial";
-  if (!png_image_write_to_file(&png, partial.c_str(), 0, indices, width,
-                               colour_map.data())) {
-    *why_not = "cannot write " + path + ": " + png.message;
-    std::remove(partial.c_str());
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(partial, path, ec);
-  if (ec) {
-    *why_not = "cannot write " + path + ": " + ec.message();
-    std::remove(partial.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool load_art_file(const std::string& file, ArtFile* art) {
@@ -282,8 +253,8 @@ int export_png(const std::string& file, const std::string& out_png,
       }
     }
   }
-  if (!write_indexed_png(out_png, indices.data(), width, height, colour_map,
-                         &why_not)) {
+  if (!pc::render::write_indexed_png(out_png, indices.data(), width, height,
+                                     colour_map, &why_not)) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }

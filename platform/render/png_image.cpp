@@ -7,6 +7,32 @@
 
 namespace pc::render {
 
+namespace {
+
+// Writes the picture beside the target and renames it, so a reader never
+// sees half a file.
+bool write_beside_and_rename(png_image& png, const std::string& path,
+                             const void* buffer, int row_stride,
+                             const void* colour_map, std::string* why_not) {
+  const std::string partial = path + ".partial";
+  if (!png_image_write_to_file(&png, partial.c_str(), 0, buffer, row_stride,
+                               colour_map)) {
+    *why_not = "cannot write " + path + ": " + png.message;
+    std::remove(partial.c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, path, ec);
+  if (ec) {
+    *why_not = "cannot write " + path + ": " + ec.message();
+    std::remove(partial.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool write_png(const std::string& path, const uint32_t* pixels, int width,
                int height, int pitch, std::string* why_not) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
@@ -24,22 +50,22 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width,
   png.width = static_cast<png_uint_32>(width);
   png.height = static_cast<png_uint_32>(height);
   png.format = PNG_FORMAT_RGB;
-  // Written beside the target and renamed, so a reader never sees half a file.
-  std::string partial = path + ".partial";
-  if (!png_image_write_to_file(&png, partial.c_str(), 0, rgb.data(), width * 3,
-                               nullptr)) {
-    *why_not = "cannot write " + path + ": " + png.message;
-    std::remove(partial.c_str());
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(partial, path, ec);
-  if (ec) {
-    *why_not = "cannot write " + path + ": " + ec.message();
-    std::remove(partial.c_str());
-    return false;
-  }
-  return true;
+  return write_beside_and_rename(png, path, rgb.data(), width * 3, nullptr,
+                                 why_not);
+}
+
+bool write_indexed_png(const std::string& path, const uint8_t* indices,
+                       int width, int height,
+                       const std::array<uint8_t, 16 * 3>& colour_map,
+                       std::string* why_not) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = 16;
+  return write_beside_and_rename(png, path, indices, width, colour_map.data(),
+                                 why_not);
 }
 
 bool write_png(const std::string& path, const Image& image,

@@ -1,6 +1,7 @@
 // PNG files of rendered pictures, through libpng.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width,
                int height, int pitch, std::string* why_not);
 bool write_png(const std::string& path, const Image& image,
                std::string* why_not);
+// Writes 16-colour pixels (one palette index a byte) as a palette PNG; a
+// fraction of the size and the time of the RGB form for art in text colours.
+bool write_indexed_png(const std::string& path, const uint8_t* indices,
+                       int width, int height,
+                       const std::array<uint8_t, 16 * 3>& colour_map,
+                       std::string* why_not);
 // Reads any PNG as opaque 0xFFRRGGBB pixels (transparency dropped).
 bool read_png(const std::string& path, Image* image, std::string* why_not);
 

@@ -9,6 +9,7 @@
 
 #include "headless_run.h"
 #include "menu_helpers.h"
+#include "motion_model.h"
 
 namespace headless_run {
 namespace {
@@ -36,31 +37,6 @@ int view_position(const Frame& f) {
   int row = 0;
   for (int c = 4; c <= 6; ++c) row = row * 10 + (f.ch(0, c) - '0');
   return row * 16 + f.scan;
-}
-
-// One frame of the vertical motion: velocity change, speed limit, position,
-// the two edges.
-void motion_step(bool b, bool f, int m, int& v, int& p) {
-  const int a = 256, d = 256, mv = 4096;
-  if (b) {
-    v -= a;
-  } else if (f) {
-    v += a;
-  } else if (v < 0) {
-    v += d;
-  } else if (v > 0) {
-    v -= d;
-  }
-  v = std::clamp(v, -mv, mv);
-  p += v / 256;
-  if (p < 0) {
-    p = 0;
-    v = -(v / 2);
-  }
-  if (p > m) {
-    p = m;
-    v = -(v / 2);
-  }
 }
 
 // A pack of one BIN file opened at once: the viewer shows its first 25 rows
@@ -263,7 +239,7 @@ TEST(OpenEntryRun, HeldDownScrollsWithInertia) {
   std::vector<int> expected;
   int v = 0, p = 0;
   for (int step = 0; step < 40 + 30; ++step) {
-    motion_step(false, step < 40, m, v, p);
+    vertical_step(false, step < 40, m, v, p);
     expected.push_back(p);
   }
   const std::vector<int> got(

@@ -10,6 +10,7 @@
 
 #include "headless_run.h"
 #include "menu_helpers.h"
+#include "motion_model.h"
 
 namespace headless_run {
 namespace {
@@ -29,29 +30,6 @@ std::string sauce_of(int width, int flags) {
   r[at + 97] = static_cast<char>(width >> 8);
   r[at + 105] = static_cast<char>(flags);
   return r;
-}
-
-// One frame of inertial motion on one axis, as the viewer steps it.
-void motion_step(bool b, bool f, int m, int a, int mv, int& v, int& p) {
-  if (b) {
-    v -= a;
-  } else if (f) {
-    v += a;
-  } else if (v < 0) {
-    v += a;
-  } else if (v > 0) {
-    v -= a;
-  }
-  v = std::clamp(v, -mv, mv);
-  p += v / 256;
-  if (p < 0) {
-    p = 0;
-    v = -(v / 2);
-  }
-  if (p > m) {
-    p = m;
-    v = -(v / 2);
-  }
 }
 
 // Art 160 columns wide: every cell of a row tells its column (character
