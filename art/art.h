@@ -28,7 +28,7 @@ constexpr size_t art_bytes_for(DecoderMode mode) {
 }
 
 // The art buffer: rows of tottal_x cells, row r at byte 2 * tottal_x * r
-// (400 rows of 80 cells in classic mode). The driver allocates it at
+// (400 rows of 80 cells in classic mode). The program allocates it at
 // start-up, art_bytes_for(decoder_mode) bytes, and releases it at shut-down.
 inline uint8_t* bin = nullptr;
 // The bytes that bin holds. Whoever points bin at a buffer sets this with

@@ -6,7 +6,7 @@
 # Usage: bench/export_compare.sh [PACKVIEW_BINARY] [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-binary=${1:-build/release/driver/packview}
+binary=${1:-build/release/packview}
 folder=${2:-${PACKVIEW_CORPUS:-../shared/corpus}}
 [[ -x $binary ]] || { echo "export_compare: no $binary (build it first)" >&2; exit 1; }
 [[ -d $folder ]] || { echo "export_compare: no folder $folder" >&2; exit 1; }

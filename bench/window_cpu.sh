@@ -7,7 +7,7 @@
 # packview's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-binary=${1:-build/release/driver/packview}
+binary=${1:-build/release/packview}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "window_cpu: $tool is missing" >&2; exit 1; }
 done

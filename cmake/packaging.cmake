@@ -1,5 +1,5 @@
 # Installation and the Debian package. The binary's own rule is in
-# driver/CMakeLists.txt; this adds the man page, the demo pack and the desktop
+# host/CMakeLists.txt; this adds the man page, the demo pack and the desktop
 # entry, and configures CPack for a .deb.
 include(GNUInstallDirs)
 
@@ -24,7 +24,7 @@ else()
 endif()
 
 # The window back-end's module, where the installed binary looks for it
-# (lib/packview beside its bin folder; see driver/runner.cpp).
+# (lib/packview beside its bin folder; see host/runner.cpp).
 if(TARGET packview_window)
   install(TARGETS packview_window LIBRARY DESTINATION lib/packview)
 endif()

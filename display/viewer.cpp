@@ -8,7 +8,7 @@ namespace {
 constexpr uint8_t kPresetRowScan = 0x08;  // CRT controller register
 constexpr int16_t kSlideFrames = 80;
 // Pixel row at which the outgoing slide starts: the bottom position of the
-// driver's 51-row transition image, (51 - 26) * 16.
+// program's 51-row transition image, (51 - 26) * 16.
 constexpr int16_t kSlideOutStart = 400;
 
 // Vertical axis: pixel rows, a speed of one text row a frame at most.

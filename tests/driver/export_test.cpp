@@ -1,6 +1,6 @@
 // packview --export: the picture of one art file, compared with golden PNGs,
 // and the decoding it shares with the viewer.
-#include "driver/export.h"
+#include "host/export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -108,7 +108,7 @@ TEST(Export, PicturesMatchTheirReferences) {
     pc::BackendSettings settings;
     settings.nine_dot = c.nine_dot;
     const std::string out = (dir / (std::string(c.golden) + ".png")).string();
-    ASSERT_EQ(driver::export_png((dir / c.file).string(), out, settings), 0);
+    ASSERT_EQ(host::export_png((dir / c.file).string(), out, settings), 0);
     pc::render::Image image;
     std::string why_not;
     ASSERT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
@@ -143,7 +143,7 @@ TEST(Export, PictureHeightFollowsTheRowsReached) {
     SCOPED_TRACE(c.name);
     write_bytes(dir / c.name, c.bytes);
     const std::string out = (dir / "out.png").string();
-    ASSERT_EQ(driver::export_png((dir / c.name).string(), out, {}), 0);
+    ASSERT_EQ(host::export_png((dir / c.name).string(), out, {}), 0);
     pc::render::Image image;
     std::string why_not;
     ASSERT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
@@ -171,7 +171,7 @@ TEST(Export, UnreadableFilesAndUnwritablePicturesFailWithAMessage) {
     SCOPED_TRACE(c.file + " -> " + c.out);
     if (!have_vga_font() && c.out != out) continue;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(driver::export_png(c.file, c.out, {}), 1);
+    EXPECT_EQ(host::export_png(c.file, c.out, {}), 1);
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("packview: "), std::string::npos) << message;
   }
@@ -183,8 +183,8 @@ TEST(Export, UnreadableFilesAndUnwritablePicturesFailWithAMessage) {
 TEST(Export, DecodesAsTheViewerDoes) {
   TempDir pack;
   write_bytes(pack / "TALL.ANS", tall_ansi());
-  driver::ArtFile art;
-  ASSERT_TRUE(driver::load_art_file((pack / "TALL.ANS").string(), &art));
+  host::ArtFile art;
+  ASSERT_TRUE(host::load_art_file((pack / "TALL.ANS").string(), &art));
   EXPECT_EQ(art.rows, 32);
   EXPECT_EQ(art.width, 80);
   EXPECT_EQ(art.cells.size(), size_t{art::kArtBytes});
@@ -302,7 +302,7 @@ pc::render::Image export_image(const std::string& file, const std::string& out,
   settings.nine_dot = nine_dot;
   pc::render::Image image;
   std::string why_not;
-  EXPECT_EQ(driver::export_png(file, out, settings), 0);
+  EXPECT_EQ(host::export_png(file, out, settings), 0);
   EXPECT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
   return image;
 }

@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "driver/program.h"
+#include "program/program.h"
 
-namespace driver {
+namespace program {
 
 std::ostream& operator<<(std::ostream& os, const Position& p) {
   return os << "{off " << p.off << ", y " << p.y << "}";
@@ -91,4 +91,4 @@ TEST(MenuPosition, ClampingStepsInOrder) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace program

@@ -1,7 +1,7 @@
 // The runner and the command line: stub programs run through
 // run_packview on the headless back-end, and packview itself for the
 // command line's exit statuses.
-#include "driver/runner.h"
+#include "host/runner.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
+#include "host/command_line.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -42,8 +42,8 @@ int RunPackview(std::vector<std::string> args, int (*program)()) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return driver::run_packview(static_cast<int>(args.size()), argv.data(),
-                              program);
+  return host::run_packview(static_cast<int>(args.size()), argv.data(),
+                            program);
 }
 
 // ---------------------------------------------------------------------------
@@ -217,15 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST(CommandLine, EveryOptionBothWays) {
-  driver::CommandLine a, b;
+  host::CommandLine a, b;
   std::string error;
-  ASSERT_TRUE(driver::parse_command_line(
+  ASSERT_TRUE(host::parse_command_line(
       {"--backend=terminal", "--keys=k", "--screen=s", "--cursor=3,4",
        "--frame-log=f", "--snap=5:x.png", "--snap=9:y.png", "--font=v.otb",
        "--9dot", "--aspect", "--fullscreen", "--fail-alloc=2", "art"},
       &a, &error))
       << error;
-  ASSERT_TRUE(driver::parse_command_line(
+  ASSERT_TRUE(host::parse_command_line(
       {"--backend",   "terminal", "--keys",       "k",
        "--screen",    "s",        "--cursor",     "3,4",
        "--frame-log", "f",        "--snap",       "5:x.png",
@@ -234,7 +234,7 @@ TEST(CommandLine, EveryOptionBothWays) {
        "2",           "--",       "art"},
       &b, &error))
       << error;
-  for (const driver::CommandLine* cl : {&a, &b}) {
+  for (const host::CommandLine* cl : {&a, &b}) {
     EXPECT_EQ(cl->backend, "terminal");
     EXPECT_EQ(cl->settings.keys_file, "k");
     EXPECT_EQ(cl->settings.screen_file, "s");
@@ -255,7 +255,7 @@ TEST(CommandLine, EveryOptionBothWays) {
 }
 
 TEST(CommandLine, HelpNamesEveryOption) {
-  const std::string help = driver::help_text();
+  const std::string help = host::help_text();
   for (const char* option :
        {"--backend", "--keys", "--screen", "--cursor", "--frame-log", "--snap",
         "--font", "--9dot", "--aspect", "--fullscreen", "--fail-alloc",

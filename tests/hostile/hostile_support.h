@@ -27,10 +27,10 @@
 #include "../driver/headless_run.h"
 #include "../driver/menu_helpers.h"
 #include "art/art.h"
-#include "driver/program.h"
-#include "driver/runner.h"
+#include "host/runner.h"
 #include "palette/palette.h"
 #include "platform/machine.h"
+#include "program/program.h"
 
 namespace hostile {
 
@@ -254,15 +254,15 @@ inline int hooked_program() {
     ~Restore() {
       *current_total = machine.files.bytes_read();
       machine.set_backend(inner);
-      pc::farfree(driver::state.tmp);
-      pc::farfree(driver::state.slide_scr);
-      driver::state.tmp = nullptr;
-      driver::state.slide_scr = nullptr;
+      pc::farfree(program::state.tmp);
+      pc::farfree(program::state.slide_scr);
+      program::state.tmp = nullptr;
+      program::state.slide_scr = nullptr;
       pc::farfree(art::bin);
       art::bin = nullptr;
     }
   } restore{machine, inner};
-  return driver::main();
+  return program::main();
 }
 
 }  // namespace detail
@@ -288,8 +288,8 @@ inline InProcessRun run_in_process(const fs::path& pack,
   detail::current_bytes = &run.bytes_read;
   detail::current_total = &run.total_bytes_read;
   const auto begin = std::chrono::steady_clock::now();
-  run.status = driver::run_packview(static_cast<int>(args.size()), argv.data(),
-                                    &detail::hooked_program);
+  run.status = host::run_packview(static_cast<int>(args.size()), argv.data(),
+                                  &detail::hooked_program);
   run.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
           .count();

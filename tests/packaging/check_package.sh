@@ -65,7 +65,7 @@ module=lib/packview/packview-window.so
 if readelf -d "$root/bin/packview" 2>/dev/null | grep -q 'libSDL2'; then
   fail "bin/packview itself needs libSDL2"
 fi
-if [ -f "$build/driver/packview-window.so" ]; then
+if [ -f "$build/packview-window.so" ]; then
   [ -f "$root/$module" ] || fail "$module is not installed"
   status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u PACKVIEW_MODULE_DIR \

@@ -1,4 +1,4 @@
-#include "driver/runner.h"
+#include "host/runner.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "art/ansi_state.h"
-#include "driver/command_line.h"
-#include "driver/export.h"
-#include "driver/program.h"
+#include "host/command_line.h"
+#include "host/export.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/zip_source.h"
+#include "program/program.h"
 #ifdef PACKVIEW_HAVE_WINDOW
 #include "platform/window/window_module.h"
 #endif
@@ -30,7 +30,7 @@
 #define PACKVIEW_VERSION "unknown"
 #endif
 
-namespace driver {
+namespace host {
 
 namespace {
 
@@ -262,10 +262,11 @@ int run_packview(int argc, char** argv, int (*program)()) {
   }
   // The file named on the command line, by the 8.3 name the catalogue will
   // hold (the view is listed once, so the scan sees the same aliases).
-  start_entry.clear();
+  program::start_entry.clear();
   if (!start_name.empty()) {
     for (const pc::DosEntry& entry : machine->files.entries())
-      if (entry.real_name == start_name) start_entry = entry.short_name;
+      if (entry.real_name == start_name)
+        program::start_entry = entry.short_name;
   }
   machine->fail_allocation_number(cl.settings.fail_allocation);
   pc::_fmode = pc::O_TEXT_MODE;  // as the run-time library starts
@@ -293,4 +294,4 @@ int run_packview(int argc, char** argv, int (*program)()) {
   return status;
 }
 
-}  // namespace driver
+}  // namespace host

@@ -1,11 +1,11 @@
-#include "driver/command_line.h"
+#include "host/command_line.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
 
-namespace driver {
+namespace host {
 
 namespace {
 
@@ -233,4 +233,4 @@ std::string help_text() {
   return out;
 }
 
-}  // namespace driver
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "driver/program.h"
+#include "program/program.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "palette/palette.h"
 #include "platform/pc.h"
 
-namespace driver {
+namespace program {
 
 namespace {
 
@@ -156,4 +156,4 @@ int main() {
   return 0;
 }
 
-}  // namespace driver
+}  // namespace program

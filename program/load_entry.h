@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace driver {
+namespace program {
 
 // Loads the file `fn` of catalogue kind `kind` (ANSI or BIN) into art::bin
 // with the decoding of art::decoder_mode. The buffer is cleared first
@@ -15,4 +15,4 @@ namespace driver {
 // art's width in cells, the stride of its rows.
 int16_t load_entry(const char* fn, int16_t kind);
 
-}  // namespace driver
+}  // namespace program

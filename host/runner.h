@@ -2,11 +2,11 @@
 // machine, runs the program on it and reports how it ended.
 #pragma once
 
-namespace driver {
+namespace host {
 
 // Runs `program` as packview would run its own: returns the exit status (the
 // program's, or 1 when no back-end can start, 2 for a bad command line, 3
 // when a key script runs out).
 int run_packview(int argc, char** argv, int (*program)());
 
-}  // namespace driver
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "driver/load_entry.h"
+#include "program/load_entry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/pc.h"
 
-namespace driver {
+namespace program {
 
 namespace {
 
@@ -61,4 +61,4 @@ int16_t load_entry(const char* fn, int16_t kind) {
   return width;
 }
 
-}  // namespace driver
+}  // namespace program

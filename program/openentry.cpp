@@ -4,12 +4,12 @@
 #include "art/art.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
-#include "driver/load_entry.h"
-#include "driver/program.h"
 #include "palette/palette.h"
 #include "platform/pc.h"
+#include "program/load_entry.h"
+#include "program/program.h"
 
-namespace driver {
+namespace program {
 
 namespace {
 
@@ -76,4 +76,4 @@ void openentry(int16_t k) {
   palette::setp(palette::npal);
 }
 
-}  // namespace driver
+}  // namespace program

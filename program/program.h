@@ -1,11 +1,11 @@
-// The program: start-up, menu loop, opening an entry, shut-down. The driver's
+// The program: start-up, menu loop, opening an entry, shut-down. Its
 // buffers and the menu position are program-wide state and live here.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace driver {
+namespace program {
 
 // The program's entry point: runs on the current machine, returns the exit
 // status.
@@ -31,7 +31,7 @@ constexpr int8_t kKeyPgUp = 73;
 constexpr int8_t kKeyDown = 80;
 constexpr int8_t kKeyPgDn = 81;
 
-// Everything the driver holds for the whole run. The art buffer itself is
+// Everything the program holds for the whole run. The art buffer itself is
 // art::bin.
 struct State {
   uint8_t* tmp = nullptr;             // the composed menu, a screen image
@@ -63,4 +63,4 @@ Position move_position(int8_t ch, Position p);
 // on a page of the tottal entries.
 Position clamp_position(int16_t tottal, Position p);
 
-}  // namespace driver
+}  // namespace program

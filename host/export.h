@@ -8,7 +8,7 @@
 
 #include "platform/backend_settings.h"
 
-namespace driver {
+namespace host {
 
 // The rows of `file` that the viewer can bring on screen (rows 0 to h - 2 of
 // the h rows it is handed), drawn in the standard colours with the font and
@@ -36,4 +36,4 @@ struct ArtFile {
 // when the file cannot be opened.
 bool load_art_file(const std::string& file, ArtFile* art);
 
-}  // namespace driver
+}  // namespace host

@@ -7,7 +7,7 @@
 #include "art/ansi_state.h"
 #include "platform/backend_settings.h"
 
-namespace driver {
+namespace host {
 
 struct CommandLine {
   std::string backend;  // "headless", "window", "terminal"; empty: choose
@@ -32,4 +32,4 @@ std::string help_text();
 // The short usage line for a bad command line.
 std::string usage_line();
 
-}  // namespace driver
+}  // namespace host

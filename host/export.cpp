@@ -1,4 +1,4 @@
-#include "driver/export.h"
+#include "host/export.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,6 @@
 
 #include "art/art.h"
 #include "catalogue/catalogue.h"
-#include "driver/load_entry.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -24,8 +23,9 @@
 #include "platform/pc.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
+#include "program/load_entry.h"
 
-namespace driver {
+namespace host {
 namespace {
 
 constexpr int kStripRows = 25;  // text rows in one rendered screen
@@ -173,9 +173,9 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   art->cells.assign(art::art_bytes_for(art::decoder_mode), 0);
   art::bin = art->cells.data();
   art::bin_bytes = art->cells.size();
-  art->width = load_entry(dos_name.c_str(), has_bin_extension(file)
-                                                ? catalogue::kKindBin
-                                                : catalogue::kKindAnsi);
+  art->width = program::load_entry(
+      dos_name.c_str(),
+      has_bin_extension(file) ? catalogue::kKindBin : catalogue::kKindAnsi);
   art->rows = art::tottal_y;
   art->ice =
       art::decoder_mode == art::DecoderMode::kStandard && art::ice_colours;
@@ -261,4 +261,4 @@ int export_png(const std::string& file, const std::string& out_png,
   return 0;
 }
 
-}  // namespace driver
+}  // namespace host
