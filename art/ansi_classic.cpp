@@ -97,8 +97,8 @@ void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
   AnsiState& s = *state;
   const uint8_t* p = bytes;
   const uint8_t* const end = bytes + std::min(length, kClassicMaxBytes);
-  int x = 0;
-  int y = 0;
+  int x = 0;  // cursor column, from 0
+  int y = 0;  // cursor row, from 0
   int highest = *tottal_y;
   uint8_t attr = attribute(s);
 
@@ -160,9 +160,9 @@ void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
       // after the third, and the digits of a fifth or later parameter, are
       // counted but stored nowhere.
       int field[4] = {0, 0, 0, 0};
-      int n = 0;
-      int numbers = 0;
-      bool we_have_numbers = false;
+      int n = 0;                     // digits of the current parameter
+      int numbers = 0;               // index of the parameter being read
+      bool we_have_numbers = false;  // a digit anywhere in the sequence
       const uint8_t* q = p + 2;
       while (q < end && kSequenceBytes[*q] != kFinal) {
         const uint8_t b = *q++;

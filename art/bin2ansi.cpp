@@ -59,6 +59,7 @@ struct StandardFile {
 // or read, or an empty one.
 StandardFile read_standard(const char* fn) {
   StandardFile file;
+  // temp: the buffer for the file's bytes, size bytes long.
   const auto [handle, length, size, temp] =
       open_with_buffer(fn, kStandardMaxBytes);
   if (temp == nullptr) return file;

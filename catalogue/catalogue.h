@@ -22,8 +22,8 @@ constexpr int kMaxEntries = 32767;
 // The catalogue tables, all zero before the scan. The tables always hold at
 // least 100 entries, and every entry from tottal on keeps its zero state, so
 // entry 0 exists (and is empty) in an empty catalogue.
-inline std::vector<ANSI> ansi;
-inline std::vector<int16_t> status;
+inline std::vector<ANSI> ansi;       // the entries: name, author, title
+inline std::vector<int16_t> status;  // each entry's kind: kKindAnsi, kKindBin
 
 // Scans the current folder into the tables; returns tottal, the number of
 // entries in use.

@@ -35,11 +35,11 @@ void slide(const uint8_t* bmp, int16_t h, int16_t w, int16_t where);
 
 // Key flags kept by the keyboard state handler while a loop runs: the four
 // arrows held down, and Enter or Esc pressed.
-inline int16_t donekey = 0;
-inline int16_t ukey = 0;
-inline int16_t dkey = 0;
-inline int16_t lkey = 0;
-inline int16_t rkey = 0;
+inline int16_t donekey = 0;  // Enter or Esc pressed; ends the viewer
+inline int16_t ukey = 0;     // Up held
+inline int16_t dkey = 0;     // Down held
+inline int16_t lkey = 0;     // Left held
+inline int16_t rkey = 0;     // Right held
 // The routine that was on vector 9 before keyint9.
 inline pc::InterruptRoutine old9int = nullptr;
 

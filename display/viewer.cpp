@@ -55,6 +55,7 @@ void reset_row_scan() { pc::setcrtc(kPresetRowScan, 0); }
 }  // namespace
 
 void view_ansi(const uint8_t* bmp, int16_t h, int16_t w) {
+  // Position (cells, pixel rows) and velocity (1/256 of those a frame).
   int16_t x = 0, y = 0, xv = 0, yv = 0;
   KeyboardHandlerInstalled handler;
   // donekey is looked at only between frames; a begun frame runs to its end.
@@ -75,7 +76,7 @@ void view_ansi(const uint8_t* bmp, int16_t h, int16_t w) {
 void slide(const uint8_t* bmp, int16_t h, int16_t w, int16_t where) {
   // Only the vertical axis moves; x stays 0.
   const int16_t x = 0;
-  int16_t y = 0, yv = 0;
+  int16_t y = 0, yv = 0;  // pixel row and its velocity
   KeyboardHandlerInstalled handler;
   const bool going_out = where == 1;
   if (going_out) y = kSlideOutStart;

@@ -54,7 +54,9 @@ inline void setcrtc(uint8_t index, uint8_t value) {
 // keys for getch.
 using InterruptRoutine = void (*)();
 constexpr int kKeyboardInterrupt = 9;
+// The routine on vector `intno`.
 InterruptRoutine getvect(int intno);
+// Puts `routine` on vector `intno`.
 void setvect(int intno, InterruptRoutine routine);
 
 // ---------------------------------------------------------------------------
@@ -62,7 +64,7 @@ void setvect(int intno, InterruptRoutine routine);
 constexpr int NOCURSOR = 0;
 constexpr int SOLIDCURSOR = 1;
 constexpr int NORMALCURSOR = 2;
-constexpr int C80 = 3;
+constexpr int C80 = 3;  // the mode of 80x25 colour text
 
 // Sets a display mode. 3 and 0x69 both give 80x25 colour text with 16-line
 // cells: start address and preset row scan 0, text memory cleared to blanks
@@ -75,6 +77,7 @@ void _setcursortype(int type);
 // Cursor column and row, counted from 1.
 int wherex();
 int wherey();
+// Moves the cursor to column x, row y, counted from 1.
 void gotoxy(int x, int y);
 // Attribute used by clrscr.
 void textattr(int attr);
@@ -86,8 +89,10 @@ int getch();
 int kbhit();
 
 // ---------------------------------------------------------------------------
-// Memory. A null pointer when the block cannot be had.
+// Memory.
+// A block of `bytes` bytes, or a null pointer when it cannot be had.
 void* malloc(size_t bytes);
+// Releases a block that malloc gave.
 void farfree(void* block);
 
 // ---------------------------------------------------------------------------

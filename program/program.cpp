@@ -130,6 +130,7 @@ int main() {
   for (;;) {
     compose();
     std::memcpy(pc::txtscr, state.tmp, kScreenBytes);
+    // The key code; for an extended key, its second code.
     auto ch = static_cast<int8_t>(pc::getch());
     if (ch == 0) ch = static_cast<int8_t>(pc::getch());
     if (ch == kKeyEsc) break;
