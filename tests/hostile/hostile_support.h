@@ -24,13 +24,13 @@
 #include <string_view>
 #include <vector>
 
-#include "../driver/headless_run.h"
-#include "../driver/menu_helpers.h"
 #include "art/art.h"
 #include "host/runner.h"
 #include "palette/palette.h"
 #include "platform/machine.h"
 #include "program/program.h"
+#include "tests/support/headless_run.h"
+#include "tests/support/menu_helpers.h"
 
 namespace hostile {
 
