@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                    s.expected_status);
       return 1;
     }
-    s.frames = bench::frames_in_log(bench::read_file(log));
+    s.frames = bench::frames_in_log(bench::read_text(log));
     // Warm the caches, then time the runs without a log.
     bench::run_timed(args);
     std::vector<double> times;
