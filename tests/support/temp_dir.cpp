@@ -23,6 +23,20 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+fs::path empty_folder(const fs::path& path) {
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+std::vector<std::string> read_lines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

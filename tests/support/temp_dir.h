@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test_support {
 
@@ -26,8 +27,14 @@ class TempDir {
   fs::path path_;
 };
 
+// `path` made anew as an empty folder, for a test that wants a fixed name.
+fs::path empty_folder(const fs::path& path);
+
 // The whole file, or "" when it cannot be read.
 std::string read_text(const fs::path& path);
+
+// The file's lines without their line ends; none when it cannot be read.
+std::vector<std::string> read_lines(const fs::path& path);
 
 // Writes `bytes` as the whole file; false when that failed.
 bool write_bytes(const fs::path& path, std::string_view bytes);
