@@ -2,6 +2,8 @@
 // and the summary line in which every benchmark prints its figures.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -140,10 +142,11 @@ inline std::string sauce_record(std::string_view title,
   return "\x1a" + record;
 }
 
-// A pack of `count` files in `dir`, as a user's folder might hold: three in
-// four ANSI files, every other one with a SAUCE record, the rest 4000-byte
-// screen dumps.
+// A new folder `dir` holding a pack of `count` files, as a user's folder
+// might hold: three in four ANSI files, every other one with a SAUCE record,
+// the rest 4000-byte screen dumps.
 inline void make_pack(const std::string& dir, int count) {
+  ::mkdir(dir.c_str(), 0755);
   for (int i = 0; i < count; ++i) {
     char name[32];
     if (i % 4 == 3) {
