@@ -1,5 +1,6 @@
 #include "tests/support/headless_run.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
