@@ -2,66 +2,45 @@
 // and the summary line in which every benchmark prints its figures.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace bench {
 
-// A folder of its own under $TMPDIR (or /tmp), removed with everything in it.
-class TempDir {
+// A scratch folder (test_support::TempDir) whose paths the benchmarks take as
+// strings; a benchmark that cannot make one says so and stops.
+class TempDir : public test_support::TempDir {
  public:
-  explicit TempDir(const char* tag) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base ? base : "/tmp") + "/packview-" +
-        tag + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    path_ = name.data();
+  explicit TempDir(const char* tag) try : test_support
+    ::TempDir(tag) {}
+  catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    std::exit(1);
   }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+
+  std::string file(const std::string& name) const {
+    return (*this / name).string();
   }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 inline void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
+  if (!test_support::write_bytes(path, bytes)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::exit(1);
   }
 }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_text;
 
 // A small deterministic generator, so every run decodes the same bytes.
 class Random {
@@ -163,10 +142,11 @@ inline std::string sauce_record(std::string_view title,
   return "\x1a" + record;
 }
 
-// A pack of `count` files in `dir`, as a user's folder might hold: three in
-// four ANSI files, every other one with a SAUCE record, the rest 4000-byte
-// screen dumps.
+// A new folder `dir` holding a pack of `count` files, as a user's folder
+// might hold: three in four ANSI files, every other one with a SAUCE record,
+// the rest 4000-byte screen dumps.
 inline void make_pack(const std::string& dir, int count) {
+  ::mkdir(dir.c_str(), 0755);
   for (int i = 0; i < count; ++i) {
     char name[32];
     if (i % 4 == 3) {

@@ -155,7 +155,7 @@ std::vector<Input> ansi_files_in(const std::filesystem::path& dir) {
        it.increment(ec)) {
     if (!it->is_regular_file(ec) || !is_ansi_name(it->path())) continue;
     Input input{it->path().lexically_relative(dir).string(),
-                bench::read_file(it->path().string()),
+                bench::read_text(it->path().string()),
                 {}};
     if (!input.bytes.empty()) inputs.push_back(std::move(input));
   }

@@ -2,8 +2,6 @@
 // 100 files: the program's own high-water mark (VmHWM, read as it exits),
 // with what is resident at the exit split into anonymous memory (heap,
 // stacks, data) and mapped files (the executable and its libraries).
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,7 +44,6 @@ int main(int argc, char** argv) {
   const std::string binary = argc > 1 ? argv[1] : PACKVIEW_BINARY;
   bench::TempDir temp("memory");
   const std::string pack = temp.file("pack");
-  ::mkdir(pack.c_str(), 0755);
   bench::make_pack(pack, 100);
   const std::string keys = temp.file("session.keys");
   bench::write_file(keys, kSession);

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 extern char** environ;
 
 namespace bench {
@@ -37,18 +39,10 @@ struct RunResult {
   double seconds = 0;
 };
 
-inline std::vector<char*> argv_of(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  return argv;
-}
-
 // Runs `args` (args[0] the executable) with standard output and error thrown
 // away; the time covers the spawn, the whole run and the reaping.
-inline RunResult run_timed(const std::vector<std::string>& args) {
-  std::vector<char*> argv = argv_of(args);
+inline RunResult run_timed(std::vector<std::string> args) {
+  std::vector<char*> argv = test_support::argv_of(args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -132,9 +126,9 @@ inline long status_field(const std::string& status, const char* field) {
 // Runs `args` under ptrace, stopping it as it exits to read its peak resident
 // set from /proc. ru_maxrss alone would not do: the kernel carries the
 // high-water mark of the forked copy of this process over the exec.
-inline MemoryResult run_measured(const std::vector<std::string>& args) {
+inline MemoryResult run_measured(std::vector<std::string> args) {
   MemoryResult result;
-  std::vector<char*> argv = argv_of(args);
+  std::vector<char*> argv = test_support::argv_of(args);
   const pid_t pid = fork();
   if (pid < 0) return result;
   if (pid == 0) {

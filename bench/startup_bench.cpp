@@ -18,8 +18,6 @@
 // per frame that the longer run shows gives the estimate. Two more runs put
 // the figures in scale: /bin/true (what any process costs here) and
 // packview --version (the executable and its libraries loaded, nothing run).
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,7 +44,6 @@ int main(int argc, char** argv) {
   const std::string binary = argc > 1 ? argv[1] : PACKVIEW_BINARY;
   bench::TempDir temp("startup");
   const std::string pack = temp.file("pack");
-  ::mkdir(pack.c_str(), 0755);
   bench::make_pack(pack, 100);
   const std::string keys = temp.file("wait.keys");
   bench::write_file(keys, "wait 700\n");
@@ -87,7 +84,7 @@ int main(int argc, char** argv) {
                    s.expected_status);
       return 1;
     }
-    s.frames = bench::frames_in_log(bench::read_file(log));
+    s.frames = bench::frames_in_log(bench::read_text(log));
     // Warm the caches, then time the runs without a log.
     bench::run_timed(args);
     std::vector<double> times;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,23 +10,15 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/support/temp_dir.h"
 
 namespace art {
 
 class ArtFolder : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "packview-art-XXXXXX")
-            .string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     pc::Machine::make_current(&machine_);
     pc::_fmode = pc::O_BINARY_MODE;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   // Writes a file into the folder; the DOS view lists the folder anew.
@@ -42,7 +33,8 @@ class ArtFolder : public testing::Test {
   void relist() { machine_.files.set_root(dir_.string()); }
 
   pc::Machine machine_;
-  std::filesystem::path dir_;
+  test_support::TempDir scratch_{"art"};
+  std::filesystem::path dir_ = scratch_.path();
 };
 
 }  // namespace art

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,8 @@
 #include "catalogue/catalogue.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/support/menu_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -21,17 +22,8 @@ namespace fs = std::filesystem;
 // shown to the program as its current directory.
 class ScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "packview-scan-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    pc::Machine::make_current(&machine_);
-  }
-  void TearDown() override {
-    pc::Machine::make_current(nullptr);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { pc::Machine::make_current(&machine_); }
+  void TearDown() override { pc::Machine::make_current(nullptr); }
 
   void write(const std::string& name, const std::string& bytes = "") {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -54,7 +46,8 @@ class ScanTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  test_support::TempDir scratch_{"scan"};
+  fs::path dir_ = scratch_.path();
   pc::Machine machine_;
 };
 
@@ -77,14 +70,7 @@ bool entry_is_zero(size_t i) {
          catalogue::status[i] == 0;
 }
 
-// A SAUCE trailer: identifier and version, title, author, then the rest.
-std::string sauce(const std::string& title, const std::string& author) {
-  std::string record = "SAUCE00";
-  record += (title + std::string(35, ' ')).substr(0, 35);
-  record += (author + std::string(20, ' ')).substr(0, 20);
-  record.resize(128, '\0');
-  return record;
-}
+constexpr auto& sauce = headless_run::sauce_record;
 
 TEST_F(ScanTest, AnsiFilesFirstThenBinFilesEachInSearchOrder) {
   // The BIN names come first in any alphabetical listing.

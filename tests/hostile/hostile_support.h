@@ -24,13 +24,14 @@
 #include <string_view>
 #include <vector>
 
-#include "../driver/headless_run.h"
-#include "../driver/menu_helpers.h"
 #include "art/art.h"
 #include "host/runner.h"
 #include "palette/palette.h"
 #include "platform/machine.h"
 #include "program/program.h"
+#include "tests/support/child_process.h"
+#include "tests/support/headless_run.h"
+#include "tests/support/menu_helpers.h"
 
 namespace hostile {
 
@@ -279,9 +280,7 @@ inline InProcessRun run_in_process(const fs::path& pack,
                                    "--frame-log", log_file.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(pack.string());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = test_support::argv_of(args);
 
   InProcessRun run;
   detail::current_hook = std::move(hook);

@@ -8,15 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/pc.h"
+#include "tests/platform/dos_view_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace pc {
 namespace {
@@ -26,13 +26,7 @@ constexpr int kBinary = O_BINARY_MODE;
 
 class DosFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/packview-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir_ = templ;
-    view_.set_root(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { view_.set_root(dir_); }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -49,34 +43,18 @@ class DosFilesTest : public ::testing::Test {
     ASSERT_EQ(::symlink(target.c_str(), path(name).c_str()), 0) << name;
   }
 
-  // Every match of one search, as the search reports them.
   std::vector<std::string> search(const char* pattern) {
-    std::vector<std::string> found;
-    ffblk blk;
-    for (int done = view_.findfirst(pattern, &blk, FA_NORMAL); done == 0;
-         done = view_.findnext(&blk)) {
-      found.push_back(blk.ff_name);
-    }
-    return found;
+    return search_view(view_, pattern);
   }
 
   // The whole file through the view, or "<fail>" when it does not open.
   std::string slurp(const char* name, int access = kRead | kBinary,
                     unsigned chunk = 4096) {
-    const int h = view_.open(name, access, kBinary);
-    if (h < 0) return "<fail>";
-    std::string bytes;
-    std::vector<char> buffer(chunk);
-    int got;
-    while ((got = view_.read(h, buffer.data(), chunk)) > 0) {
-      bytes.append(buffer.data(), got);
-    }
-    EXPECT_EQ(got, 0);
-    EXPECT_EQ(view_.close(h), 0);
-    return bytes;
+    return read_through_view(view_, name, access, chunk);
   }
 
-  std::string dir_;
+  test_support::TempDir scratch_{"files"};
+  std::string dir_ = scratch_.path().string();
   DosFiles view_;
 };
 

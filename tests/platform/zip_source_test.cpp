@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +14,8 @@
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
+#include "tests/platform/dos_view_helpers.h"
+#include "tests/support/temp_dir.h"
 
 namespace pc {
 namespace {
@@ -44,13 +45,6 @@ std::string art_bytes(size_t count, unsigned seed) {
 
 class ZipSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/packview-zip-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   // Writes a zip of `members`, in that order, with libarchive.
@@ -124,31 +118,16 @@ class ZipSourceTest : public ::testing::Test {
   }
 
   std::vector<std::string> search(const char* pattern) {
-    std::vector<std::string> found;
-    ffblk blk;
-    for (int done = view_.findfirst(pattern, &blk, FA_NORMAL); done == 0;
-         done = view_.findnext(&blk)) {
-      found.push_back(blk.ff_name);
-    }
-    return found;
+    return search_view(view_, pattern);
   }
 
   // The whole member through the view, or "<fail>" when it does not open.
   std::string slurp(const char* name) {
-    const int h = view_.open(name, kRead, O_BINARY_MODE);
-    if (h < 0) return "<fail>";
-    std::string bytes;
-    std::vector<char> buffer(40000);
-    int got;
-    while ((got = view_.read(h, buffer.data(), buffer.size())) > 0) {
-      bytes.append(buffer.data(), got);
-    }
-    EXPECT_EQ(got, 0);
-    EXPECT_EQ(view_.close(h), 0);
-    return bytes;
+    return read_through_view(view_, name, kRead, 40000);
   }
 
-  std::string dir_;
+  test_support::TempDir scratch_{"zip"};
+  std::string dir_ = scratch_.path().string();
   DosFiles view_;
 };
 

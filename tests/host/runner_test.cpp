@@ -17,31 +17,23 @@
 #include "host/command_line.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path TempDir(const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("runner_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return test_support::empty_folder(fs::path(testing::TempDir()) /
+                                    ("runner_" + name));
 }
 
-std::vector<std::string> Lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+constexpr auto& Lines = test_support::read_lines;
 
 int RunPackview(std::vector<std::string> args, int (*program)()) {
   args.insert(args.begin(), "packview");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = test_support::argv_of(args);
   return host::run_packview(static_cast<int>(args.size()), argv.data(),
                             program);
 }

@@ -12,25 +12,18 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path TempDir(const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("headless_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return test_support::empty_folder(fs::path(testing::TempDir()) /
+                                    ("headless_" + name));
 }
 
-std::vector<std::string> Lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+constexpr auto& Lines = test_support::read_lines;
 
 // A machine on a headless back-end, made current for the test's length.
 class HeadlessMachine {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "headless_run.h"
-#include "menu_helpers.h"
 #include "motion_model.h"
+#include "tests/support/headless_run.h"
+#include "tests/support/menu_helpers.h"
 
 namespace headless_run {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "headless_run.h"
-#include "menu_helpers.h"
+#include "tests/support/headless_run.h"
+#include "tests/support/menu_helpers.h"
 
 namespace headless_run {
 namespace {

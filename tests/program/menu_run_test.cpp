@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "headless_run.h"
-#include "menu_helpers.h"
+#include "tests/support/headless_run.h"
+#include "tests/support/menu_helpers.h"
 
 namespace headless_run {
 namespace {

@@ -23,6 +23,7 @@
 
 #include "platform/render/font.h"
 #include "platform/render/png_image.h"
+#include "tests/support/child_process.h"
 
 extern char** environ;
 
@@ -43,7 +44,7 @@ bool on_path(const std::string& program) {
 }
 
 // A child process with extra environment variables.
-pid_t spawn(const std::vector<std::string>& args,
+pid_t spawn(std::vector<std::string> args,
             const std::map<std::string, std::string>& env,
             const std::string& out_file = "/dev/null") {
   std::vector<std::string> environment;
@@ -54,12 +55,8 @@ pid_t spawn(const std::vector<std::string>& args,
   }
   for (const auto& [name, value] : env)
     environment.push_back(name + "=" + value);
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  for (const auto& e : environment)
-    envp.push_back(const_cast<char*>(e.c_str()));
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
+  std::vector<char*> argv = test_support::argv_of(args);
+  std::vector<char*> envp = test_support::argv_of(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(),

@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+constexpr auto& read_file = test_support::read_text;
 
 // Sixty rows of ANSI art, each labelled with its number, and a BIN screen
 // whose first row holds the bytes of terminal commands.

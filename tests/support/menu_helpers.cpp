@@ -1,32 +1,14 @@
-// Fixture packs and a reader of the menu screen in logged frames, shared by
-// the end-to-end tests.
-#pragma once
-
-#include <gtest/gtest.h>
+#include "tests/support/menu_helpers.h"
 
 #include <cstdio>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "headless_run.h"
 
 namespace headless_run {
 
-// The menu position read off a frame.
-struct Shown {
-  int off = 0;
-  int y = 0;
-  bool operator==(const Shown&) const = default;
-};
-
-inline std::string describe(const Shown& s) {
+std::string describe(const Shown& s) {
   return "{off " + std::to_string(s.off) + ", y " + std::to_string(s.y) + "}";
 }
 
-// A SAUCE trailer: identifier and version, title, author, the rest zero.
-inline std::string sauce_record(const std::string& title,
-                                const std::string& author) {
+std::string sauce_record(const std::string& title, const std::string& author) {
   std::string record = "SAUCE00";
   record += (title + std::string(35, ' ')).substr(0, 35);
   record += (author + std::string(20, ' ')).substr(0, 20);
@@ -34,9 +16,7 @@ inline std::string sauce_record(const std::string& title,
   return record;
 }
 
-// A BIN screen whose every cell tells its place: character 'A' + row % 26,
-// attribute 1 + column % 15 on background row % 8.
-inline std::string bin_picture(size_t bytes) {
+std::string bin_picture(size_t bytes) {
   std::string s(bytes, '\0');
   for (size_t i = 0; i < bytes; ++i) {
     const size_t row = i / 160, col = (i % 160) / 2;
@@ -46,9 +26,7 @@ inline std::string bin_picture(size_t bytes) {
   return s;
 }
 
-// An ANSI file of `lines` lines "ROW nnn", each ending in CR LF, in a colour
-// that changes from line to line.
-inline std::string ansi_rows(int lines) {
+std::string ansi_rows(int lines) {
   std::string s;
   for (int i = 0; i < lines; ++i) {
     char line[64];
@@ -59,9 +37,7 @@ inline std::string ansi_rows(int lines) {
   return s;
 }
 
-// Twenty files: thirteen ANSI files (some with a SAUCE record) and seven BIN
-// files, names of every length up to 8.3, a percent sign among them.
-inline void make_pack_of_twenty(const TempDir& dir) {
+void make_pack_of_twenty(const TempDir& dir) {
   const char* ansi[] = {
       "ABCDEFGH.ANS", "A.ANS",      "BLUE.ANS",  "CITY.ANS",   "DRAGON.ANS",
       "EAGLE.ANS",    "FOREST.ANS", "GHOST.ANS", "HARBOR.ANS", "ISLAND.ANS",
@@ -82,12 +58,8 @@ inline void make_pack_of_twenty(const TempDir& dir) {
   for (const char* name : bin) write_bytes(dir / name, bin_picture(4000));
 }
 
-// Reads the menu off a frame and checks every list row against the
-// catalogue: names, kind marks, tags, the one highlighted row. Returns the
-// position shown, or nothing with the reason.
-inline std::optional<Shown> read_menu(const Frame& f,
-                                      const std::vector<Listed>& cat,
-                                      std::string* why) {
+std::optional<Shown> read_menu(const Frame& f, const std::vector<Listed>& cat,
+                               std::string* why) {
   auto bad = [&](const std::string& text) {
     *why = "frame " + std::to_string(f.number) + ": " + text;
     return std::nullopt;
@@ -164,9 +136,7 @@ inline std::optional<Shown> read_menu(const Frame& f,
   return Shown{off, highlighted};
 }
 
-// A screen that was showing when the program started: a prompt, some
-// coloured text.
-inline std::string start_screen() {
+std::string start_screen() {
   std::string s(4000, '\0');
   for (int i = 0; i < 2000; ++i) {
     s[2 * i] = ' ';

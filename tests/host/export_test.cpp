@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "art/art.h"
-#include "headless_run.h"
 #include "palette/palette.h"
 #include "platform/render/font.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
+#include "tests/support/headless_run.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/render/png_image.h"
 #include "platform/render/snapshot.h"
-#include "tests/render/render_test_support.h"
+#include "tests/platform/render/render_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-#include "tests/render/render_test_support.h"
+#include "tests/platform/render/render_test_support.h"
 
 namespace {
 

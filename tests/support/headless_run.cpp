@@ -1,0 +1,113 @@
+#include "tests/support/headless_run.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/dos_files.h"
+#include "platform/pc.h"
+#include "tests/support/child_process.h"
+
+namespace headless_run {
+
+std::vector<uint8_t> hex_rows(const Json& rows) {
+  std::vector<uint8_t> bytes;
+  for (const Json& row : rows.array) {
+    const std::string& h = row.string;
+    if (h.size() != 2 * kRowBytes) throw std::runtime_error("bad cells row");
+    for (size_t i = 0; i < h.size(); i += 2) {
+      bytes.push_back(
+          static_cast<uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
+    }
+  }
+  return bytes;
+}
+
+Final final_of(const Json& j) {
+  Final f;
+  f.status = j["exit"].as_int();
+  f.cursor = {j["cursor"][0].as_int(), j["cursor"][1].as_int()};
+  f.cursor_visible = j["cursor_visible"].boolean;
+  f.cells = hex_rows(j["cells"]);
+  return f;
+}
+
+void read_log(const fs::path& path, RunResult& run) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    const Json j = parse_json(line);
+    if (j.has("exit")) {
+      run.final = final_of(j);
+      continue;
+    }
+    Frame f;
+    f.number = j["frame"].as_int();
+    f.start = j["start"].as_int();
+    f.scan = j["scan"].as_int();
+    if (j["cursor"].kind == Json::Kind::kArray) {
+      f.cursor =
+          std::make_pair(j["cursor"][0].as_int(), j["cursor"][1].as_int());
+    }
+    for (const Json& d : j["dac"].array) f.dac.push_back(d.string);
+    f.cells = hex_rows(j["cells"]);
+    f.blink = j["blink"].boolean;
+    if (f.number != static_cast<int>(run.frames.size()) + 1) {
+      throw std::runtime_error("frame numbers out of order");
+    }
+    run.frames.push_back(std::move(f));
+  }
+}
+
+RunResult run_packview_reading(
+    const fs::path& pack, const std::string& keys,
+    const std::vector<std::string>& extra, unsigned guard_seconds,
+    const std::function<void(const fs::path&, RunResult&)>& read) {
+  TempDir work;
+  const fs::path keys_file = work / "keys.txt";
+  const fs::path log_file = work / "frames.jsonl";
+  const fs::path err_file = work / "stderr.txt";
+  write_bytes(keys_file, keys);
+
+  std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=headless",
+                                   "--keys",        keys_file.string(),
+                                   "--frame-log",   log_file.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(pack.string());
+
+  RunResult run;
+  run.status = test_support::run_to_end(std::move(args),
+                                        {err_file.string(), guard_seconds});
+  run.stderr_text = read_text(err_file);
+  read(log_file, run);
+  return run;
+}
+
+RunResult run_packview(const fs::path& pack, const std::string& keys,
+                       const std::vector<std::string>& extra) {
+  return run_packview_reading(pack, keys, extra, 0, read_log);
+}
+
+std::vector<Listed> expected_catalogue(const fs::path& pack) {
+  pc::DosFiles files;
+  files.set_root(pack.string());
+  std::vector<Listed> list;
+  const char* patterns[] = {"*.ANS", "*.BIN"};
+  for (int kind = 0; kind < 2; ++kind) {
+    pc::ffblk blk{};
+    for (int done = files.findfirst(patterns[kind], &blk, pc::FA_NORMAL);
+         done == 0; done = files.findnext(&blk)) {
+      list.push_back({std::string(blk.ff_name), kind});
+    }
+  }
+  return list;
+}
+
+// What a menu list row shows for an entry's name: up to the first point, at
+// most eight characters.
+std::string base_name(const std::string& name) {
+  return name.substr(0, std::min(name.find('.'), size_t{8}));
+}
+
+}  // namespace headless_run

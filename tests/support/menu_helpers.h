@@ -1,0 +1,47 @@
+// Fixture packs and a reader of the menu screen in logged frames, shared by
+// the end-to-end tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/headless_run.h"
+
+namespace headless_run {
+
+// The menu position read off a frame.
+struct Shown {
+  int off = 0;
+  int y = 0;
+  bool operator==(const Shown&) const = default;
+};
+
+std::string describe(const Shown& s);
+
+// A SAUCE trailer: identifier and version, title, author, the rest zero.
+std::string sauce_record(const std::string& title, const std::string& author);
+
+// A BIN screen whose every cell tells its place: character 'A' + row % 26,
+// attribute 1 + column % 15 on background row % 8.
+std::string bin_picture(size_t bytes);
+
+// An ANSI file of `lines` lines "ROW nnn", each ending in CR LF, in a colour
+// that changes from line to line.
+std::string ansi_rows(int lines);
+
+// Twenty files: thirteen ANSI files (some with a SAUCE record) and seven BIN
+// files, names of every length up to 8.3, a percent sign among them.
+void make_pack_of_twenty(const TempDir& dir);
+
+// Reads the menu off a frame and checks every list row against the
+// catalogue: names, kind marks, tags, the one highlighted row. Returns the
+// position shown, or nothing with the reason.
+std::optional<Shown> read_menu(const Frame& f, const std::vector<Listed>& cat,
+                               std::string* why);
+
+// A screen that was showing when the program started: a prompt, some
+// coloured text.
+std::string start_screen();
+
+}  // namespace headless_run
