@@ -48,7 +48,7 @@ OpenedFile open_with_buffer(const char* fn, size_t max_bytes) {
 }
 
 // A file's bytes for the standard loaders: its start, up to
-// kStandardMaxBytes, and what its SAUCE record says.
+// kStandardMaxBytes, and the record of a file longer than that.
 struct StandardFile {
   uint8_t* bytes = nullptr;  // null: nothing could be read
   size_t got = 0;
@@ -109,7 +109,7 @@ LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
     ArtSource source{file.bytes, file.got, std::nullopt};
     if (file.far_record) source.far_record = file.sauce;
     const LoadedArt art = load(source, kind, mode, state, buffer);
-    pc::farfree(file.bytes);
+    if (file.bytes != nullptr) pc::farfree(file.bytes);
     return art;
   }
   if (kind == ArtKind::kBin) {
