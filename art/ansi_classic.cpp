@@ -93,13 +93,13 @@ void apply_sgr(AnsiState* state, int value) {
 void checkcolor(int value) { apply_sgr(&ansi_state, value); }
 
 void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
-                    int16_t* tottal_y, AnsiState* state) {
+                    int16_t* last_row, AnsiState* state) {
   AnsiState& s = *state;
   const uint8_t* p = bytes;
   const uint8_t* const end = bytes + std::min(length, kClassicMaxBytes);
   int x = 0;  // cursor column, from 0
   int y = 0;  // cursor row, from 0
-  int highest = *tottal_y;
+  int highest = *last_row;
   uint8_t attr = attribute(s);
 
   // A cell is written only on the grid. Every step starts with x <= 79 and
@@ -245,7 +245,7 @@ void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
       break;
     }
   }
-  *tottal_y = static_cast<int16_t>(highest);
+  *last_row = static_cast<int16_t>(highest);
 }
 
 }  // namespace art

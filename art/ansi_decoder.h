@@ -1,6 +1,7 @@
 // Decoders that turn ANSI bytes already in memory into cells of an art
-// buffer. bin2ansi reads the file and hands its bytes to one of these; tests,
-// fuzzers and benchmarks call them directly.
+// buffer, and the placement of BIN cells beside them. The loaders of
+// art/loaded_art.h hand a file's bytes to one of these; tests, fuzzers and
+// benchmarks call them directly.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,7 @@ constexpr size_t kClassicMaxBytes = 65535;
 
 // Decodes `bytes` into `art`, a buffer of kArtBytes (400 rows of 80 cells),
 // with a cursor that starts at row 0, column 0. Writes only cells in rows
-// 0-399 and columns 0-79; other cells keep what they hold. `*tottal_y`, 0-399
+// 0-399 and columns 0-79; other cells keep what they hold. `*last_row`, 0-399
 // on entry, is raised to the highest row that the cursor stood on at the end
 // of a step (399 when decoding stops at the row limit). The colours, saved
 // cursor and sequence values in `state` are used and left as the file leaves
@@ -25,7 +26,7 @@ constexpr size_t kClassicMaxBytes = 65535;
 // also ends at a 0x1A byte. An escape sequence that the data ends inside has
 // no effect.
 void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
-                    int16_t* tottal_y, AnsiState* state);
+                    int16_t* last_row, AnsiState* state);
 
 // The standard decoding reads files of up to 4 MiB: far beyond any art, and
 // what 2000 rows can hold many times over.
@@ -33,11 +34,11 @@ constexpr size_t kStandardMaxBytes = size_t{4} << 20;
 
 // What a standard decoding leaves besides the cells.
 struct StandardArt {
-  // The last row the viewer must be able to show, plus one: like tottal_y,
-  // the highest row the cursor stood on, but at least the row below the
-  // lowest row that anything was written on, so that art whose last line has
-  // no line end is not left in the viewer's hidden row. At most the
-  // buffer's last row.
+  // The last row the viewer must be able to show, plus one: like the
+  // classic decoding's last row, the highest row the cursor stood on, but at
+  // least the row below the lowest row that anything was written on, so that
+  // art whose last line has no line end is not left in the viewer's hidden
+  // row. At most the buffer's last row.
   int16_t last_row = 0;
   int16_t width = kArtColumns;  // columns of the grid, 80-255
   bool ice = false;             // iCE colours asked for

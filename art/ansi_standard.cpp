@@ -23,7 +23,6 @@ constexpr uint8_t kBlank = ' ';
 
 constexpr int kMaxParameter = 9999;  // larger values saturate
 constexpr int kTabStop = 8;
-constexpr int kBinMinRows = 25;  // a BIN file is a screen at least
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan,
 // white) as text-mode colours: bits 0 and 2 exchanged.
@@ -213,114 +212,326 @@ void fill_cells(uint8_t* cell, int count, uint8_t ch, uint8_t attr) {
   }
 }
 
-}  // namespace
+// One standard decoding: the grid it writes, the cursor on it and the pen
+// it draws with, and one method for each control it obeys.
+class StandardDecoder {
+ public:
+  StandardDecoder(int width, uint8_t* art, size_t art_bytes)
+      : art_(art),
+        width_(width),
+        last_column_(width - 1),
+        stride_(static_cast<size_t>(width) * 2),
+        rows_(static_cast<int>(
+            std::min<size_t>(kStandardArtRows, art_bytes / stride_))) {
+    std::fill_n(row_fill_.begin(), rows_, uint16_t{0});
+  }
 
-StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
-                            uint8_t* art, size_t art_bytes) {
-  StandardArt result;
-  width = std::clamp(width, kArtColumns, kStandardMaxColumns);
-  result.width = static_cast<int16_t>(width);
-  const size_t stride = static_cast<size_t>(width) * 2;
-  const int rows =
-      static_cast<int>(std::min<size_t>(kStandardArtRows, art_bytes / stride));
-  if (rows == 0 || art == nullptr || bytes == nullptr) return result;
+  // Decodes `length` bytes from `p` on; see decode_standard.
+  StandardArt run(const uint8_t* p, size_t length);
 
-  const uint8_t* p = bytes;
-  const uint8_t* const end = bytes + std::min(length, kStandardMaxBytes);
-  const int last_column = width - 1;
-  // The cursor is always on the grid; at the right edge after drawing the
-  // last column it waits there (pending) and the next character wraps first.
-  int x = 0;
-  int y = 0;
-  bool pending = false;
-  int sx = 0;
-  int sy = 0;
-  int highest = 0;   // the lowest row the cursor stood on
-  int written = -1;  // the lowest row anything was written on
-  bool ice = false;
-  bool row_limit = false;
-  Pen pen;
-  uint8_t attr = attribute(pen);
-
-  // Whole rows that an erase blanks are blanked when they are next written,
-  // or at the end: repeated erases of a tall screen cost one store a row.
-  // The cell they get is its character and attribute; 0 for none (a blank
-  // is never character 0).
-  std::array<uint16_t, kStandardArtRows> row_fill;
-  std::fill_n(row_fill.begin(), rows, uint16_t{0});
-
-  auto row_at = [&](int r) { return art + static_cast<size_t>(r) * stride; };
-  auto settle = [&](int r) {
-    if (row_fill[r] != 0) {
-      fill_cells(row_at(r), width, static_cast<uint8_t>(row_fill[r]),
-                 static_cast<uint8_t>(row_fill[r] >> 8));
-      row_fill[r] = 0;
+ private:
+  uint8_t* row_at(int r) const {
+    return art_ + static_cast<size_t>(r) * stride_;
+  }
+  // Blanks row r now if an erase left it to be blanked.
+  void settle(int r) {
+    if (row_fill_[r] != 0) {
+      fill_cells(row_at(r), width_, static_cast<uint8_t>(row_fill_[r]),
+                 static_cast<uint8_t>(row_fill_[r] >> 8));
+      row_fill_[r] = 0;
     }
-  };
+  }
   // Moves the cursor to row r; false when that is below the grid, which
   // ends the decoding.
-  auto go_to_row = [&](int r) {
-    if (r >= rows) {
-      row_limit = true;
+  bool go_to_row(int r) {
+    if (r >= rows_) {
+      row_limit_ = true;
       return false;
     }
-    y = r;
-    highest = std::max(highest, y);
+    y_ = r;
+    highest_ = std::max(highest_, y_);
     return true;
-  };
-  auto erase_cells = [&](int r, int from, int to) {
+  }
+  void erase_cells(int r, int from, int to) {
     settle(r);
-    fill_cells(row_at(r) + 2 * from, to - from + 1, kBlank, attr);
-    written = std::max(written, r);
-  };
-  auto erase_rows = [&](int from, int to) {
-    const uint16_t blank = static_cast<uint16_t>(kBlank | attr << 8);
-    for (int r = from; r <= to; ++r) row_fill[r] = blank;
-  };
+    fill_cells(row_at(r) + 2 * from, to - from + 1, kBlank, attr_);
+    written_ = std::max(written_, r);
+  }
+  void erase_rows(int from, int to) {
+    const uint16_t blank = static_cast<uint16_t>(kBlank | attr_ << 8);
+    for (int r = from; r <= to; ++r) row_fill_[r] = blank;
+  }
 
-  while (p < end && !row_limit) {
+  // Plain characters from `p`, up to the right edge or the first control;
+  // returns where they end, or null when a pending wrap ran off the grid.
+  const uint8_t* draw_run(const uint8_t* p, const uint8_t* end);
+  // LF
+  bool line_feed() {
+    pending_ = false;
+    x_ = 0;
+    return go_to_row(y_ + 1);
+  }
+  // CR
+  void carriage_return() {
+    pending_ = false;
+    x_ = 0;
+  }
+  // HT, to the next stop of every eight columns
+  void tab() {
+    pending_ = false;
+    x_ = std::min((x_ / kTabStop + 1) * kTabStop, last_column_);
+  }
+  // The control sequence that ends in `final_byte`, without private marker
+  // or intermediate bytes.
+  void control(uint8_t final_byte, Parameters& parameters);
+  // CSI ? 33 h and CSI ? 33 l, iCE colours on and off; other private modes
+  // have no effect.
+  void private_mode(uint8_t marker, uint8_t final_byte,
+                    Parameters& parameters) {
+    if (marker != '?' || (final_byte != 'h' && final_byte != 'l')) return;
+    int mode = -1, more = -1;
+    parameters.next(&mode);
+    if (mode == 33 && !parameters.next(&more)) ice_ = final_byte == 'h';
+  }
+  // CUU
+  void cursor_up(int n) {
+    pending_ = false;
+    y_ = std::max(y_ - count_of(n), 0);
+  }
+  // CUD
+  void cursor_down(int n) {
+    pending_ = false;
+    go_to_row(y_ + count_of(n));
+  }
+  // CUF
+  void cursor_forward(int n) {
+    pending_ = false;
+    x_ = std::min(x_ + count_of(n), last_column_);
+  }
+  // CUB
+  void cursor_back(int n) {
+    pending_ = false;
+    x_ = std::max(x_ - count_of(n), 0);
+  }
+  // CUP and HVP
+  void cursor_position(int row, int column) {
+    pending_ = false;
+    x_ = std::min(count_of(column) - 1, last_column_);
+    go_to_row(count_of(row) - 1);
+  }
+  // SCOSC, save cursor position
+  void save_cursor() {
+    sx_ = x_;
+    sy_ = y_;
+  }
+  // SCORC, restore cursor position
+  void restore_cursor() {
+    pending_ = false;
+    x_ = sx_;
+    y_ = sy_;
+  }
+  // ED, erase in display: the rows in use so far
+  void erase_in_display(int mode);
+  // EL, erase in line
+  void erase_in_line(int mode);
+  // SGR, select graphic rendition
+  void select_graphic_rendition(Parameters& parameters);
+
+  // The grid: rows_ rows of width_ cells from art_ on. Whole rows that an
+  // erase blanks are blanked when they are next written, or at the end:
+  // repeated erases of a tall screen cost one store a row. The cell they get
+  // is its character and attribute; 0 for none (a blank is never character
+  // 0).
+  uint8_t* const art_;
+  const int width_;
+  const int last_column_;
+  const size_t stride_;
+  const int rows_;
+  std::array<uint16_t, kStandardArtRows> row_fill_;
+  int highest_ = 0;   // the lowest row the cursor stood on
+  int written_ = -1;  // the lowest row anything was written on
+  bool row_limit_ = false;
+
+  // The cursor is always on the grid; at the right edge after drawing the
+  // last column it waits there (pending) and the next character wraps first.
+  int x_ = 0;
+  int y_ = 0;
+  bool pending_ = false;
+  int sx_ = 0;
+  int sy_ = 0;
+
+  Pen pen_;
+  uint8_t attr_ = attribute(Pen{});
+  bool ice_ = false;
+};
+
+const uint8_t* StandardDecoder::draw_run(const uint8_t* p, const uint8_t* end) {
+  if (pending_) {
+    pending_ = false;
+    x_ = 0;
+    if (!go_to_row(y_ + 1)) return nullptr;
+  }
+  settle(y_);
+  const size_t room = static_cast<size_t>(width_ - x_);
+  const uint8_t* const run_end =
+      p + std::min(room, static_cast<size_t>(end - p));
+  const uint8_t* const q =
+      copy_plain_run(p, run_end, kRunStops, row_at(y_) + 2 * x_, attr_);
+  x_ += static_cast<int>(q - p);
+  written_ = std::max(written_, y_);
+  if (x_ > last_column_) {
+    x_ = last_column_;
+    pending_ = true;
+  }
+  return q;
+}
+
+void StandardDecoder::control(uint8_t final_byte, Parameters& parameters) {
+  switch (final_byte) {
+    case 'A':
+      cursor_up(parameters.next_or(1));
+      break;
+    case 'B':
+      cursor_down(parameters.next_or(1));
+      break;
+    case 'C':
+      cursor_forward(parameters.next_or(1));
+      break;
+    case 'D':
+      cursor_back(parameters.next_or(1));
+      break;
+    case 'H':
+    case 'f': {
+      const int row = parameters.next_or(1);
+      cursor_position(row, parameters.next_or(1));
+      break;
+    }
+    case 's':
+      save_cursor();
+      break;
+    case 'u':
+      restore_cursor();
+      break;
+    case 'J':
+      erase_in_display(parameters.next_or(0));
+      break;
+    case 'K':
+      erase_in_line(parameters.next_or(0));
+      break;
+    case 'm':
+      select_graphic_rendition(parameters);
+      break;
+    default:  // every other final: no effect
+      break;
+  }
+}
+
+void StandardDecoder::erase_in_display(int mode) {
+  const int bottom = std::max(highest_, written_);
+  switch (mode) {
+    case 0:
+      erase_cells(y_, x_, last_column_);
+      erase_rows(y_ + 1, bottom);
+      break;
+    case 1:
+      erase_rows(0, y_ - 1);
+      erase_cells(y_, 0, x_);
+      break;
+    case 2:
+      erase_rows(0, bottom);
+      x_ = 0;
+      y_ = 0;
+      pending_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void StandardDecoder::erase_in_line(int mode) {
+  switch (mode) {
+    case 0:
+      erase_cells(y_, x_, last_column_);
+      break;
+    case 1:
+      erase_cells(y_, 0, x_);
+      break;
+    case 2:
+      erase_cells(y_, 0, last_column_);
+      break;
+    default:
+      break;
+  }
+}
+
+void StandardDecoder::select_graphic_rendition(Parameters& parameters) {
+  // Every parameter in order, an empty one being 0. 38 and 48 take a colour
+  // of their own: ;5;n from the 256-colour palette, ;2;r;g;b in 24 bits,
+  // each to the nearest text colour. Their values are never read as
+  // renditions; after any other kind the rest of the sequence cannot be told
+  // apart and is passed over.
+  enum { kRendition, kKind, kIndexed, kDirect, kPassOver } want = kRendition;
+  bool for_back = false;
+  int rgb[3] = {0, 0, 0};
+  int component = 0;
+  int v = -1;
+  while (parameters.next(&v)) {
+    v = std::max(v, 0);
+    switch (want) {
+      case kRendition:
+        if (v == 38 || v == 48) {
+          for_back = v == 48;
+          want = kKind;
+        } else {
+          apply_standard_sgr(pen_, v);
+        }
+        break;
+      case kKind:
+        want = v == 5 ? kIndexed : v == 2 ? kDirect : kPassOver;
+        component = 0;
+        break;
+      case kIndexed:
+        if (v <= 255) (for_back ? pen_.back : pen_.fore) = kColour256[v];
+        want = kRendition;
+        break;
+      case kDirect:
+        rgb[component++] = std::min(v, 255);
+        if (component == 3) {
+          (for_back ? pen_.back : pen_.fore) =
+              nearest_text_colour(rgb[0], rgb[1], rgb[2]);
+          want = kRendition;
+        }
+        break;
+      case kPassOver:
+        break;
+    }
+  }
+  attr_ = attribute(pen_);
+}
+
+StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
+  const uint8_t* const end = p + std::min(length, kStandardMaxBytes);
+  while (p < end && !row_limit_) {
     const uint8_t c = *p;
     if (!kRunStops[c]) {
-      if (pending) {
-        pending = false;
-        x = 0;
-        if (!go_to_row(y + 1)) break;
-      }
-      settle(y);
-      // A run of plain characters up to the right edge.
-      const size_t room = static_cast<size_t>(width - x);
-      const uint8_t* const run_end =
-          p + std::min(room, static_cast<size_t>(end - p));
-      const uint8_t* const q =
-          copy_plain_run(p, run_end, kRunStops, row_at(y) + 2 * x, attr);
-      x += static_cast<int>(q - p);
-      p = q;
-      written = std::max(written, y);
-      if (x > last_column) {
-        x = last_column;
-        pending = true;
-      }
+      p = draw_run(p, end);
+      if (p == nullptr) break;
       continue;
     }
-
     if (c == kEndOfFile) break;
     if (c == kLineFeed) {
       ++p;
-      pending = false;
-      x = 0;
-      if (!go_to_row(y + 1)) break;
+      if (!line_feed()) break;
       continue;
     }
     if (c == kCarriageReturn) {
       ++p;
-      pending = false;
-      x = 0;
+      carriage_return();
       continue;
     }
     if (c == kTab) {
       ++p;
-      pending = false;
-      x = std::min((x / kTabStop + 1) * kTabStop, last_column);
+      tab();
       continue;
     }
 
@@ -346,149 +557,37 @@ StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
     p = q + 1;
     if (intermediate) continue;
     if (marker != 0) {
-      // Of the private modes only iCE colours: ESC[?33h on, ESC[?33l off.
-      if (marker == '?' && (final_byte == 'h' || final_byte == 'l')) {
-        int mode = -1, more = -1;
-        parameters.next(&mode);
-        if (mode == 33 && !parameters.next(&more)) ice = final_byte == 'h';
-      }
-      continue;
-    }
-
-    switch (final_byte) {
-      case 'A':  // CUU, cursor up
-        pending = false;
-        y = std::max(y - count_of(parameters.next_or(1)), 0);
-        break;
-      case 'B':  // CUD, cursor down
-        pending = false;
-        go_to_row(y + count_of(parameters.next_or(1)));
-        break;
-      case 'C':  // CUF, cursor forward
-        pending = false;
-        x = std::min(x + count_of(parameters.next_or(1)), last_column);
-        break;
-      case 'D':  // CUB, cursor back
-        pending = false;
-        x = std::max(x - count_of(parameters.next_or(1)), 0);
-        break;
-      case 'H':    // CUP, cursor position
-      case 'f': {  // HVP, the same
-        pending = false;
-        const int row = count_of(parameters.next_or(1)) - 1;
-        const int column = count_of(parameters.next_or(1)) - 1;
-        x = std::min(column, last_column);
-        go_to_row(row);
-        break;
-      }
-      case 's':  // save cursor position
-        sx = x;
-        sy = y;
-        break;
-      case 'u':  // restore cursor position
-        pending = false;
-        x = sx;
-        y = sy;
-        break;
-      case 'J': {  // ED, erase in display: the rows in use so far
-        const int bottom = std::max(highest, written);
-        switch (parameters.next_or(0)) {
-          case 0:
-            erase_cells(y, x, last_column);
-            erase_rows(y + 1, bottom);
-            break;
-          case 1:
-            erase_rows(0, y - 1);
-            erase_cells(y, 0, x);
-            break;
-          case 2:
-            erase_rows(0, bottom);
-            x = 0;
-            y = 0;
-            pending = false;
-            break;
-          default:
-            break;
-        }
-        break;
-      }
-      case 'K':  // EL, erase in line
-        switch (parameters.next_or(0)) {
-          case 0:
-            erase_cells(y, x, last_column);
-            break;
-          case 1:
-            erase_cells(y, 0, x);
-            break;
-          case 2:
-            erase_cells(y, 0, last_column);
-            break;
-          default:
-            break;
-        }
-        break;
-      case 'm': {  // SGR, every parameter in order, an empty one being 0
-        // 38 and 48 take a colour of their own: ;5;n from the 256-colour
-        // palette, ;2;r;g;b in 24 bits, each to the nearest text colour.
-        // Their values are never read as renditions; after any other kind
-        // the rest of the sequence cannot be told apart and is passed over.
-        enum {
-          kRendition,
-          kKind,
-          kIndexed,
-          kDirect,
-          kPassOver
-        } want = kRendition;
-        bool for_back = false;
-        int rgb[3] = {0, 0, 0};
-        int component = 0;
-        int v = -1;
-        while (parameters.next(&v)) {
-          v = std::max(v, 0);
-          switch (want) {
-            case kRendition:
-              if (v == 38 || v == 48) {
-                for_back = v == 48;
-                want = kKind;
-              } else {
-                apply_standard_sgr(pen, v);
-              }
-              break;
-            case kKind:
-              want = v == 5 ? kIndexed : v == 2 ? kDirect : kPassOver;
-              component = 0;
-              break;
-            case kIndexed:
-              if (v <= 255) (for_back ? pen.back : pen.fore) = kColour256[v];
-              want = kRendition;
-              break;
-            case kDirect:
-              rgb[component++] = std::min(v, 255);
-              if (component == 3) {
-                (for_back ? pen.back : pen.fore) =
-                    nearest_text_colour(rgb[0], rgb[1], rgb[2]);
-                want = kRendition;
-              }
-              break;
-            case kPassOver:
-              break;
-          }
-        }
-        attr = attribute(pen);
-        break;
-      }
-      default:  // every other final: no effect
-        break;
+      private_mode(marker, final_byte, parameters);
+    } else {
+      control(final_byte, parameters);
     }
   }
 
   // Erases reach no lower than the rows in use.
-  const int bottom = std::max(highest, written);
+  const int bottom = std::max(highest_, written_);
   for (int r = 0; r <= bottom; ++r) settle(r);
-  result.ice = ice;
-  const int last = row_limit ? rows - 1 : std::max(highest, written + 1);
-  result.last_row = static_cast<int16_t>(std::min(last, rows - 1));
+  StandardArt result;
+  result.width = static_cast<int16_t>(width_);
+  result.ice = ice_;
+  const int last = row_limit_ ? rows_ - 1 : std::max(highest_, written_ + 1);
+  result.last_row = static_cast<int16_t>(std::min(last, rows_ - 1));
   return result;
+}
+
+}  // namespace
+
+StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
+                            uint8_t* art, size_t art_bytes) {
+  width = std::clamp(width, kArtColumns, kStandardMaxColumns);
+  const size_t stride = static_cast<size_t>(width) * 2;
+  if (art == nullptr || bytes == nullptr ||
+      std::min<size_t>(kStandardArtRows, art_bytes / stride) == 0) {
+    StandardArt result;
+    result.width = static_cast<int16_t>(width);
+    return result;
+  }
+  StandardDecoder decoder(width, art, art_bytes);
+  return decoder.run(bytes, length);
 }
 
 StandardArt decode_standard_file(const uint8_t* file, size_t length,
@@ -498,39 +597,6 @@ StandardArt decode_standard_file(const uint8_t* file, size_t length,
   StandardArt result = decode_standard(file, sauce.data_length,
                                        sauce_ansi_width(sauce), art, art_bytes);
   result.ice = result.ice || sauce_ice(sauce);
-  return result;
-}
-
-StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,
-                            uint8_t* art, size_t art_bytes) {
-  StandardArt result;
-  file_width = std::max(file_width, 1);
-  const int width = std::clamp(file_width, kArtColumns, kStandardMaxColumns);
-  result.width = static_cast<int16_t>(width);
-  const size_t stride = static_cast<size_t>(width) * 2;
-  const size_t rows = std::min<size_t>(kStandardArtRows, art_bytes / stride);
-  const size_t file_row = static_cast<size_t>(file_width) * 2;
-  const size_t kept = static_cast<size_t>(std::min(file_width, width)) * 2;
-  size_t filled = 0;
-  if (cells != nullptr && art != nullptr) {
-    for (; filled < rows && filled * file_row < length; ++filled) {
-      const size_t from = filled * file_row;
-      std::memcpy(art + filled * stride, cells + from,
-                  std::min(kept, length - from));
-    }
-  }
-  result.last_row = static_cast<int16_t>(
-      std::min(std::max<size_t>(filled, kBinMinRows), rows));
-  return result;
-}
-
-StandardArt place_bin_standard(const uint8_t* file, size_t length, uint8_t* art,
-                               size_t art_bytes) {
-  if (file == nullptr) length = 0;
-  const SauceInfo sauce = read_sauce(file, length);
-  StandardArt result = place_bin_cells(file, sauce.data_length,
-                                       sauce_bin_width(sauce), art, art_bytes);
-  result.ice = sauce_ice(sauce);
   return result;
 }
 

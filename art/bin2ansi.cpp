@@ -1,11 +1,13 @@
-// bin2ansi: the file side of the ANSI decoder. One open, one read of the
-// whole file, one close; then the bytes are decoded in memory. Standard mode
-// reads more than one DOS read gives, and its BIN files too.
+// The file side of the loaders, and bin2ansi over them. Classic ANSI: one
+// open, one read of the whole file, one close; then the bytes are decoded in
+// memory. Standard mode reads more than one DOS read gives, and its BIN files
+// too.
 #include <algorithm>
 #include <cstdint>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
+#include "art/loaded_art.h"
 #include "art/sauce.h"
 #include "platform/pc.h"
 
@@ -46,10 +48,13 @@ OpenedFile open_with_buffer(const char* fn, size_t max_bytes) {
 }
 
 // A file's bytes for the standard loaders: its start, up to
-// kStandardMaxBytes, and what its SAUCE record says.
+// kStandardMaxBytes, and the record of a file longer than that.
 struct StandardFile {
   uint8_t* bytes = nullptr;  // null: nothing could be read
   size_t got = 0;
+  // Set when the file is longer than what was read: `sauce` is then its
+  // record, read from its end.
+  bool far_record = false;
   SauceInfo sauce;
 };
 
@@ -83,61 +88,61 @@ StandardFile read_standard(const char* fn) {
     if (pc::lseek(handle, at, pc::SEEK_FROM_START) == at &&
         pc::read(handle, record, kSauceRecordBytes) == kSauceRecordBytes)
       file.sauce = read_sauce(record, kSauceRecordBytes);
-    file.sauce.data_length = got;
-  } else {
-    // A short read: the bytes that arrived are taken as the whole file.
-    file.sauce = read_sauce(temp, got);
+    file.far_record = true;
   }
+  // Otherwise, after a short read too, the bytes that arrived are taken as
+  // the whole file.
   pc::close(handle);
   file.bytes = temp;
   file.got = got;
   return file;
 }
 
-// The standard loaders: the whole file, laid into the art buffer by `place`
-// (the decoder, or the placement of BIN cells) at the width `width_of` reads
-// from its SAUCE record, leaving the rows, width and iCE flag the opener
-// reads.
-using Placement = StandardArt (*)(const uint8_t*, size_t, int, uint8_t*,
-                                  size_t);
-void load_standard(const char* fn, Placement place,
-                   int (*width_of)(const SauceInfo&)) {
-  StandardFile file = read_standard(fn);
-  if (file.bytes == nullptr) return;
-  const StandardArt result = place(file.bytes, file.sauce.data_length,
-                                   width_of(file.sauce), bin, bin_bytes);
-  tottal_y = std::max(tottal_y, result.last_row);
-  tottal_x = result.width;
-  ice_colours = result.ice || sauce_ice(file.sauce);
-  pc::farfree(file.bytes);
-}
-
 }  // namespace
 
-void bin2ansi(const char* fn) {
-  if (fn == nullptr || bin == nullptr) return;
-  if (decoder_mode == DecoderMode::kStandard) {
-    load_standard(fn, decode_standard, sauce_ansi_width);
-    return;
+LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
+                    AnsiState& state, ArtBuffer buffer) {
+  const ArtSource nothing;
+  if (fn == nullptr || buffer.cells == nullptr)
+    return load(nothing, kind, mode, state, buffer);
+  if (mode == DecoderMode::kStandard) {
+    StandardFile file = read_standard(fn);
+    ArtSource source{file.bytes, file.got, std::nullopt};
+    if (file.far_record) source.far_record = file.sauce;
+    const LoadedArt art = load(source, kind, mode, state, buffer);
+    if (file.bytes != nullptr) pc::farfree(file.bytes);
+    return art;
+  }
+  if (kind == ArtKind::kBin) {
+    // Straight into the buffer; a file that cannot be opened leaves it blank.
+    const int handle = pc::open(fn, pc::O_READ_ONLY);
+    if (handle >= 0) {
+      pc::read(handle, buffer.cells,
+               static_cast<unsigned>(
+                   std::min(buffer.bytes, source_bytes_for(kind, mode))));
+      pc::close(handle);
+    }
+    return load(nothing, kind, mode, state, buffer);
   }
   const OpenedFile file = open_with_buffer(fn, kClassicMaxBytes);
-  if (file.bytes == nullptr) return;
+  if (file.bytes == nullptr) return load(nothing, kind, mode, state, buffer);
   const int got =
       pc::read(file.handle, file.bytes, static_cast<unsigned>(file.size));
   pc::close(file.handle);
   // A short read decodes the bytes that did arrive.
-  if (got > 0) {
-    const size_t count = std::min(static_cast<size_t>(got), file.size);
-    decode_classic(file.bytes, count, bin, &tottal_y, &ansi_state);
-  }
+  const ArtSource source{
+      file.bytes, got > 0 ? std::min(static_cast<size_t>(got), file.size) : 0,
+      std::nullopt};
+  const LoadedArt art = load(source, kind, mode, state, buffer);
   pc::farfree(file.bytes);
+  return art;
 }
 
-void readbin(const char* fn) {
+void bin2ansi(const char* fn) {
   if (bin == nullptr) return;
-  // A file that cannot be had shows as a blank screen, as in classic mode.
-  tottal_y = std::max<int16_t>(tottal_y, 25);
-  if (fn != nullptr) load_standard(fn, place_bin_cells, sauce_bin_width);
+  const LoadedArt art =
+      load_file(fn, ArtKind::kAnsi, decoder_mode, ansi_state, {bin, bin_bytes});
+  tottal_y = std::max(tottal_y, art.last_row);
 }
 
 }  // namespace art

@@ -23,15 +23,16 @@ bool has_identifier(const uint8_t* tail, size_t available) {
 
 }  // namespace
 
-void fill_from_sauce(const uint8_t* tail, size_t available,
-                     catalogue::ANSI* entry) {
+SauceTitles titles_from_record(const uint8_t* tail, size_t available) {
+  SauceTitles titles;
   if (has_identifier(tail, available)) {
-    std::memcpy(entry->disc, tail + kSauceTitleOffset, kSauceTitleShown);
-    std::memcpy(entry->author, tail + kSauceAuthorOffset, kSauceAuthorBytes);
-    return;
+    std::memcpy(titles.title, tail + kSauceTitleOffset, kSauceTitleShown);
+    std::memcpy(titles.author, tail + kSauceAuthorOffset, kSauceAuthorBytes);
+    return titles;
   }
-  std::memset(entry->disc, kMiddleDot, kSauceTitleShown);
-  std::memcpy(entry->author, kPlaceholderAuthor, kSauceAuthorBytes);
+  std::memset(titles.title, kMiddleDot, kSauceTitleShown);
+  std::memcpy(titles.author, kPlaceholderAuthor, kSauceAuthorBytes);
+  return titles;
 }
 
 SauceInfo read_sauce(const uint8_t* file, size_t length) {

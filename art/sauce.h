@@ -1,11 +1,10 @@
-// The SAUCE record, the 128-byte trailer of an art file, as the catalogue
-// uses it: the identifier's first three bytes, then title and author.
+// The SAUCE record, the 128-byte trailer of an art file: as the catalogue
+// uses it (the identifier's first three bytes, then title and author), and
+// in full for the standard decoding.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "catalogue/catalogue.h"
 
 namespace art {
 
@@ -19,14 +18,23 @@ constexpr int kSauceUsedBytes = kSauceAuthorOffset + kSauceAuthorBytes;
 // The part of the title that reaches the catalogue (disc bytes 0-24).
 constexpr int kSauceTitleShown = 25;
 
-// Fills `entry`'s author (all 20 bytes) and disc bytes 0-24 from the start of
-// a file's SAUCE record: `tail` holds the first `available` bytes of the
-// file's last 128 (0 for a file shorter than 128 bytes or one that could not
-// be read). The record counts when it starts with 'S', 'A', 'U' and its
-// first kSauceUsedBytes bytes are all there; otherwise the entry gets the
-// placeholder texts. Nothing else of the entry is touched.
-void fill_from_sauce(const uint8_t* tail, size_t available,
-                     catalogue::ANSI* entry);
+// The title and author that reach the catalogue: raw bytes, no terminator.
+struct SauceTitles {
+  uint8_t title[kSauceTitleShown] = {};
+  uint8_t author[kSauceAuthorBytes] = {};
+};
+
+// The titles at the start of a file's SAUCE record: `tail` holds the first
+// `available` bytes of the file's last 128 (0 for a file shorter than 128
+// bytes or one that could not be read). The record counts when it starts with
+// 'S', 'A', 'U' and its first kSauceUsedBytes bytes are all there; otherwise
+// the titles are the placeholder texts, 25 middle dots and "Some Loser".
+SauceTitles titles_from_record(const uint8_t* tail, size_t available);
+// Reads the titles of the file named `fn` through the platform. Only the end
+// of the file is touched: one seek, the identifier a byte at a time (up to
+// the first that does not match), then the fields. A file that cannot be
+// opened gets the placeholders.
+SauceTitles read_titles(const char* fn);
 
 // The rest of the record, for the standard decoding (offsets from the
 // record's first byte; numbers little-endian).

@@ -32,10 +32,10 @@ struct Walk {
 using WalkFunction = Walk (*)(const std::string&, uint8_t*);
 
 int16_t run_classic(const uint8_t* bytes, size_t length, uint8_t* art) {
-  int16_t tottal_y = 0;
+  int16_t last_row = 0;
   art::AnsiState state;
-  art::decode_classic(bytes, length, art, &tottal_y, &state);
-  return tottal_y;
+  art::decode_classic(bytes, length, art, &last_row, &state);
+  return last_row;
 }
 
 int16_t run_standard(const uint8_t* bytes, size_t length, uint8_t* art) {
@@ -75,7 +75,7 @@ Walk walk_classic(const std::string& bytes, uint8_t* art) {
   return {length, length};
 }
 
-// The standard decoding is handed the whole file, as bin2ansi hands it on,
+// The standard decoding is handed the whole file, as load_file hands it on,
 // and finds the SAUCE record itself; it walks the art before the record (or
 // the first 0x1A) up to the byte that reaches the last row of its grid at
 // the record's width.

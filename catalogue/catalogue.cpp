@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "art/art.h"
 #include "platform/pc.h"
 
 namespace catalogue {
@@ -30,6 +29,11 @@ void store_name(int16_t i, const pc::ffblk& blk) {
 
 }  // namespace
 
+void checkacid(const char* fn, int16_t i) {
+  if (i < 0 || static_cast<size_t>(i) >= ansi.size()) return;
+  store_titles(art::read_titles(fn), &ansi[static_cast<size_t>(i)]);
+}
+
 int16_t scanfiles() {
   ansi.assign(kMinEntries, ANSI{});
   status.assign(kMinEntries, 0);
@@ -43,7 +47,7 @@ int16_t scanfiles() {
     // the search still stands on this match.
     char fn[sizeof ansi[tottal].name + 1] = {};
     std::memcpy(fn, ansi[tottal].name, sizeof ansi[tottal].name);
-    art::checkacid(fn, tottal);
+    checkacid(fn, tottal);
     status[tottal] = kKindAnsi;
     ++tottal;
   }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "art/sauce.h"
 
 namespace catalogue {
 
@@ -24,6 +27,18 @@ constexpr int kMaxEntries = 32767;
 // entry 0 exists (and is empty) in an empty catalogue.
 inline std::vector<ANSI> ansi;       // the entries: name, author, title
 inline std::vector<int16_t> status;  // each entry's kind: kKindAnsi, kKindBin
+
+// Puts `titles` into `entry`: all 20 bytes of its author, bytes 0-24 of its
+// disc. Nothing else of the entry is touched.
+inline void store_titles(const art::SauceTitles& titles, ANSI* entry) {
+  std::memcpy(entry->disc, titles.title, sizeof titles.title);
+  std::memcpy(entry->author, titles.author, sizeof titles.author);
+}
+
+// Checks the file named `fn` for its SAUCE record and fills the author and
+// title of entry `i` from it, or with the placeholder texts when it has none.
+// An index outside the tables is left alone, and its file is not opened.
+void checkacid(const char* fn, int16_t i);
 
 // Scans the current folder into the tables; returns tottal, the number of
 // entries in use.

@@ -15,11 +15,10 @@
 #include <vector>
 
 #include "art/art.h"
-#include "catalogue/catalogue.h"
+#include "art/loaded_art.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
@@ -103,52 +102,6 @@ bool has_bin_extension(const std::string& file) {
   return tail == ".BIN";
 }
 
-// Makes a machine current for the length of a load and puts it and the art
-// globals back afterwards, so that a load inside a test or a running program
-// disturbs nothing.
-class ScopedMachine {
- public:
-  ScopedMachine()
-      : machine_(std::make_unique<pc::Machine>()),
-        previous_(&pc::Machine::current()),
-        previous_fmode_(pc::_fmode),
-        previous_bin_(art::bin),
-        previous_bin_bytes_(art::bin_bytes),
-        previous_rows_(art::tottal_y),
-        previous_width_(art::tottal_x),
-        previous_ice_(art::ice_colours),
-        previous_state_(art::ansi_state) {
-    pc::Machine::make_current(machine_.get());
-    // Untranslated file mode, as the program sets it at start-up.
-    pc::_fmode = pc::O_BINARY_MODE;
-  }
-  ~ScopedMachine() {
-    art::ansi_state = previous_state_;
-    art::bin = previous_bin_;
-    art::bin_bytes = previous_bin_bytes_;
-    art::tottal_y = previous_rows_;
-    art::tottal_x = previous_width_;
-    art::ice_colours = previous_ice_;
-    pc::_fmode = previous_fmode_;
-    pc::Machine::make_current(previous_);
-  }
-  ScopedMachine(const ScopedMachine&) = delete;
-  ScopedMachine& operator=(const ScopedMachine&) = delete;
-
-  pc::Machine& machine() { return *machine_; }
-
- private:
-  std::unique_ptr<pc::Machine> machine_;
-  pc::Machine* previous_;
-  int previous_fmode_;
-  uint8_t* previous_bin_;
-  size_t previous_bin_bytes_;
-  int16_t previous_rows_;
-  int16_t previous_width_;
-  bool previous_ice_;
-  art::AnsiState previous_state_;
-};
-
 }  // namespace
 
 bool load_art_file(const std::string& file, ArtFile* art) {
@@ -156,29 +109,45 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   const std::string name = path.filename().string();
   if (name.empty()) return false;
 
-  ScopedMachine scope;
-  scope.machine().files.set_source(
-      std::make_unique<SingleFileSource>(file, name));
-  const std::vector<pc::DosEntry>& entries = scope.machine().files.entries();
-  if (entries.empty()) return false;
-  // The name the catalogue would hold, as the opener hands it on.
-  const std::string dos_name = entries.front().short_name;
-  const int probe = pc::open(dos_name.c_str(), pc::O_READ_ONLY);
-  if (probe < 0) return false;
-  pc::close(probe);
+  SingleFileSource source(file, name);
+  if (source.list().empty()) return false;
+  const std::unique_ptr<pc::DosStream> stream = source.open(name);
+  if (!stream) return false;
+
+  // As much of the file as its loader takes, read as the program would read
+  // it: a file longer than that has its record read from its end apart.
+  const art::ArtKind kind =
+      has_bin_extension(file) ? art::ArtKind::kBin : art::ArtKind::kAnsi;
+  const art::DecoderMode mode = art::decoder_mode;
+  const int64_t length = std::max<int64_t>(stream->length(), 0);
+  const size_t wanted = static_cast<size_t>(std::min<int64_t>(
+      length, static_cast<int64_t>(art::source_bytes_for(kind, mode))));
+  std::vector<uint8_t> bytes(wanted);
+  const int64_t got = wanted > 0 ? stream->read_at(0, bytes.data(), wanted) : 0;
+  art::ArtSource art_source{bytes.data(),
+                            static_cast<size_t>(std::max<int64_t>(got, 0)),
+                            std::nullopt};
+  if (mode == art::DecoderMode::kStandard && got > 0 &&
+      static_cast<size_t>(got) == wanted &&
+      static_cast<int64_t>(wanted) < length) {
+    uint8_t record[art::kSauceRecordBytes];
+    art_source.far_record =
+        stream->read_at(length - art::kSauceRecordBytes, record,
+                        sizeof record) == art::kSauceRecordBytes
+            ? art::read_sauce(record, sizeof record)
+            : art::SauceInfo{};
+  }
 
   // Each file is decoded as the first one opened after start-up, into the
   // buffer the program allocates for its decoding mode.
-  art::ansi_state = art::AnsiState{};
-  art->cells.assign(art::art_bytes_for(art::decoder_mode), 0);
-  art::bin = art->cells.data();
-  art::bin_bytes = art->cells.size();
-  art->width = program::load_entry(
-      dos_name.c_str(),
-      has_bin_extension(file) ? catalogue::kKindBin : catalogue::kKindAnsi);
-  art->rows = art::tottal_y;
-  art->ice =
-      art::decoder_mode == art::DecoderMode::kStandard && art::ice_colours;
+  art::AnsiState state;
+  art->cells.assign(art::art_bytes_for(mode), 0);
+  const art::LoadedArt loaded = art::load(
+      art_source, kind, mode, state, {art->cells.data(), art->cells.size()});
+  art->width = loaded.width;
+  art->rows = program::viewer_rows(loaded.last_row, loaded.width,
+                                   art->cells.size(), mode);
+  art->ice = mode == art::DecoderMode::kStandard && loaded.ice;
   return true;
 }
 

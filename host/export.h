@@ -31,9 +31,10 @@ struct ArtFile {
   bool ice = false;            // attribute bit 7 a bright background
 };
 
-// Loads `file` as the opener would, the file's folder seen as DOS sees it,
-// with the decoding of art::decoder_mode and the buffer of that mode. False
-// when the file cannot be opened.
+// Loads `file` as the opener would, with the decoding of art::decoder_mode
+// and the buffer of that mode, as the first file after start-up: the bytes
+// its loader takes are read here and loaded from memory. False when it is
+// not an ordinary file or cannot be opened.
 bool load_art_file(const std::string& file, ArtFile* art);
 
 }  // namespace host

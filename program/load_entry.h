@@ -1,18 +1,27 @@
 // Loading one art file into the art buffer, as the opener hands it to the
-// viewer; --export loads its file the same way.
+// viewer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "art/ansi_state.h"
+#include "art/loaded_art.h"
 
 namespace program {
 
 // Loads the file `fn` of catalogue kind `kind` (ANSI or BIN) into art::bin
 // with the decoding of art::decoder_mode. The buffer is cleared first
 // (art::bin_bytes of it in standard mode, the classic 64000 bytes
-// otherwise), the art's width and iCE colours start at 80 columns and off,
-// and art::tottal_y ends as the rows handed to the viewer: a full window at
-// least, never more than the buffer holds at the art's width. Returns the
-// art's width in cells, the stride of its rows.
-int16_t load_entry(const char* fn, int16_t kind);
+// otherwise), and art::tottal_y ends as the rows handed to the viewer. The
+// art's width (the stride of its rows) and iCE flag are in the result: 80
+// columns and off in classic mode.
+art::LoadedArt load_entry(const char* fn, int16_t kind);
+
+// The rows handed to the viewer for art whose loader reached row `last_row`:
+// a full window at least, never more than `buffer_bytes` hold at `width`
+// cells a row (400 rows in classic mode).
+int16_t viewer_rows(int16_t last_row, int16_t width, size_t buffer_bytes,
+                    art::DecoderMode mode);
 
 }  // namespace program

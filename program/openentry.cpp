@@ -52,7 +52,8 @@ void openentry(int16_t k) {
     kind = catalogue::status[k];
   }
 
-  const int16_t width = load_entry(fn, kind);
+  const art::LoadedArt loaded = load_entry(fn, kind);
+  const int16_t width = loaded.width;
 
   pc::textmode(kViewMode);
   if (palette::color == 1) {
@@ -66,7 +67,7 @@ void openentry(int16_t k) {
   // iCE colours: bit 7 of an attribute brightens the background for as long
   // as the viewer runs. The mode set just made leaves the flip-flop
   // anywhere; after the viewer, its last wait for a retrace has reset it.
-  const bool ice = standard && art::ice_colours;
+  const bool ice = standard && loaded.ice;
   if (ice) set_blink(false, true);
   display::view_ansi(art::bin, art::tottal_y, width);
   if (ice) set_blink(true, false);

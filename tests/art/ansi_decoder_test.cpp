@@ -19,7 +19,7 @@ using namespace std::string_literals;
 
 struct Decoded {
   std::vector<uint8_t> cells = std::vector<uint8_t>(kArtBytes, 0);
-  int16_t tottal_y = 0;
+  int16_t last_row = 0;
   AnsiState state;
 
   uint8_t ch(int row, int col) const { return cells[row * 160 + col * 2]; }
@@ -36,7 +36,7 @@ struct Decoded {
   }
   void decode(std::string_view bytes) {
     decode_classic(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                   cells.data(), &tottal_y, &state);
+                   cells.data(), &last_row, &state);
   }
 };
 
@@ -52,7 +52,7 @@ struct MarkerCase {
   const char* name;
   std::string bytes;  // ends with '@', written once
   int row, col;       // where the '@' must be
-  int tottal_y;
+  int last_row;
 };
 void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
 
@@ -65,7 +65,7 @@ TEST_P(Marker, LandsWhereTheCursorStood) {
   int markers = 0;
   for (int i = 0; i < kArtBytes; i += 2) markers += d.cells[i] == '@';
   EXPECT_EQ(markers, 1);
-  EXPECT_EQ(d.tottal_y, c.tottal_y);
+  EXPECT_EQ(d.last_row, c.last_row);
 }
 
 // clang-format off
@@ -135,7 +135,7 @@ TEST(Decoder, QuestionMarkSequenceRunsOnToH) {
   const Decoded d = decoded("ab\x1b[?7lHi");
   EXPECT_EQ(d.ch(6, 2), 'i');
   EXPECT_EQ(d.written().size(), 3u);
-  EXPECT_EQ(d.tottal_y, 6);
+  EXPECT_EQ(d.last_row, 6);
 }
 
 TEST(Decoder, PlainCellsTakeTheBytesAndCurrentColours) {
@@ -170,7 +170,7 @@ TEST(Decoder, NothingIsDrawnOffTheGrid) {
   std::vector<std::pair<int, int>> expected;
   for (int col = 0; col < 60; ++col) expected.emplace_back(0, col);
   EXPECT_EQ(d.written(), expected);  // 240 z on rows -3 to -1, 60 on row 0
-  EXPECT_EQ(d.tottal_y, 0);
+  EXPECT_EQ(d.last_row, 0);
 }
 
 // Colours: the attribute of the 'X' after the sequences.
@@ -261,7 +261,7 @@ TEST(Decoder, RunsOfTextWrapFromEveryColumn) {
       if (++c == 80) ++row, c = 0;
     }
     EXPECT_EQ(d.written().size(), text.size()) << col;
-    EXPECT_EQ(d.tottal_y, row) << col;
+    EXPECT_EQ(d.last_row, row) << col;
   }
 }
 
@@ -304,7 +304,7 @@ struct EndCase {
   const char* name;
   std::string bytes;
   size_t cells_written;  // the cells "ab" before the end
-  int tottal_y;
+  int last_row;
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -319,7 +319,7 @@ TEST_P(End, StopsWithoutEffect) {
   start.i2 = 22;
   const Decoded d = decoded(c.bytes, start);
   EXPECT_EQ(d.written().size(), c.cells_written);
-  EXPECT_EQ(d.tottal_y, c.tottal_y);
+  EXPECT_EQ(d.last_row, c.last_row);
   EXPECT_EQ(d.state.fore, 3);
   EXPECT_EQ(d.state.sx, 4);
   EXPECT_EQ(d.state.i1, 11);
@@ -346,9 +346,9 @@ INSTANTIATE_TEST_SUITE_P(DataEnd, End, testing::ValuesIn(kEndCases),
 
 TEST(Decoder, EmptyDataLeavesTottalYAsItWas) {
   Decoded d;
-  d.tottal_y = 7;
+  d.last_row = 7;
   d.decode("");
-  EXPECT_EQ(d.tottal_y, 7);
+  EXPECT_EQ(d.last_row, 7);
 }
 
 TEST(Decoder, DecodesAtMost65535Bytes) {
@@ -359,14 +359,14 @@ TEST(Decoder, DecodesAtMost65535Bytes) {
   EXPECT_EQ(d.ch(0, 1), 0);
 }
 
-// Rows: N lines give tottal_y N; the grid ends at row 399.
+// Rows: N lines give last_row N; the grid ends at row 399.
 TEST(Decoder, LinesGiveTheRowAfterTheLast) {
   for (const char* line_end : {"\r\n", "\n"}) {
     for (int lines : {1, 9, 399}) {
       std::string bytes;
       for (int i = 0; i < lines; ++i) bytes += "line" + std::string(line_end);
       const Decoded d = decoded(bytes);
-      EXPECT_EQ(d.tottal_y, lines) << lines;
+      EXPECT_EQ(d.last_row, lines) << lines;
       EXPECT_EQ(d.ch(lines - 1, 0), 'l');
     }
   }
@@ -391,7 +391,7 @@ TEST(Decoder, RowLimit) {
   };
   for (const Case& c : cases) {
     const Decoded d = decoded(c.bytes);
-    EXPECT_EQ(d.tottal_y, 399) << c.name;
+    EXPECT_EQ(d.last_row, 399) << c.name;
     const auto written = d.written();
     if (c.last_row_written < 0) {
       EXPECT_TRUE(written.empty()) << c.name;
@@ -427,7 +427,7 @@ TEST(Decoder, SavedCursorCarriesOverToTheNextFile) {
   second.state = first.state;
   second.decode("\x1b[u@");
   EXPECT_EQ(second.ch(4, 9), '@');
-  EXPECT_EQ(second.tottal_y, 4);
+  EXPECT_EQ(second.last_row, 4);
   // With nothing saved, a restore goes to row 0, column 0.
   EXPECT_EQ(decoded("ab\r\n\x1b[u@").ch(0, 0), '@');
 }

@@ -2,6 +2,7 @@
 // string decoded in both modes, with the cells and rows each must give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
+#include "art/loaded_art.h"
 #include "art/sauce.h"
 #include "art_folder.h"
 
@@ -544,22 +546,27 @@ class StandardFiles : public ArtFolder {
     bin = buffer_.data();
     bin_bytes = buffer_.size();
     tottal_y = 0;
-    tottal_x = kArtColumns;
-    ice_colours = false;
     decoder_mode = DecoderMode::kStandard;
   }
   void TearDown() override {
     decoder_mode = DecoderMode::kClassic;
     bin = nullptr;
     bin_bytes = kArtBytes;
-    tottal_x = kArtColumns;
-    ice_colours = false;
     ArtFolder::TearDown();
   }
+  LoadedArt load(const char* fn, ArtKind kind) {
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+    AnsiState state;
+    const LoadedArt art = load_file(fn, kind, DecoderMode::kStandard, state,
+                                    {buffer_.data(), buffer_.size()});
+    width_ = art.width;
+    return art;
+  }
   uint8_t ch(int row, int col) const {
-    return buffer_[(static_cast<size_t>(row) * tottal_x + col) * 2];
+    return buffer_[(static_cast<size_t>(row) * width_ + col) * 2];
   }
   std::vector<uint8_t> buffer_;
+  int width_ = kArtColumns;
 };
 
 TEST_F(StandardFiles, LongWideIceFileThroughBin2ansi) {
@@ -567,23 +574,23 @@ TEST_F(StandardFiles, LongWideIceFileThroughBin2ansi) {
   write("WIDE.ANS", std::string(1000, '\n') + std::string(69000, '\r') +
                         std::string(150, 'z') + "\x1a" + sauce(160, 1));
   bin2ansi("WIDE.ANS");
-  EXPECT_EQ(tottal_x, 160);
-  EXPECT_TRUE(ice_colours);
-  EXPECT_EQ(ch(1000, 149), 'z');
   EXPECT_EQ(tottal_y, 1001);
+  const LoadedArt art = load("WIDE.ANS", ArtKind::kAnsi);
+  EXPECT_EQ(art.width, 160);
+  EXPECT_TRUE(art.ice);
+  EXPECT_EQ(ch(1000, 149), 'z');
+  EXPECT_EQ(art.last_row, 1001);
 }
 
-TEST_F(StandardFiles, BinFileThroughReadbin) {
+TEST_F(StandardFiles, BinFile) {
   std::string cells(80 * 2 * 40, 'b');
   write("TALL.BIN", cells);
-  readbin("TALL.BIN");
-  EXPECT_EQ(tottal_y, 40);
-  EXPECT_EQ(tottal_x, 80);
+  const LoadedArt art = load("TALL.BIN", ArtKind::kBin);
+  EXPECT_EQ(art.last_row, 40);
+  EXPECT_EQ(art.width, 80);
   EXPECT_EQ(ch(39, 79), 'b');
   // A file that is not there: a blank screen.
-  tottal_y = 0;
-  readbin("NONE.BIN");
-  EXPECT_EQ(tottal_y, 25);
+  EXPECT_EQ(load("NONE.BIN", ArtKind::kBin).last_row, 25);
 }
 
 TEST_F(StandardFiles, MissingOrEmptyFileChangesNothing) {
@@ -591,7 +598,13 @@ TEST_F(StandardFiles, MissingOrEmptyFileChangesNothing) {
   bin2ansi("EMPTY.ANS");
   bin2ansi("NONE.ANS");
   EXPECT_EQ(tottal_y, 0);
-  EXPECT_EQ(tottal_x, 80);
+  for (uint8_t b : buffer_) ASSERT_EQ(b, 0);
+  for (const char* name : {"EMPTY.ANS", "NONE.ANS"}) {
+    const LoadedArt art = load(name, ArtKind::kAnsi);
+    EXPECT_EQ(art.width, 80) << name;
+    EXPECT_EQ(art.last_row, 0) << name;
+    EXPECT_FALSE(art.ice) << name;
+  }
   for (uint8_t b : buffer_) ASSERT_EQ(b, 0);
 }
 

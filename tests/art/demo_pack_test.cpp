@@ -7,7 +7,7 @@
 
 #include "art/ansi_state.h"
 #include "art/art.h"
-#include "catalogue/catalogue.h"
+#include "art/sauce.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -69,9 +69,8 @@ TEST_P(DemoPack, DecodesItsKnownCellAndRows) {
 
 TEST_P(DemoPack, CarriesItsTitleOrThePlaceholder) {
   const Piece& p = GetParam();
-  catalogue::ansi.assign(100, catalogue::ANSI{});
-  checkacid(p.name, 0);
-  const std::string disc(catalogue::ansi[0].disc, 25);
+  const SauceTitles titles = read_titles(p.name);
+  const std::string disc(reinterpret_cast<const char*>(titles.title), 25);
   const std::string want = p.title;
   if (want.empty()) {
     EXPECT_EQ(disc, std::string(25, '\xFA'));

@@ -31,8 +31,8 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-void check_left(const art::AnsiState& s, int16_t tottal_y) {
-  check(tottal_y >= 0 && tottal_y < art::kArtRows);
+void check_left(const art::AnsiState& s, int16_t last_row) {
+  check(last_row >= 0 && last_row < art::kArtRows);
   check(s.fore >= 0 && s.fore <= 15 && s.back >= 0 && s.back <= 7);
   for (int v : {s.i1, s.i2, s.i3, s.i4}) check(v >= 0 && v <= 999);
   // A position is saved at the start of a step, always on or above and
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(cells.get(), 0, art::kArtBytes);
     art::AnsiState state;
     for (int file = 0; file < 2; ++file) {
-      int16_t tottal_y = 0;
-      decoder.decode(data, size, cells.get(), &tottal_y, &state);
-      check_left(state, tottal_y);
+      int16_t last_row = 0;
+      decoder.decode(data, size, cells.get(), &last_row, &state);
+      check_left(state, last_row);
     }
     // Attributes are back * 16 + fore: bit 7 is never set.
     const uint8_t* bytes = cells.get();

@@ -1,4 +1,5 @@
-// Fuzz target: the SAUCE record test and the copy into a catalogue entry.
+// Fuzz target: the SAUCE record test and the titles' copy into a catalogue
+// entry.
 // The first input byte is how many of the last 128 bytes a read delivered
 // (a short read below 128); the rest is the file.
 #include <algorithm>
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(tail.get(), file + length - art::kSauceRecordBytes, available);
 
   std::vector<catalogue::ANSI> entries(3, catalogue::ANSI{});
-  art::fill_from_sauce(tail.get(), available, &entries[1]);
+  catalogue::store_titles(art::titles_from_record(tail.get(), available),
+                          &entries[1]);
 
   for (int k : {0, 2}) {
     check(all_zero(entries[k].name, 12) && all_zero(entries[k].author, 20) &&

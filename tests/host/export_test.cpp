@@ -359,6 +359,23 @@ TEST(ExportStandard, WideAndTallArtComeOutWhole) {
   expect_mosaic(bin, 25, 80, 8);
 }
 
+// A file longer than the standard decoding takes: its start is the art, and
+// its record, far beyond, still gives the width and iCE colours.
+TEST(ExportStandard, LongFileTakesItsRecordFromItsEnd) {
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  TempDir dir;
+  write_bytes(
+      dir / "long.ans",
+      std::string(150, 'z') + std::string(5 << 20, '\r') + ansi_sauce(160, 1));
+  host::ArtFile art;
+  ASSERT_TRUE(host::load_art_file((dir / "long.ans").string(), &art));
+  EXPECT_EQ(art.width, 160);
+  EXPECT_TRUE(art.ice);
+  EXPECT_EQ(art.rows, 26);
+  EXPECT_EQ(art.cells[2 * 149], 'z');
+  EXPECT_EQ(art.cells[2 * 150], 0);
+}
+
 // Rows handed to the viewer in standard mode: the rows reached, at least a
 // window, at most the 2000 that the buffer holds; the picture shows all but
 // the last.

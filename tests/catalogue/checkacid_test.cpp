@@ -1,7 +1,6 @@
-// The SAUCE reader: which file endings count as a record, and what reaches
-// the catalogue entry, through real files and on bytes in memory.
-#include "art/sauce.h"
-
+// The SAUCE titles of the catalogue: which file endings count as a record,
+// and what reaches the catalogue entry, through real files and on bytes in
+// memory.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,11 +10,14 @@
 #include <vector>
 
 #include "art/art.h"
-#include "art_folder.h"
+#include "art/sauce.h"
 #include "catalogue/catalogue.h"
+#include "tests/art/art_folder.h"
 
-namespace art {
+namespace catalogue {
 namespace {
+
+using art::ArtFolder;
 
 using namespace std::string_literals;
 
@@ -183,18 +185,18 @@ TEST_F(Checkacid, IndexOutsideTheTablesIsLeftAlone) {
 
 // The record test on the bytes that arrived: a read that came up short
 // anywhere in the 62 bytes means no record.
-TEST(FillFromSauce, RecordCountsOnlyWhenAllOfItArrived) {
+TEST(TitlesFromRecord, RecordCountsOnlyWhenAllOfItArrived) {
   const std::string r = record(kTitle35, kAuthor20);
   const auto* tail = reinterpret_cast<const uint8_t*>(r.data());
   for (size_t available : {0u, 1u, 3u, 7u, 41u, 61u}) {
     catalogue::ANSI e{};
-    fill_from_sauce(tail, available, &e);
+    store_titles(art::titles_from_record(tail, available), &e);
     EXPECT_EQ(title_of(e), kDots25) << available;
     EXPECT_EQ(author_of(e), kLoser) << available;
   }
   for (size_t available : {62u, 128u}) {
     catalogue::ANSI e{};
-    fill_from_sauce(tail, available, &e);
+    store_titles(art::titles_from_record(tail, available), &e);
     EXPECT_EQ(title_of(e), kTitle35.substr(0, 25)) << available;
     EXPECT_EQ(author_of(e), kAuthor20) << available;
     EXPECT_TRUE(tail_of_disc_zero(e));
@@ -202,4 +204,4 @@ TEST(FillFromSauce, RecordCountsOnlyWhenAllOfItArrived) {
 }
 
 }  // namespace
-}  // namespace art
+}  // namespace catalogue

@@ -1,10 +1,10 @@
-// checkacid: the file side of the SAUCE reader. Only the end of the file is
+// The file side of the SAUCE reader's titles. Only the end of the file is
 // touched: one seek, the identifier a byte at a time, then the fields.
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
-#include "art/art.h"
 #include "art/sauce.h"
-#include "catalogue/catalogue.h"
 #include "platform/pc.h"
 
 namespace art {
@@ -36,8 +36,7 @@ size_t read_record_start(int handle, uint8_t* tail) {
 
 }  // namespace
 
-void checkacid(const char* fn, int16_t i) {
-  if (i < 0 || static_cast<size_t>(i) >= catalogue::ansi.size()) return;
+SauceTitles read_titles(const char* fn) {
   uint8_t tail[kSauceUsedBytes] = {};
   size_t got = 0;
   const int handle = fn != nullptr ? pc::open(fn, pc::O_READ_ONLY) : -1;
@@ -45,7 +44,7 @@ void checkacid(const char* fn, int16_t i) {
     got = read_record_start(handle, tail);
     pc::close(handle);
   }
-  fill_from_sauce(tail, got, &catalogue::ansi[static_cast<size_t>(i)]);
+  return titles_from_record(tail, got);
 }
 
 }  // namespace art

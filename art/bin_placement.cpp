@@ -1,0 +1,51 @@
+// The standard placement of BIN files: rows of raw cells, as wide as the
+// file's SAUCE record says, copied into the art buffer.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "art/ansi_decoder.h"
+#include "art/art.h"
+#include "art/sauce.h"
+
+namespace art {
+namespace {
+
+constexpr int kBinMinRows = 25;  // a BIN file is a screen at least
+
+}  // namespace
+
+StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,
+                            uint8_t* art, size_t art_bytes) {
+  StandardArt result;
+  file_width = std::max(file_width, 1);
+  const int width = std::clamp(file_width, kArtColumns, kStandardMaxColumns);
+  result.width = static_cast<int16_t>(width);
+  const size_t stride = static_cast<size_t>(width) * 2;
+  const size_t rows = std::min<size_t>(kStandardArtRows, art_bytes / stride);
+  const size_t file_row = static_cast<size_t>(file_width) * 2;
+  const size_t kept = static_cast<size_t>(std::min(file_width, width)) * 2;
+  size_t filled = 0;
+  if (cells != nullptr && art != nullptr) {
+    for (; filled < rows && filled * file_row < length; ++filled) {
+      const size_t from = filled * file_row;
+      std::memcpy(art + filled * stride, cells + from,
+                  std::min(kept, length - from));
+    }
+  }
+  result.last_row = static_cast<int16_t>(
+      std::min(std::max<size_t>(filled, kBinMinRows), rows));
+  return result;
+}
+
+StandardArt place_bin_standard(const uint8_t* file, size_t length, uint8_t* art,
+                               size_t art_bytes) {
+  if (file == nullptr) length = 0;
+  const SauceInfo sauce = read_sauce(file, length);
+  StandardArt result = place_bin_cells(file, sauce.data_length,
+                                       sauce_bin_width(sauce), art, art_bytes);
+  result.ice = sauce_ice(sauce);
+  return result;
+}
+
+}  // namespace art

@@ -1,0 +1,77 @@
+// Loading a piece of art: the bytes of a file in, the cells of an art buffer
+// and what the file said about their shape out. The core works on bytes in
+// memory; load_file reads a file through the PC the program runs on, the way
+// the program reads it, and hands the bytes on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "art/ansi_state.h"
+#include "art/art.h"
+#include "art/sauce.h"
+
+namespace art {
+
+// The formats a loader reads. Each is a loader over memory into LoadedArt.
+enum class ArtKind : uint8_t {
+  kAnsi,  // ANSI escape-coded text
+  kBin,   // raw cells, character then attribute
+};
+
+// The memory a loader writes its cells into, handed in by the caller and
+// cleared by it as it sees fit: a loader writes only the cells the art gives.
+struct ArtBuffer {
+  uint8_t* cells = nullptr;
+  size_t bytes = 0;
+};
+
+// A file's bytes in memory. `bytes` is the whole file as a rule; when it is
+// only the start of a longer one, `far_record` is that file's SAUCE record as
+// read from its real end (a default SauceInfo when that could not be read),
+// and all of `bytes` is art.
+struct ArtSource {
+  const uint8_t* bytes = nullptr;
+  size_t length = 0;
+  std::optional<SauceInfo> far_record;
+};
+
+// What a load leaves: cells in the buffer, rows of `width` cells from
+// `cells` on, and their shape.
+struct LoadedArt {
+  uint8_t* cells = nullptr;  // the buffer that was handed in
+  int16_t width = kArtColumns;
+  // The last row the loader reached, counted from 0: what the program keeps
+  // in tottal_y while an entry loads. 25 for a BIN file in classic mode, and
+  // at least 25 for one in standard mode.
+  int16_t last_row = 0;
+  bool ice = false;  // attribute bit 7 a bright background, not blinking
+  SauceInfo sauce;   // the file's record, in standard mode
+};
+
+// The most of a file that a loader of `kind` in `mode` takes: the classic
+// ANSI decoding 65535 bytes, a classic BIN file its first 4000, the standard
+// loaders 4 MiB.
+size_t source_bytes_for(ArtKind kind, DecoderMode mode);
+
+// Loads `source` as `kind` with the decoding of `mode` into `buffer`.
+// Classic mode wants a buffer of kArtBytes (400 rows of 80 cells) and uses
+// and leaves `state` as the file leaves it; standard mode lays the art out at
+// the width the SAUCE record gives, as many rows as the buffer holds up to
+// kStandardArtRows, and starts from a state of its own. An empty source
+// loads as a file that could not be read: no cells, row 0 for ANSI, 25 for
+// BIN.
+LoadedArt load(const ArtSource& source, ArtKind kind, DecoderMode mode,
+               AnsiState& state, ArtBuffer buffer);
+
+// Opens and reads the file named `fn` through the platform, as the program
+// does (one read of at most 65535 bytes for classic ANSI, 4000 bytes
+// straight into the buffer for classic BIN, reads of at most 65535 bytes up
+// to 4 MiB and the record from the file's end for standard mode), and loads
+// what was read. A file that cannot be opened or read, and an empty one,
+// load as an empty source.
+LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
+                    AnsiState& state, ArtBuffer buffer);
+
+}  // namespace art
