@@ -43,7 +43,7 @@ std::pair<int, int> terminal_size() {
   winsize ws{};
   if (::ioctl(session.out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 ||
       ws.ws_row == 0) {
-    return {terminal::kColumns, terminal::kRows};  // a line without a size
+    return {kScreenColumns, kScreenRows};  // a line without a size
   }
   return {ws.ws_col, ws.ws_row};
 }
@@ -96,9 +96,8 @@ class TerminalBackend final : public Backend {
     // prompt that started packview on the line above.
     default_shell_screen(machine);
     if (!cursor_found_) return;
-    const int row = std::clamp(cursor_found_->first, 1, terminal::kRows) - 1;
-    const int col =
-        std::clamp(cursor_found_->second, 1, terminal::kColumns) - 1;
+    const int row = std::clamp(cursor_found_->first, 1, kScreenRows) - 1;
+    const int col = std::clamp(cursor_found_->second, 1, kScreenColumns) - 1;
     if (row != 1) {
       if (row > 1) {
         std::copy_n(machine.text.begin(), kRowBytes,

@@ -238,8 +238,9 @@ void WindowBackend::attach(Machine& machine) {
   }
   default_shell_screen(machine);
   if (settings_.cursor_given) {
-    machine.place_cursor(std::clamp(settings_.cursor_col, 1, 80) - 1,
-                         std::clamp(settings_.cursor_row, 1, 25) - 1);
+    machine.place_cursor(
+        std::clamp(settings_.cursor_col, 1, kScreenColumns) - 1,
+        std::clamp(settings_.cursor_row, 1, kScreenRows) - 1);
   }
 }
 
