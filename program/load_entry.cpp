@@ -11,8 +11,9 @@ namespace program {
 
 namespace {
 
-constexpr unsigned kBinBytes = 4000;  // a BIN file shows its first 25 rows
-constexpr int16_t kBinRows = 25;
+// A BIN file shows its first screen.
+constexpr unsigned kBinBytes = pc::kScreenBytes;
+constexpr int16_t kBinRows = pc::kScreenRows;
 constexpr int16_t kViewerMinRows = 26;  // the presenter's window
 
 // The file as the classic program reads it: its entry's ANSI or BIN bytes
