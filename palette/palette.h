@@ -7,12 +7,12 @@
 
 namespace palette {
 
-// Standard colours, grey scale, and the standard colours again as the
-// viewer's own copy; 16 entries of red, green, blue, 6 bits each. Entry n
-// belongs to text colour n.
-extern const int8_t npal[48];
+// Standard colours (pc::kStandardColours), grey scale, and the standard
+// colours again as the viewer's own table; 16 entries of red, green, blue,
+// 6 bits each. Entry n belongs to text colour n.
+extern const int8_t (&npal)[48];
 extern const int8_t dpal[48];
-extern const int8_t vpal[48];
+extern const int8_t (&vpal)[48];
 
 // Colour mode: 0 normal, 1 grey scale, 2 flat grey. Written by the menu loop
 // while no keyboard handler is installed and by the viewer's F6 step while
