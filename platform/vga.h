@@ -18,6 +18,12 @@ constexpr int kScreenBytes = kScreenRows * kRowBytes;  // 4000
 constexpr int kCellLines = 16;                         // scan lines a row
 constexpr int kScanLines = kScreenRows * kCellLines;   // 400
 
+// Timing: 70 frames a second of 449 lines each, of which the vertical retrace
+// (input status register 1, bit 3) lasts 2.
+constexpr int kRefreshHz = 70;
+constexpr int kFrameLines = 449;
+constexpr int kRetraceLines = 2;
+
 // ---------------------------------------------------------------------------
 // Ports.
 constexpr uint16_t kKeyboardData = 0x60;    // keyboard controller data port

@@ -23,11 +23,12 @@ namespace {
 
 using terminal::session;
 
-// The VGA's 400-line text mode refreshes 70 times a second; its vertical
-// retrace lasts two of 449 lines.
+// The retrace clock runs at the text mode's refresh rate; each retrace lasts
+// its share of a frame's lines.
 constexpr int64_t kSecondNs = 1'000'000'000;
-constexpr int64_t kRetracesPerSecond = 70;
-constexpr int64_t kRetraceNs = 2 * kSecondNs / kRetracesPerSecond / 449;
+constexpr int64_t kRetracesPerSecond = kRefreshHz;
+constexpr int64_t kRetraceNs =
+    kRetraceLines * kSecondNs / kRetracesPerSecond / kFrameLines;
 // How long the terminal may take to answer the start-up queries.
 constexpr int kReplyTimeoutMs = 1000;
 // Keyboard protocol flags: disambiguate, event types, all keys as escapes.

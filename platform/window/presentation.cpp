@@ -8,7 +8,7 @@ namespace pc::window {
 
 int refreshes_per_retrace(int hz) {
   if (hz <= 0) return 1;
-  return std::max(1, (hz + kVgaRefreshHz / 2) / kVgaRefreshHz);
+  return std::max(1, (hz + kRefreshHz / 2) / kRefreshHz);
 }
 
 int shown_height(int picture_width, bool aspect) {
