@@ -10,6 +10,7 @@
 #include "art/art.h"
 #include "art/private/cell_runs.h"
 #include "art/sauce.h"
+#include "platform/pc.h"
 
 namespace art {
 namespace {
@@ -30,11 +31,14 @@ constexpr int kTextColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The 16 text colours as the standard palette shows them, 8 bits a primary
 // (the DAC's 0, 21, 42 and 63 are 0, 85, 170 and 255).
-constexpr int kTextRgb[16][3] = {
-    {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-    {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-    {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+constexpr auto kTextRgb = [] {
+  std::array<std::array<int, 3>, 16> rgb{};
+  for (int i = 0; i < 16; ++i) {
+    for (int c = 0; c < 3; ++c)
+      rgb[i][c] = pc::dac_to_8bit(pc::kStandardColours[i][c]);
+  }
+  return rgb;
+}();
 
 // The text colour nearest to an RGB colour (squared distance; the lower
 // colour number on a tie).

@@ -7,11 +7,12 @@
 #include "art/ansi_decoder.h"
 #include "art/art.h"
 #include "art/sauce.h"
+#include "platform/pc.h"
 
 namespace art {
 namespace {
 
-constexpr int kBinMinRows = 25;  // a BIN file is a screen at least
+constexpr int kBinMinRows = pc::kScreenRows;  // a BIN file is a screen at least
 
 }  // namespace
 

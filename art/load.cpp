@@ -6,12 +6,14 @@
 #include "art/art.h"
 #include "art/loaded_art.h"
 #include "art/sauce.h"
+#include "platform/pc.h"
 
 namespace art {
 namespace {
 
-constexpr size_t kClassicBinBytes = 4000;  // a BIN file shows its first 25 rows
-constexpr int16_t kBinRows = 25;
+// A classic BIN file shows its first screen.
+constexpr size_t kClassicBinBytes = pc::kScreenBytes;
+constexpr int16_t kBinRows = pc::kScreenRows;
 
 LoadedArt load_classic(const ArtSource& source, ArtKind kind, AnsiState& state,
                        ArtBuffer buffer) {

@@ -62,7 +62,7 @@ std::unique_ptr<pc::render::Renderer> make_renderer(bool nine_dot) {
   std::string why_not;
   if (!pc::render::load_glyphs("", nine_dot, &glyphs, &why_not)) {
     for (int c = 0; c < 256; ++c) {
-      for (int line = 0; line < pc::render::kGlyphLines; ++line)
+      for (int line = 0; line < pc::kCellLines; ++line)
         glyphs.rows[c][line] = static_cast<uint8_t>(c * 37 + line * 11);
     }
   }

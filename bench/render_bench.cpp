@@ -35,7 +35,7 @@ pc::render::GlyphTable glyphs(bool nine_dot) {
   std::string why_not;
   if (pc::render::load_glyphs("", nine_dot, &table, &why_not)) return table;
   for (int c = 0; c < 256; ++c) {
-    for (int line = 0; line < pc::render::kGlyphLines; ++line) {
+    for (int line = 0; line < pc::kCellLines; ++line) {
       table.rows[c][line] = static_cast<uint8_t>(c * 37 + line * 11);
     }
   }

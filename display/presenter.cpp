@@ -8,16 +8,11 @@ namespace display {
 
 namespace {
 
-constexpr int kScanLinesPerRow = 16;
 constexpr int kPageRows = 26;  // 25 shown, plus the row a scan offset uncovers
-constexpr size_t kPageRowBytes = 160;
+constexpr size_t kPageRowBytes = pc::kRowBytes;
 constexpr size_t kPageBytes = kPageRows * kPageRowBytes;  // 4160
 constexpr size_t kSecondPage = kPageBytes;  // byte offset in text memory
 
-// CRT controller registers.
-constexpr uint8_t kPresetRowScan = 0x08;
-constexpr uint8_t kStartAddressHigh = 0x0C;
-constexpr uint8_t kStartAddressLow = 0x0D;
 // Start address of the second page, in cells: 4160 / 2 = 0x0820.
 constexpr uint8_t kSecondPageHigh = 0x08;
 constexpr uint8_t kSecondPageLow = 0x20;
@@ -35,8 +30,8 @@ void waitretrace() {
 
 void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
                 int16_t y) {
-  const int s = y % kScanLinesPerRow;
-  const int r = y / kScanLinesPerRow;
+  const int s = y % pc::kCellLines;
+  const int r = y / pc::kCellLines;
 
   // Offsets in size_t: a tall or wide image runs past 16 bits.
   uint8_t staging[kPageBytes];
@@ -53,12 +48,12 @@ void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
   // address goes back to it with the picture unchanged.
   std::memcpy(pc::txtscr + kSecondPage, staging, kPageBytes);
   waitretrace();
-  pc::setcrtc(kStartAddressHigh, kSecondPageHigh);
-  pc::setcrtc(kStartAddressLow, kSecondPageLow);
-  pc::setcrtc(kPresetRowScan, static_cast<uint8_t>(s));
+  pc::setcrtc(pc::crtc::kStartAddressHigh, kSecondPageHigh);
+  pc::setcrtc(pc::crtc::kStartAddressLow, kSecondPageLow);
+  pc::setcrtc(pc::crtc::kPresetRowScan, static_cast<uint8_t>(s));
   std::memcpy(pc::txtscr, staging, kPageBytes);
-  pc::setcrtc(kStartAddressHigh, 0x00);
-  pc::setcrtc(kStartAddressLow, 0x00);
+  pc::setcrtc(pc::crtc::kStartAddressHigh, 0x00);
+  pc::setcrtc(pc::crtc::kStartAddressLow, 0x00);
 }
 
 }  // namespace display

@@ -5,7 +5,6 @@ namespace display {
 
 namespace {
 
-constexpr uint8_t kPresetRowScan = 0x08;  // CRT controller register
 constexpr int16_t kSlideFrames = 80;
 // Pixel row at which the outgoing slide starts: the bottom position of the
 // program's 51-row transition image, (51 - 26) * 16.
@@ -21,9 +20,11 @@ constexpr int16_t kHorizontalDecel = 64;
 constexpr int16_t kHorizontalMaxSpeed = 512;
 
 int16_t vertical_range(int16_t h) {
-  return static_cast<int16_t>((h - 26) * 16);
+  return static_cast<int16_t>((h - 26) * pc::kCellLines);
 }
-int16_t horizontal_range(int16_t w) { return static_cast<int16_t>(w - 80); }
+int16_t horizontal_range(int16_t w) {
+  return static_cast<int16_t>(w - pc::kScreenColumns);
+}
 
 // Puts keyint9 on the keyboard interrupt for the life of a frame loop. The
 // flags are cleared first, since presses and releases made while the handler
@@ -50,7 +51,7 @@ class KeyboardHandlerInstalled {
 
 // A loop leaves the picture at whole text rows, at once, without waiting for
 // a retrace.
-void reset_row_scan() { pc::setcrtc(kPresetRowScan, 0); }
+void reset_row_scan() { pc::setcrtc(pc::crtc::kPresetRowScan, 0); }
 
 }  // namespace
 

@@ -27,8 +27,7 @@
 namespace host {
 namespace {
 
-constexpr int kStripRows = 25;  // text rows in one rendered screen
-constexpr int kCellLines = pc::render::kGlyphLines;
+constexpr int kStripRows = pc::kScreenRows;  // text rows in one rendered screen
 
 class FileStream : public pc::DosStream {
  public:
@@ -172,9 +171,9 @@ int export_png(const std::string& file, const std::string& out_png,
   const int shown_rows = art.rows - 1;
   const int columns = art.width;
   const int screen_width = renderer->width();
-  const int cell_width = screen_width / pc::render::kColumns;
+  const int cell_width = screen_width / pc::kScreenColumns;
   const int width = columns * cell_width;
-  const int height = shown_rows * kCellLines;
+  const int height = shown_rows * pc::kCellLines;
 
   // The art is drawn in screens of 25 rows by 80 columns at scan 0, with
   // blinking cells in their shown phase, or with bright backgrounds for iCE
@@ -198,12 +197,12 @@ int export_png(const std::string& file, const std::string& out_png,
   frame.blink_enabled = !art.ice;
   const size_t stride = 2 * static_cast<size_t>(columns);
   std::vector<uint32_t> screen(static_cast<size_t>(screen_width) *
-                               pc::render::kScreenLines);
+                               pc::kScanLines);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
   for (int first = 0; first < shown_rows; first += kStripRows) {
     const int take = std::min(kStripRows, shown_rows - first);
-    for (int left = 0; left < columns; left += pc::render::kColumns) {
-      const int across = std::min(pc::render::kColumns, columns - left);
+    for (int left = 0; left < columns; left += pc::kScreenColumns) {
+      const int across = std::min(pc::kScreenColumns, columns - left);
       frame.cells.fill(0);
       for (int row = 0; row < take; ++row) {
         std::memcpy(frame.cells.data() + row * pc::kRowBytes,
@@ -212,12 +211,13 @@ int export_png(const std::string& file, const std::string& out_png,
       }
       renderer->render(frame, screen.data(), screen_width);
       const int dots = across * cell_width;
-      for (int line = 0; line < take * kCellLines; ++line) {
+      for (int line = 0; line < take * pc::kCellLines; ++line) {
         const uint32_t* from =
             screen.data() + static_cast<size_t>(line) * screen_width;
-        uint8_t* to = indices.data() +
-                      (static_cast<size_t>(first) * kCellLines + line) * width +
-                      left * cell_width;
+        uint8_t* to =
+            indices.data() +
+            (static_cast<size_t>(first) * pc::kCellLines + line) * width +
+            left * cell_width;
         for (int x = 0; x < dots; ++x) to[x] = index_of_blue[from[x] & 0xFF];
       }
     }

@@ -8,7 +8,6 @@ namespace menu {
 
 namespace {
 
-constexpr int kRowBytes = 160;
 constexpr int kFirstListRow = 15;
 constexpr int kListRows = 8;
 constexpr int kDigitRow = 12;
@@ -39,7 +38,7 @@ constexpr uint8_t kAnsiMark = 0x92, kAnsiMarkAttribute = 0x04;
 constexpr uint8_t kBinMark = 0xE1, kBinMarkAttribute = 0x02;
 
 uint8_t* cell(uint8_t* screen, int row, int column) {
-  return screen + row * kRowBytes + column * 2;
+  return screen + row * pc::kRowBytes + column * 2;
 }
 
 // Writes the character bytes of one field, the template's attributes kept.

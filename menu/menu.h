@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace menu {
 
-constexpr int kScreenBytes = 4000;
+using pc::kScreenBytes;
 
 // The menu template, an 80x25 screen image.
 extern const uint8_t MENU[kScreenBytes];

@@ -4,26 +4,32 @@
 
 namespace palette {
 
-// clang-format off
-const int8_t npal[48] = {
-     0,  0,  0,   // black
-     0,  0, 42,   // blue
-     0, 42,  0,   // green
-     0, 42, 42,   // cyan
-    42,  0,  0,   // red
-    42,  0, 42,   // magenta
-    42, 21,  0,   // brown
-    42, 42, 42,   // light grey
-    21, 21, 21,   // dark grey
-    21, 21, 63,   // light blue
-    21, 63, 21,   // light green
-    21, 63, 63,   // light cyan
-    63, 21, 21,   // light red
-    63, 21, 63,   // light magenta
-    63, 63, 21,   // yellow
-    63, 63, 63,   // white
+namespace {
+
+struct Palette {
+  int8_t bytes[48];
 };
 
+// The display's standard text colours as a palette.
+constexpr Palette standard_palette() {
+  Palette p{};
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 3; ++c)
+      p.bytes[3 * k + c] = static_cast<int8_t>(pc::kStandardColours[k][c]);
+  }
+  return p;
+}
+
+// The viewer's F6 step returns to a table of its own, equal to npal.
+constexpr Palette kNormalColours = standard_palette();
+constexpr Palette kViewerColours = standard_palette();
+
+}  // namespace
+
+const int8_t (&npal)[48] = kNormalColours.bytes;
+const int8_t (&vpal)[48] = kViewerColours.bytes;
+
+// clang-format off
 // Fixed greys, chosen by eye rather than computed; green and brown share one.
 const int8_t dpal[48] = {
      0,  0,  0,   // black
@@ -41,27 +47,6 @@ const int8_t dpal[48] = {
     34, 34, 34,   // light red
     38, 38, 38,   // light magenta
     59, 59, 59,   // yellow
-    63, 63, 63,   // white
-};
-
-// The standard colours once more, as the table the viewer's F6 step returns
-// to; kept apart from npal on purpose.
-const int8_t vpal[48] = {
-     0,  0,  0,   // black
-     0,  0, 42,   // blue
-     0, 42,  0,   // green
-     0, 42, 42,   // cyan
-    42,  0,  0,   // red
-    42,  0, 42,   // magenta
-    42, 21,  0,   // brown
-    42, 42, 42,   // light grey
-    21, 21, 21,   // dark grey
-    21, 21, 63,   // light blue
-    21, 63, 21,   // light green
-    21, 63, 63,   // light cyan
-    63, 21, 21,   // light red
-    63, 21, 63,   // light magenta
-    63, 63, 21,   // yellow
     63, 63, 63,   // white
 };
 // clang-format on

@@ -8,10 +8,10 @@
 namespace palette {
 
 // The palettes: 16 entries of red, green, blue, 6 bits each. Entry n
-// belongs to text colour n.
-extern const int8_t npal[48];  // the standard colours
-extern const int8_t dpal[48];  // the grey scale
-extern const int8_t vpal[48];  // the standard colours, the viewer's own copy
+// belongs to text colour n. The standard colours are pc::kStandardColours.
+extern const int8_t (&npal)[48];  // the standard colours
+extern const int8_t dpal[48];     // the grey scale
+extern const int8_t (&vpal)[48];  // the standard colours, the viewer's own table
 
 // Colour mode: 0 normal, 1 grey scale, 2 flat grey. Written by the menu loop
 // while no keyboard handler is installed and by the viewer's F6 step while

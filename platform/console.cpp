@@ -8,11 +8,6 @@ namespace pc {
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-constexpr uint8_t kCrtcCursorStart = 0x0A;
-constexpr uint8_t kCrtcCursorEnd = 0x0B;
-
 void fill_cells(uint8_t* from, size_t bytes, uint8_t attribute) {
   for (size_t i = 0; i + 1 < bytes; i += 2) {
     from[i] = ' ';
@@ -28,10 +23,10 @@ void textmode(int /*mode*/) {
   // text memory blanked, the standard colours loaded. The cursor keeps the
   // shape last chosen, so the art never has one blinking over it.
   Machine& m = Machine::current();
-  m.crtc.regs[0x0C] = 0;
-  m.crtc.regs[0x0D] = 0;
-  m.crtc.regs[0x08] = 0;
-  m.crtc.regs[0x09] = 0x4F;
+  m.crtc.regs[crtc::kStartAddressHigh] = 0;
+  m.crtc.regs[crtc::kStartAddressLow] = 0;
+  m.crtc.regs[crtc::kPresetRowScan] = 0;
+  m.crtc.regs[crtc::kMaxScanLine] = kStandardMaxScanLine;
   fill_cells(m.text.data(), m.text.size(), 0x07);
   load_standard_dac(m.dac);
   load_standard_attributes(m.attr);
@@ -42,15 +37,15 @@ void _setcursortype(int type) {
   Machine& m = Machine::current();
   switch (type) {
     case NOCURSOR:
-      m.crtc.regs[kCrtcCursorStart] = kCursorHidden;
+      m.crtc.regs[crtc::kCursorStart] = kCursorHidden;
       break;
     case SOLIDCURSOR:
-      m.crtc.regs[kCrtcCursorStart] = 0;
-      m.crtc.regs[kCrtcCursorEnd] = kNormalCursorEnd;
+      m.crtc.regs[crtc::kCursorStart] = 0;
+      m.crtc.regs[crtc::kCursorEnd] = kNormalCursorEnd;
       break;
     case NORMALCURSOR:
-      m.crtc.regs[kCrtcCursorStart] = kNormalCursorStart;
-      m.crtc.regs[kCrtcCursorEnd] = kNormalCursorEnd;
+      m.crtc.regs[crtc::kCursorStart] = kNormalCursorStart;
+      m.crtc.regs[crtc::kCursorEnd] = kNormalCursorEnd;
       break;
     default:
       break;
@@ -62,7 +57,7 @@ int wherey() { return Machine::current().cursor_row + 1; }
 
 void gotoxy(int x, int y) {
   // A position off the screen is ignored.
-  if (x < 1 || x > kColumns || y < 1 || y > kRows) return;
+  if (x < 1 || x > kScreenColumns || y < 1 || y > kScreenRows) return;
   Machine::current().place_cursor(x - 1, y - 1);
 }
 

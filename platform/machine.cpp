@@ -11,17 +11,6 @@ namespace {
 Machine power_on_machine;
 Machine* current_machine = &power_on_machine;
 
-constexpr uint8_t kCrtcStartHigh = 0x0C;
-constexpr uint8_t kCrtcStartLow = 0x0D;
-constexpr uint8_t kCrtcPresetRowScan = 0x08;
-constexpr uint8_t kCrtcMaxScanLine = 0x09;
-constexpr uint8_t kCrtcCursorStart = 0x0A;
-constexpr uint8_t kCrtcCursorEnd = 0x0B;
-constexpr uint8_t kCrtcCursorHigh = 0x0E;
-constexpr uint8_t kCrtcCursorLow = 0x0F;
-constexpr uint8_t kBlinkEnable = 0x08;  // attribute mode control bit 3
-constexpr int kColumns = 80;
-
 // Clears the delivery flag however the routines on vector 9 leave.
 class DeliveryGuard {
  public:
@@ -44,9 +33,9 @@ Machine::Machine() {
     text[i] = ' ';
     text[i + 1] = 0x07;
   }
-  crtc.regs[kCrtcMaxScanLine] = 0x4F;  // 16-line cells, line compare bit 9
-  crtc.regs[kCrtcCursorStart] = kNormalCursorStart;
-  crtc.regs[kCrtcCursorEnd] = kNormalCursorEnd;
+  crtc.regs[crtc::kMaxScanLine] = kStandardMaxScanLine;
+  crtc.regs[crtc::kCursorStart] = kNormalCursorStart;
+  crtc.regs[crtc::kCursorEnd] = kNormalCursorEnd;
   load_standard_dac(dac);
   load_standard_attributes(attr);
   vector9 = &Machine::bios_keyboard_routine;
@@ -114,9 +103,9 @@ void Machine::advance_retrace_edge() {
 Frame Machine::latch_frame() const {
   Frame f;
   f.number = frames;
-  f.start = static_cast<uint16_t>(crtc.regs[kCrtcStartHigh] << 8 |
-                                  crtc.regs[kCrtcStartLow]);
-  f.scan = crtc.regs[kCrtcPresetRowScan] & 0x1F;
+  f.start = static_cast<uint16_t>(crtc.regs[crtc::kStartAddressHigh] << 8 |
+                                  crtc.regs[crtc::kStartAddressLow]);
+  f.scan = crtc.regs[crtc::kPresetRowScan] & 0x1F;
   // The display's address counter wraps around text memory.
   const size_t from = static_cast<size_t>(f.start) * 2 % text.size();
   const size_t first = std::min(f.cells.size(), text.size() - from);
@@ -126,18 +115,18 @@ Frame Machine::latch_frame() const {
               f.cells.begin() + static_cast<std::ptrdiff_t>(first));
   for (int i = 0; i < 16; ++i) f.colours[i] = dac.rgb[attr.palette[i] & 0x3F];
 
-  const int location =
-      crtc.regs[kCrtcCursorHigh] << 8 | crtc.regs[kCrtcCursorLow];
+  const int location = crtc.regs[crtc::kCursorLocationHigh] << 8 |
+                       crtc.regs[crtc::kCursorLocationLow];
   const int relative = location - f.start;
-  f.cursor_start = crtc.regs[kCrtcCursorStart] & 0x1F;
-  f.cursor_end = crtc.regs[kCrtcCursorEnd] & 0x1F;
-  f.cursor_visible = (crtc.regs[kCrtcCursorStart] & kCursorHidden) == 0 &&
-                     relative >= 0 && relative < kFrameRows * kColumns;
+  f.cursor_start = crtc.regs[crtc::kCursorStart] & 0x1F;
+  f.cursor_end = crtc.regs[crtc::kCursorEnd] & 0x1F;
+  f.cursor_visible = (crtc.regs[crtc::kCursorStart] & kCursorHidden) == 0 &&
+                     relative >= 0 && relative < kFrameRows * kScreenColumns;
   if (f.cursor_visible) {
-    f.cursor_col = relative % kColumns;
-    f.cursor_row = relative / kColumns;
+    f.cursor_col = relative % kScreenColumns;
+    f.cursor_row = relative / kScreenColumns;
   }
-  f.blink_enabled = (attr.mode_control & kBlinkEnable) != 0;
+  f.blink_enabled = (attr.mode_control & attribute::kBlinkEnable) != 0;
   return f;
 }
 
@@ -146,7 +135,7 @@ FinalState Machine::final_state(int status) const {
   s.status = status;
   s.cursor_col = cursor_col + 1;
   s.cursor_row = cursor_row + 1;
-  s.cursor_visible = (crtc.regs[kCrtcCursorStart] & kCursorHidden) == 0;
+  s.cursor_visible = (crtc.regs[crtc::kCursorStart] & kCursorHidden) == 0;
   std::copy_n(text.begin(), s.cells.size(), s.cells.begin());
   return s;
 }
@@ -154,33 +143,20 @@ FinalState Machine::final_state(int status) const {
 void Machine::place_cursor(int col, int row) {
   cursor_col = col;
   cursor_row = row;
-  const int location = row * kColumns + col;
-  crtc.regs[kCrtcCursorHigh] = static_cast<uint8_t>(location >> 8);
-  crtc.regs[kCrtcCursorLow] = static_cast<uint8_t>(location);
+  const int location = row * kScreenColumns + col;
+  crtc.regs[crtc::kCursorLocationHigh] = static_cast<uint8_t>(location >> 8);
+  crtc.regs[crtc::kCursorLocationLow] = static_cast<uint8_t>(location);
 }
 
 void load_standard_dac(Dac& dac) {
-  // The 64 EGA colours, two bits per primary: bits 2, 1, 0 give red, green
-  // and blue two thirds, bits 5, 4, 3 one third more. The VGA BIOS repeats
-  // them through the upper registers.
-  for (int i = 0; i < 256; ++i) {
-    const int c = i & 63;
-    dac.rgb[i] = {static_cast<uint8_t>(42 * (c >> 2 & 1) + 21 * (c >> 5 & 1)),
-                  static_cast<uint8_t>(42 * (c >> 1 & 1) + 21 * (c >> 4 & 1)),
-                  static_cast<uint8_t>(42 * (c & 1) + 21 * (c >> 3 & 1))};
-  }
+  for (int i = 0; i < 256; ++i) dac.rgb[i] = standard_dac_colour(i);
   dac.write_index = dac.read_index = 0;
   dac.write_component = dac.read_component = 0;
 }
 
 void load_standard_attributes(AttributeController& attr) {
-  // Text colour 6 goes to register 20 (brown instead of dark yellow); the
-  // bright colours take the registers with the one-third bits set.
-  // clang-format off
-  attr.palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                  0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-  // clang-format on
-  attr.mode_control = 0x0C;  // line graphics, blink enable
+  attr.palette = kStandardAttributePalette;
+  attr.mode_control = kStandardModeControl;
   attr.index = 0;
   attr.expect_data = false;
 }

@@ -17,8 +17,6 @@
 namespace pc {
 
 constexpr int kFrameRows = 26;  // rows latched per frame
-constexpr int kRowBytes = 160;  // 80 cells of 2 bytes
-constexpr int kScreenBytes = 25 * kRowBytes;
 
 // What a retrace latches: everything a back-end needs to show one frame.
 struct Frame {
@@ -26,7 +24,7 @@ struct Frame {
   uint16_t start = 0;   // CRT start address in cells (CRTC 0Ch/0Dh)
   uint8_t scan = 0;     // preset row scan (CRTC 08h, bits 0-4)
   std::array<uint8_t, kFrameRows * kRowBytes> cells{};  // 26 rows from start
-  std::array<std::array<uint8_t, 3>, 16> colours{};     // 6-bit DAC values of
+  std::array<DacColour, 16> colours{};                  // 6-bit DAC values of
                                                         // text colours 0-15
   bool cursor_visible = false;
   int cursor_col = 0;  // from 0, relative to the start address
@@ -96,7 +94,7 @@ struct Crtc {
 };
 
 struct Dac {
-  std::array<std::array<uint8_t, 3>, 256> rgb{};  // 6-bit intensities
+  std::array<DacColour, 256> rgb{};               // 6-bit intensities
   uint8_t write_index = 0;                        // port 3C8h
   uint8_t write_component = 0;
   uint8_t read_index = 0;  // port 3C7h
@@ -104,8 +102,8 @@ struct Dac {
 };
 
 struct AttributeController {
-  std::array<uint8_t, 16> palette{};  // text colour -> DAC register
-  uint8_t mode_control = 0x0C;        // bit 3: attribute bit 7 blinks
+  std::array<uint8_t, 16> palette{};  // 00h-0Fh: text colour -> DAC register
+  uint8_t mode_control = kStandardModeControl;  // 10h; bit 3: bit 7 blinks
   uint8_t index = 0;
   bool expect_data = false;  // the 3C0h flip-flop
 };

@@ -7,28 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/vga.h"
+
 namespace pc {
 
 // ---------------------------------------------------------------------------
 // Colour text memory, B800:0000: 32 KiB of cells (character byte, attribute
-// byte), 160 bytes a row. Points into the current machine.
+// byte), kRowBytes a row. Points into the current machine.
 extern uint8_t* txtscr;
 constexpr size_t kTextMemoryBytes = 32 * 1024;
 
 // ---------------------------------------------------------------------------
-// Ports.
-constexpr uint16_t kKeyboardData = 0x60;    // keyboard controller data port
-constexpr uint16_t kDacReadIndex = 0x3C7;   // DAC read index
-constexpr uint16_t kDacWriteIndex = 0x3C8;  // DAC write index
-constexpr uint16_t kDacData = 0x3C9;        // DAC data, three writes a register
-constexpr uint16_t kCrtcIndex = 0x3D4;      // CRT controller index
-constexpr uint16_t kCrtcData = 0x3D5;       // CRT controller data
-constexpr uint16_t kInputStatus1 = 0x3DA;   // input status register 1
-constexpr uint8_t kRetraceBit = 0x08;       // bit 3: vertical retrace
-
-// Attribute controller (0x3C0: index/data flip-flop, 0x3C1 read).
-constexpr uint16_t kAttrIndexData = 0x3C0;
-constexpr uint16_t kAttrDataRead = 0x3C1;
+// Ports, numbered in platform/vga.h.
 
 // Reads one byte from a port. A read of input status register 1 waits (asleep)
 // for the next edge of the retrace clock: outside a retrace it returns when

@@ -9,7 +9,6 @@ namespace pc {
 namespace {
 
 constexpr uint8_t kRetraceAndBlank = kRetraceBit | 0x01;  // bit 0: no display
-constexpr uint8_t kAttrModeControl = 0x10;
 constexpr uint8_t kOpenBus = 0xFF;
 
 uint8_t read_dac(Dac& dac) {
@@ -38,7 +37,7 @@ void write_attribute(AttributeController& attr, uint8_t value) {
   const uint8_t reg = attr.index & 0x1F;
   if (reg < 16) {
     attr.palette[reg] = value & 0x3F;
-  } else if (reg == kAttrModeControl) {
+  } else if (reg == attribute::kModeControl) {
     attr.mode_control = value;
   }
   attr.expect_data = false;
@@ -47,7 +46,7 @@ void write_attribute(AttributeController& attr, uint8_t value) {
 uint8_t read_attribute(const AttributeController& attr) {
   const uint8_t reg = attr.index & 0x1F;
   if (reg < 16) return attr.palette[reg];
-  if (reg == kAttrModeControl) return attr.mode_control;
+  if (reg == attribute::kModeControl) return attr.mode_control;
   return 0;
 }
 

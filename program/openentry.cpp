@@ -16,11 +16,10 @@ namespace {
 constexpr int kViewMode = 0x69;
 constexpr uint8_t kFlatGrey = 0x07;  // light grey on black
 
-// The attribute controller's mode control register, and its index as
-// written to port 0x3C0 with bit 5 set (palette address source: the display
-// keeps reading the palette, so the screen stays on).
-constexpr uint8_t kAttrModeControlIndex = 0x10 | 0x20;
-constexpr uint8_t kBlinkEnable = 0x08;  // bit 3: attribute bit 7 blinks
+// The attribute controller's mode control register, its index as written
+// to port 0x3C0 with the palette address source set.
+constexpr uint8_t kAttrModeControlIndex =
+    pc::attribute::kModeControl | pc::attribute::kPaletteAddressSource;
 
 // Sets or clears the blink-enable bit; the rest of the register is kept.
 // The attribute controller takes an index and then a value at the same port,
@@ -31,9 +30,10 @@ void set_blink(bool enabled, bool reset_flip_flop) {
   if (reset_flip_flop) pc::inportb(pc::kInputStatus1);
   pc::outportb(pc::kAttrIndexData, kAttrModeControlIndex);
   const uint8_t mode = pc::inportb(pc::kAttrDataRead);
-  pc::outportb(pc::kAttrIndexData,
-               static_cast<uint8_t>(enabled ? mode | kBlinkEnable
-                                            : mode & ~kBlinkEnable));
+  pc::outportb(
+      pc::kAttrIndexData,
+      static_cast<uint8_t>(enabled ? mode | pc::attribute::kBlinkEnable
+                                   : mode & ~pc::attribute::kBlinkEnable));
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ namespace program {
 
 namespace {
 
-constexpr int kRowBytes = 160;
-
 void compose() {
   menu::makescreen(state.tmp, menu::MENU, video, palette::color, state.tottal,
                    state.off, state.y);
@@ -28,7 +26,7 @@ void fill_slide() {
   std::memcpy(state.slide_scr, state.oldscr, kScreenBytes);
   std::memcpy(state.slide_scr + kScreenBytes, state.tmp, kScreenBytes);
   std::memset(state.slide_scr + 2 * kScreenBytes, 0,
-              (kSlideRows - 50) * kRowBytes);
+              (kSlideRows - 50) * pc::kRowBytes);
 }
 
 // F6 in the menu: the mode changes and nothing else; it shows at the next

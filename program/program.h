@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc.h"
+
 namespace program {
 
 // The program's entry point: runs on the current machine, returns the exit
@@ -13,7 +15,7 @@ int main();
 // Opens catalogue entry k in the viewer; returns when the viewer is left.
 void openentry(int16_t k);
 
-constexpr int kScreenBytes = 4000;  // one 80x25 screen image
+using pc::kScreenBytes;             // one 80x25 screen image
 constexpr int16_t kSlideRows = 51;  // saved screen, menu, one row below
 constexpr int16_t kSlideColumns = 80;
 constexpr int kListRows = 8;  // entries shown on one menu page

@@ -17,13 +17,13 @@ void append_hex(std::string& out, uint8_t v) {
 
 void append_number(std::string& out, long long n) { out += std::to_string(n); }
 
-// Rows of 80 cells as UTF-8 strings, then as hex strings.
+// Rows of cells as UTF-8 strings, then as hex strings.
 void append_rows(std::string& out, const uint8_t* cells, int rows) {
   out += "\"text\":[";
   for (int r = 0; r < rows; ++r) {
     if (r > 0) out += ',';
     out += '"';
-    for (int c = 0; c < 80; ++c) {
+    for (int c = 0; c < kScreenColumns; ++c) {
       const uint8_t ch = cells[r * kRowBytes + 2 * c];
       // Only the quote and the backslash need escaping: code page 437 has
       // a glyph, not a control character, in every other position.

@@ -21,7 +21,7 @@ namespace pc {
 namespace {
 
 // Ten virtual seconds at 70 retraces a second.
-constexpr uint64_t kRetracesAfterScript = 700;
+constexpr uint64_t kRetracesAfterScript = 10 * kRefreshHz;
 constexpr size_t kMaxScriptBytes = 16 << 20;
 
 // Reads a whole file of at most `limit` bytes; false and the reason if not.

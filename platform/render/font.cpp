@@ -75,7 +75,7 @@ void pick_glyphs(const uint8_t* glyphs, size_t count, size_t glyph_bytes,
     }
     if (index >= count) continue;
     const uint8_t* glyph = glyphs + index * glyph_bytes;
-    for (int line = 0; line < kGlyphLines; ++line) {
+    for (int line = 0; line < kCellLines; ++line) {
       table->rows[c][line] = glyph[line];
     }
   }
@@ -90,7 +90,7 @@ bool parse_psf1(const uint8_t* data, size_t size, GlyphTable* table,
   uint8_t mode = data[2];
   size_t height = data[3];
   size_t count = mode & 0x01 ? 512 : 256;
-  if (height != kGlyphLines) {
+  if (height != kCellLines) {
     *why_not = "the PSF font's glyphs are not 8x16";
     return false;
   }
@@ -132,8 +132,8 @@ bool parse_psf2(const uint8_t* data, size_t size, GlyphTable* table,
   uint32_t glyph_bytes = le32(data + 20);
   uint32_t height = le32(data + 24);
   uint32_t width = le32(data + 28);
-  if (height != kGlyphLines || width == 0 || width > 8 ||
-      glyph_bytes != kGlyphLines) {
+  if (height != kCellLines || width == 0 || width > 8 ||
+      glyph_bytes != kCellLines) {
     *why_not = "the PSF font's glyphs are not 8x16";
     return false;
   }
@@ -210,14 +210,14 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
     // The font's line, ascender to descender, becomes the cell's 16 lines
     // (the pixel fonts of fonts-pc have exactly a 16-pixel em).
     long line = face->ascender - face->descender;
-    long em = line > 0 ? kGlyphLines * face->units_per_EM / line : kGlyphLines;
+    long em = line > 0 ? kCellLines * face->units_per_EM / line : kCellLines;
     ok = FT_Set_Pixel_Sizes(face, 0,
                             static_cast<FT_UInt>(std::clamp(em, 4L, 64L))) == 0;
   } else {
     // A bitmap font needs a strike of 16 lines.
     ok = false;
     for (int i = 0; i < face->num_fixed_sizes; ++i) {
-      if (face->available_sizes[i].height == kGlyphLines) {
+      if (face->available_sizes[i].height == kCellLines) {
         ok = FT_Select_Size(face, i) == 0;
         break;
       }
@@ -241,7 +241,7 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
       int left = face->glyph->bitmap_left;
       for (unsigned r = 0; r < bitmap.rows; ++r) {
         int line = top + static_cast<int>(r);
-        if (line < 0 || line >= kGlyphLines) continue;
+        if (line < 0 || line >= kCellLines) continue;
         const uint8_t* src = bitmap.buffer + static_cast<int>(r) * bitmap.pitch;
         for (unsigned x = 0; x < bitmap.width; ++x) {
           int dot = left + static_cast<int>(x);

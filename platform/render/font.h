@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/vga.h"
+
 namespace pc::render {
 
-constexpr int kGlyphLines = 16;
-
-// One glyph row per scan line; bit 7 is the leftmost dot.
+// One glyph row per scan line of a cell; bit 7 is the leftmost dot.
 struct GlyphTable {
-  std::array<std::array<uint8_t, kGlyphLines>, 256> rows{};
+  std::array<std::array<uint8_t, kCellLines>, 256> rows{};
 };
 
 // Where the fonts-pc package puts its fonts, and the two VGA faces in it: the

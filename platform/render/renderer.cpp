@@ -74,7 +74,7 @@ Renderer::Renderer(const GlyphTable& glyphs, bool nine_dot)
     : cell_width_(nine_dot ? 9 : 8) {
   for (int c = 0; c < 256; ++c) {
     bool line_drawing = c >= 0xC0 && c <= 0xDF;
-    for (int line = 0; line < kGlyphLines; ++line) {
+    for (int line = 0; line < kCellLines; ++line) {
       unsigned dots = glyphs.rows[c][line];
       if (nine_dot) dots = dots << 1 | (line_drawing ? dots & 1 : 0);
       dots_[c][line] = static_cast<uint16_t>(dots);
@@ -106,28 +106,28 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
   bool cursor_on = frame.cursor_visible && cursor_shown(frame.number) &&
                    frame.cursor_start <= frame.cursor_end;
 
-  std::array<CellInk, kColumns> ink;
+  std::array<CellInk, kScreenColumns> ink;
   int row = -1;
   // The row scan counter starts at the preset row scan and counts 5 bits; a
   // text row ends on its 16th line. A preset beyond 15 thus shows lines 16-31
   // (blank in the character generator) before the first row's own lines.
   unsigned line = frame.scan & 0x1F;
   bool new_row = true;
-  for (int y = 0; y < kScreenLines; ++y) {
+  for (int y = 0; y < kScanLines; ++y) {
     if (new_row) {
       ++row;
       new_row = false;
       if (row >= kFrameRows) {
         // Only 26 rows are latched; no preset reaches past them, but the
         // picture stays whole if one did.
-        for (; y < kScreenLines; ++y) {
+        for (; y < kScanLines; ++y) {
           std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch, width(),
                       0xFF000000u);
         }
         break;
       }
       const uint8_t* cells = frame.cells.data() + row * kRowBytes;
-      for (int col = 0; col < kColumns; ++col) {
+      for (int col = 0; col < kScreenColumns; ++col) {
         uint8_t ch = cells[2 * col];
         uint8_t attr = cells[2 * col + 1];
         ink[col].fg = palette[attr & 0x0F];
@@ -139,9 +139,9 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
     uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
     bool cursor_line = cursor_on && row == frame.cursor_row &&
                        line >= frame.cursor_start && line <= frame.cursor_end;
-    for (int col = 0; col < kColumns; ++col) {
+    for (int col = 0; col < kScreenColumns; ++col) {
       const CellInk& cell = ink[col];
-      unsigned dots = line < kGlyphLines ? cell.lines[line] : 0;
+      unsigned dots = line < kCellLines ? cell.lines[line] : 0;
       if (cursor_line && col == frame.cursor_col) dots = 0x1FF;
       if (cell_width_ == 8) {
         put_dots<8>(out + col * 8, dots, cell.fg, cell.bg);
@@ -149,7 +149,7 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
         put_dots<9>(out + col * 9, dots, cell.fg, cell.bg);
       }
     }
-    if (line == kGlyphLines - 1) {
+    if (line == kCellLines - 1) {
       line = 0;
       new_row = true;
     } else {

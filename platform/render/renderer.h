@@ -12,9 +12,6 @@
 
 namespace pc::render {
 
-constexpr int kScreenLines = 400;
-constexpr int kColumns = 80;
-
 // What shapes the picture, from the command line.
 struct RenderSettings {
   std::string font_file;  // --font; empty: the installed VGA font
@@ -22,11 +19,7 @@ struct RenderSettings {
 };
 RenderSettings render_settings(const BackendSettings& settings);
 
-// A 6-bit DAC intensity as the nearest 8-bit one, v * 255 / 63 rounded: the
-// DAC's output is linear from 0 to 63, so 21 and 42 become 85 and 170.
-constexpr uint8_t dac_to_8bit(uint8_t v) {
-  return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63);
-}
+using pc::dac_to_8bit;
 
 // The VGA's blink clocks, counted in displayed frames: attribute bit 7 blinks
 // on a 32-frame cycle (16 shown, 16 hidden), the cursor on a 16-frame one.
@@ -47,8 +40,8 @@ class Renderer {
   static std::unique_ptr<Renderer> create(const RenderSettings& settings,
                                           std::string* why_not);
 
-  int width() const { return cell_width_ * kColumns; }
-  int height() const { return kScreenLines; }
+  int width() const { return cell_width_ * kScreenColumns; }
+  int height() const { return kScanLines; }
   bool nine_dot() const { return cell_width_ == 9; }
 
   // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line.
@@ -57,7 +50,7 @@ class Renderer {
  private:
   int cell_width_;
   // Dots of each glyph line, leftmost in the highest bit of cell_width_.
-  std::array<std::array<uint16_t, kGlyphLines>, 256> dots_{};
+  std::array<std::array<uint16_t, kCellLines>, 256> dots_{};
 };
 
 }  // namespace pc::render

@@ -62,11 +62,11 @@ ShownScreen compose(const Frame& frame) {
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = dac_colour(frame.colours[i]);
   const int first = first_shown_row(frame.scan);
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
       const size_t at = static_cast<size_t>((r + first) * kRowBytes + 2 * c);
       const uint8_t attr = frame.cells[at + 1];
-      ShownCell& cell = s.cells[r * kColumns + c];
+      ShownCell& cell = s.cells[r * kScreenColumns + c];
       cell.ch = frame.cells[at];
       cell.fg = colours[attr & 0x0F];
       cell.bg = colours[frame.blink_enabled ? (attr >> 4 & 7) : attr >> 4];
@@ -74,8 +74,8 @@ ShownScreen compose(const Frame& frame) {
     }
   }
   const int row = frame.cursor_row - first;
-  s.cursor_visible = frame.cursor_visible && row >= 0 && row < kRows &&
-                     frame.cursor_col >= 0 && frame.cursor_col < kColumns;
+  s.cursor_visible = frame.cursor_visible && row >= 0 && row < kScreenRows &&
+                     frame.cursor_col >= 0 && frame.cursor_col < kScreenColumns;
   if (s.cursor_visible) {
     s.cursor_col = frame.cursor_col;
     s.cursor_row = row;
@@ -158,11 +158,11 @@ std::string ScreenWriter::update(const ShownScreen& screen) {
     pen_known_ = false;
   }
   bool moved = false;
-  for (int r = 0; r < kRows; ++r) {
+  for (int r = 0; r < kScreenRows; ++r) {
     int c = 0;
-    while (c < kColumns) {
+    while (c < kScreenColumns) {
       auto changed = [&](int col) {
-        const int i = r * kColumns + col;
+        const int i = r * kScreenColumns + col;
         return full || !(screen.cells[i] == shown_.cells[i]);
       };
       if (!changed(c)) {
@@ -171,8 +171,8 @@ std::string ScreenWriter::update(const ShownScreen& screen) {
       }
       move_to(out, c, r);
       moved = true;
-      for (; c < kColumns && changed(c); ++c) {
-        const ShownCell& cell = screen.cells[r * kColumns + c];
+      for (; c < kScreenColumns && changed(c); ++c) {
+        const ShownCell& cell = screen.cells[r * kScreenColumns + c];
         set_pen(out, cell);
         // Every byte shows as a glyph: a file or a name holding ESC, BEL or
         // 0x9B cannot change the terminal's state.

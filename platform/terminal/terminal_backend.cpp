@@ -23,11 +23,12 @@ namespace {
 
 using terminal::session;
 
-// The VGA's 400-line text mode refreshes 70 times a second; its vertical
-// retrace lasts two of 449 lines.
+// The retrace clock runs at the text mode's refresh rate; each retrace lasts
+// its share of a frame's lines.
 constexpr int64_t kSecondNs = 1'000'000'000;
-constexpr int64_t kRetracesPerSecond = 70;
-constexpr int64_t kRetraceNs = 2 * kSecondNs / kRetracesPerSecond / 449;
+constexpr int64_t kRetracesPerSecond = kRefreshHz;
+constexpr int64_t kRetraceNs =
+    kRetraceLines * kSecondNs / kRetracesPerSecond / kFrameLines;
 // How long the terminal may take to answer the start-up queries.
 constexpr int kReplyTimeoutMs = 1000;
 // Keyboard protocol flags: disambiguate, event types, all keys as escapes.
@@ -43,7 +44,7 @@ std::pair<int, int> terminal_size() {
   winsize ws{};
   if (::ioctl(session.out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 ||
       ws.ws_row == 0) {
-    return {terminal::kColumns, terminal::kRows};  // a line without a size
+    return {kScreenColumns, kScreenRows};  // a line without a size
   }
   return {ws.ws_col, ws.ws_row};
 }
@@ -96,9 +97,8 @@ class TerminalBackend final : public Backend {
     // prompt that started packview on the line above.
     default_shell_screen(machine);
     if (!cursor_found_) return;
-    const int row = std::clamp(cursor_found_->first, 1, terminal::kRows) - 1;
-    const int col =
-        std::clamp(cursor_found_->second, 1, terminal::kColumns) - 1;
+    const int row = std::clamp(cursor_found_->first, 1, kScreenRows) - 1;
+    const int col = std::clamp(cursor_found_->second, 1, kScreenColumns) - 1;
     if (row != 1) {
       if (row > 1) {
         std::copy_n(machine.text.begin(), kRowBytes,

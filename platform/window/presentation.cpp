@@ -2,19 +2,17 @@
 
 #include <algorithm>
 
-namespace pc::window {
+#include "platform/vga.h"
 
-namespace {
-constexpr int kLines = 400;
-}
+namespace pc::window {
 
 int refreshes_per_retrace(int hz) {
   if (hz <= 0) return 1;
-  return std::max(1, (hz + kVgaRefreshHz / 2) / kVgaRefreshHz);
+  return std::max(1, (hz + kRefreshHz / 2) / kRefreshHz);
 }
 
 int shown_height(int picture_width, bool aspect) {
-  return aspect ? picture_width * 3 / 4 : kLines;
+  return aspect ? picture_width * 3 / 4 : kScanLines;
 }
 
 Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect) {

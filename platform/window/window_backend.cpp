@@ -24,9 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// The vertical sync pulse, two of the 449 lines of a 70 Hz text frame: how
-// long input status bit 3 stays set.
-constexpr double kRetraceShare = 2.0 / 449.0;
+// The vertical sync pulse's share of a frame: how long input status bit 3
+// stays set.
+constexpr double kRetraceShare =
+    static_cast<double>(kRetraceLines) / kFrameLines;
 
 class WindowBackend : public Backend {
  public:
@@ -214,8 +215,8 @@ void WindowBackend::set_pace() {
     refresh_ = std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / hz));
     period_ = refresh_ * window::refreshes_per_retrace(hz);
   } else {
-    refresh_ = std::chrono::duration_cast<Clock::duration>(
-        Seconds(1.0 / window::kVgaRefreshHz));
+    refresh_ =
+        std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / kRefreshHz));
     period_ = refresh_;
   }
 }
@@ -238,8 +239,9 @@ void WindowBackend::attach(Machine& machine) {
   }
   default_shell_screen(machine);
   if (settings_.cursor_given) {
-    machine.place_cursor(std::clamp(settings_.cursor_col, 1, 80) - 1,
-                         std::clamp(settings_.cursor_row, 1, 25) - 1);
+    machine.place_cursor(
+        std::clamp(settings_.cursor_col, 1, kScreenColumns) - 1,
+        std::clamp(settings_.cursor_row, 1, kScreenRows) - 1);
   }
 }
 

@@ -10,9 +10,6 @@
 
 namespace pc::terminal {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-
 // A cell as the terminal shows it: glyph, resolved colours, blink.
 struct ShownCell {
   uint8_t ch = ' ';
@@ -23,7 +20,7 @@ struct ShownCell {
 };
 
 struct ShownScreen {
-  std::array<ShownCell, kColumns * kRows> cells{};
+  std::array<ShownCell, kScreenColumns * kScreenRows> cells{};
   bool cursor_visible = false;
   int cursor_col = 0;  // from 0
   int cursor_row = 0;
@@ -61,10 +58,10 @@ class ScreenWriter {
   // gets a one-line request for more room instead, once.
   std::string update(const ShownScreen& screen);
 
-  bool fits() const { return cols_ >= kColumns && rows_ >= kRows; }
+  bool fits() const { return cols_ >= kScreenColumns && rows_ >= kScreenRows; }
   // Where the picture starts on the terminal, from 0.
-  int origin_col() const { return fits() ? (cols_ - kColumns) / 2 : 0; }
-  int origin_row() const { return fits() ? (rows_ - kRows) / 2 : 0; }
+  int origin_col() const { return fits() ? (cols_ - kScreenColumns) / 2 : 0; }
+  int origin_row() const { return fits() ? (rows_ - kScreenRows) / 2 : 0; }
 
  private:
   struct Pen {
@@ -76,7 +73,7 @@ class ScreenWriter {
   void colour(std::string& out, bool foreground, uint32_t rgb) const;
 
   ColourDepth depth_;
-  int cols_ = kColumns, rows_ = kRows;
+  int cols_ = kScreenColumns, rows_ = kScreenRows;
   bool valid_ = false;  // `shown_` is what the terminal shows
   bool message_shown_ = false;
   ShownScreen shown_;

@@ -4,9 +4,6 @@
 
 namespace pc::window {
 
-// The VGA text mode's refresh rate, the pace the program's motion is made for.
-constexpr int kVgaRefreshHz = 70;
-
 // Display refreshes per retrace on a display of `hz`: max(1, round(hz / 70)),
 // so a 60 or 75 Hz display gives one retrace a refresh and a 144 Hz one a
 // retrace every second refresh. 0 (unknown) gives 1.

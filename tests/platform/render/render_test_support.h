@@ -14,16 +14,7 @@ namespace render_test {
 
 // The standard text colours, as 6-bit DAC values.
 inline void standard_colours(pc::Frame* frame) {
-  // clang-format off
-  static constexpr uint8_t kColours[16][3] = {
-      { 0,  0,  0}, { 0,  0, 42}, { 0, 42,  0}, { 0, 42, 42},
-      {42,  0,  0}, {42,  0, 42}, {42, 21,  0}, {42, 42, 42},
-      {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-  // clang-format on
-  for (int i = 0; i < 16; ++i) {
-    for (int c = 0; c < 3; ++c) frame->colours[i][c] = kColours[i][c];
-  }
+  frame->colours = pc::kStandardColours;
 }
 
 // A frame of blanks in attribute 7 with the standard colours.

@@ -46,7 +46,7 @@ TEST(RowRounding, FromScanLineEightThePageShowsFromItsSecondRow) {
     const ShownScreen s = compose(f);
     const char top = scan >= 8 ? 'B' : 'A';
     EXPECT_EQ(s.cells[0].ch, top) << "scan " << scan;
-    EXPECT_EQ(s.cells[24 * kColumns].ch, top + 24) << "scan " << scan;
+    EXPECT_EQ(s.cells[24 * kScreenColumns].ch, top + 24) << "scan " << scan;
   }
 }
 
@@ -117,7 +117,7 @@ TEST(Differ, OneChangedCellGivesOneShortUpdate) {
   w.set_size(80, 25);
   ShownScreen s = compose(lettered_frame());
   w.update(s);
-  s.cells[3 * kColumns + 10].ch = 'z';
+  s.cells[3 * kScreenColumns + 10].ch = 'z';
   const std::string update = w.update(s);
   // Cursor to row 4, column 11, and the glyph in the colours already set.
   EXPECT_EQ(update, "\x1b[4;11Hz");

@@ -1,0 +1,109 @@
+// The VGA's 80x25 colour text mode with 16-line cells: its geometry, the
+// registers the program and the emulated PC address, and the colours its mode
+// set loads. Everything that draws or addresses the screen takes its numbers
+// from here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+// ---------------------------------------------------------------------------
+// Screen geometry. A cell is a character byte and an attribute byte.
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr int kRowBytes = kScreenColumns * 2;          // 160
+constexpr int kScreenBytes = kScreenRows * kRowBytes;  // 4000
+constexpr int kCellLines = 16;                         // scan lines a row
+constexpr int kScanLines = kScreenRows * kCellLines;   // 400
+
+// Timing: 70 frames a second of 449 lines each, of which the vertical retrace
+// (input status register 1, bit 3) lasts 2.
+constexpr int kRefreshHz = 70;
+constexpr int kFrameLines = 449;
+constexpr int kRetraceLines = 2;
+
+// ---------------------------------------------------------------------------
+// Ports.
+constexpr uint16_t kKeyboardData = 0x60;    // keyboard controller data port
+constexpr uint16_t kDacReadIndex = 0x3C7;   // DAC read index
+constexpr uint16_t kDacWriteIndex = 0x3C8;  // DAC write index
+constexpr uint16_t kDacData = 0x3C9;        // DAC data, three writes a register
+constexpr uint16_t kCrtcIndex = 0x3D4;      // CRT controller index
+constexpr uint16_t kCrtcData = 0x3D5;       // CRT controller data
+constexpr uint16_t kInputStatus1 = 0x3DA;   // input status register 1
+constexpr uint8_t kRetraceBit = 0x08;       // bit 3: vertical retrace
+
+// Attribute controller (0x3C0: index/data flip-flop, 0x3C1 read).
+constexpr uint16_t kAttrIndexData = 0x3C0;
+constexpr uint16_t kAttrDataRead = 0x3C1;
+
+// ---------------------------------------------------------------------------
+// CRT controller register indices (port 3D4h).
+namespace crtc {
+constexpr uint8_t kPresetRowScan = 0x08;     // bits 0-4
+constexpr uint8_t kMaxScanLine = 0x09;       // bits 0-4: cell height - 1
+constexpr uint8_t kCursorStart = 0x0A;       // bits 0-4, bit 5 hides it
+constexpr uint8_t kCursorEnd = 0x0B;         // bits 0-4
+constexpr uint8_t kStartAddressHigh = 0x0C;  // start address in cells
+constexpr uint8_t kStartAddressLow = 0x0D;
+constexpr uint8_t kCursorLocationHigh = 0x0E;  // cursor location in cells
+constexpr uint8_t kCursorLocationLow = 0x0F;
+}  // namespace crtc
+
+// Attribute controller register indices (port 3C0h) and bits.
+namespace attribute {
+constexpr uint8_t kModeControl = 0x10;
+constexpr uint8_t kLineGraphics = 0x04;  // mode control bit 2
+constexpr uint8_t kBlinkEnable = 0x08;   // mode control bit 3: bit 7 blinks
+// Index bit 5: the display keeps reading the palette, so the screen stays on.
+constexpr uint8_t kPaletteAddressSource = 0x20;
+}  // namespace attribute
+
+// ---------------------------------------------------------------------------
+// The standard colours of the text modes.
+
+// Red, green and blue of one DAC register, 6 bits each.
+using DacColour = std::array<uint8_t, 3>;
+
+// A 6-bit DAC intensity as the nearest 8-bit one, v * 255 / 63 rounded: the
+// DAC's output is linear from 0 to 63, so 21 and 42 become 85 and 170.
+constexpr uint8_t dac_to_8bit(uint8_t v) {
+  return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63);
+}
+
+// The DAC register contents a text mode set loads: the 64 EGA colours, two
+// bits per primary (bits 2, 1, 0 give red, green and blue two thirds, bits
+// 5, 4, 3 one third more), repeated through the upper registers.
+constexpr DacColour standard_dac_colour(int reg) {
+  const int c = reg & 63;
+  return {static_cast<uint8_t>(42 * (c >> 2 & 1) + 21 * (c >> 5 & 1)),
+          static_cast<uint8_t>(42 * (c >> 1 & 1) + 21 * (c >> 4 & 1)),
+          static_cast<uint8_t>(42 * (c & 1) + 21 * (c >> 3 & 1))};
+}
+
+// The standard attribute palette: the DAC register of each text colour.
+// Colour 6 goes to register 20 (brown instead of dark yellow); the bright
+// colours take the registers with the one-third bits set.
+constexpr std::array<uint8_t, 16> kStandardAttributePalette = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// Maximum scan line after a text mode set: 16-line cells, and bit 6 (bit 9
+// of the line compare) set.
+constexpr uint8_t kStandardMaxScanLine = 0x40 | (kCellLines - 1);
+
+// Mode control after a text mode set: line graphics, blink enable.
+constexpr uint8_t kStandardModeControl =
+    attribute::kLineGraphics | attribute::kBlinkEnable;
+
+// The 16 text colours as the standard tables show them.
+constexpr std::array<DacColour, 16> kStandardColours = [] {
+  std::array<DacColour, 16> colours{};
+  for (int i = 0; i < 16; ++i)
+    colours[i] = standard_dac_colour(kStandardAttributePalette[i]);
+  return colours;
+}();
+
+}  // namespace pc
