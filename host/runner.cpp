@@ -198,12 +198,17 @@ int run_packview(int argc, char** argv, int (*program)()) {
               << '\n';
     return kStatusBadCommandLine;
   }
-  if (cl.help) {
-    std::cout << help_text();
-    return 0;
-  }
-  if (cl.version) {
-    std::cout << "packview " << PACKVIEW_VERSION << '\n';
+  if (cl.help || cl.version) {
+    if (cl.help) {
+      std::cout << help_text();
+    } else {
+      std::cout << "packview " << PACKVIEW_VERSION << '\n';
+    }
+    // A full disk or a closed pipe under standard output is an error too.
+    if (!std::cout.flush()) {
+      std::cerr << "packview: cannot write standard output\n";
+      return kStatusFailure;
+    }
     return 0;
   }
   art::decoder_mode = cl.decoder;

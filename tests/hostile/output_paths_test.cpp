@@ -49,12 +49,13 @@ struct Ran {
 // its output in files of `dir`; with `wait` false returns the pid for
 // wait_for(). A child that hangs dies of SIGALRM: a hang guard.
 pid_t start(const std::vector<std::string>& args, const fs::path& dir,
-            const std::string& tag) {
+            const std::string& tag, const std::string& stdout_path = {}) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string out = (dir / (tag + ".out")).string();
+  const std::string out =
+      stdout_path.empty() ? (dir / (tag + ".out")).string() : stdout_path;
   const std::string err = (dir / (tag + ".err")).string();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -169,6 +170,18 @@ TEST_F(Outputs, ExportGoesWhereThePathLeads) {
   EXPECT_NE(on_full.err.find("no space left on device"), std::string::npos)
       << on_full.err;
   EXPECT_TRUE(S_ISCHR(mode_of(full)));
+}
+
+TEST_F(Outputs, HelpOnAFullDiskFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--help", "--version"}) {
+    const Ran ran =
+        wait_for(start({PACKVIEW_BINARY, option}, dir_, "help", "/dev/full"),
+                 dir_, "help");
+    EXPECT_EQ(ran.status, 1) << option;
+    EXPECT_NE(ran.err.find("cannot write standard output"), std::string::npos)
+        << ran.err;
+  }
 }
 
 TEST_F(Outputs, ConcurrentExportsLeaveOneWholePicture) {
