@@ -81,8 +81,10 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path,
   };
   if (path.empty()) return refuse("no file name");
   if (path == "-")
-    return std::unique_ptr<OutputFile>(
-        new OutputFile("standard output", STDOUT_FILENO, false, {}, {}));
+    return std::unique_ptr<OutputFile>(new OutputFile(
+        options.what.empty() ? "standard output"
+                             : options.what + " on standard output",
+        STDOUT_FILENO, false, {}, {}));
 
   struct stat target;
   const bool exists = ::stat(path.c_str(), &target) == 0;
