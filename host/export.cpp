@@ -223,7 +223,7 @@ int export_png(const std::string& file, const std::string& out_png,
     }
   }
   if (!pc::render::write_indexed_png(out_png, indices.data(), width, height,
-                                     colour_map, &why_not)) {
+                                     colour_map, &why_not, file)) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }

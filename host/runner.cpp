@@ -17,6 +17,7 @@
 #include "host/export.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "platform/printable.h"
 #include "platform/zip_source.h"
 #include "program/program.h"
 #ifdef PACKVIEW_HAVE_WINDOW
@@ -193,15 +194,21 @@ int run_packview(int argc, char** argv, int (*program)()) {
   CommandLine cl;
   std::string error;
   if (!parse_command_line(args, &cl, &error)) {
-    std::cerr << "packview: " << error << "; " << usage_line() << '\n';
+    std::cerr << "packview: " << pc::printable(error) << "; " << usage_line()
+              << '\n';
     return kStatusBadCommandLine;
   }
-  if (cl.help) {
-    std::cout << help_text();
-    return 0;
-  }
-  if (cl.version) {
-    std::cout << "packview " << PACKVIEW_VERSION << '\n';
+  if (cl.help || cl.version) {
+    if (cl.help) {
+      std::cout << help_text();
+    } else {
+      std::cout << "packview " << PACKVIEW_VERSION << '\n';
+    }
+    // A full disk or a closed pipe under standard output is an error too.
+    if (!std::cout.flush()) {
+      std::cerr << "packview: cannot write standard output\n";
+      return kStatusFailure;
+    }
     return 0;
   }
   art::decoder_mode = cl.decoder;
@@ -218,7 +225,8 @@ int run_packview(int argc, char** argv, int (*program)()) {
   const bool exists = !cl.dir.empty() && ::stat(cl.dir.c_str(), &st) == 0;
   if (cl.dir.empty() || (exists && S_ISDIR(st.st_mode))) {
     if (!cl.dir.empty() && !readable_folder(cl.dir)) {
-      std::cerr << "packview: " << cl.dir << " is not a readable folder\n";
+      std::cerr << "packview: " << pc::printable(cl.dir)
+                << " is not a readable folder\n";
       return kStatusCannotStart;
     }
     cl.settings.title = folder_title(cl.dir);
@@ -226,7 +234,7 @@ int run_packview(int argc, char** argv, int (*program)()) {
     std::string why;
     pack = pc::make_zip_source(cl.dir, &why);
     if (!pack) {
-      std::cerr << "packview: " << why << '\n';
+      std::cerr << "packview: " << pc::printable(why) << '\n';
       return kStatusCannotStart;
     }
     root.clear();
@@ -236,12 +244,13 @@ int run_packview(int argc, char** argv, int (*program)()) {
     root = file.has_parent_path() ? file.parent_path().string() : ".";
     start_name = file.filename().string();
     if (!readable_folder(root)) {
-      std::cerr << "packview: " << root << " is not a readable folder\n";
+      std::cerr << "packview: " << pc::printable(root)
+                << " is not a readable folder\n";
       return kStatusCannotStart;
     }
     cl.settings.title = folder_title(root);
   } else {
-    std::cerr << "packview: " << cl.dir
+    std::cerr << "packview: " << pc::printable(cl.dir)
               << " is not a readable folder, zip pack or file\n";
     return kStatusCannotStart;
   }
@@ -249,7 +258,7 @@ int run_packview(int argc, char** argv, int (*program)()) {
   std::string why_not;
   std::unique_ptr<pc::Backend> backend = make_backend(cl, &why_not);
   if (!backend) {
-    std::cerr << "packview: " << why_not << '\n';
+    std::cerr << "packview: " << pc::printable(why_not) << '\n';
     return kStatusCannotStart;
   }
 
@@ -289,7 +298,13 @@ int run_packview(int argc, char** argv, int (*program)()) {
   backend->finish(machine->final_state(status));
   // Only now: a terminal back-end has left its alternate screen, so the
   // message stays where the user can read it.
-  if (!message.empty()) std::cerr << "packview: " << message << '\n';
+  if (!message.empty())
+    std::cerr << "packview: " << pc::printable(message) << '\n';
+  for (const std::string& failure : backend->output_failures()) {
+    if (failure == message) continue;  // the log that ended the run
+    std::cerr << "packview: " << pc::printable(failure) << '\n';
+  }
+  if (!backend->output_failures().empty()) status = kStatusFailure;
   pc::Machine::make_current(nullptr);
   return status;
 }

@@ -75,6 +75,9 @@ class Backend {
   virtual bool input_exhausted() const { return false; }
   // The program has ended; the last word on the screen.
   virtual void finish(const FinalState& /*state*/) {}
+  // After finish: one message for each file the back-end was asked to write
+  // and could not (a snapshot, the frame log); the run then fails.
+  virtual std::vector<std::string> output_failures() const { return {}; }
 };
 
 // Thrown to end the program from inside a platform call (the window was

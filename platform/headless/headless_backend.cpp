@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <map>
 
 #include "platform/headless/frame_log.h"
 #include "platform/headless/key_script.h"
+#include "platform/output_file.h"
+#include "platform/printable.h"
 #include "platform/shell_screen.h"
 #ifdef PACKVIEW_HAVE_RENDER
 #include "platform/render/snapshot.h"
@@ -22,7 +22,6 @@ namespace {
 
 // Ten virtual seconds at 70 retraces a second.
 constexpr uint64_t kRetracesAfterScript = 10 * kRefreshHz;
-constexpr size_t kMaxScriptBytes = 16 << 20;
 
 // Reads a whole file of at most `limit` bytes; false and the reason if not.
 bool read_file(const std::string& path, size_t limit, std::string* contents,
@@ -56,16 +55,12 @@ bool read_file(const std::string& path, size_t limit, std::string* contents,
 class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(const BackendSettings& settings, headless::KeyScript script,
-                  std::string screen, std::FILE* log)
+                  std::string screen, std::unique_ptr<OutputFile> log)
       : settings_(settings),
         script_(std::move(script)),
         screen_(std::move(screen)),
-        log_(log) {
+        log_(std::move(log)) {
     for (const auto& [frame, path] : settings_.snaps) snaps_[frame] = path;
-    if (log_ != nullptr) std::setvbuf(log_, nullptr, _IOFBF, 1 << 20);
-  }
-  ~HeadlessBackend() override {
-    if (log_ != nullptr) std::fclose(log_);
   }
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
@@ -96,11 +91,10 @@ class HeadlessBackend : public Backend {
   }
 
   void show(const Frame& frame) override {
-    if (log_ != nullptr) {
-      const std::string line = headless::frame_log_line(frame);
-      std::fwrite(line.data(), 1, line.size(), log_);
-      std::fputc('\n', log_);
-    }
+    // A log that cannot be written ends the run: its frames are lost.
+    if (log_ != nullptr &&
+        !write_log_line(headless::frame_log_line(frame) + '\n'))
+      throw ProgramExit{1, failures_.back()};
     const auto snap = snaps_.find(frame.number);
     if (snap != snaps_.end()) {
       write_snap(frame, snap->second);
@@ -117,14 +111,20 @@ class HeadlessBackend : public Backend {
 
   void finish(const FinalState& state) override {
     for (const auto& [frame, path] : snaps_)
-      std::cerr << "packview: frame " << frame
-                << " was never displayed; no snapshot " << path << '\n';
+      failures_.push_back("frame " + std::to_string(frame) +
+                          " was never displayed; no snapshot " +
+                          printable(path));
     snaps_.clear();
     if (log_ == nullptr) return;
-    const std::string line = headless::final_log_line(state);
-    std::fwrite(line.data(), 1, line.size(), log_);
-    std::fputc('\n', log_);
-    std::fflush(log_);
+    std::string why;
+    if (write_log_line(headless::final_log_line(state) + '\n') &&
+        !log_->commit(&why))
+      failures_.push_back(why);
+    log_.reset();
+  }
+
+  std::vector<std::string> output_failures() const override {
+    return failures_;
   }
 
  private:
@@ -136,12 +136,25 @@ class HeadlessBackend : public Backend {
     }
   }
 
+  // Each line goes out whole as it comes, so that a run that dies keeps the
+  // frames it showed. False when the log is lost, the reason kept.
+  bool write_log_line(const std::string& line) {
+    std::string why;
+    const bool written = log_->write(line, &why);
+    if (!written) {
+      failures_.push_back(why);
+      log_.reset();
+    }
+    return written;
+  }
+
   void write_snap(const Frame& frame, const std::string& path) {
 #ifdef PACKVIEW_HAVE_RENDER
     std::string why;
     if (!render::write_snapshot(frame, render::render_settings(settings_), path,
                                 &why))
-      std::cerr << "packview: snapshot " << path << ": " << why << '\n';
+      failures_.push_back("snapshot of frame " + std::to_string(frame.number) +
+                          ": " + why);
 #else
     (void)frame;
     (void)path;
@@ -150,8 +163,9 @@ class HeadlessBackend : public Backend {
 
   BackendSettings settings_;
   headless::KeyScript script_;
-  std::string screen_;  // empty: the default shell screen
-  std::FILE* log_;
+  std::string screen_;               // empty: the default shell screen
+  std::unique_ptr<OutputFile> log_;  // null: no log, or a lost one
+  std::vector<std::string> failures_;
   std::map<uint64_t, std::string> snaps_;  // frame -> PNG still to write
   uint64_t retrace_ = 0;                   // retraces begun so far
   size_t next_event_ = 0;
@@ -162,17 +176,9 @@ class HeadlessBackend : public Backend {
 std::unique_ptr<Backend> make_headless_backend(const BackendSettings& settings,
                                                std::string* why_not) {
   headless::KeyScript script;
-  if (!settings.keys_file.empty()) {
-    std::string text, why;
-    if (!read_file(settings.keys_file, kMaxScriptBytes, &text, &why)) {
-      *why_not = "cannot read key script " + settings.keys_file + ": " + why;
-      return nullptr;
-    }
-    if (!headless::parse_key_script(text, &script, &why)) {
-      *why_not = "key script " + settings.keys_file + ", " + why;
-      return nullptr;
-    }
-  }
+  if (!settings.keys_file.empty() &&
+      !headless::read_key_script(settings.keys_file, &script, why_not))
+    return nullptr;
   std::string screen;
   if (!settings.screen_file.empty()) {
     std::string why;
@@ -193,17 +199,16 @@ std::unique_ptr<Backend> make_headless_backend(const BackendSettings& settings,
     return nullptr;
   }
 #endif
-  std::FILE* log = nullptr;
+  std::unique_ptr<OutputFile> log;
   if (!settings.frame_log.empty()) {
-    log = std::fopen(settings.frame_log.c_str(), "w");
-    if (log == nullptr) {
-      *why_not = "cannot write frame log " + settings.frame_log + ": " +
-                 std::strerror(errno);
-      return nullptr;
-    }
+    OutputOptions options;
+    options.replace_whole = false;  // read as it grows, kept when a run dies
+    options.what = "frame log";
+    log = OutputFile::open(settings.frame_log, options, why_not);
+    if (!log) return nullptr;
   }
   return std::make_unique<HeadlessBackend>(settings, std::move(script),
-                                           std::move(screen), log);
+                                           std::move(screen), std::move(log));
 }
 
 }  // namespace pc

@@ -1,9 +1,17 @@
 #include "platform/headless/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <sstream>
+
+#include "platform/output_file.h"
+#include "platform/printable.h"
 
 namespace pc::headless {
 
@@ -13,6 +21,7 @@ constexpr uint8_t kPrefix = 0xE0;
 constexpr uint8_t kBreakBit = 0x80;
 constexpr uint8_t kShift = 0x2A;  // left Shift
 constexpr uint64_t kMaxWait = 100'000'000;
+constexpr size_t kMaxScriptBytes = 16 << 20;
 
 struct NamedKey {
   const char* name;
@@ -192,7 +201,7 @@ bool parse_key_script(const std::string& text, KeyScript* script,
       KeyStroke stroke;
       if (args.size() != 1) return fail(command + " takes one key");
       if (!key_stroke(args[0], &stroke))
-        return fail("unknown key '" + args[0] + "'");
+        return fail("unknown key '" + printable(args[0]) + "'");
       if (command == "press") {
         timeline.add(now, stroke.press);
       } else if (command == "release") {
@@ -206,7 +215,7 @@ bool parse_key_script(const std::string& text, KeyScript* script,
       for (char ch : rest) {
         KeyStroke stroke;
         if (!character_stroke(ch, &stroke))
-          return fail(std::string("cannot type '") + ch + "'");
+          return fail("cannot type '" + printable(std::string(1, ch)) + "'");
         timeline.add(now, stroke.press);
         ++now;
         timeline.add(now, stroke.release);
@@ -216,15 +225,74 @@ bool parse_key_script(const std::string& text, KeyScript* script,
       std::vector<uint8_t> bytes;
       for (const std::string& a : args) {
         uint8_t b = 0;
-        if (!parse_hex_byte(a, &b)) return fail("bad hex byte '" + a + "'");
+        if (!parse_hex_byte(a, &b))
+          return fail("bad hex byte '" + printable(a) + "'");
         bytes.push_back(b);
       }
       timeline.add(now, bytes);
     } else {
-      return fail("unknown command '" + command + "'");
+      return fail("unknown command '" + printable(command) + "'");
     }
   }
   *script = timeline.finish(now);
+  return true;
+}
+
+namespace {
+
+// The whole of a regular file of at most kMaxScriptBytes; false with the
+// reason otherwise. The open does not wait: a FIFO is found and refused.
+bool read_regular_file(const std::string& path, std::string* text,
+                       std::string* why) {
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = error_text(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = S_ISDIR(st.st_mode)    ? "is a folder"
+           : S_ISFIFO(st.st_mode) ? "is a FIFO, not a file"
+                                  : "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  text->clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *why = error_text(errno);
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text->append(buffer, static_cast<size_t>(got));
+    if (text->size() > kMaxScriptBytes) {
+      *why = "too large";
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+bool read_key_script(const std::string& path, KeyScript* script,
+                     std::string* why_not) {
+  std::string text, why;
+  if (!read_regular_file(path, &text, &why)) {
+    *why_not = "cannot read key script " + printable(path) + ": " + why;
+    return false;
+  }
+  if (!parse_key_script(text, script, &why)) {
+    *why_not = "key script " + printable(path) + ", " + why;
+    return false;
+  }
   return true;
 }
 

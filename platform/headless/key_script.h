@@ -41,4 +41,9 @@ bool key_stroke(const std::string& key, KeyStroke* stroke);
 bool parse_key_script(const std::string& text, KeyScript* script,
                       std::string* error);
 
+// Reads and parses the script in file `path`. Only a regular file is read,
+// never a FIFO or a device, which could keep a run waiting for ever.
+bool read_key_script(const std::string& path, KeyScript* script,
+                     std::string* why_not);
+
 }  // namespace pc::headless

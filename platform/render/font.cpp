@@ -3,7 +3,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/output_file.h"
+#include "platform/printable.h"
 
 namespace pc::render {
 namespace {
@@ -24,24 +29,23 @@ uint32_t le32(const uint8_t* p) {
 
 bool read_file(const std::string& path, std::vector<uint8_t>* bytes,
                std::string* why_not) {
-  std::error_code ec;
+  auto refuse = [&](const std::string& why) {
+    *why_not = "cannot read font " + printable(path) + ": " + why;
+    return false;
+  };
   // A FIFO or a device would block or never end: only plain files are read.
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    *why_not = "cannot read font " + path;
-    return false;
-  }
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFontBytes) {
-    *why_not = "cannot read font " + path;
-    return false;
-  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return refuse(error_text(errno));
+  if (S_ISDIR(st.st_mode)) return refuse("is a folder");
+  if (S_ISFIFO(st.st_mode)) return refuse("is a FIFO, not a file");
+  if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+  if (static_cast<uintmax_t>(st.st_size) > kMaxFontBytes)
+    return refuse("too big for a font (more than 64 MiB)");
   std::ifstream in(path, std::ios::binary);
+  if (!in) return refuse(error_text(errno));
   bytes->assign(std::istreambuf_iterator<char>(in),
                 std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    *why_not = "cannot read font " + path;
-    return false;
-  }
+  if (in.bad() || bytes->size() > kMaxFontBytes) return refuse("read error");
   return true;
 }
 
@@ -205,7 +209,7 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
   bool ok = FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0,
                                &face) == 0;
   if (!ok) {
-    *why_not = "not a font FreeType can read";
+    *why_not = "not a font (neither PSF nor a format FreeType reads)";
   } else if (FT_IS_SCALABLE(face)) {
     // The font's line, ascender to descender, becomes the cell's 16 lines
     // (the pixel fonts of fonts-pc have exactly a 16-pixel em).
@@ -274,7 +278,7 @@ bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
   if (!ok && reason == "not a PSF font") {
     ok = rasterise_font(bytes.data(), bytes.size(), table, &reason);
   }
-  if (!ok) *why_not = path + ": " + reason;
+  if (!ok) *why_not = "cannot use font " + printable(path) + ": " + reason;
   return ok;
 }
 

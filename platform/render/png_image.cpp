@@ -2,33 +2,34 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <filesystem>
+#include "platform/output_file.h"
+#include "platform/printable.h"
 
 namespace pc::render {
 
 namespace {
 
-// Writes the picture beside the target and renames it, so a reader never
-// sees half a file.
-bool write_beside_and_rename(png_image& png, const std::string& path,
-                             const void* buffer, int row_stride,
-                             const void* colour_map, std::string* why_not) {
-  const std::string partial = path + ".partial";
-  if (!png_image_write_to_file(&png, partial.c_str(), 0, buffer, row_stride,
-                               colour_map)) {
-    *why_not = "cannot write " + path + ": " + png.message;
-    std::remove(partial.c_str());
+// Compresses the picture in memory and hands it to the output file, which
+// never leaves half a picture at a regular file's path.
+bool write_picture(png_image& png, const std::string& path, const void* buffer,
+                   int row_stride, const void* colour_map,
+                   const std::string& source, std::string* why_not) {
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, buffer, row_stride,
+                                 colour_map)) {
+    *why_not = "cannot write " + printable(path) + ": " + png.message;
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(partial, path, ec);
-  if (ec) {
-    *why_not = "cannot write " + path + ": " + ec.message();
-    std::remove(partial.c_str());
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, buffer,
+                                 row_stride, colour_map)) {
+    *why_not = "cannot write " + printable(path) + ": " + png.message;
     return false;
   }
-  return true;
+  bytes.resize(size);
+  OutputOptions options;
+  options.source = source;
+  return write_output_file(path, bytes, options, why_not);
 }
 
 }  // namespace
@@ -50,22 +51,21 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width,
   png.width = static_cast<png_uint_32>(width);
   png.height = static_cast<png_uint_32>(height);
   png.format = PNG_FORMAT_RGB;
-  return write_beside_and_rename(png, path, rgb.data(), width * 3, nullptr,
-                                 why_not);
+  return write_picture(png, path, rgb.data(), width * 3, nullptr, {}, why_not);
 }
 
 bool write_indexed_png(const std::string& path, const uint8_t* indices,
                        int width, int height,
                        const std::array<uint8_t, 16 * 3>& colour_map,
-                       std::string* why_not) {
+                       std::string* why_not, const std::string& source) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(width);
   png.height = static_cast<png_uint_32>(height);
   png.format = PNG_FORMAT_RGB_COLORMAP;
   png.colormap_entries = 16;
-  return write_beside_and_rename(png, path, indices, width, colour_map.data(),
-                                 why_not);
+  return write_picture(png, path, indices, width, colour_map.data(), source,
+                       why_not);
 }
 
 bool write_png(const std::string& path, const Image& image,
@@ -78,13 +78,13 @@ bool read_png(const std::string& path, Image* image, std::string* why_not) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    *why_not = "cannot read " + path + ": " + png.message;
+    *why_not = "cannot read " + printable(path) + ": " + png.message;
     return false;
   }
   png.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
   if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
-    *why_not = "cannot read " + path + ": " + png.message;
+    *why_not = "cannot read " + printable(path) + ": " + png.message;
     png_image_free(&png);
     return false;
   }

@@ -15,6 +15,8 @@ struct Image {
   std::vector<uint32_t> pixels;
 };
 
+// The writers take `path` as an output file (platform/output_file.h): "-"
+// for standard output, a pipe, a device or a regular file replaced whole.
 // Writes `pixels` (0xFFRRGGBB, `pitch` pixels per row) as an 8-bit RGB PNG.
 bool write_png(const std::string& path, const uint32_t* pixels, int width,
                int height, int pitch, std::string* why_not);
@@ -22,10 +24,12 @@ bool write_png(const std::string& path, const Image& image,
                std::string* why_not);
 // Writes 16-colour pixels (one palette index a byte) as a palette PNG; a
 // fraction of the size and the time of the RGB form for art in text colours.
+// `source`, when given, is the file the picture was made from, which is
+// never overwritten.
 bool write_indexed_png(const std::string& path, const uint8_t* indices,
                        int width, int height,
                        const std::array<uint8_t, 16 * 3>& colour_map,
-                       std::string* why_not);
+                       std::string* why_not, const std::string& source = {});
 // Reads any PNG as opaque 0xFFRRGGBB pixels (transparency dropped).
 bool read_png(const std::string& path, Image* image, std::string* why_not);
 

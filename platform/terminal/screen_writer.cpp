@@ -1,5 +1,6 @@
 #include "platform/terminal/private/screen_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/cp437.h"
@@ -12,6 +13,29 @@ void append_number(std::string& out, int value) {
   char buf[12];
   const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
   out.append(buf, end);
+}
+
+// Writes `text` from the top left in lines of at most `width` characters,
+// broken between words (a word wider than the terminal is cut), on at most
+// `height` lines: a narrow terminal still shows the first words whole.
+void append_wrapped(std::string& out, const std::string& text, int width,
+                    int height) {
+  const size_t room = width > 0 ? static_cast<size_t>(width) : text.size();
+  const int lines = height > 0 ? height : 1;
+  size_t at = 0;
+  for (int row = 1; row <= lines && at < text.size(); ++row) {
+    size_t take = std::min(room, text.size() - at);
+    if (at + take < text.size()) {
+      const size_t space = text.rfind(' ', at + take);
+      if (space != std::string::npos && space > at) take = space - at;
+    }
+    out += "\x1b[";
+    append_number(out, row);
+    out += ";1H";
+    out.append(text, at, take);
+    at += take;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
 }
 
 // One step of each primary on the 256-colour palette's 6x6x6 cube.
@@ -147,9 +171,8 @@ std::string ScreenWriter::update(const ShownScreen& screen) {
     line += 'x';
     append_number(line, rows_);
     line += ')';
-    if (cols_ > 0 && line.size() > static_cast<size_t>(cols_))
-      line.resize(cols_);
-    out = "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + line;
+    out = "\x1b[0m\x1b[?25l\x1b[2J";
+    append_wrapped(out, line, cols_, rows_);
     return out;
   }
   const bool full = !valid_;

@@ -1,6 +1,7 @@
 #include "platform/window/window_backend.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +44,9 @@ class WindowBackend : public Backend {
   void show(const Frame& frame) override;
   void poll(std::vector<uint8_t>& bytes) override;
   void finish(const FinalState& state) override;
+  std::vector<std::string> output_failures() const override {
+    return snap_failures_;
+  }
 
  private:
   void close();
@@ -83,6 +87,7 @@ class WindowBackend : public Backend {
   bool drawn_ = false;
   bool stale_ = true;  // the window needs presenting again
   bool closed_ = false;
+  std::vector<std::string> snap_failures_;  // reported after the run
 
   window::HostKeyboard keyboard_;
 };
@@ -108,6 +113,31 @@ bool read_screen_file(const std::string& path, std::vector<uint8_t>* bytes,
   return true;
 }
 
+// Starts SDL's video. Without a usable XDG_RUNTIME_DIR the Wayland library
+// that SDL tries prints a line of its own on stderr; the line tells a user
+// of X nothing, so it is held back and everything else passed on.
+bool init_video_quietly() {
+  std::FILE* held = std::tmpfile();
+  const int saved = held ? ::dup(STDERR_FILENO) : -1;
+  if (saved < 0 || ::dup2(::fileno(held), STDERR_FILENO) < 0) {
+    if (saved >= 0) ::close(saved);
+    if (held) std::fclose(held);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::rewind(held);
+  char line[1024];
+  while (std::fgets(line, sizeof line, held) != nullptr) {
+    if (std::strstr(line, "XDG_RUNTIME_DIR") == nullptr)
+      std::fputs(line, stderr);
+  }
+  std::fclose(held);
+  return ok;
+}
+
 bool WindowBackend::open(std::string* why_not) {
   if (!settings_.screen_file.empty() &&
       !read_screen_file(settings_.screen_file, &screen_, why_not)) {
@@ -121,7 +151,7 @@ bool WindowBackend::open(std::string* why_not) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // A window among others, not a game: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!init_video_quietly()) {
     *why_not = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
@@ -391,7 +421,7 @@ void WindowBackend::show(const Frame& frame) {
     std::string why_not;
     if (number == frame.number &&
         !render::write_snapshot(frame, *renderer_, path, &why_not)) {
-      std::fprintf(stderr, "packview: %s\n", why_not.c_str());
+      snap_failures_.push_back(why_not);
     }
   }
   // Drawing only what changed keeps an idle menu asleep.

@@ -106,7 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"tap\n", "line 1: tap takes one key"},
         BadScript{"press up down\n", "line 1: press takes one key"},
         BadScript{"type\n", "line 1: type needs some text"},
-        BadScript{"\n\ntype caf\xc3\xa9\n", "line 3: cannot type '\xc3'"},
+        BadScript{"\n\ntype caf\xc3\xa9\n", "line 3: cannot type '\\xc3'"},
+        // Bytes a terminal would act on are echoed as escapes.
+        BadScript{"\x1b[2J\n", "line 1: unknown command '\\x1b[2j'"},
+        BadScript{"tap \x1b]0;title\x07\n",
+                  "line 1: unknown key '\\x1b]0;title\\x07'"},
+        BadScript{"bytes \x9b\xc2\x9b\n",
+                  "line 1: bad hex byte '\\x9b\\xc2\\x9b'"},
         BadScript{"bytes\n", "line 1: bytes needs at least one hex byte"},
         BadScript{"bytes 1C 100\n", "line 1: bad hex byte '100'"},
         BadScript{"bytes zz\n", "line 1: bad hex byte 'zz'"}));

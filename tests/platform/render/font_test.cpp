@@ -153,16 +153,23 @@ TEST_F(FontFileTest, LoadsAPsfFileGivenByName) {
 TEST_F(FontFileTest, NamesTheFileThatIsNoFont) {
   std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A sparse file just over the size any font could have.
+  const std::string huge = (dir_ / "huge.ttf").string();
+  ASSERT_EQ(truncate(write("huge.ttf", {}).c_str(), (64 << 20) + 1), 0);
   struct Case {
     const char* what;
     std::string path;
+    const char* cause;
   };
   const Case cases[] = {
-      {"a missing file", (dir_ / "missing.ttf").string()},
-      {"a folder", dir_.string()},
-      {"a FIFO (must not block)", fifo},
-      {"text", write("notes.txt", {'n', 'o', 't', 'e', 's', '\n'})},
-      {"an empty file", write("empty.ttf", {})},
+      {"a missing file", (dir_ / "missing.ttf").string(),
+       "no such file or directory"},
+      {"a folder", dir_.string(), "is a folder"},
+      {"a FIFO (must not block)", fifo, "is a FIFO"},
+      {"too big", huge, "too big"},
+      {"text", write("notes.txt", {'n', 'o', 't', 'e', 's', '\n'}),
+       "not a font"},
+      {"an empty file", write("empty.ttf", {}), "not a font"},
   };
   for (const Case& c : cases) {
     GlyphTable table;
@@ -170,6 +177,8 @@ TEST_F(FontFileTest, NamesTheFileThatIsNoFont) {
     EXPECT_FALSE(pc::render::load_glyphs(c.path, false, &table, &why_not))
         << c.what;
     EXPECT_NE(why_not.find(c.path), std::string::npos)
+        << c.what << ": " << why_not;
+    EXPECT_NE(why_not.find(c.cause), std::string::npos)
         << c.what << ": " << why_not;
   }
 }

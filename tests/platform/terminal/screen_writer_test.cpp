@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pc::terminal {
 namespace {
@@ -26,6 +27,18 @@ Frame lettered_frame() {
 }
 
 // Removes the control sequences the writer makes itself (CSI ... final).
+// The text of each line a message puts at the start of a row.
+std::vector<std::string> message_lines(const std::string& s) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while ((at = s.find(";1H", at)) != std::string::npos) {
+    at += 3;
+    const size_t end = s.find('\x1b', at);
+    lines.push_back(s.substr(at, end == std::string::npos ? end : end - at));
+  }
+  return lines;
+}
+
 std::string without_sequences(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -160,7 +173,8 @@ TEST(Differ, ResizeRedrawsCenteredAndTooSmallAsksForRoom) {
   w.set_size(60, 20);
   const std::string message = w.update(s);
   EXPECT_NE(message.find("at least 80x25"), std::string::npos);
-  EXPECT_LE(without_sequences(message).size(), 60u);
+  for (const std::string& line : message_lines(message))
+    EXPECT_LE(line.size(), 60u) << line;
   s.cells[0].ch = 'q';
   EXPECT_EQ(w.update(s), "");  // once, and no picture meanwhile
 
@@ -168,6 +182,47 @@ TEST(Differ, ResizeRedrawsCenteredAndTooSmallAsksForRoom) {
   const std::string back = w.update(s);
   EXPECT_NE(back.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(without_sequences(back).substr(0, 2), "qA");
+}
+
+// However small the terminal, the request for room reads from its first
+// words on, whole words a line where they fit, never wider than a line.
+TEST(Differ, TooSmallMessageWrapsToTheTerminal) {
+  struct Case {
+    int cols, rows;
+    const char* first_line;
+    bool complete;  // the whole message fits
+  };
+  const Case cases[] = {
+      {79, 25,
+       "packview needs a terminal of at least 80x25 (this one is "
+       "79x25)",
+       true},
+      {40, 10, "packview needs a terminal of at least", true},
+      {20, 3, "packview needs a", false},
+      {5, 2, "packv", false},
+      {1, 1, "p", false},
+  };
+  for (const Case& c : cases) {
+    ScreenWriter w(ColourDepth::kTrueColour);
+    w.set_size(c.cols, c.rows);
+    const std::vector<std::string> lines =
+        message_lines(w.update(compose(lettered_frame())));
+    ASSERT_FALSE(lines.empty()) << c.cols << "x" << c.rows;
+    EXPECT_EQ(lines[0], c.first_line) << c.cols << "x" << c.rows;
+    EXPECT_LE(lines.size(), static_cast<size_t>(c.rows));
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), static_cast<size_t>(c.cols)) << line;
+      joined += line;
+    }
+    const std::string size =
+        std::to_string(c.cols) + "x" + std::to_string(c.rows) + ")";
+    EXPECT_EQ(
+        joined.size() >= size.size() &&
+            joined.compare(joined.size() - size.size(), size.size(), size) == 0,
+        c.complete)
+        << joined;
+  }
 }
 
 TEST(Safety, EveryByteOfACellShowsAsAGlyph) {

@@ -302,4 +302,19 @@ TEST(WindowWithoutDisplay, IsRefusedAtOnce) {
   EXPECT_NE(out.find("status=1"), std::string::npos) << out;
 }
 
+// Without XDG_RUNTIME_DIR the Wayland library SDL tries has a line of its
+// own to print; only packview's message reaches the user.
+TEST(WindowWithoutDisplay, NoLineFromTheWaylandLibrary) {
+  const std::string command =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "
+      "timeout 20 '" +
+      std::string(PACKVIEW_BINARY) +
+      "' --backend=window . </dev/null 2>&1; "
+      "echo status=$?";
+  const std::string out = output_of(command);
+  EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << out;
+  EXPECT_EQ(out.rfind("packview: cannot open a window", 0), 0u) << out;
+  EXPECT_NE(out.find("status=1"), std::string::npos) << out;
+}
+
 }  // namespace
