@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "art/ansi_state.h"
 #include "art/art.h"
@@ -37,6 +40,29 @@ struct ArtSource {
   std::optional<SauceInfo> far_record;
 };
 
+// The 16 text colours a piece carries (XBIN, ADF, IDF): 6-bit red, green,
+// blue, entry n for text colour n.
+using ArtPalette = std::array<std::array<uint8_t, 3>, 16>;
+
+// A character set a piece carries: `count` glyphs (256 or 512) of `height`
+// scan lines (1 to 32), 8 dots wide, one byte a scan line with bit 7 the
+// leftmost dot; glyph g's lines start at byte g * height.
+struct ArtFont {
+  int count = 256;
+  int height = 16;
+  std::vector<uint8_t> bits;
+};
+
+// Colours beyond the 16 text colours, one entry a cell in the order of the
+// cells (rows of `width`), as 0xRRGGBB; kTextColour leaves that cell to its
+// attribute. Both empty when the piece uses the text colours only.
+struct TrueColours {
+  static constexpr uint32_t kTextColour = 0xFF000000;
+  std::vector<uint32_t> fore;
+  std::vector<uint32_t> back;
+  bool empty() const { return fore.empty() && back.empty(); }
+};
+
 // What a load leaves: cells in the buffer, rows of `width` cells from
 // `cells` on, and their shape.
 struct LoadedArt {
@@ -48,6 +74,15 @@ struct LoadedArt {
   int16_t last_row = 0;
   bool ice = false;  // attribute bit 7 a bright background, not blinking
   SauceInfo sauce;   // the file's record, in standard mode
+  // What some formats carry besides cells; the standard colours and the
+  // system's font when absent.
+  std::optional<ArtPalette> palette;
+  std::optional<ArtFont> font;
+  TrueColours true_colours;
+  // One line for the viewer and for export when the file could not be read
+  // as its format, or when part of it was cut; empty when all is well.
+  std::string notice;
+  bool unreadable = false;  // nothing of the file could be read as art
 };
 
 // The most of a file that a loader of `kind` in `mode` takes: the classic
