@@ -1,17 +1,22 @@
 #include "platform/window/private/presenter.h"
 
 #include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
 #include <dlfcn.h>
+#endif
 
 namespace pc::window {
 namespace {
 
 // Whether the window's X server lets clients render on a GPU themselves
-// (DRI2 or DRI3). A virtual server (Xvfb), a remote display and a desktop
-// without drivers have neither: GL there is Mesa's software rasteriser,
-// megabytes of code and a thread a core. Other displays are taken to have
-// one; the renderer's own check comes after.
+// (DRI2 or DRI3). A virtual server (Xvfb) and a desktop without drivers
+// have neither: GL there is Mesa's software rasteriser, tens of megabytes
+// and a thread a core. Where they are reported but cannot serve this client
+// (a forwarded display), or on other systems, the renderer's own check on
+// its GL comes after.
 bool may_render_directly(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
@@ -30,6 +35,10 @@ bool may_render_directly(SDL_Window* window) {
   }
   dlclose(xlib);
   return direct;
+#else
+  (void)window;
+  return true;
+#endif
 }
 
 }  // namespace
