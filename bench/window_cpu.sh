@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The window back-end's whole-process CPU time under a virtual X server:
-# 10 s idle in the menu, then 10 s of continuous scrolling in the viewer.
-# Needs Xvfb and xdotool. Usage: bench/window_cpu.sh [PACKVIEW_BINARY]
-# Under Xvfb there is no GPU: Mesa draws the window on the CPU (llvmpipe
-# threads), so the figures include that work; the main thread's share is
-# packview's own.
+# What the window process costs under a virtual X server, for each way of
+# presenting (PACKVIEW_PRESENT=surface or renderer) at scale 1 and 2: peak
+# resident memory, most threads seen, CPU time over 10 s idle in the menu and
+# over 10 s of continuous scrolling in the viewer.
+# Needs Xvfb and xdotool. Usage: bench/window_cpu.sh [PACKVIEW_BINARY [PATH...]]
+# where each PATH is surface or renderer (default: both).
+# Under Xvfb there is no GPU: on the renderer path Mesa draws the window on
+# the CPU (llvmpipe threads), so its figures include that work; the main
+# thread's share is packview's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=${1:-build/release/packview}
+shift || true
+paths=("$@")
+[[ ${#paths[@]} -gt 0 ]] || paths=(surface renderer)
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "window_cpu: $tool is missing" >&2; exit 1; }
 done
@@ -31,50 +37,80 @@ for ((row = 0; row < 200; row++)); do
     $((30 + row % 8)) $((40 + row / 8 % 8)) "$row"
 done >"$work/art/TALL.ANS"
 
-# Xvfb picks a free display and writes its number to fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$work/display")
-
-"$binary" --backend=window "$work/art" >"$work/packview.log" 2>&1 &
-packview_pid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^packview' | head -n1)
-xdotool windowfocus --sync "$window"
-sleep 2  # the menu slides in
-
+hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$packview_pid/stat"; }
 main_ticks() { awk '{print $14 + $15}' "/proc/$packview_pid/task/$packview_pid/stat"; }
-hz=$(getconf CLK_TCK)
-report() {  # label, ticks over the run, main-thread ticks, seconds
-  awk -v l="$1" -v t="$2" -v m="$3" -v s="$4" -v hz="$hz" 'BEGIN {
-    printf "%-22s %5.2f%% of a core (main thread %5.2f%%)\n", l,
-           100 * t / hz / s, 100 * m / hz / s }'
+threads() { awk '/^Threads:/ {print $2}' "/proc/$packview_pid/status"; }
+most_threads=0
+# Sleeps `1` seconds in steps of a quarter, noting the most threads seen.
+watch_for() {
+  local steps=$(($1 * 4))
+  for ((i = 0; i < steps; i++)); do
+    local n
+    n=$(threads)
+    ((n > most_threads)) && most_threads=$n
+    sleep 0.25
+  done
+}
+percent() { awk -v t="$1" -v s="$2" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
+
+start_xvfb() {  # screen size
+  rm -f "$work/display"
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+  export DISPLAY=:$(head -n1 "$work/display")
+}
+stop_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
 }
 
-t0=$(ticks); m0=$(main_ticks)
-sleep 10
-t1=$(ticks); m1=$(main_ticks)
-report "idle in the menu:" $((t1 - t0)) $((m1 - m0)) 10
+printf '%-9s %-5s %9s %7s %22s %22s\n' path scale "peak RSS" threads \
+  "idle (main thread)" "scrolling (main)"
+# A 1280x1024 screen gives a window at scale 1, 1600x1200 one at scale 2.
+for screen in 1280x1024 1600x1200; do
+  start_xvfb "$screen"
+  for path in "${paths[@]}"; do
+    PACKVIEW_PRESENT=$path "$binary" --backend=window "$work/art" \
+      >"$work/packview.log" 2>&1 &
+    packview_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^packview' | head -n1)
+    xdotool windowfocus --sync "$window"
+    width=$(xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH/ {print $2}')
+    most_threads=0
+    watch_for 2  # the menu slides in
 
-xdotool key Return
-sleep 1
-t0=$(ticks); m0=$(main_ticks)
-for _ in 1 2 3 4; do
-  xdotool keydown Down; sleep 1.25; xdotool keyup Down
-  xdotool keydown Up; sleep 1.25; xdotool keyup Up
+    t0=$(ticks); m0=$(main_ticks)
+    watch_for 10
+    t1=$(ticks); m1=$(main_ticks)
+    idle="$(percent $((t1 - t0)) 10)% ($(percent $((m1 - m0)) 10)%)"
+
+    xdotool key Return
+    watch_for 1
+    t0=$(ticks); m0=$(main_ticks)
+    for _ in 1 2 3 4; do
+      xdotool keydown Down; watch_for 1; sleep 0.25; xdotool keyup Down
+      xdotool keydown Up; watch_for 1; sleep 0.25; xdotool keyup Up
+    done
+    t1=$(ticks); m1=$(main_ticks)
+    scrolling="$(percent $((t1 - t0)) 10)% ($(percent $((m1 - m0)) 10)%)"
+    rss=$(awk '/^VmHWM:/ {printf "%.1f MB", $2 / 1024}' "/proc/$packview_pid/status")
+    printf '%-9s %-5s %9s %7s %22s %22s\n' "$path" $((width / 640)) "$rss" \
+      "$most_threads" "$idle" "$scrolling"
+
+    xdotool key Escape
+    sleep 0.5
+    xdotool key Escape
+    for _ in $(seq 100); do kill -0 "$packview_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$packview_pid" 2>/dev/null; then
+      echo "window_cpu: packview did not end on Esc" >&2
+      exit 1
+    fi
+    wait "$packview_pid" && packview_pid=
+  done
+  stop_xvfb
 done
-t1=$(ticks); m1=$(main_ticks)
-report "scrolling the viewer:" $((t1 - t0)) $((m1 - m0)) 10
-
-xdotool key Escape
-sleep 0.5
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$packview_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$packview_pid" 2>/dev/null; then
-  echo "window_cpu: packview did not end on Esc" >&2
-  exit 1
-fi
-wait "$packview_pid" && packview_pid=

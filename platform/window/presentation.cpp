@@ -1,6 +1,13 @@
 #include "platform/window/private/presentation.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/vga.h"
 
@@ -40,6 +47,117 @@ int initial_scale(int usable_w, int usable_h, int picture_width, bool aspect) {
   int h = shown_height(picture_width, aspect);
   int k = std::min(usable_w * 9 / 10 / picture_width, usable_h * 9 / 10 / h);
   return std::max(1, k);
+}
+
+Lines changed_lines(const uint32_t* a, const uint32_t* b, int w, int h) {
+  size_t bytes = static_cast<size_t>(w) * sizeof(uint32_t);
+  auto differs = [&](int y) {
+    size_t at = static_cast<size_t>(y) * w;
+    return std::memcmp(a + at, b + at, bytes) != 0;
+  };
+  Lines lines;
+  int y = 0;
+  while (y < h && !differs(y)) ++y;
+  if (y == h) return lines;
+  lines.first = y;
+  int last = h - 1;
+  while (!differs(last)) --last;
+  lines.end = last + 1;
+  return lines;
+}
+
+namespace {
+
+// The source pixel under the centre of pixel `i` of `to` pixels.
+int source_of(int i, int from, int to) {
+  return static_cast<int>((2 * static_cast<long>(i) + 1) * from / (2L * to));
+}
+
+// Scale 2: each source line written as two lines of pixel pairs in one
+// pass. The window's pixels are only sent on, never read back here, so on
+// x86 they bypass the cache.
+void double_line(const uint32_t* in, int src_w, uint32_t* out0,
+                 uint32_t* out1) {
+  int x = 0;
+#if defined(__SSE2__)
+  bool aligned = (reinterpret_cast<uintptr_t>(out0) % 16) == 0 &&
+                 (reinterpret_cast<uintptr_t>(out1) % 16) == 0;
+  if (aligned) {
+    for (; x + 4 <= src_w; x += 4) {
+      __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      __m128i low = _mm_unpacklo_epi32(four, four);
+      __m128i high = _mm_unpackhi_epi32(four, four);
+      auto* a = reinterpret_cast<__m128i*>(out0 + 2 * x);
+      auto* b = reinterpret_cast<__m128i*>(out1 + 2 * x);
+      _mm_stream_si128(a, low);
+      _mm_stream_si128(a + 1, high);
+      _mm_stream_si128(b, low);
+      _mm_stream_si128(b + 1, high);
+    }
+    _mm_sfence();
+  }
+#endif
+  for (; x < src_w; ++x) {
+    uint64_t pair = uint64_t{in[x]} * 0x100000001u;
+    std::memcpy(out0 + 2 * x, &pair, sizeof pair);
+    std::memcpy(out1 + 2 * x, &pair, sizeof pair);
+  }
+}
+
+}  // namespace
+
+Lines scale_lines(const uint32_t* src, int src_w, int src_h, Lines source,
+                  uint32_t* dst, int dst_pitch, int dst_w, int dst_h) {
+  Lines drawn;
+  if (src_w <= 0 || src_h <= 0 || dst_w <= 0 || dst_h <= 0) return drawn;
+  source.first = std::max(source.first, 0);
+  source.end = std::min(source.end, src_h);
+  if (source.empty()) return drawn;
+  // The destination lines over the band: source_of is monotonic, so they
+  // are those from the first whose centre falls on the band to the first
+  // past it.
+  int y = static_cast<int>(static_cast<long>(source.first) * dst_h / src_h);
+  while (y > 0 && source_of(y - 1, src_h, dst_h) >= source.first) --y;
+  while (y < dst_h && source_of(y, src_h, dst_h) < source.first) ++y;
+  drawn.first = y;
+
+  bool whole = dst_w % src_w == 0;
+  int k = dst_w / src_w;
+  std::vector<int> columns;
+  if (!whole) {
+    columns.resize(dst_w);
+    for (int x = 0; x < dst_w; ++x) columns[x] = source_of(x, src_w, dst_w);
+  }
+  size_t line_bytes = static_cast<size_t>(dst_w) * sizeof(uint32_t);
+  if (k == 2 && whole && dst_h == 2 * src_h) {
+    for (int sy = source.first; sy < source.end; ++sy) {
+      uint32_t* out = dst + static_cast<std::ptrdiff_t>(2 * sy) * dst_pitch;
+      double_line(src + static_cast<std::ptrdiff_t>(sy) * src_w, src_w, out,
+                  out + dst_pitch);
+    }
+    return {2 * source.first, 2 * source.end};
+  }
+  int drawn_from = -1;  // the source line the last destination line shows
+  for (; y < dst_h; ++y) {
+    int sy = source_of(y, src_h, dst_h);
+    if (sy >= source.end) break;
+    uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dst_pitch;
+    if (sy == drawn_from) {
+      std::memcpy(out, out - dst_pitch, line_bytes);
+      continue;
+    }
+    const uint32_t* in = src + static_cast<std::ptrdiff_t>(sy) * src_w;
+    if (k == 1 && whole) {
+      std::memcpy(out, in, line_bytes);
+    } else if (whole) {
+      for (int x = 0; x < src_w; ++x, out += k) std::fill_n(out, k, in[x]);
+    } else {
+      for (int x = 0; x < dst_w; ++x) out[x] = in[columns[x]];
+    }
+    drawn_from = sy;
+  }
+  drawn.end = y;
+  return drawn;
 }
 
 }  // namespace pc::window

@@ -18,6 +18,7 @@
 #include "platform/shell_screen.h"
 #include "platform/window/private/key_map.h"
 #include "platform/window/private/presentation.h"
+#include "platform/window/private/presenter.h"
 
 namespace pc {
 namespace {
@@ -61,7 +62,7 @@ class WindowBackend : public Backend {
   void drain_events(std::vector<uint8_t>& bytes);
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
-  // Shows the texture; `paced` when it is the frame of the retrace that
+  // Shows the picture; `paced` when it is the frame of the retrace that
   // has just begun, whose present may tell where the vertical blank falls.
   void present(bool paced);
   void end_if_closed() const;
@@ -73,8 +74,7 @@ class WindowBackend : public Backend {
   bool video_ = false;
   std::vector<uint8_t> deferred_;  // keys found by poll, for the next edge
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* sdl_renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<window::Presenter> presenter_;
   bool vsync_ = false;
 
   Clock::duration period_{};
@@ -143,11 +143,17 @@ bool WindowBackend::open(std::string* why_not) {
       !read_screen_file(settings_.screen_file, &screen_, why_not)) {
     return false;
   }
+  window::PresentChoice choice = window::PresentChoice::kAuto;
+  const char* present_env = std::getenv("PACKVIEW_PRESENT");
+  if (present_env && !window::parse_present_choice(present_env, &choice)) {
+    *why_not = std::string("PACKVIEW_PRESENT is '") + present_env +
+               "', not surface, renderer or auto";
+    return false;
+  }
   renderer_ =
       render::Renderer::create(render::render_settings(settings_), why_not);
   if (!renderer_) return false;
 
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // A window among others, not a game: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -188,48 +194,20 @@ bool WindowBackend::open(std::string* why_not) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, width / 4, height / 4);
-  // Presents wait for the vertical blank only where the display's refresh
-  // rate is known: the retraces are paced by it. Elsewhere (a virtual X
-  // server, say) a steady 70 Hz clock paces them and presents do not wait.
-  int hz = display_refresh_hz();
-  Uint32 renderer_flags = SDL_RENDERER_ACCELERATED;
-  if (hz > 0) renderer_flags |= SDL_RENDERER_PRESENTVSYNC;
-  sdl_renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags);
-  if (!sdl_renderer_) {
-    sdl_renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (!sdl_renderer_) {
-    *why_not = std::string("cannot draw in the window: ") + SDL_GetError();
-    return false;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(sdl_renderer_, &info);
-  // The software renderer's vsync is emulated, not the display's.
-  vsync_ = hz > 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
-           (info.flags & SDL_RENDERER_SOFTWARE) == 0;
-  texture_ = SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_ARGB8888,
-                               SDL_TEXTUREACCESS_STREAMING, width,
-                               renderer_->height());
-  if (!texture_) {
-    *why_not = std::string("cannot draw in the window: ") + SDL_GetError();
-    return false;
-  }
+  presenter_ = window::open_presenter(window_, *renderer_, settings_.aspect,
+                                      display_refresh_hz(), choice, why_not);
+  if (!presenter_) return false;
+  vsync_ = presenter_->vsync();
   // The keys are read as scan codes; no text input, no input method.
   SDL_StopTextInput();
   set_pace();
-  SDL_SetRenderDrawColor(sdl_renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(sdl_renderer_);
-  SDL_RenderPresent(sdl_renderer_);
   next_start_ = Clock::now() + period_;
   return true;
 }
 
 void WindowBackend::close() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
+  presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  sdl_renderer_ = nullptr;
   window_ = nullptr;
   // The window is the process's only use of SDL: all of it goes, the
   // session bus connection it opened included.
@@ -426,31 +404,15 @@ void WindowBackend::show(const Frame& frame) {
   }
   // Drawing only what changed keeps an idle menu asleep.
   if (drawn_ && render::same_picture(last_, frame)) return;
-  void* texels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
-    renderer_->render(frame, static_cast<uint32_t*>(texels),
-                      pitch / static_cast<int>(sizeof(uint32_t)));
-    SDL_UnlockTexture(texture_);
-  }
+  presenter_->draw(frame);
   last_ = frame;
   drawn_ = true;
   present(true);
 }
 
 void WindowBackend::present(bool paced) {
-  int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(sdl_renderer_, &out_w, &out_h);
-  window::Rect r =
-      window::picture_rect(out_w, out_h, renderer_->width(), settings_.aspect);
-  SDL_Rect dest{r.x, r.y, r.w, r.h};
-  if (r.w < out_w || r.h < out_h) {
-    SDL_SetRenderDrawColor(sdl_renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(sdl_renderer_);
-  }
-  SDL_RenderCopy(sdl_renderer_, texture_, nullptr, &dest);
   Clock::time_point called = Clock::now();
-  SDL_RenderPresent(sdl_renderer_);
+  presenter_->present(stale_);
   Clock::time_point returned = Clock::now();
   stale_ = false;
   // A present that waited for the vertical blank returned just after it:

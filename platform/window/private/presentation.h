@@ -2,6 +2,8 @@
 // and its place in the window.
 #pragma once
 
+#include <cstdint>
+
 namespace pc::window {
 
 // Display refreshes per retrace on a display of `hz`: max(1, round(hz / 70)),
@@ -27,5 +29,24 @@ Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect);
 // The whole multiple a new window starts at: the largest that fits in nine
 // tenths of the desktop's usable area, at least 1.
 int initial_scale(int usable_w, int usable_h, int picture_width, bool aspect);
+
+// A band of lines, [first, end).
+struct Lines {
+  int first = 0, end = 0;
+  bool empty() const { return end <= first; }
+  bool operator==(const Lines&) const = default;
+};
+
+// The smallest band holding every line in which two `w` x `h` pictures
+// differ; empty when they are the same.
+Lines changed_lines(const uint32_t* a, const uint32_t* b, int w, int h);
+
+// Draws the `source` lines of a `src_w` x `src_h` picture into a `dst_w` x
+// `dst_h` area (`dst_pitch` pixels a line), each pixel there taking the
+// picture's pixel under its centre, as a nearest-neighbour texture lookup
+// does; at whole multiples each pixel becomes a k x k block. Returns the
+// lines of the area that were drawn.
+Lines scale_lines(const uint32_t* src, int src_w, int src_h, Lines source,
+                  uint32_t* dst, int dst_pitch, int dst_w, int dst_h);
 
 }  // namespace pc::window

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace pc::window {
 void PrintTo(const Rect& r, std::ostream* os) {
   *os << r.x << "," << r.y << " " << r.w << "x" << r.h;
+}
+void PrintTo(const Lines& l, std::ostream* os) {
+  *os << "lines " << l.first << "-" << l.end;
 }
 }  // namespace pc::window
 
 namespace {
 
+using pc::window::Lines;
 using pc::window::Rect;
 
 TEST(Pace, OneRetraceEveryFewRefreshesNearSeventyHertz) {
@@ -63,6 +70,95 @@ TEST(Layout, NewWindowsStartAtTheLargestMultipleThatFits) {
   EXPECT_EQ(pc::window::initial_scale(3840, 2110, 640, true), 3);
   EXPECT_EQ(pc::window::initial_scale(800, 600, 640, false), 1);
   EXPECT_EQ(pc::window::initial_scale(400, 300, 720, false), 1);
+}
+
+// A picture whose every pixel tells where it came from.
+std::vector<uint32_t> numbered(int w, int h) {
+  std::vector<uint32_t> p(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[y * w + x] = 0xFF000000u | y << 12 | x;
+  return p;
+}
+
+TEST(Scaling, EachPixelTakesThePictureUnderItsCentre) {
+  struct Case {
+    int dst_w, dst_h;
+    std::vector<int> columns, lines;  // the source of each
+  };
+  const Case cases[] = {
+      {4, 2, {0, 1, 2, 3}, {0, 1}},
+      {8, 4, {0, 0, 1, 1, 2, 2, 3, 3}, {0, 0, 1, 1}},
+      {12, 6, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}, {0, 0, 0, 1, 1, 1}},
+      // Stretched lines (--aspect) and a picture shrunk to fit.
+      {4, 3, {0, 1, 2, 3}, {0, 1, 1}},
+      {2, 1, {1, 3}, {1}},
+      {6, 5, {0, 1, 1, 2, 3, 3}, {0, 0, 1, 1, 1}},
+  };
+  const std::vector<uint32_t> src = numbered(4, 2);
+  for (const Case& c : cases) {
+    const int pitch = c.dst_w + 3;  // a window wider than the picture
+    std::vector<uint32_t> dst(static_cast<size_t>(pitch) * c.dst_h, 0);
+    Lines drawn = pc::window::scale_lines(src.data(), 4, 2, {0, 2}, dst.data(),
+                                          pitch, c.dst_w, c.dst_h);
+    EXPECT_EQ(drawn, (Lines{0, c.dst_h})) << c.dst_w << "x" << c.dst_h;
+    for (int y = 0; y < c.dst_h; ++y) {
+      for (int x = 0; x < pitch; ++x) {
+        uint32_t want = x < c.dst_w ? src[c.lines[y] * 4 + c.columns[x]] : 0;
+        ASSERT_EQ(dst[y * pitch + x], want)
+            << c.dst_w << "x" << c.dst_h << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// Only the lines over the band are drawn, at every scale; the rest of the
+// window keeps what it had.
+TEST(Scaling, ABandDrawsOnlyTheLinesOverIt) {
+  struct Case {
+    int dst_h, k;
+    Lines band, drawn;
+  };
+  const Case cases[] = {
+      {400, 1, {10, 20}, {10, 20}},        {800, 2, {10, 20}, {20, 40}},
+      {1200, 3, {399, 400}, {1197, 1200}}, {480, 1, {0, 5}, {0, 6}},
+      {800, 2, {20, 10}, {0, 0}},
+  };
+  const std::vector<uint32_t> src = numbered(640, 400);
+  for (const Case& c : cases) {
+    // An odd start, so the window's lines are not 16-byte aligned.
+    const int pitch = 640 * c.k + 1;
+    std::vector<uint32_t> dst(static_cast<size_t>(pitch) * c.dst_h + 1, 7);
+    uint32_t* area = dst.data() + 1;
+    Lines drawn = pc::window::scale_lines(src.data(), 640, 400, c.band, area,
+                                          pitch, 640 * c.k, c.dst_h);
+    EXPECT_EQ(drawn, c.drawn) << c.dst_h << " lines";
+    for (int y = 0; y < c.dst_h; ++y) {
+      bool inside = y >= c.drawn.first && y < c.drawn.end;
+      int sy = static_cast<int>((2L * y + 1) * 400 / (2L * c.dst_h));
+      for (int x = 0; x < 640 * c.k; ++x) {
+        uint32_t want = inside ? src[sy * 640 + x / c.k] : 7;
+        ASSERT_EQ(area[static_cast<size_t>(y) * pitch + x], want)
+            << c.dst_h << " lines, at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Scaling, ChangedLinesSpanTheFirstToTheLastDifference) {
+  const std::vector<uint32_t> a = numbered(8, 6);
+  struct Case {
+    std::vector<int> changed;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {{}, {0, 0}},     {{0}, {0, 1}},    {{5}, {5, 6}},
+      {{1, 4}, {1, 5}}, {{0, 5}, {0, 6}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> b = a;
+    for (int y : c.changed) b[y * 8 + 7] ^= 1;
+    EXPECT_EQ(pc::window::changed_lines(a.data(), b.data(), 8, 6), c.lines);
+  }
 }
 
 }  // namespace

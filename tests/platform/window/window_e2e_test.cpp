@@ -109,7 +109,56 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
-class WindowEndToEnd : public testing::Test {
+// A virtual X server with one screen of the given size ("800x600"), started
+// at first use and kept for the rest of the tests.
+struct VirtualDisplay {
+  pid_t pid = -1;
+  std::string name;  // ":N", empty when it did not start
+};
+
+const VirtualDisplay& virtual_display(const std::string& screen) {
+  static std::map<std::string, VirtualDisplay> displays;
+  auto [it, started] = displays.try_emplace(screen);
+  if (!started) return it->second;
+  // Xvfb picks a free display and tells its number through a pipe.
+  int fds[2];
+  if (pipe(fds) != 0) return it->second;
+  pid_t pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                     "0", screen + "x24", "-nolisten", "tcp", "-noreset"},
+                    {});
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, 10000) == 1) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (pid <= 0 || number.empty()) {
+    stop(pid);
+    return it->second;
+  }
+  it->second = {pid, ":" + number};
+  std::atexit([] {
+    for (auto& [size, display] : displays) stop(display.pid);
+  });
+  return it->second;
+}
+
+// How the window presents, and the screen that gives it its scale: the
+// largest whole multiple of 640x400 within nine tenths of the screen.
+struct Presentation {
+  const char* path;
+  const char* screen;
+  int scale;
+};
+
+void PrintTo(const Presentation& p, std::ostream* os) {
+  *os << p.path << " at scale " << p.scale;
+}
+
+class WindowEndToEnd : public testing::TestWithParam<Presentation> {
  protected:
   static void SetUpTestSuite() {
     for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) {
@@ -122,37 +171,12 @@ class WindowEndToEnd : public testing::Test {
       skip_reason_ = "the VGA font (fonts-pc) is not installed";
       return;
     }
-    // Xvfb picks a free display and tells its number through a pipe.
-    int fds[2];
-    if (pipe(fds) != 0) {
-      skip_reason_ = "no pipe";
-      return;
-    }
-    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   "800x600x24", "-nolisten", "tcp", "-noreset"},
-                  {});
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) == 1) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (xvfb_ <= 0 || number.empty()) {
-      skip_reason_ = "Xvfb did not start";
-      stop(xvfb_);
-      xvfb_ = -1;
-      return;
-    }
-    display_ = ":" + number;
   }
-
-  static void TearDownTestSuite() { stop(xvfb_); }
 
   void SetUp() override {
     if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+    display_ = virtual_display(GetParam().screen).name;
+    if (display_.empty()) GTEST_SKIP() << "Xvfb did not start";
     work_ = fs::current_path() / ("window-e2e-" + std::to_string(getpid()));
     fs::remove_all(work_);
     art_ = work_ / "artpack";
@@ -173,7 +197,7 @@ class WindowEndToEnd : public testing::Test {
   }
 
   std::map<std::string, std::string> x_env() const {
-    return {{"DISPLAY", display_}};
+    return {{"DISPLAY", display_}, {"PACKVIEW_PRESENT", GetParam().path}};
   }
   std::string x(const std::string& command) const {
     return output_of("DISPLAY=" + display_ + " timeout 10 " + command +
@@ -196,16 +220,14 @@ class WindowEndToEnd : public testing::Test {
   }
 
   static std::string skip_reason_;
-  static std::string display_;
-  static pid_t xvfb_;
+  std::string display_;
   fs::path work_, art_;
 };
 
 std::string WindowEndToEnd::skip_reason_;
-std::string WindowEndToEnd::display_;
-pid_t WindowEndToEnd::xvfb_ = -1;
 
-TEST_F(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
+TEST_P(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
+  const int k = GetParam().scale;
   pid_t window = start_window();
   ASSERT_GT(window, 0);
   std::string id = find_window();
@@ -229,9 +251,9 @@ TEST_F(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
       geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
     }
   }
-  // 640x400 fits an 800x600 screen once: the picture fills the window.
-  ASSERT_EQ(geometry["WIDTH"], 640);
-  ASSERT_EQ(geometry["HEIGHT"], 400);
+  // The picture fills the window, k times over.
+  ASSERT_EQ(geometry["WIDTH"], 640 * k);
+  ASSERT_EQ(geometry["HEIGHT"], 400 * k);
 
   // Esc slides the menu away; the program ends and its window closes.
   x("xdotool key Escape");
@@ -257,16 +279,18 @@ TEST_F(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
   ASSERT_EQ(expected.width, 640);
   ASSERT_EQ(expected.height, 400);
   int x0 = geometry["X"], y0 = geometry["Y"];
-  ASSERT_LE(x0 + 640, screen.width);
-  ASSERT_LE(y0 + 400, screen.height);
-  pc::render::Image window_picture{640, 400, {}};
-  for (int y = 0; y < 400; ++y) {
-    const uint32_t* row = screen.pixels.data() + (y0 + y) * screen.width + x0;
-    window_picture.pixels.insert(window_picture.pixels.end(), row, row + 640);
-  }
+  ASSERT_LE(x0 + 640 * k, screen.width);
+  ASSERT_LE(y0 + 400 * k, screen.height);
+  // Each pixel of the snapshot must be a k x k block of the same pixel.
+  pc::render::Image window_picture{640 * k, 400 * k, {}};
   int differing = 0;
-  for (size_t i = 0; i < expected.pixels.size(); ++i) {
-    differing += window_picture.pixels[i] != expected.pixels[i];
+  for (int y = 0; y < 400 * k; ++y) {
+    const uint32_t* row = screen.pixels.data() + (y0 + y) * screen.width + x0;
+    window_picture.pixels.insert(window_picture.pixels.end(), row,
+                                 row + 640 * k);
+    for (int x = 0; x < 640 * k; ++x) {
+      differing += row[x] != expected.pixels[y / k * 640 + x / k];
+    }
   }
   if (differing != 0) {
     pc::render::write_png((work_ / "window.png").string(), window_picture,
@@ -276,7 +300,7 @@ TEST_F(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
                           << " with " << snap;
 }
 
-TEST_F(WindowEndToEnd, AQuitRequestEndsTheProgramPromptly) {
+TEST_P(WindowEndToEnd, AQuitRequestEndsTheProgramPromptly) {
   // SDL turns SIGTERM into the same quit event as the window's close
   // button; the program must unwind and end with status 0.
   pid_t window = start_window();
@@ -287,6 +311,26 @@ TEST_F(WindowEndToEnd, AQuitRequestEndsTheProgramPromptly) {
   EXPECT_EQ(wait_exit(window, 2000ms), 0);
   stop(window);
   EXPECT_EQ(x("xdotool search --onlyvisible --name '^packview'"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WindowEndToEnd,
+    testing::Values(Presentation{"surface", "800x600", 1},
+                    Presentation{"surface", "1600x1200", 2},
+                    Presentation{"renderer", "800x600", 1},
+                    Presentation{"renderer", "1600x1200", 2}),
+    [](const testing::TestParamInfo<Presentation>& info) {
+      return std::string(info.param.path) + "_scale" +
+             std::to_string(info.param.scale);
+    });
+
+TEST(WindowPresentation, AnUnknownWayIsRefusedWithItsName) {
+  const std::string out =
+      output_of("PACKVIEW_PRESENT=gl DISPLAY=:0 timeout 20 '" +
+                std::string(PACKVIEW_BINARY) +
+                "' --backend=window . </dev/null 2>&1; echo status=$?");
+  EXPECT_NE(out.find("PACKVIEW_PRESENT is 'gl'"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=1"), std::string::npos) << out;
 }
 
 // With no display SDL would draw into nowhere and wait for keys forever; a
