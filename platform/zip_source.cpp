@@ -247,6 +247,7 @@ class ZipSource : public DosSource {
   std::unique_ptr<Reader> cursor_;
   size_t cursor_next_ = 0;  // the header the cursor reads next
   std::vector<uint8_t> scratch_ = std::vector<uint8_t>(kScratchBytes);
+  bool changed_ = false;  // found rewritten since the survey
   // Members held by open handles, shared between handles of one member, so
   // memory stays within the pack's budget however many are open.
   std::map<size_t, std::weak_ptr<const std::vector<uint8_t>>> held_;
@@ -471,10 +472,16 @@ std::unique_ptr<DosStream> ZipSource::open(const std::string& real_name) {
     if (auto kept = kept_.find(member.index); kept != kept_.end()) {
       bytes = std::move(kept->second);
       kept_.erase(kept);
-    } else {
+    } else if (!changed_) {
       bytes = unpack_member(member);
     }
-    if (!bytes) return nullptr;
+    if (!bytes) {
+      // A member the survey read whole no longer is: the pack was
+      // rewritten. No member is read from it again, or each would cost a
+      // new reading of the changed pack.
+      changed_ = true;
+      return nullptr;
+    }
     held_[found->second] = bytes;
   }
   return std::make_unique<MemoryStream>(std::move(bytes));
@@ -483,7 +490,9 @@ std::unique_ptr<DosStream> ZipSource::open(const std::string& real_name) {
 std::string ZipSource::why_unreadable(const std::string& real_name) {
   const auto found = by_name_.find(real_name);
   if (found == by_name_.end()) return {};
-  return members_[found->second].unreadable;
+  const std::string& why = members_[found->second].unreadable;
+  if (why.empty() && changed_) return "the pack changed since it was opened";
+  return why;
 }
 
 }  // namespace

@@ -556,6 +556,55 @@ TEST_F(ZipSourceTest, OpeningMembersInOrderReadsTheDirectoryOnce) {
   EXPECT_LE(counts.directory_reads, 6);
 }
 
+TEST_F(ZipSourceTest, APackRewrittenUnderTheViewIsNotReadAgain) {
+  std::vector<Member> members;
+  for (int i = 0; i < 50; ++i) {
+    members.push_back({"M" + std::to_string(i) + ".ANS", art_bytes(500, i)});
+  }
+  const std::string zip = write_zip("live.zip", members);
+  std::string error;
+  ZipReadCounts counts;
+  std::unique_ptr<DosSource> source = make_zip_source(zip, &error, {}, &counts);
+  ASSERT_NE(source, nullptr) << error;
+  view_.set_source(std::move(source));
+  const int held = view_.open("M1.ANS", kRead, O_BINARY_MODE);
+  ASSERT_GE(held, 0);
+  // Read once and let go: no longer in memory.
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "M" + std::to_string(i) + ".ANS";
+    if (i != 1) {
+      EXPECT_EQ(slurp(name.c_str()), members[i].data);
+    }
+  }
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"other members", read_file(write_zip("other.zip", {{"X.ANS", "x"}}))},
+      {"not a zip any more", std::string(3000, 'z')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(zip, c.bytes);  // the same file, which the view holds open
+    const int reads = counts.directory_reads;
+    // Each fails, and the changed pack is read once at most.
+    for (int i = 0; i < 50; ++i) {
+      const std::string name = "M" + std::to_string(i) + ".ANS";
+      if (i == 1) continue;
+      EXPECT_EQ(view_.open(name.c_str(), kRead, 0), -1) << name;
+      EXPECT_NE(view_.open_failure().find("changed"), std::string::npos);
+    }
+    EXPECT_LE(counts.directory_reads, reads + 1);
+  }
+  // What a handle holds stays as it was read.
+  char bytes[500];
+  EXPECT_EQ(view_.read(held, bytes, sizeof bytes), 500);
+  EXPECT_EQ(std::string(bytes, 500), members[1].data);
+  EXPECT_EQ(view_.close(held), 0);
+}
+
 TEST(ZipName, ExtensionInAnyCase) {
   EXPECT_TRUE(is_zip_name("pack.zip"));
   EXPECT_TRUE(is_zip_name("/a/b/PACK.ZIP"));
