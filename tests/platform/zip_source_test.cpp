@@ -498,6 +498,29 @@ TEST_F(ZipSourceTest, UnreadableMembersAreListedAndSayWhy) {
   }
 }
 
+TEST_F(ZipSourceTest, ManyBrokenMembersCostABoundedNumberOfReadings) {
+  // Broken LZMA data stops the library's reading of the whole pack; each
+  // such member needs a new one to go on.
+  std::vector<RawMember> members;
+  for (int i = 0; i < 300; ++i) {
+    members.push_back({"B" + std::to_string(i) + ".ANS", art_bytes(100, i), 14,
+                       0, 0x12345678, 5000});
+  }
+  members.push_back(stored("LAST.ANS", "last"));
+  const std::string file = path("broken.zip");
+  write_file(file, raw_zip(members));
+  std::string error;
+  ZipReadCounts counts;
+  std::unique_ptr<DosSource> source =
+      make_zip_source(file, &error, {}, &counts);
+  ASSERT_NE(source, nullptr) << error;
+  EXPECT_LE(counts.directory_reads, 12);
+  view_.set_source(std::move(source));
+  EXPECT_EQ(search("*.ANS").size(), members.size());
+  EXPECT_EQ(view_.open("LAST.ANS", kRead, 0), -1);
+  EXPECT_NE(view_.open_failure(), "");
+}
+
 TEST_F(ZipSourceTest, NamesFlaggedAsUtf8AreListed) {
   constexpr uint16_t kUtf8 = 0x800;
   const std::string deja = "D\xc3\xa9j\xc3\xa0 vu.ans";
