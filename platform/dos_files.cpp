@@ -253,6 +253,7 @@ int DosFiles::next_match(ffblk* blk) {
 }
 
 int DosFiles::open(const char* name, int access, int fmode) {
+  open_failure_.clear();
   if (name == nullptr) return -1;
   const DosEntry* entry = find_entry(name);
   if (entry == nullptr) return -1;
@@ -260,7 +261,10 @@ int DosFiles::open(const char* name, int access, int fmode) {
   while (handle < kHandleLimit && handles_.count(handle) != 0) ++handle;
   if (handle == kHandleLimit) return -1;
   std::unique_ptr<DosStream> stream = source_->open(entry->real_name);
-  if (!stream) return -1;
+  if (!stream) {
+    open_failure_ = source_->why_unreadable(entry->real_name);
+    return -1;
+  }
   auto open_file = std::make_unique<Handle>();
   open_file->stream = std::move(stream);
   if (access & O_BINARY_MODE) {

@@ -55,6 +55,11 @@ class DosSource {
   // Opens a listed file by its real name, or null when it is no longer an
   // ordinary readable file.
   virtual std::unique_ptr<DosStream> open(const std::string& real_name) = 0;
+  // Why a listed file does not open, as a short phrase for the user
+  // ("encrypted"), or empty when nothing more is known than that it failed.
+  virtual std::string why_unreadable(const std::string& /*real_name*/) {
+    return {};
+  }
 };
 
 // A host directory: its ordinary files (links followed) sorted bytewise by
@@ -90,6 +95,9 @@ class DosFiles {
   int64_t lseek(int handle, int64_t offset, int whence);
   int64_t filelength(int handle);
   int close(int handle);
+  // Why the last open that failed on a listed file failed, as its source
+  // tells it; empty after an open that worked or a name not listed.
+  const std::string& open_failure() const { return open_failure_; }
 
   // The view's ordinary files in search order, listed on first use.
   const std::vector<DosEntry>& entries();
@@ -113,6 +121,7 @@ class DosFiles {
   std::map<int, std::unique_ptr<Handle>> handles_;
   uint32_t next_search_id_ = 1;
   uint64_t bytes_read_ = 0;
+  std::string open_failure_;
 };
 
 }  // namespace pc

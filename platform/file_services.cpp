@@ -18,6 +18,10 @@ int open(const char* name, int access) {
   return Machine::current().files.open(name, access, _fmode);
 }
 
+const char* open_failure() {
+  return Machine::current().files.open_failure().c_str();
+}
+
 int read(int handle, void* buffer, unsigned count) {
   return Machine::current().files.read(handle, buffer, count);
 }

@@ -116,6 +116,10 @@ int findnext(ffblk* blk);
 // Opens a file by its 8.3 name (or alias) for reading; a handle >= 0, or -1.
 // The text/binary mode comes from `access` or, when it names neither, _fmode.
 int open(const char* name, int access);
+// After an open that returned -1: why the file, though listed, cannot be
+// read, as one short line for the user ("encrypted"), or "" when there is
+// nothing to say beyond its absence. Never null.
+const char* open_failure();
 // Reads up to `count` bytes at the current position: the number read, or -1.
 int read(int handle, void* buffer, unsigned count);
 // Moves the read position; the new position, or -1.

@@ -3,11 +3,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_set>
@@ -24,6 +26,29 @@ constexpr size_t kScratchBytes = 64 * 1024;
 constexpr size_t kMaxMembers = 65536;
 // Resource forks that macOS adds beside the real members of a pack.
 constexpr std::string_view kMacMetadataFolder = "__MACOSX";
+// Members whose unpacking failed beyond recovery before the survey gives up
+// on the rest of the pack.
+constexpr int kMaxFatalErrors = 8;
+// Bytes of small members that the survey keeps for their first opening.
+constexpr int64_t kKeptBytes = int64_t{16} << 20;
+
+// The library converts a name flagged as UTF-8 into the thread's locale,
+// which in the C locale fails for every letter outside ASCII and leaves the
+// member without a name. Under a UTF-8 locale such names stay as stored;
+// names without the flag are never converted and stay the bytes stored.
+class Utf8Names {
+ public:
+  explicit Utf8Names(locale_t utf8)
+      : previous_(utf8 != locale_t{} ? ::uselocale(utf8) : locale_t{}) {}
+  ~Utf8Names() {
+    if (previous_ != locale_t{}) ::uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_;
+};
 
 // One open reading of the pack. The descriptor stays the source's.
 class Reader {
@@ -72,6 +97,14 @@ std::string clean_path(const char* raw) {
   return path.substr(from);
 }
 
+// The member's path as stored. A name flagged as UTF-8 that the locale cannot
+// hold comes back null from the plain call; its UTF-8 bytes serve as well.
+std::string entry_path(archive_entry* entry) {
+  const char* raw = archive_entry_pathname(entry);
+  if (raw == nullptr) raw = archive_entry_pathname_utf8(entry);
+  return raw != nullptr ? clean_path(raw) : std::string();
+}
+
 std::string_view first_component(std::string_view path) {
   return path.substr(0, path.find('/'));
 }
@@ -87,24 +120,48 @@ struct Header {
 // Why unpacking a member stopped.
 enum class Unpacked { kWhole, kTooBig, kUnsupported, kDamaged };
 
-// Unpacks the current member, handing each block to `sink`, until it ends or
-// more than `limit` bytes have come. `*produced` counts the bytes.
+struct UnpackResult {
+  Unpacked how = Unpacked::kWhole;
+  int64_t produced = 0;  // bytes that decompression gave
+  // The reader can go on to the next member; after a fatal error it cannot.
+  bool reader_usable = true;
+};
+
+// Unpacks the current member through `scratch`, handing each block to
+// `sink`, until it ends or more than `limit` bytes have come.
 template <typename Sink>
-Unpacked unpack(archive* a, int64_t limit, int64_t* produced, Sink sink) {
-  *produced = 0;
-  std::vector<uint8_t> scratch(kScratchBytes);
+UnpackResult unpack(archive* a, int64_t limit, std::vector<uint8_t>& scratch,
+                    Sink sink) {
+  UnpackResult result;
   while (true) {
     const la_ssize_t got = archive_read_data(a, scratch.data(), scratch.size());
-    if (got == 0) return Unpacked::kWhole;
-    // A compression method or cipher that the library lacks is a member it
-    // cannot read, not damage: the pack may be older than deflate.
-    if (got == ARCHIVE_FAILED) return Unpacked::kUnsupported;
-    // A bad CRC or a size that disagrees comes as a warning at the end.
-    if (got < 0) return Unpacked::kDamaged;
-    *produced += got;
-    if (*produced > limit) return Unpacked::kTooBig;
+    if (got == 0) return result;
+    if (got < 0) {
+      result.reader_usable = got != ARCHIVE_FATAL;
+      // A compression method or cipher that the library lacks is a member
+      // it cannot read, not damage: the pack may be older than deflate. A
+      // bad CRC or a size that disagrees comes as a warning at the end.
+      result.how =
+          got == ARCHIVE_FAILED ? Unpacked::kUnsupported : Unpacked::kDamaged;
+      return result;
+    }
+    result.produced += got;
+    if (result.produced > limit) {
+      result.how = Unpacked::kTooBig;
+      return result;
+    }
     sink(scratch.data(), static_cast<size_t>(got));
   }
+}
+
+// Printable ASCII of a library message, for a one-line notice.
+std::string one_line(const char* text) {
+  std::string line;
+  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    line += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
+  }
+  return line;
 }
 
 class MemoryStream : public DosStream {
@@ -130,8 +187,16 @@ class MemoryStream : public DosStream {
 
 class ZipSource : public DosSource {
  public:
-  ZipSource(int fd, ZipLimits limits) : fd_(fd), limits_(limits) {}
-  ~ZipSource() override { ::close(fd_); }
+  ZipSource(int fd, ZipLimits limits, ZipReadCounts* counts)
+      : fd_(fd),
+        limits_(limits),
+        counts_(counts),
+        utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
+  ~ZipSource() override {
+    cursor_.reset();
+    if (utf8_ != locale_t{}) ::freelocale(utf8_);
+    ::close(fd_);
+  }
 
   // Reads the whole pack once; false with the reason when it is damaged.
   bool survey(std::string* error);
@@ -146,6 +211,7 @@ class ZipSource : public DosSource {
   }
 
   std::unique_ptr<DosStream> open(const std::string& real_name) override;
+  std::string why_unreadable(const std::string& real_name) override;
 
  private:
   struct Member {
@@ -153,32 +219,77 @@ class ZipSource : public DosSource {
     std::string path;  // within the pack
     size_t index = 0;  // its place among the pack's headers
     int64_t size = 0;  // as unpacked, or as claimed when unreadable
-    bool readable = false;
+    // Empty for a member that opens; otherwise why it does not.
+    std::string unreadable = "not examined";
   };
 
+  // Moves the kept reading of the pack to header `index`, starting a new
+  // reading (which reads the directory again) only when the kept one is
+  // past it or gone. Null when the pack no longer has that header.
+  archive_entry* header_at(size_t index);
   std::shared_ptr<const std::vector<uint8_t>> unpack_member(
       const Member& member);
 
+  // The next header of a reading, its name read under a UTF-8 locale.
+  int next_header(archive* a, archive_entry** entry) {
+    const Utf8Names utf8(utf8_);
+    return archive_read_next_header(a, entry);
+  }
+
   int fd_;
   ZipLimits limits_;
+  ZipReadCounts* counts_;
+  locale_t utf8_;  // null when the system has none
   std::vector<Member> members_;
   std::map<std::string, size_t> by_name_;
+  // Members are reached in stored order by one reading that moves forward,
+  // as the catalogue's scan asks for them; going back starts it anew.
+  std::unique_ptr<Reader> cursor_;
+  size_t cursor_next_ = 0;  // the header the cursor reads next
+  std::vector<uint8_t> scratch_ = std::vector<uint8_t>(kScratchBytes);
+  bool changed_ = false;  // found rewritten since the survey
   // Members held by open handles, shared between handles of one member, so
   // memory stays within the pack's budget however many are open.
   std::map<size_t, std::weak_ptr<const std::vector<uint8_t>>> held_;
+  // Members unpacked by the survey and not yet opened, by header index.
+  std::map<size_t, std::shared_ptr<const std::vector<uint8_t>>> kept_;
 };
+
+archive_entry* ZipSource::header_at(size_t index) {
+  if (cursor_ && cursor_next_ > index) cursor_.reset();
+  if (!cursor_) {
+    cursor_ = std::make_unique<Reader>(fd_);
+    cursor_next_ = 0;
+    if (counts_ != nullptr) ++counts_->directory_reads;
+    if (!cursor_->ok()) {
+      cursor_.reset();
+      return nullptr;
+    }
+  }
+  archive_entry* entry = nullptr;
+  while (cursor_next_ <= index) {
+    const int r = next_header(cursor_->get(), &entry);
+    if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) {
+      cursor_.reset();
+      return nullptr;
+    }
+    ++cursor_next_;
+  }
+  return entry;
+}
 
 bool ZipSource::survey(std::string* error) {
   std::vector<Header> headers;
   {
     Reader reader(fd_);
+    if (counts_ != nullptr) ++counts_->directory_reads;
     if (!reader.ok()) {
       *error = reader.message();
       return false;
     }
     archive_entry* entry = nullptr;
     while (true) {
-      const int r = archive_read_next_header(reader.get(), &entry);
+      const int r = next_header(reader.get(), &entry);
       if (r == ARCHIVE_EOF) break;
       // A warning is about the name's character set; the bytes still serve.
       if (r < ARCHIVE_WARN) {
@@ -186,9 +297,7 @@ bool ZipSource::survey(std::string* error) {
         return false;
       }
       Header header;
-      if (const char* raw = archive_entry_pathname(entry)) {
-        header.path = clean_path(raw);
-      }
+      header.path = entry_path(entry);
       const mode_t type = archive_entry_filetype(entry);
       header.directory = type == AE_IFDIR ||
                          (!header.path.empty() && header.path.back() == '/');
@@ -240,58 +349,91 @@ bool ZipSource::survey(std::string* error) {
 
   // Every listed member is unpacked once, in stored order, to learn its
   // true size and to find damage before the screen is touched. The caps
-  // count the bytes decompression gives, whatever the headers claim.
-  Reader reader(fd_);
-  if (!reader.ok()) {
-    *error = reader.message();
-    return false;
-  }
+  // count the bytes decompression gives, whatever the headers claim. A
+  // member that does not unpack is still listed, and says why when opened.
   int64_t total = 0;
   bool budget_spent = false;
-  size_t header_index = 0;
-  archive_entry* entry = nullptr;
+  // Each fatal error costs a new reading to the member after it; past a
+  // few, the rest of such a pack is not worth the time.
+  int fatal_errors = 0;
+  int64_t kept_room = kKeptBytes;
+  const std::string too_big = "unpacks to more than " +
+                              std::to_string(limits_.member_bytes >> 20) +
+                              " MiB";
+  const std::string budget_passed = "the pack unpacks to more than " +
+                                    std::to_string(limits_.total_bytes >> 20) +
+                                    " MiB";
   for (Member& member : members_) {
-    while (header_index <= member.index) {
-      const int r = archive_read_next_header(reader.get(), &entry);
-      if (r == ARCHIVE_EOF) {
-        *error = "the pack changed while it was read";
-        return false;
-      }
-      if (r < ARCHIVE_WARN) {
-        *error = reader.message();
-        return false;
-      }
-      ++header_index;
-    }
-    if (budget_spent) continue;
     const Header& header = headers[member.index];
-    if (header.encrypted || header.claimed > limits_.member_bytes) continue;
+    if (budget_spent) {
+      member.unreadable = budget_passed;
+      continue;
+    }
+    if (fatal_errors > kMaxFatalErrors) {
+      member.unreadable = "not examined: too much damage before it";
+      continue;
+    }
+    if (header.encrypted) {
+      member.unreadable = "encrypted";
+      continue;
+    }
+    if (header.claimed > limits_.member_bytes) {
+      member.unreadable = too_big;
+      continue;
+    }
     if (header.claimed > limits_.total_bytes - total) {
       budget_spent = true;
+      member.unreadable = budget_passed;
       continue;
+    }
+    archive_entry* entry = header_at(member.index);
+    if (entry == nullptr || entry_path(entry) != member.path) {
+      *error = "the pack changed while it was read";
+      return false;
     }
     const int64_t limit =
         std::min(limits_.member_bytes, limits_.total_bytes - total);
-    int64_t produced = 0;
-    const Unpacked result =
-        unpack(reader.get(), limit, &produced, [](const uint8_t*, size_t) {});
-    switch (result) {
+    // Small members are kept from the survey until first opened, so that
+    // the catalogue's scan that follows needs no new reading of the pack.
+    auto kept = std::make_shared<std::vector<uint8_t>>();
+    bool keep = header.claimed >= 0 && header.claimed <= kept_room;
+    if (keep) kept->reserve(static_cast<size_t>(header.claimed));
+    const UnpackResult result =
+        unpack(cursor_->get(), limit, scratch_,
+               [&](const uint8_t* data, size_t count) {
+                 if (!keep) return;
+                 keep = static_cast<int64_t>(kept->size() + count) <= kept_room;
+                 if (keep) kept->insert(kept->end(), data, data + count);
+               });
+    if (counts_ != nullptr) counts_->bytes_unpacked += result.produced;
+    // What a member gave counts whether or not it was whole, so that a
+    // pack of lying members cannot make the survey unpack without end.
+    total += result.produced;
+    switch (result.how) {
       case Unpacked::kWhole:
-        total += produced;
-        member.size = produced;
-        member.readable = true;
+        member.size = result.produced;
+        member.unreadable.clear();
+        if (keep) {
+          kept_room -= result.produced;
+          kept_.emplace(member.index, std::move(kept));
+        }
         break;
       case Unpacked::kTooBig:
-        // What an oversized member gave still counts, so that a pack of
-        // lying members cannot make the survey unpack without end.
-        total += produced;
-        if (total > limits_.total_bytes) budget_spent = true;
+        member.unreadable =
+            total > limits_.total_bytes ? budget_passed : too_big;
         break;
       case Unpacked::kUnsupported:
+        member.unreadable =
+            "cannot be unpacked: " + one_line(cursor_->message().c_str());
         break;
       case Unpacked::kDamaged:
-        *error = member.path + ": " + reader.message();
-        return false;
+        member.unreadable = "damaged: " + one_line(cursor_->message().c_str());
+        break;
+    }
+    if (total > limits_.total_bytes) budget_spent = true;
+    if (!result.reader_usable) {
+      cursor_.reset();
+      ++fatal_errors;
     }
   }
   for (size_t i = 0; i < members_.size(); ++i) {
@@ -302,26 +444,20 @@ bool ZipSource::survey(std::string* error) {
 
 std::shared_ptr<const std::vector<uint8_t>> ZipSource::unpack_member(
     const Member& member) {
-  Reader reader(fd_);
-  if (!reader.ok()) return nullptr;
-  archive_entry* entry = nullptr;
-  for (size_t i = 0; i <= member.index; ++i) {
-    const int r = archive_read_next_header(reader.get(), &entry);
-    if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) return nullptr;
-  }
-  const char* raw = archive_entry_pathname(entry);
-  if (raw == nullptr || clean_path(raw) != member.path) return nullptr;
+  archive_entry* entry = header_at(member.index);
+  if (entry == nullptr || entry_path(entry) != member.path) return nullptr;
   // The size found by the survey is the cap now: the pack may have been
   // rewritten since, and must not grow past its budget.
   auto bytes = std::make_shared<std::vector<uint8_t>>();
   bytes->reserve(static_cast<size_t>(member.size));
-  int64_t produced = 0;
-  const Unpacked result =
-      unpack(reader.get(), member.size, &produced,
+  const UnpackResult result =
+      unpack(cursor_->get(), member.size, scratch_,
              [&bytes](const uint8_t* data, size_t count) {
                bytes->insert(bytes->end(), data, data + count);
              });
-  if (result != Unpacked::kWhole) return nullptr;
+  if (counts_ != nullptr) counts_->bytes_unpacked += result.produced;
+  if (!result.reader_usable) cursor_.reset();
+  if (result.how != Unpacked::kWhole) return nullptr;
   return bytes;
 }
 
@@ -329,15 +465,34 @@ std::unique_ptr<DosStream> ZipSource::open(const std::string& real_name) {
   const auto found = by_name_.find(real_name);
   if (found == by_name_.end()) return nullptr;
   const Member& member = members_[found->second];
-  if (!member.readable) return nullptr;
+  if (!member.unreadable.empty()) return nullptr;
   std::shared_ptr<const std::vector<uint8_t>> bytes =
       held_[found->second].lock();
   if (!bytes) {
-    bytes = unpack_member(member);
-    if (!bytes) return nullptr;
+    if (auto kept = kept_.find(member.index); kept != kept_.end()) {
+      bytes = std::move(kept->second);
+      kept_.erase(kept);
+    } else if (!changed_) {
+      bytes = unpack_member(member);
+    }
+    if (!bytes) {
+      // A member the survey read whole no longer is: the pack was
+      // rewritten. No member is read from it again, or each would cost a
+      // new reading of the changed pack.
+      changed_ = true;
+      return nullptr;
+    }
     held_[found->second] = bytes;
   }
   return std::make_unique<MemoryStream>(std::move(bytes));
+}
+
+std::string ZipSource::why_unreadable(const std::string& real_name) {
+  const auto found = by_name_.find(real_name);
+  if (found == by_name_.end()) return {};
+  const std::string& why = members_[found->second].unreadable;
+  if (why.empty() && changed_) return "the pack changed since it was opened";
+  return why;
 }
 
 }  // namespace
@@ -356,7 +511,8 @@ bool is_zip_name(std::string_view path) {
 
 std::unique_ptr<DosSource> make_zip_source(const std::string& path,
                                            std::string* error,
-                                           const ZipLimits& limits) {
+                                           const ZipLimits& limits,
+                                           ZipReadCounts* counts) {
   // Not blocking on a FIFO, and only an ordinary file is a pack.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -371,7 +527,7 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
     *error = path + ": not an ordinary file";
     return nullptr;
   }
-  auto source = std::make_unique<ZipSource>(fd, limits);
+  auto source = std::make_unique<ZipSource>(fd, limits, counts);
   // A zip whose first record is its end record holds no members; the
   // library does not take it for a zip at all.
   char start[4];
@@ -379,6 +535,11 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
       std::memcmp(start, "PK\x05\x06", 4) == 0) {
     return source;
   }
+  // The library turns every header's DOS time into local time, and with TZ
+  // unset the C library looks at /etc/localtime again on each conversion:
+  // most of the time a big pack took to open. Naming that same zone keeps
+  // local time as it was and lets the C library load it once.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   std::string why;
   if (!source->survey(&why)) {
     *error = path + ": damaged zip (" + why + ")";

@@ -22,15 +22,29 @@ struct ZipLimits {
   int64_t total_bytes = int64_t{256} << 20;
 };
 
+// What opening and reading a pack cost, for tests and benchmarks.
+struct ZipReadCounts {
+  // Readings of the pack from its start, each of which reads the whole
+  // central directory.
+  int directory_reads = 0;
+  // Bytes that decompression gave, whether kept or not.
+  int64_t bytes_unpacked = 0;
+};
+
 // True when `path` names a zip by its extension, in any letter case.
 bool is_zip_name(std::string_view path);
 
 // Reads the pack's directory and unpacks every member the view will list
-// once, up to the caps, checking its CRC. Null, with the reason in `error`,
-// when the file cannot be opened, is not an ordinary file, or is not an
-// undamaged zip.
+// once, up to the caps, checking its CRC. A member that does not unpack
+// (damaged, encrypted, too big, or packed by a method the library lacks) is
+// listed all the same, and its source tells why it does not open. Null,
+// with the reason in `error`, when the file cannot be opened, is not an
+// ordinary file, or its directory is damaged. `counts`, when given, must
+// outlive the source. Sets TZ to the system's zone when it is unset, which
+// leaves local time as it was (see the reason in the source).
 std::unique_ptr<DosSource> make_zip_source(const std::string& path,
                                            std::string* error,
-                                           const ZipLimits& limits = {});
+                                           const ZipLimits& limits = {},
+                                           ZipReadCounts* counts = nullptr);
 
 }  // namespace pc

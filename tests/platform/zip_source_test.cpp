@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -41,6 +44,87 @@ std::string art_bytes(size_t count, unsigned seed) {
         static_cast<char>("\x1b[1;31m\xdb\xb0\xb1 ABC\r\n"[(seed >> 16) % 16]);
   }
   return bytes;
+}
+
+// A member as it lies in the pack, written byte by byte so that a test can
+// set what no zip tool writes: any method, flag, CRC or claimed size.
+struct RawMember {
+  std::string name;
+  std::string data;  // the bytes stored, compressed or not
+  uint16_t method = 0;
+  uint16_t flags = 0;
+  uint32_t crc = 0;
+  uint32_t size = 0;  // unpacked size claimed by both headers
+};
+
+// A stored member whose CRC and size are true.
+RawMember stored(std::string name, std::string data, uint16_t flags = 0) {
+  RawMember m{std::move(name), std::move(data), 0, flags, 0, 0};
+  m.crc = static_cast<uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(m.data.data()),
+              static_cast<uInt>(m.data.size())));
+  m.size = static_cast<uint32_t>(m.data.size());
+  return m;
+}
+
+void put16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& out, uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+std::string raw_zip(const std::vector<RawMember>& members) {
+  std::string zip, directory;
+  for (const RawMember& m : members) {
+    const auto offset = static_cast<uint32_t>(zip.size());
+    const auto name_size = static_cast<uint32_t>(m.name.size());
+    const auto data_size = static_cast<uint32_t>(m.data.size());
+    put32(zip, 0x04034b50);
+    put16(zip, 20);  // version needed
+    put16(zip, m.flags);
+    put16(zip, m.method);
+    put16(zip, 0);       // time
+    put16(zip, 0x0021);  // 1 January 1980
+    put32(zip, m.crc);
+    put32(zip, data_size);
+    put32(zip, m.size);
+    put16(zip, name_size);
+    put16(zip, 0);
+    zip += m.name + m.data;
+
+    put32(directory, 0x02014b50);
+    put16(directory, 20);  // made by: DOS
+    put16(directory, 20);
+    put16(directory, m.flags);
+    put16(directory, m.method);
+    put16(directory, 0);
+    put16(directory, 0x0021);
+    put32(directory, m.crc);
+    put32(directory, data_size);
+    put32(directory, m.size);
+    put16(directory, name_size);
+    put16(directory, 0);  // extra
+    put16(directory, 0);  // comment
+    put16(directory, 0);  // disk
+    put16(directory, 0);  // internal attributes
+    put32(directory, 0);  // external attributes: an ordinary file
+    put32(directory, offset);
+    directory += m.name;
+  }
+  const auto directory_at = static_cast<uint32_t>(zip.size());
+  zip += directory;
+  put32(zip, 0x06054b50);
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, static_cast<uint32_t>(members.size()));
+  put16(zip, static_cast<uint32_t>(members.size()));
+  put32(zip, static_cast<uint32_t>(directory.size()));
+  put32(zip, directory_at);
+  put16(zip, 0);
+  return zip;
 }
 
 class ZipSourceTest : public ::testing::Test {
@@ -237,12 +321,6 @@ TEST_F(ZipSourceTest, DamagedOrUnreadablePacksAreRefusedWithAReason) {
       read_file(write_zip("good.zip", {{"A.ANS", art_bytes(20000, 3)},
                                        {"B.ANS", "plain", Kind::kStored}}));
   ASSERT_GT(good.size(), 200u);
-  std::string flipped_deflate = good;
-  flipped_deflate[60] ^= 0x55;  // inside the first member's deflated data
-  std::string flipped_stored = good;
-  const size_t plain = good.find("plain");
-  ASSERT_NE(plain, std::string::npos);
-  flipped_stored[plain] ^= 0x01;  // a stored member whose CRC is now wrong
 
   struct Case {
     const char* name;
@@ -253,8 +331,6 @@ TEST_F(ZipSourceTest, DamagedOrUnreadablePacksAreRefusedWithAReason) {
       {"end record cut off", good.substr(0, good.size() - 10)},
       {"not a zip", std::string(5000, 'x')},
       {"empty file", ""},
-      {"deflated data damaged", flipped_deflate},
-      {"stored data damaged", flipped_stored},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,6 +363,8 @@ TEST_F(ZipSourceTest, OversizedMembersAreUnreadable) {
   ASSERT_TRUE(show(zip));
   EXPECT_EQ(search("*.*"), (std::vector<std::string>{"BOMB.BIN", "SMALL.ANS"}));
   EXPECT_EQ(view_.open("BOMB.BIN", kRead, 0), -1);
+  EXPECT_NE(view_.open_failure().find("64 MiB"), std::string::npos)
+      << view_.open_failure();
   EXPECT_EQ(slurp("SMALL.ANS"), "small");
 }
 
@@ -304,17 +382,24 @@ TEST_F(ZipSourceTest, PackBudgetEndsAtTheMemberThatPassesIt) {
   EXPECT_EQ(slurp("TWO.BIN"), std::string(1 << 20, '\0'));
   EXPECT_EQ(slurp("THREE.BIN"), std::string(1 << 20, '\0'));
   EXPECT_EQ(view_.open("LATE.ANS", kRead, 0), -1);
+  EXPECT_NE(view_.open_failure().find("pack unpacks to more than 3 MiB"),
+            std::string::npos)
+      << view_.open_failure();
 }
 
-// The central directory of a zip claims member sizes; a bomb lies about them.
-// Patches the uncompressed size of every central directory record to `size`.
+// Both headers of a member claim its size; a bomb lies in both. Patches the
+// uncompressed size of every local header and central directory record.
 std::string with_claimed_sizes(std::string zip, uint32_t size) {
-  for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos;
-       at = zip.find("PK\x01\x02", at + 4)) {
-    for (int i = 0; i < 4; ++i) {
-      zip[at + 24 + i] = static_cast<char>(size >> (8 * i));
+  const auto patch = [&](const char* signature, size_t field) {
+    for (size_t at = zip.find(signature, 0, 4); at != std::string::npos;
+         at = zip.find(signature, at + 4, 4)) {
+      for (size_t i = 0; i < 4; ++i) {
+        zip[at + field + i] = static_cast<char>(size >> (8 * i));
+      }
     }
-  }
+  };
+  patch("PK\x03\x04", 22);
+  patch("PK\x01\x02", 24);
   return zip;
 }
 
@@ -325,12 +410,201 @@ TEST_F(ZipSourceTest, CapsCountTheBytesUnpackedNotTheBytesClaimed) {
                              {"TRUE.ANS", "true", Kind::kDeflated}});
   const std::string file = path("lying.zip");
   write_file(file, with_claimed_sizes(read_file(honest), 4));
-  // Every record now claims 4 bytes, true only of TRUE.ANS. The cap stops
+  // Every header now claims 4 bytes, true only of TRUE.ANS. The cap stops
   // the liar's unpacking long before its end, where the library would see
   // the lie.
-  ASSERT_TRUE(show(file, limits));
+  std::string error;
+  ZipReadCounts counts;
+  std::unique_ptr<DosSource> source =
+      make_zip_source(file, &error, limits, &counts);
+  ASSERT_NE(source, nullptr) << error;
+  EXPECT_LE(counts.bytes_unpacked, (1 << 20) + (64 << 10) + 4);
+  view_.set_source(std::move(source));
+  ASSERT_EQ(view_.entries().size(), 2u);
+  EXPECT_EQ(view_.entries()[0].size, 4);  // as claimed: never unpacked whole
   EXPECT_EQ(view_.open("LIAR.BIN", kRead, 0), -1);
+  EXPECT_NE(view_.open_failure(), "");
   EXPECT_EQ(slurp("TRUE.ANS"), "true");
+}
+
+TEST_F(ZipSourceTest, UnreadableMembersAreListedAndSayWhy) {
+  const std::string art = art_bytes(20000, 3);
+  std::string deflated = read_file(write_zip(
+      "d.zip", {{"BAD.ANS", art}, {"GOOD.ANS", "good", Kind::kStored}}));
+  // Well inside the first member's deflated data, past its local header.
+  const auto field = [&](size_t at) {
+    return static_cast<uint8_t>(deflated[at]) |
+           static_cast<uint8_t>(deflated[at + 1]) << 8;
+  };
+  deflated[30 + field(26) + field(28) + 100] ^= 0x55;
+  RawMember bad_crc = stored("BAD.ANS", "plain");
+  bad_crc.crc ^= 1;
+  const std::string garbage = art_bytes(300, 9);
+  const auto packed = [&](uint16_t method, uint16_t flags = 0) {
+    return RawMember{"BAD.ANS", garbage, method, flags, 0x12345678, 5000};
+  };
+  struct Case {
+    const char* name;
+    std::string pack;  // BAD.ANS, then GOOD.ANS
+    const char* why;   // in the notice
+  };
+  const RawMember good = stored("GOOD.ANS", "good");
+  const std::vector<Case> cases = {
+      {"deflated data damaged", deflated, "damaged"},
+      {"stored data, wrong CRC", raw_zip({bad_crc, good}), "damaged"},
+      {"shrunk (PKZIP 1)", raw_zip({packed(1), good}), "cannot be unpacked"},
+      {"imploded (PKZIP 1)", raw_zip({packed(6), good}), "cannot be unpacked"},
+      {"bzip2 garbage", raw_zip({packed(12), good}), ""},
+      {"LZMA garbage", raw_zip({packed(14), good}), ""},
+      {"zstd garbage", raw_zip({packed(93), good}), ""},
+      {"xz garbage", raw_zip({packed(95), good}), ""},
+      {"PPMd garbage", raw_zip({packed(98), good}), ""},
+      {"encrypted", raw_zip({packed(8, 1), good}), "encrypted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path("unreadable.zip");
+    write_file(file, c.pack);
+    ASSERT_TRUE(show(file));
+    EXPECT_EQ(search("*.*"), (std::vector<std::string>{"BAD.ANS", "GOOD.ANS"}));
+    EXPECT_EQ(slurp("GOOD.ANS"), "good");
+    EXPECT_EQ(view_.open_failure(), "");
+    EXPECT_EQ(view_.open("BAD.ANS", kRead, 0), -1);
+    const std::string notice = view_.open_failure();
+    EXPECT_NE(notice, "");
+    EXPECT_NE(notice.find(c.why), std::string::npos) << notice;
+    EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
+  }
+}
+
+TEST_F(ZipSourceTest, ManyBrokenMembersCostABoundedNumberOfReadings) {
+  // Broken LZMA data stops the library's reading of the whole pack; each
+  // such member needs a new one to go on.
+  std::vector<RawMember> members;
+  for (int i = 0; i < 300; ++i) {
+    members.push_back({"B" + std::to_string(i) + ".ANS", art_bytes(100, i), 14,
+                       0, 0x12345678, 5000});
+  }
+  members.push_back(stored("LAST.ANS", "last"));
+  const std::string file = path("broken.zip");
+  write_file(file, raw_zip(members));
+  std::string error;
+  ZipReadCounts counts;
+  std::unique_ptr<DosSource> source =
+      make_zip_source(file, &error, {}, &counts);
+  ASSERT_NE(source, nullptr) << error;
+  EXPECT_LE(counts.directory_reads, 12);
+  view_.set_source(std::move(source));
+  EXPECT_EQ(search("*.ANS").size(), members.size());
+  EXPECT_EQ(view_.open("LAST.ANS", kRead, 0), -1);
+  EXPECT_NE(view_.open_failure(), "");
+}
+
+TEST_F(ZipSourceTest, NamesFlaggedAsUtf8AreListed) {
+  constexpr uint16_t kUtf8 = 0x800;
+  const std::string deja = "D\xc3\xa9j\xc3\xa0 vu.ans";
+  const std::string file = path("utf8.zip");
+  write_file(file,
+             raw_zip({stored("a.ans", "a", kUtf8), stored("b.ans", "b", kUtf8),
+                      stored(deja, "deja", kUtf8), stored("c.ans", "c")}));
+  // As the program runs (the C locale) and in a UTF-8 one.
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    if (std::setlocale(LC_ALL, locale) == nullptr) continue;
+    SCOPED_TRACE(locale);
+    ASSERT_TRUE(show(file));
+    const std::vector<std::string> listed = search("*.ANS");
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0], "A.ANS");
+    EXPECT_EQ(listed[1], "B.ANS");
+    EXPECT_EQ(listed[3], "C.ANS");
+    // Any long name gets an alias; this one opens the member.
+    EXPECT_NE(listed[2].find('~'), std::string::npos) << listed[2];
+    EXPECT_EQ(slurp(listed[2].c_str()), "deja");
+    EXPECT_EQ(view_.entries()[2].real_name, deja);
+  }
+  std::setlocale(LC_ALL, before.c_str());
+}
+
+// The scan opens every member in stored order, once for each search; the
+// pack's directory must not be read again for each of them.
+TEST_F(ZipSourceTest, OpeningMembersInOrderReadsTheDirectoryOnce) {
+  constexpr int kMembers = 2000;
+  std::vector<Member> members;
+  for (int i = 0; i < kMembers; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.ANS", i);
+    members.push_back({name, "\x1b[0m" + std::to_string(i) + "\r\n"});
+  }
+  const std::string zip = write_zip("many.zip", members);
+  std::string error;
+  ZipReadCounts counts;
+  std::unique_ptr<DosSource> source = make_zip_source(zip, &error, {}, &counts);
+  ASSERT_NE(source, nullptr) << error;
+  EXPECT_LE(counts.directory_reads, 2);
+  view_.set_source(std::move(source));
+  const std::vector<std::string> listed = search("*.ANS");
+  ASSERT_EQ(listed.size(), static_cast<size_t>(kMembers));
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    for (int i = 0; i < kMembers; ++i) {
+      ASSERT_EQ(slurp(listed[i].c_str()), members[i].data) << listed[i];
+    }
+    EXPECT_LE(counts.directory_reads, 2 + pass);
+  }
+  // Going back to one member costs one reading more, not one a member.
+  EXPECT_EQ(slurp(listed[10].c_str()), members[10].data);
+  EXPECT_EQ(slurp(listed[1500].c_str()), members[1500].data);
+  EXPECT_LE(counts.directory_reads, 6);
+}
+
+TEST_F(ZipSourceTest, APackRewrittenUnderTheViewIsNotReadAgain) {
+  std::vector<Member> members;
+  for (int i = 0; i < 50; ++i) {
+    members.push_back({"M" + std::to_string(i) + ".ANS", art_bytes(500, i)});
+  }
+  const std::string zip = write_zip("live.zip", members);
+  std::string error;
+  ZipReadCounts counts;
+  std::unique_ptr<DosSource> source = make_zip_source(zip, &error, {}, &counts);
+  ASSERT_NE(source, nullptr) << error;
+  view_.set_source(std::move(source));
+  const int held = view_.open("M1.ANS", kRead, O_BINARY_MODE);
+  ASSERT_GE(held, 0);
+  // Read once and let go: no longer in memory.
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "M" + std::to_string(i) + ".ANS";
+    if (i != 1) {
+      EXPECT_EQ(slurp(name.c_str()), members[i].data);
+    }
+  }
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"other members", read_file(write_zip("other.zip", {{"X.ANS", "x"}}))},
+      {"not a zip any more", std::string(3000, 'z')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(zip, c.bytes);  // the same file, which the view holds open
+    const int reads = counts.directory_reads;
+    // Each fails, and the changed pack is read once at most.
+    for (int i = 0; i < 50; ++i) {
+      const std::string name = "M" + std::to_string(i) + ".ANS";
+      if (i == 1) continue;
+      EXPECT_EQ(view_.open(name.c_str(), kRead, 0), -1) << name;
+      EXPECT_NE(view_.open_failure().find("changed"), std::string::npos);
+    }
+    EXPECT_LE(counts.directory_reads, reads + 1);
+  }
+  // What a handle holds stays as it was read.
+  char bytes[500];
+  EXPECT_EQ(view_.read(held, bytes, sizeof bytes), 500);
+  EXPECT_EQ(std::string(bytes, 500), members[1].data);
+  EXPECT_EQ(view_.close(held), 0);
 }
 
 TEST(ZipName, ExtensionInAnyCase) {
