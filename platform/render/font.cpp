@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/posix_file.h"
 
 namespace pc::render {
 namespace {
@@ -24,24 +23,13 @@ uint32_t le32(const uint8_t* p) {
 
 bool read_file(const std::string& path, std::vector<uint8_t>* bytes,
                std::string* why_not) {
-  std::error_code ec;
-  // A FIFO or a device would block or never end: only plain files are read.
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  std::string contents, why;
+  if (read_whole_file(path, kMaxFontBytes, &contents, &why) !=
+      WholeFile::kRead) {
     *why_not = "cannot read font " + path;
     return false;
   }
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFontBytes) {
-    *why_not = "cannot read font " + path;
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  bytes->assign(std::istreambuf_iterator<char>(in),
-                std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    *why_not = "cannot read font " + path;
-    return false;
-  }
+  bytes->assign(contents.begin(), contents.end());
   return true;
 }
 
