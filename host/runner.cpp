@@ -175,7 +175,7 @@ std::unique_ptr<pc::Backend> make_backend(const CommandLine& cl,
   reasons.push_back("no window back-end in this build");
 #endif
 #ifdef PACKVIEW_HAVE_TERMINAL
-  if (pc::terminal_reachable())
+  if (std::string why; pc::terminal_reachable(&why))
     return pc::make_terminal_backend(cl.settings, why_not);
   reasons.push_back("standard input and output are not a terminal");
 #else

@@ -25,6 +25,8 @@ constexpr uint64_t kRetracesAfterScript = 700;
 constexpr size_t kMaxScriptBytes = 16 << 20;
 
 // Reads a whole file of at most `limit` bytes; false and the reason if not.
+// A key script may come down a pipe (--keys <(...)), so any file that can
+// be read as a stream will do.
 bool read_file(const std::string& path, size_t limit, std::string* contents,
                std::string* why) {
   struct stat st;
@@ -56,7 +58,7 @@ bool read_file(const std::string& path, size_t limit, std::string* contents,
 class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(const BackendSettings& settings, headless::KeyScript script,
-                  std::string screen, std::FILE* log)
+                  StartScreen screen, std::FILE* log)
       : settings_(settings),
         script_(std::move(script)),
         screen_(std::move(screen)),
@@ -70,16 +72,7 @@ class HeadlessBackend : public Backend {
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
-  void attach(Machine& machine) override {
-    if (screen_.empty()) {
-      default_shell_screen(machine);
-    } else {
-      put_start_screen(machine,
-                       reinterpret_cast<const uint8_t*>(screen_.data()), 1, 2);
-    }
-    if (settings_.cursor_given)
-      machine.place_cursor(settings_.cursor_col - 1, settings_.cursor_row - 1);
-  }
+  void attach(Machine& machine) override { put_start_screen(machine, screen_); }
 
   void wait_retrace_start(std::vector<uint8_t>& bytes) override {
     // A run left going without input cannot hang a test.
@@ -150,7 +143,7 @@ class HeadlessBackend : public Backend {
 
   BackendSettings settings_;
   headless::KeyScript script_;
-  std::string screen_;  // empty: the default shell screen
+  StartScreen screen_;
   std::FILE* log_;
   std::map<uint64_t, std::string> snaps_;  // frame -> PNG still to write
   uint64_t retrace_ = 0;                   // retraces begun so far
@@ -173,20 +166,8 @@ std::unique_ptr<Backend> make_headless_backend(const BackendSettings& settings,
       return nullptr;
     }
   }
-  std::string screen;
-  if (!settings.screen_file.empty()) {
-    std::string why;
-    if (!read_file(settings.screen_file, kScreenBytes, &screen, &why)) {
-      *why_not = "cannot read screen file " + settings.screen_file + ": " +
-                 (why == "too large" ? "more than 4000 bytes" : why);
-      return nullptr;
-    }
-    if (screen.size() != kScreenBytes) {
-      *why_not = "screen file " + settings.screen_file + " holds " +
-                 std::to_string(screen.size()) + " bytes, not 4000";
-      return nullptr;
-    }
-  }
+  StartScreen screen;
+  if (!load_start_screen(settings, &screen, why_not)) return nullptr;
 #ifndef PACKVIEW_HAVE_RENDER
   if (!settings.snaps.empty()) {
     *why_not = "this build cannot write snapshots";

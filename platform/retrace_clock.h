@@ -1,0 +1,45 @@
+// The beat of a live back-end's vertical retraces: 70 a second by default,
+// each lasting the vertical sync pulse's share of its frame.
+#pragma once
+
+#include <chrono>
+
+namespace pc {
+
+class RetraceClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The VGA's 400-line text mode: 70 frames a second.
+  static constexpr int kVgaRefreshHz = 70;
+  // The vertical sync pulse takes two of the frame's 449 lines: for that
+  // long input status bit 3 stays set.
+  static constexpr double kRetraceShare = 2.0 / 449.0;
+
+  RetraceClock();
+  explicit RetraceClock(Clock::duration period);
+
+  Clock::duration period() const { return period_; }
+  // The time from one retrace to the next; the next start keeps its time.
+  void set_period(Clock::duration period) { period_ = period; }
+  // Where the next retrace starts; without it, the first start asked for
+  // comes at once and sets the beat.
+  void set_next_start(Clock::time_point next);
+
+  // Begins the next retrace as seen at `now` and returns when it starts.
+  // Retraces that went by unseen while the program worked are gone: the
+  // next is the one in progress, or else the one to come, on the same beat.
+  Clock::time_point begin_retrace(Clock::time_point now);
+  // When the retrace begun last ends.
+  Clock::time_point retrace_end() const { return start_ + length(); }
+
+ private:
+  Clock::duration length() const;
+
+  Clock::duration period_;
+  Clock::time_point next_{};
+  Clock::time_point start_{};
+  bool beat_set_ = false;
+};
+
+}  // namespace pc
