@@ -16,6 +16,7 @@
 #include "platform/shell_screen.h"
 #include "platform/window/private/key_map.h"
 #include "platform/window/private/presentation.h"
+#include "platform/window/window_module.h"
 
 namespace pc {
 namespace {
@@ -376,11 +377,7 @@ void WindowBackend::finish(const FinalState& /*state*/) { close(); }
 }  // namespace
 
 bool window_display_reachable() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  bool named = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
-  if (!named) return false;
+  if (!window_display_named()) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
