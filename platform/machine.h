@@ -86,8 +86,10 @@ class Backend {
   virtual void wait_retrace_end(std::vector<uint8_t>& bytes) = 0;
   // Shows the frame latched at the start of a retrace.
   virtual void show(const Frame& frame) = 0;
-  // Appends, without waiting, the bytes that have arrived so far.
+  // Appends, without waiting, the bytes that have arrived so far; the
+  // machine passes them on when the back-end's key source allows.
   virtual void poll(std::vector<uint8_t>& bytes) = 0;
+  // Test back-ends that hand over bytes directly count as scripts.
   virtual KeySource key_source() const { return KeySource::kScript; }
   // True when no key will ever come again (a finished key script): a getch
   // on an empty queue then ends the program instead of waiting forever.
