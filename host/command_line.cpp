@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "host/backends.h"
+
 namespace host {
 
 namespace {
@@ -34,7 +36,10 @@ const std::vector<Option>& options() {
       {"backend", "NAME",
        "headless, window or terminal (default: window, else terminal)",
        [](CommandLine& cl, const std::string& v) {
-         if (v != "headless" && v != "window" && v != "terminal") return false;
+         const auto table = backend_table();
+         if (std::none_of(table.begin(), table.end(),
+                          [&v](const BackendEntry& e) { return v == e.name; }))
+           return false;
          cl.backend = v;
          return true;
        }},

@@ -1,12 +1,9 @@
 #include "host/export.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/pc.h"
+#include "platform/posix_file.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
 #include "program/load_entry.h"
@@ -28,35 +26,6 @@ namespace host {
 namespace {
 
 constexpr int kStripRows = pc::kScreenRows;  // text rows in one rendered screen
-
-class FileStream : public pc::DosStream {
- public:
-  explicit FileStream(int fd) : fd_(fd) {}
-  ~FileStream() override { ::close(fd_); }
-
-  int64_t read_at(int64_t offset, void* buffer, size_t count) override {
-    if (offset < 0) return -1;
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t got =
-          ::pread(fd_, static_cast<uint8_t*>(buffer) + done, count - done,
-                  offset + static_cast<int64_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return done > 0 ? static_cast<int64_t>(done) : -1;
-      if (got == 0) break;
-      done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
-  }
-
-  int64_t length() override {
-    struct stat st;
-    return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
-  }
-
- private:
-  int fd_;
-};
 
 // The one file being exported, as the only file of its folder. Any ordinary
 // file can be exported, a dot file included, which a listing of the whole
@@ -75,17 +44,9 @@ class SingleFileSource : public pc::DosSource {
   std::unique_ptr<pc::DosStream> open(const std::string& real_name) override {
     if (real_name != name_) return nullptr;
     // Not blocking on a FIFO put in the file's place.
-    const int fd =
-        ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = pc::open_regular_file(path_);
     if (fd < 0) return nullptr;
-    struct stat st;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<FileStream>(fd);
+    return pc::make_host_file_stream(fd);
   }
 
  private:

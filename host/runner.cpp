@@ -1,10 +1,8 @@
 #include "host/runner.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -13,19 +11,13 @@
 #include <vector>
 
 #include "art/ansi_state.h"
+#include "host/backends.h"
 #include "host/command_line.h"
 #include "host/export.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/printable.h"
 #include "platform/zip_source.h"
 #include "program/program.h"
-#ifdef PACKVIEW_HAVE_WINDOW
-#include "platform/window/window_module.h"
-#endif
-#ifdef PACKVIEW_HAVE_TERMINAL
-#include "platform/terminal/terminal_backend.h"
-#endif
 
 #ifndef PACKVIEW_VERSION
 #define PACKVIEW_VERSION "unknown"
@@ -55,136 +47,6 @@ std::string folder_title(const std::string& dir) {
   std::string name = clean.filename().string();
   if (name.empty()) name = clean.parent_path().filename().string();
   return name.empty() ? clean.string() : name;
-}
-
-#ifdef PACKVIEW_HAVE_WINDOW
-// The window back-end's entry points, from its module.
-struct WindowModule {
-  pc::WindowReachableFunction display_reachable = nullptr;
-  pc::WindowCreateFunction create = nullptr;
-};
-
-// Where the module may be: only PACKVIEW_MODULE_DIR when that is set;
-// otherwise next to the executable (the build tree), in lib/packview beside
-// the executable's bin folder (an installed tree, wherever it was put), and
-// in the configured installation's lib/packview.
-std::vector<std::string> window_module_dirs() {
-  const char* chosen = std::getenv("PACKVIEW_MODULE_DIR");
-  if (chosen && *chosen) return {chosen};
-  std::vector<std::string> dirs;
-  std::error_code ec;
-  const std::filesystem::path exe =
-      std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) {
-    dirs.push_back(exe.parent_path().string());
-    dirs.push_back((exe.parent_path().parent_path() / "lib" / "packview")
-                       .lexically_normal()
-                       .string());
-  }
-  dirs.push_back(PACKVIEW_MODULE_INSTALL_DIR);
-  return dirs;
-}
-
-// Loads the window module, or says why it cannot be loaded (the loader's own
-// words). The module stays loaded until the exit: the back-end's code is in
-// it.
-bool load_window_module(WindowModule* module, std::string* error) {
-  std::string absent;  // the first place where there was no module
-  std::string broken;  // the first module that was there but did not load
-  void* handle = nullptr;
-  for (const std::string& dir : window_module_dirs()) {
-    const std::string path = dir + "/" + PACKVIEW_WINDOW_MODULE;
-    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle) break;
-    const char* why = ::dlerror();
-    std::string& slot = ::access(path.c_str(), F_OK) == 0 ? broken : absent;
-    if (slot.empty()) slot = why ? why : path + ": cannot be loaded";
-  }
-  if (!handle) {
-    *error = broken.empty() ? absent : broken;
-    return false;
-  }
-  void* reachable = ::dlsym(handle, pc::kWindowReachableEntry);
-  void* create = reachable ? ::dlsym(handle, pc::kWindowCreateEntry) : nullptr;
-  if (!create) {
-    const char* why = ::dlerror();
-    *error = why ? why : "the window module lacks its entry points";
-    ::dlclose(handle);
-    return false;
-  }
-  module->display_reachable =
-      reinterpret_cast<pc::WindowReachableFunction>(reachable);
-  module->create = reinterpret_cast<pc::WindowCreateFunction>(create);
-  return true;
-}
-
-// A display the window could go to is named in the environment; only then
-// is the module worth loading.
-bool display_named() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-#endif
-
-// The back-end the command line asks for, or the first one that can run
-// here; null with the reason when none can.
-std::unique_ptr<pc::Backend> make_backend(const CommandLine& cl,
-                                          std::string* why_not) {
-  if (cl.backend == "headless")
-    return pc::make_headless_backend(cl.settings, why_not);
-  if (cl.backend == "window") {
-#ifdef PACKVIEW_HAVE_WINDOW
-    WindowModule window;
-    std::string error;
-    if (!load_window_module(&window, &error)) {
-      *why_not = "cannot load the window back-end: " + error;
-      return nullptr;
-    }
-    return std::unique_ptr<pc::Backend>(window.create(&cl.settings, why_not));
-#else
-    *why_not = "this build has no window back-end";
-    return nullptr;
-#endif
-  }
-  if (cl.backend == "terminal") {
-#ifdef PACKVIEW_HAVE_TERMINAL
-    return pc::make_terminal_backend(cl.settings, why_not);
-#else
-    *why_not = "this build has no terminal back-end";
-    return nullptr;
-#endif
-  }
-  std::vector<std::string> reasons;
-#ifdef PACKVIEW_HAVE_WINDOW
-  // A module that cannot be loaded counts as no display: the terminal is
-  // tried next.
-  WindowModule window;
-  std::string error;
-  if (!display_named()) {
-    reasons.push_back("no display for a window");
-  } else if (!load_window_module(&window, &error)) {
-    reasons.push_back("the window back-end cannot be loaded (" + error + ")");
-  } else if (!window.display_reachable()) {
-    reasons.push_back("no display for a window");
-  } else {
-    return std::unique_ptr<pc::Backend>(window.create(&cl.settings, why_not));
-  }
-#else
-  reasons.push_back("no window back-end in this build");
-#endif
-#ifdef PACKVIEW_HAVE_TERMINAL
-  if (pc::terminal_reachable())
-    return pc::make_terminal_backend(cl.settings, why_not);
-  reasons.push_back("standard input and output are not a terminal");
-#else
-  reasons.push_back("no terminal back-end in this build");
-#endif
-  *why_not = "nowhere to show the screen: " + reasons[0] + ", and " +
-             reasons[1] + " (--backend=headless runs without one)";
-  return nullptr;
 }
 
 }  // namespace
@@ -256,7 +118,8 @@ int run_packview(int argc, char** argv, int (*program)()) {
   }
 
   std::string why_not;
-  std::unique_ptr<pc::Backend> backend = make_backend(cl, &why_not);
+  std::unique_ptr<pc::Backend> backend =
+      make_backend(cl.backend, cl.settings, &why_not);
   if (!backend) {
     std::cerr << "packview: " << pc::printable(why_not) << '\n';
     return kStatusCannotStart;

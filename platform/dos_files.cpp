@@ -12,6 +12,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/pc.h"
+#include "platform/posix_file.h"
 
 namespace pc {
 namespace {
@@ -24,35 +25,17 @@ constexpr unsigned kMaxReadCount = 65535;
 constexpr size_t kMaxSearches = 64;
 constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z ends a text-mode file
 
-class DirectoryStream : public DosStream {
+class HostFileStream : public DosStream {
  public:
-  explicit DirectoryStream(int fd) : fd_(fd) {}
-  ~DirectoryStream() override { ::close(fd_); }
+  explicit HostFileStream(int fd) : fd_(fd) {}
+  ~HostFileStream() override { ::close(fd_); }
+  HostFileStream(const HostFileStream&) = delete;
+  HostFileStream& operator=(const HostFileStream&) = delete;
 
   int64_t read_at(int64_t offset, void* buffer, size_t count) override {
-    if (offset < 0) return -1;
-    // Far past the end there is nothing to read; keep the offsets in range.
-    count = std::min<uint64_t>(count, INT64_MAX - offset);
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t got =
-          ::pread(fd_, static_cast<uint8_t*>(buffer) + done, count - done,
-                  offset + static_cast<int64_t>(done));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return done > 0 ? static_cast<int64_t>(done) : -1;
-      }
-      if (got == 0) break;
-      done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    return pc::read_at(fd_, offset, buffer, count);
   }
-
-  int64_t length() override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return -1;
-    return st.st_size;
-  }
+  int64_t length() override { return file_length(fd_); }
 
  private:
   int fd_;
@@ -122,16 +105,9 @@ class DirectorySource : public DosSource {
         !S_ISREG(st.st_mode)) {
       return nullptr;
     }
-    const int fd = ::openat(dir_fd_, real_name.c_str(),
-                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_regular_file(real_name, nullptr, dir_fd_);
     if (fd < 0) return nullptr;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<DirectoryStream>(fd);
+    return make_host_file_stream(fd);
   }
 
  private:
@@ -140,6 +116,10 @@ class DirectorySource : public DosSource {
 };
 
 }  // namespace
+
+std::unique_ptr<DosStream> make_host_file_stream(int fd) {
+  return std::make_unique<HostFileStream>(fd);
+}
 
 std::unique_ptr<DosSource> make_directory_source(const std::string& dir) {
   return std::make_unique<DirectorySource>(dir);

@@ -44,6 +44,9 @@ class DosStream {
   virtual int64_t length() = 0;
 };
 
+// A stream over a host file open for reading; the stream closes it.
+std::unique_ptr<DosStream> make_host_file_stream(int fd);
+
 // Where the view's files come from.
 class DosSource {
  public:

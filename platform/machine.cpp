@@ -75,7 +75,10 @@ void Machine::deliver_host_bytes() {
 }
 
 void Machine::poll_host_bytes() {
-  if (backend_ != nullptr) backend_->poll(host_bytes_);
+  if (backend_ != nullptr) {
+    backend_->poll(host_bytes_);
+    if (backend_->key_source() == KeySource::kLive) return;
+  }
   deliver_host_bytes();
 }
 

@@ -53,8 +53,24 @@ struct PortWrite {
   bool operator==(const PortWrite&) const = default;
 };
 
-// A back-end owns the retrace clock and the host's screen and keyboard.
-// All calls come from the program's one thread, inside platform calls.
+// Where a back-end's keys come from, which decides when they reach vector 9.
+enum class KeySource {
+  // A key script: its keys are timed to retraces already, and those timed to
+  // the very start reach the program as soon as it looks for them.
+  kScript,
+  // A live keyboard: keys arrive at any moment, and those gathered between
+  // retraces wait for the next retrace edge, never reaching the program in
+  // the middle of its frame. The viewer empties the key queue at the start
+  // of each frame and stops on the Enter or Esc that its keyboard routine
+  // saw at a retrace; a key delivered during the emptying would be thrown
+  // away, and the key the opener reads next would never come.
+  kLive,
+};
+
+// A back-end owns the retrace clock and the host's screen and keyboard: it
+// gathers the host's key bytes and shows frames; the machine decides when
+// the bytes reach the program. All calls come from the program's one
+// thread, inside platform calls.
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -68,8 +84,11 @@ class Backend {
   virtual void wait_retrace_end(std::vector<uint8_t>& bytes) = 0;
   // Shows the frame latched at the start of a retrace.
   virtual void show(const Frame& frame) = 0;
-  // Appends, without waiting, the bytes that have arrived so far.
+  // Appends, without waiting, the bytes that have arrived so far; the
+  // machine passes them on when the back-end's key source allows.
   virtual void poll(std::vector<uint8_t>& bytes) = 0;
+  // Test back-ends that hand over bytes directly count as scripts.
+  virtual KeySource key_source() const { return KeySource::kScript; }
   // True when no key will ever come again (a finished key script): a getch
   // on an empty queue then ends the program instead of waiting forever.
   virtual bool input_exhausted() const { return false; }
@@ -155,7 +174,8 @@ class Machine {
 
   // Moves the BIOS cursor (from 0) and the CRTC cursor location with it.
   void place_cursor(int col, int row);
-  // Polls the back-end without waiting and delivers what it gave.
+  // Polls the back-end without waiting; what a key script gave is delivered
+  // at once, what a live keyboard gave at the next retrace edge.
   void poll_host_bytes();
 
   // State, public for back-ends and tests.

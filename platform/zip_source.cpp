@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/posix_file.h"
 
 namespace pc {
 namespace {
@@ -514,24 +515,17 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
                                            const ZipLimits& limits,
                                            ZipReadCounts* counts) {
   // Not blocking on a FIFO, and only an ordinary file is a pack.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::string why_not;
+  const int fd = open_regular_file(path, &why_not);
   if (fd < 0) {
-    *error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  struct stat st;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    *error = path + ": not an ordinary file";
+    *error = path + ": " + why_not;
     return nullptr;
   }
   auto source = std::make_unique<ZipSource>(fd, limits, counts);
   // A zip whose first record is its end record holds no members; the
   // library does not take it for a zip at all.
   char start[4];
-  if (::pread(fd, start, sizeof start, 0) == 4 &&
+  if (read_at(fd, 0, start, sizeof start) == 4 &&
       std::memcmp(start, "PK\x05\x06", 4) == 0) {
     return source;
   }

@@ -23,39 +23,10 @@ namespace {
 // Ten virtual seconds at 70 retraces a second.
 constexpr uint64_t kRetracesAfterScript = 10 * kRefreshHz;
 
-// Reads a whole file of at most `limit` bytes; false and the reason if not.
-bool read_file(const std::string& path, size_t limit, std::string* contents,
-               std::string* why) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    *why = "is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  contents->clear();
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    contents->append(buffer, static_cast<size_t>(in.gcount()));
-    if (contents->size() > limit) {
-      *why = "too large";
-      return false;
-    }
-  }
-  if (in.bad()) {
-    *why = "read error";
-    return false;
-  }
-  return true;
-}
-
 class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(const BackendSettings& settings, headless::KeyScript script,
-                  std::string screen, std::unique_ptr<OutputFile> log)
+                  StartScreen screen, std::unique_ptr<OutputFile> log)
       : settings_(settings),
         script_(std::move(script)),
         screen_(std::move(screen)),
@@ -65,16 +36,7 @@ class HeadlessBackend : public Backend {
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
-  void attach(Machine& machine) override {
-    if (screen_.empty()) {
-      default_shell_screen(machine);
-    } else {
-      put_start_screen(machine,
-                       reinterpret_cast<const uint8_t*>(screen_.data()), 1, 2);
-    }
-    if (settings_.cursor_given)
-      machine.place_cursor(settings_.cursor_col - 1, settings_.cursor_row - 1);
-  }
+  void attach(Machine& machine) override { put_start_screen(machine, screen_); }
 
   void wait_retrace_start(std::vector<uint8_t>& bytes) override {
     // A run left going without input cannot hang a test.
@@ -163,7 +125,7 @@ class HeadlessBackend : public Backend {
 
   BackendSettings settings_;
   headless::KeyScript script_;
-  std::string screen_;               // empty: the default shell screen
+  StartScreen screen_;
   std::unique_ptr<OutputFile> log_;  // null: no log, or a lost one
   std::vector<std::string> failures_;
   std::map<uint64_t, std::string> snaps_;  // frame -> PNG still to write
@@ -179,20 +141,8 @@ std::unique_ptr<Backend> make_headless_backend(const BackendSettings& settings,
   if (!settings.keys_file.empty() &&
       !headless::read_key_script(settings.keys_file, &script, why_not))
     return nullptr;
-  std::string screen;
-  if (!settings.screen_file.empty()) {
-    std::string why;
-    if (!read_file(settings.screen_file, kScreenBytes, &screen, &why)) {
-      *why_not = "cannot read screen file " + settings.screen_file + ": " +
-                 (why == "too large" ? "more than 4000 bytes" : why);
-      return nullptr;
-    }
-    if (screen.size() != kScreenBytes) {
-      *why_not = "screen file " + settings.screen_file + " holds " +
-                 std::to_string(screen.size()) + " bytes, not 4000";
-      return nullptr;
-    }
-  }
+  StartScreen screen;
+  if (!load_start_screen(settings, &screen, why_not)) return nullptr;
 #ifndef PACKVIEW_HAVE_RENDER
   if (!settings.snaps.empty()) {
     *why_not = "this build cannot write snapshots";

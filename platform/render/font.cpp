@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/output_file.h"
+#include "platform/posix_file.h"
 #include "platform/printable.h"
 
 namespace pc::render {
@@ -33,7 +32,8 @@ bool read_file(const std::string& path, std::vector<uint8_t>* bytes,
     *why_not = "cannot read font " + printable(path) + ": " + why;
     return false;
   };
-  // A FIFO or a device would block or never end: only plain files are read.
+  // The reasons a user can act on; the read itself refuses anything that
+  // is not an ordinary file without blocking on it.
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return refuse(error_text(errno));
   if (S_ISDIR(st.st_mode)) return refuse("is a folder");
@@ -41,11 +41,16 @@ bool read_file(const std::string& path, std::vector<uint8_t>* bytes,
   if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
   if (static_cast<uintmax_t>(st.st_size) > kMaxFontBytes)
     return refuse("too big for a font (more than 64 MiB)");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return refuse(error_text(errno));
-  bytes->assign(std::istreambuf_iterator<char>(in),
-                std::istreambuf_iterator<char>());
-  if (in.bad() || bytes->size() > kMaxFontBytes) return refuse("read error");
+  std::string contents, why;
+  switch (read_whole_file(path, kMaxFontBytes, &contents, &why)) {
+    case WholeFile::kRead:
+      break;
+    case WholeFile::kTooLarge:
+      return refuse("too big for a font (more than 64 MiB)");
+    default:
+      return refuse(why);
+  }
+  bytes->assign(contents.begin(), contents.end());
   return true;
 }
 

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <utility>
 
+#include "platform/retrace_clock.h"
 #include "platform/shell_screen.h"
 #include "platform/terminal/private/key_input.h"
 #include "platform/terminal/private/screen_writer.h"
@@ -23,22 +26,20 @@ namespace {
 
 using terminal::session;
 
-// The retrace clock runs at the text mode's refresh rate; each retrace lasts
-// its share of a frame's lines.
 constexpr int64_t kSecondNs = 1'000'000'000;
-constexpr int64_t kRetracesPerSecond = kRefreshHz;
-constexpr int64_t kRetraceNs =
-    kRetraceLines * kSecondNs / kRetracesPerSecond / kFrameLines;
 // How long the terminal may take to answer the start-up queries.
 constexpr int kReplyTimeoutMs = 1000;
 // Keyboard protocol flags: disambiguate, event types, all keys as escapes.
 constexpr int kKeyboardFlags = 1 | 2 | 8;
 
-int64_t monotonic_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * kSecondNs + ts.tv_nsec;
+// Nanoseconds on the retrace clock's time line.
+int64_t nanoseconds(RetraceClock::Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             t.time_since_epoch())
+      .count();
 }
+
+int64_t monotonic_ns() { return nanoseconds(RetraceClock::Clock::now()); }
 
 std::pair<int, int> terminal_size() {
   winsize ws{};
@@ -81,8 +82,8 @@ terminal::TerminalReplies query_terminal(const std::string& queries) {
 class TerminalBackend final : public Backend {
  public:
   TerminalBackend(terminal::ColourDepth depth, bool event_types,
-                  std::optional<std::pair<int, int>> cursor)
-      : writer_(depth), cursor_found_(cursor) {
+                  StartScreen screen, std::optional<std::pair<int, int>> cursor)
+      : writer_(depth), screen_(std::move(screen)), cursor_found_(cursor) {
     parser_.set_event_types(event_types);
     const auto [cols, rows] = terminal_size();
     writer_.set_size(cols, rows);
@@ -92,41 +93,24 @@ class TerminalBackend final : public Backend {
   ~TerminalBackend() override { terminal::close_session(); }
 
   void attach(Machine& machine) override {
-    // What the terminal showed cannot be read back: the program finds a
-    // shell's screen with the cursor where the terminal had it, and the
-    // prompt that started packview on the line above.
-    default_shell_screen(machine);
-    if (!cursor_found_) return;
-    const int row = std::clamp(cursor_found_->first, 1, kScreenRows) - 1;
-    const int col = std::clamp(cursor_found_->second, 1, kScreenColumns) - 1;
-    if (row != 1) {
-      if (row > 1) {
-        std::copy_n(machine.text.begin(), kRowBytes,
-                    machine.text.begin() + (row - 1) * kRowBytes);
-      }
-      for (int i = 0; i < kRowBytes; i += 2) machine.text[i] = ' ';
+    // What the terminal showed cannot be read back: unless the command line
+    // says what was showing, the program finds a shell's screen with the
+    // cursor where the terminal had it, and the prompt that started packview
+    // on the line above.
+    if (screen_.cells.empty() && !screen_.cursor_given && cursor_found_) {
+      shell_screen_at(machine, cursor_found_->second, cursor_found_->first);
+      return;
     }
-    machine.place_cursor(col, row);
+    put_start_screen(machine, screen_);
   }
 
   void wait_retrace_start(std::vector<uint8_t>& bytes) override {
-    take_deferred(bytes);
-    const int64_t now = monotonic_ns();
-    if (ticks_ < 0) clock_start_ns_ = now;
-    int64_t next = ticks_ + 1;
-    if (tick_ns(next) + kRetraceNs < now) {
-      // Retraces went by unseen while the program worked: the next one is
-      // the one in progress, or else the one to come.
-      next = (now - clock_start_ns_) * kRetracesPerSecond / kSecondNs;
-      if (tick_ns(next) + kRetraceNs < now) ++next;
-    }
-    sleep_until(tick_ns(next), bytes);
-    ticks_ = next;
+    sleep_until(nanoseconds(clock_.begin_retrace(RetraceClock::Clock::now())),
+                bytes);
   }
 
   void wait_retrace_end(std::vector<uint8_t>& bytes) override {
-    take_deferred(bytes);
-    sleep_until(tick_ns(std::max<int64_t>(ticks_, 0)) + kRetraceNs, bytes);
+    sleep_until(nanoseconds(clock_.retrace_end()), bytes);
   }
 
   void show(const Frame& frame) override {
@@ -135,17 +119,14 @@ class TerminalBackend final : public Backend {
     output(writer_.update(terminal::compose(frame)));
   }
 
-  // Keys read here reach the program at the next retrace edge, never in
-  // the middle of its frame: the viewer empties the key queue at the start
-  // of each frame and stops on the Enter or Esc that its keyboard routine
-  // saw at a retrace; a key delivered during the emptying would be thrown
-  // away, and the key the opener reads next would never come.
-  void poll(std::vector<uint8_t>& /*bytes*/) override {
-    check_signals(deferred_);
+  void poll(std::vector<uint8_t>& bytes) override {
+    check_signals(bytes);
     pollfd p = {session.in_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0) read_input(deferred_);
-    settle_input(monotonic_ns(), deferred_);
+    if (::poll(&p, 1, 0) > 0) read_input(bytes);
+    settle_input(monotonic_ns(), bytes);
   }
+
+  KeySource key_source() const override { return KeySource::kLive; }
 
   void finish(const FinalState& /*state*/) override {
     // The program has put the cursor back where it found it; the main
@@ -154,15 +135,6 @@ class TerminalBackend final : public Backend {
   }
 
  private:
-  void take_deferred(std::vector<uint8_t>& bytes) {
-    bytes.insert(bytes.end(), deferred_.begin(), deferred_.end());
-    deferred_.clear();
-  }
-
-  int64_t tick_ns(int64_t n) const {
-    return clock_start_ns_ + n * kSecondNs / kRetracesPerSecond;
-  }
-
   // Sleeps until `deadline_ns`, taking keys as they come and settling
   // escape timeouts and held keys on time.
   void sleep_until(int64_t deadline_ns, std::vector<uint8_t>& bytes) {
@@ -271,26 +243,28 @@ class TerminalBackend final : public Backend {
   terminal::KeyTranslator translator_;
   terminal::ScreenWriter writer_;
   std::vector<terminal::KeyEvent> events_;
-  std::vector<uint8_t> deferred_;  // keys read by poll, for the next edge
-  std::optional<std::pair<int, int>> cursor_found_;
-  int64_t clock_start_ns_ = 0;
-  int64_t ticks_ = -1;  // the last retrace reached, -1 before the first
+  StartScreen screen_;
+  std::optional<std::pair<int, int>> cursor_found_;  // row, column from 1
+  RetraceClock clock_;
   bool gone_ = false;
   bool redraw_ = false;  // the terminal's size is to be read again
 };
 
 }  // namespace
 
-bool terminal_reachable() { return ::isatty(0) == 1 && ::isatty(1) == 1; }
+bool terminal_reachable(std::string* why_not) {
+  if (::isatty(0) == 1 && ::isatty(1) == 1) return true;
+  *why_not = "standard input and output are not a terminal";
+  return false;
+}
 
-std::unique_ptr<Backend> make_terminal_backend(
-    const BackendSettings& /*settings*/, std::string* why_not) {
+std::unique_ptr<Backend> make_terminal_backend(const BackendSettings& settings,
+                                               std::string* why_not) {
   std::string ignored;
   if (why_not == nullptr) why_not = &ignored;
-  if (!terminal_reachable()) {
-    *why_not = "standard input and output are not a terminal";
-    return nullptr;
-  }
+  if (!terminal_reachable(why_not)) return nullptr;
+  StartScreen screen;
+  if (!load_start_screen(settings, &screen, why_not)) return nullptr;
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strcmp(term, "dumb") == 0) {
     *why_not = "the terminal (TERM=dumb) cannot place the cursor";
@@ -339,7 +313,7 @@ std::unique_ptr<Backend> make_terminal_backend(
   return std::make_unique<TerminalBackend>(
       true_colour ? terminal::ColourDepth::kTrueColour
                   : terminal::ColourDepth::k256,
-      event_types, replies.cursor);
+      event_types, std::move(screen), replies.cursor);
 }
 
 }  // namespace pc

@@ -9,8 +9,9 @@
 
 namespace pc {
 
-// True when standard input and output are a terminal.
-bool terminal_reachable();
+// True when standard input and output are a terminal; else false with the
+// reason in `why_not`.
+bool terminal_reachable(std::string* why_not);
 // A terminal back-end, or null with the reason in `why_not`.
 std::unique_ptr<Backend> make_terminal_backend(const BackendSettings& settings,
                                                std::string* why_not);

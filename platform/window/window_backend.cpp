@@ -8,28 +8,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "platform/render/renderer.h"
 #include "platform/render/snapshot.h"
+#include "platform/retrace_clock.h"
 #include "platform/shell_screen.h"
 #include "platform/window/private/key_map.h"
 #include "platform/window/private/presentation.h"
 #include "platform/window/private/presenter.h"
+#include "platform/window/window_module.h"
 
 namespace pc {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = RetraceClock::Clock;
 using Seconds = std::chrono::duration<double>;
-
-// The vertical sync pulse's share of a frame: how long input status bit 3
-// stays set.
-constexpr double kRetraceShare =
-    static_cast<double>(kRetraceLines) / kFrameLines;
 
 class WindowBackend : public Backend {
  public:
@@ -44,6 +39,7 @@ class WindowBackend : public Backend {
   void wait_retrace_end(std::vector<uint8_t>& bytes) override;
   void show(const Frame& frame) override;
   void poll(std::vector<uint8_t>& bytes) override;
+  KeySource key_source() const override { return KeySource::kLive; }
   void finish(const FinalState& state) override;
   std::vector<std::string> output_failures() const override {
     return snap_failures_;
@@ -57,8 +53,6 @@ class WindowBackend : public Backend {
   // Handles events until `deadline`, asleep between them.
   void pump_until(Clock::time_point deadline, std::vector<uint8_t>& bytes);
   void pump_pending(std::vector<uint8_t>& bytes);
-  // Hands on the keys that poll gathered.
-  void take_deferred(std::vector<uint8_t>& bytes);
   void drain_events(std::vector<uint8_t>& bytes);
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
@@ -68,19 +62,16 @@ class WindowBackend : public Backend {
   void end_if_closed() const;
 
   BackendSettings settings_;
-  std::vector<uint8_t> screen_;  // --screen, when given
+  StartScreen screen_;
   std::unique_ptr<render::Renderer> renderer_;
 
   bool video_ = false;
-  std::vector<uint8_t> deferred_;  // keys found by poll, for the next edge
   SDL_Window* window_ = nullptr;
   std::unique_ptr<window::Presenter> presenter_;
   bool vsync_ = false;
 
-  Clock::duration period_{};
+  RetraceClock clock_;
   Clock::duration refresh_{};
-  Clock::time_point next_start_{};
-  Clock::time_point retrace_end_{};
   Clock::time_point last_pump_{};
 
   Frame last_;
@@ -95,22 +86,6 @@ class WindowBackend : public Backend {
 std::string window_title(const BackendSettings& settings) {
   return settings.title.empty() ? std::string("packview")
                                 : "packview - " + settings.title;
-}
-
-bool read_screen_file(const std::string& path, std::vector<uint8_t>* bytes,
-                      std::string* why_not) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why_not = "cannot read screen file " + path;
-    return false;
-  }
-  bytes->assign(std::istreambuf_iterator<char>(in),
-                std::istreambuf_iterator<char>());
-  if (bytes->size() != static_cast<size_t>(kScreenBytes)) {
-    *why_not = "screen file " + path + " is not 4000 bytes";
-    return false;
-  }
-  return true;
 }
 
 // Starts SDL's video. Without a usable XDG_RUNTIME_DIR the Wayland library
@@ -139,10 +114,7 @@ bool init_video_quietly() {
 }
 
 bool WindowBackend::open(std::string* why_not) {
-  if (!settings_.screen_file.empty() &&
-      !read_screen_file(settings_.screen_file, &screen_, why_not)) {
-    return false;
-  }
+  if (!load_start_screen(settings_, &screen_, why_not)) return false;
   window::PresentChoice choice = window::PresentChoice::kAuto;
   const char* present_env = std::getenv("PACKVIEW_PRESENT");
   if (present_env && !window::parse_present_choice(present_env, &choice)) {
@@ -201,7 +173,7 @@ bool WindowBackend::open(std::string* why_not) {
   // The keys are read as scan codes; no text input, no input method.
   SDL_StopTextInput();
   set_pace();
-  next_start_ = Clock::now() + period_;
+  clock_.set_next_start(Clock::now() + clock_.period());
   return true;
 }
 
@@ -221,11 +193,10 @@ void WindowBackend::set_pace() {
   int hz = display_refresh_hz();
   if (vsync_ && hz > 0) {
     refresh_ = std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / hz));
-    period_ = refresh_ * window::refreshes_per_retrace(hz);
+    clock_.set_period(refresh_ * window::refreshes_per_retrace(hz));
   } else {
-    refresh_ =
-        std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / kRefreshHz));
-    period_ = refresh_;
+    refresh_ = RetraceClock().period();
+    clock_.set_period(refresh_);
   }
 }
 
@@ -239,18 +210,7 @@ int WindowBackend::display_refresh_hz() const {
 // The window opens on the screen that was showing: the --screen file, or a
 // shell that has just started the program.
 void WindowBackend::attach(Machine& machine) {
-  if (!screen_.empty()) {
-    int col = settings_.cursor_given ? settings_.cursor_col : 1;
-    int row = settings_.cursor_given ? settings_.cursor_row : 2;
-    put_start_screen(machine, screen_.data(), col, row);
-    return;
-  }
-  default_shell_screen(machine);
-  if (settings_.cursor_given) {
-    machine.place_cursor(
-        std::clamp(settings_.cursor_col, 1, kScreenColumns) - 1,
-        std::clamp(settings_.cursor_row, 1, kScreenRows) - 1);
-  }
+  put_start_screen(machine, screen_);
 }
 
 void WindowBackend::end_if_closed() const {
@@ -259,48 +219,27 @@ void WindowBackend::end_if_closed() const {
 
 void WindowBackend::wait_retrace_start(std::vector<uint8_t>& bytes) {
   end_if_closed();
-  take_deferred(bytes);
-  Clock::time_point now = Clock::now();
-  // A retrace that passed while the program was busy is gone; the next one
-  // comes on the same beat.
-  if (next_start_ < now) {
-    auto missed = (now - next_start_) / period_ + 1;
-    next_start_ += missed * period_;
-  }
-  pump_until(next_start_, bytes);
-  retrace_end_ = next_start_ + std::chrono::duration_cast<Clock::duration>(
-                                   period_ * kRetraceShare);
-  next_start_ += period_;
+  pump_until(clock_.begin_retrace(Clock::now()), bytes);
 }
 
 // The retrace is over in a few scan lines; the keys of that moment are
 // gathered at the next start.
 void WindowBackend::wait_retrace_end(std::vector<uint8_t>& bytes) {
   end_if_closed();
-  take_deferred(bytes);
-  std::this_thread::sleep_until(retrace_end_);
+  std::this_thread::sleep_until(clock_.retrace_end());
   drain_events(bytes);
 }
 
 // A program polls many times a frame; the window system is asked at most
-// once a millisecond. The keys found here reach the program at the next
-// retrace edge, never in the middle of its frame: the viewer empties the key
-// queue at the start of each frame and stops on the Enter or Esc that its
-// keyboard routine saw at a retrace; a key delivered during the emptying
-// would be thrown away, and the key the opener reads next would never come.
-void WindowBackend::poll(std::vector<uint8_t>& /*bytes*/) {
+// once a millisecond.
+void WindowBackend::poll(std::vector<uint8_t>& bytes) {
   end_if_closed();
   if (Clock::now() - last_pump_ >= std::chrono::milliseconds(1)) {
-    pump_pending(deferred_);
+    pump_pending(bytes);
   } else {
-    drain_events(deferred_);
+    drain_events(bytes);
   }
   end_if_closed();
-}
-
-void WindowBackend::take_deferred(std::vector<uint8_t>& bytes) {
-  bytes.insert(bytes.end(), deferred_.begin(), deferred_.end());
-  deferred_.clear();
 }
 
 // One look at the window system, then every event it had.
@@ -421,7 +360,7 @@ void WindowBackend::present(bool paced) {
   // than a refresh was no vsync wait and teaches nothing.)
   auto blocked = returned - called;
   if (paced && vsync_ && blocked > refresh_ / 4 && blocked < refresh_ * 5 / 4) {
-    next_start_ = returned + period_ - refresh_ / 2;
+    clock_.set_next_start(returned + clock_.period() - refresh_ / 2);
   }
 }
 
@@ -430,11 +369,7 @@ void WindowBackend::finish(const FinalState& /*state*/) { close(); }
 }  // namespace
 
 bool window_display_reachable() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  bool named = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
-  if (!named) return false;
+  if (!window_display_named()) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;

@@ -5,12 +5,23 @@
 // txtscr, one _fmode in the process.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/backend_settings.h"
 #include "platform/machine.h"
 
 namespace pc {
+
+// A display the window could go to is named in the environment; only then
+// is the module worth loading, or SDL asked for a display.
+inline bool window_display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
 
 // The module's two entry points, looked up by these names.
 inline constexpr char kWindowReachableEntry[] =

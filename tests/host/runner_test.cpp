@@ -273,4 +273,44 @@ TEST(Executable, ExitStatusesOfTheCommandLine) {
   EXPECT_EQ(Shell("--backend=headless " + TempDir("exe").string()), 3);
 }
 
+// Without --backend the window is tried first, then the terminal; when
+// neither can run, the message says why each could not.
+TEST(Executable, SaysWhyNoBackEndCouldBeChosen) {
+#if defined(PACKVIEW_HAVE_WINDOW) && defined(PACKVIEW_HAVE_TERMINAL)
+  struct Case {
+    const char* environment;
+    const char* window_reason;
+  };
+  const Case cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       "no display for a window"},
+      {"env DISPLAY=:99 PACKVIEW_MODULE_DIR=/nonexistent",
+       "the window back-end cannot be loaded (/nonexistent/"},
+  };
+  const fs::path err = TempDir("choice") / "err.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    const std::string command = std::string(c.environment) + " " +
+                                PACKVIEW_BINARY +
+                                " . </dev/null >/dev/null 2>" + err.string();
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+    const std::vector<std::string> lines = Lines(err);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(std::string("packview: nowhere to show the "
+                                         "screen: ") +
+                                 c.window_reason,
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_TRUE(
+        lines[0].ends_with(", and standard input and output are not a terminal "
+                           "(--backend=headless runs without one)"))
+        << lines[0];
+  }
+#else
+  GTEST_SKIP() << "this build lacks the window or the terminal back-end";
+#endif
+}
+
 }  // namespace

@@ -225,6 +225,7 @@ class HookBackend : public pc::Backend {
     if (hook_) hook_(frame.number, machine_);
   }
   void poll(std::vector<uint8_t>& b) override { inner_->poll(b); }
+  pc::KeySource key_source() const override { return inner_->key_source(); }
   bool input_exhausted() const override { return inner_->input_exhausted(); }
   void finish(const pc::FinalState& s) override { inner_->finish(s); }
 

@@ -233,4 +233,41 @@ TEST_F(KeyQueue, ChainedRoutineSeesEveryByteAndKeysStillQueue) {
   first_seen = nullptr;
 }
 
+// Enter, found by every poll; the source decides when it reaches the
+// program.
+class PolledEnterBackend : public pc::Backend {
+ public:
+  explicit PolledEnterBackend(pc::KeySource source) : source_(source) {}
+  void wait_retrace_start(std::vector<uint8_t>&) override {}
+  void wait_retrace_end(std::vector<uint8_t>&) override {}
+  void show(const pc::Frame&) override {}
+  void poll(std::vector<uint8_t>& bytes) override {
+    if (!given_) bytes.insert(bytes.end(), {0x1C, 0x9C});
+    given_ = true;
+  }
+  pc::KeySource key_source() const override { return source_; }
+
+ private:
+  pc::KeySource source_;
+  bool given_ = false;
+};
+
+TEST_F(KeyQueue, LiveKeysWaitForTheRetraceEdgeScriptedOnesDoNot) {
+  for (const pc::KeySource source :
+       {pc::KeySource::kScript, pc::KeySource::kLive}) {
+    const bool live = source == pc::KeySource::kLive;
+    SCOPED_TRACE(live ? "live" : "script");
+    PolledEnterBackend backend(source);
+    pc::Machine machine(&backend);
+    pc::Machine::make_current(&machine);
+    EXPECT_EQ(pc::kbhit() != 0, !live);
+    EXPECT_EQ(pc::kbhit() != 0, !live);  // polled again: still held
+    machine.advance_retrace_edge();
+    EXPECT_TRUE(pc::kbhit());
+    EXPECT_EQ(pc::getch(), 13);
+    EXPECT_FALSE(pc::kbhit());
+  }
+  pc::Machine::make_current(&machine_);
+}
+
 }  // namespace

@@ -198,4 +198,17 @@ TEST_F(TerminalEndToEnd, TerminatedInTheViewerGivesTheTerminalBack) {
   expect_shell_back("143");
 }
 
+// The start screen is read, and refused, before the terminal is taken over:
+// the message stays on the shell's screen.
+TEST_F(TerminalEndToEnd, AStartScreenThatIsNoScreenIsRefused) {
+  std::ofstream(dir_ / "short.bin", std::ios::binary) << "abc";
+  type_line(std::string(PACKVIEW_BINARY) + " --backend=terminal --screen " +
+            quoted((dir_ / "short.bin").string()) + " " +
+            quoted((dir_ / "art").string()) + "; echo EXIT=$?");
+  ASSERT_TRUE(wait_for_text("EXIT=1")) << screen();
+  EXPECT_NE(screen().find("short.bin holds 3 bytes, not 4000"),
+            std::string::npos)
+      << screen();
+}
+
 }  // namespace
