@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,21 +26,9 @@ namespace fs = std::filesystem;
 const fs::path kDemo = fs::path(PACKVIEW_SOURCE_DIR) / "examples" / "demo";
 const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-mode_t mode_of(const fs::path& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
-}
+using test_support::mode_of;
+using test_support::read_text;
+using test_support::write_bytes;
 
 struct Ran {
   int status = -1;
@@ -80,8 +70,8 @@ Ran wait_for(pid_t pid, const fs::path& dir, const std::string& tag) {
   Ran ran;
   ran.status =
       WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  ran.out = read_all(dir / (tag + ".out"));
-  ran.err = read_all(dir / (tag + ".err"));
+  ran.out = read_text(dir / (tag + ".out"));
+  ran.err = read_text(dir / (tag + ".err"));
   return ran;
 }
 
@@ -115,7 +105,7 @@ class Outputs : public testing::Test {
   }
   // A headless run of the demo that shows a few frames and ends.
   Ran headless(const std::vector<std::string>& extra) {
-    write_all(dir_ / "keys.txt", "wait 5\ntap esc\nwait 150\n");
+    write_bytes(dir_ / "keys.txt", "wait 5\ntap esc\nwait 150\n");
     std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=headless",
                                      "--keys", (dir_ / "keys.txt").string()};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -136,7 +126,7 @@ class Outputs : public testing::Test {
 TEST_F(Outputs, ExportGoesWhereThePathLeads) {
   const Ran plain = export_to((dir_ / "plain.png").string());
   ASSERT_EQ(plain.status, 0) << plain.err;
-  const std::string picture = read_all(dir_ / "plain.png");
+  const std::string picture = read_text(dir_ / "plain.png");
   ASSERT_EQ(picture.rfind(kPngSignature, 0), 0u);
 
   // "-": standard output, the same bytes.
@@ -146,11 +136,11 @@ TEST_F(Outputs, ExportGoesWhereThePathLeads) {
 
   // A link is written through; the link stays.
   fs::create_symlink("plain.png", dir_ / "link.png");
-  write_all(dir_ / "plain.png", "old");
+  write_bytes(dir_ / "plain.png", "old");
   const Ran through = export_to((dir_ / "link.png").string());
   EXPECT_EQ(through.status, 0) << through.err;
   EXPECT_TRUE(S_ISLNK(mode_of(dir_ / "link.png")));
-  EXPECT_TRUE(read_all(dir_ / "plain.png") == picture);
+  EXPECT_TRUE(read_text(dir_ / "plain.png") == picture);
 
   // The input itself, by its name or through a link, is refused.
   fs::create_symlink("NFO.ANS", dir_ / "input.png");
@@ -160,7 +150,7 @@ TEST_F(Outputs, ExportGoesWhereThePathLeads) {
     EXPECT_NE(onto_input.err.find("input file"), std::string::npos)
         << onto_input.err;
   }
-  EXPECT_TRUE(read_all(art_) == read_all(kDemo / "NFO.ANS"));
+  EXPECT_TRUE(read_text(art_) == read_text(kDemo / "NFO.ANS"));
 
   // A full disk: the device stays, the run fails and says why.
   const fs::path full = device("full", 7);
@@ -186,7 +176,7 @@ TEST_F(Outputs, HelpOnAFullDiskFails) {
 
 TEST_F(Outputs, ConcurrentExportsLeaveOneWholePicture) {
   ASSERT_EQ(export_to((dir_ / "alone.png").string()).status, 0);
-  const std::string picture = read_all(dir_ / "alone.png");
+  const std::string picture = read_text(dir_ / "alone.png");
   const std::string out = (dir_ / "out.png").string();
   std::vector<pid_t> pids;
   for (int i = 0; i < 8; ++i) {
@@ -197,7 +187,7 @@ TEST_F(Outputs, ConcurrentExportsLeaveOneWholePicture) {
     const Ran ran = wait_for(pids[i], dir_, "writer" + std::to_string(i));
     EXPECT_EQ(ran.status, 0) << ran.err;
   }
-  EXPECT_TRUE(read_all(out) == picture);
+  EXPECT_TRUE(read_text(out) == picture);
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_EQ(e.path().filename().string().find(".packview-"),
               std::string::npos);
@@ -223,7 +213,7 @@ TEST_F(Outputs, AFailedSnapshotFailsTheRun) {
   }
   const Ran good = headless({"--snap", "5:" + (dir_ / "good.png").string()});
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_EQ(read_all(dir_ / "good.png").rfind(kPngSignature, 0), 0u);
+  EXPECT_EQ(read_text(dir_ / "good.png").rfind(kPngSignature, 0), 0u);
 }
 
 TEST_F(Outputs, AFrameLogThatCannotBeWrittenFailsTheRun) {
@@ -300,9 +290,9 @@ TEST_F(Outputs, MessagesShowHostileNamesEscaped) {
       "8m";
   // A pack whose member is garbage where deflated data should be.
   const fs::path pack = dir_ / ("PACK" + hostile + ".ZIP");
-  write_all(pack,
+  write_bytes(pack,
             zip_of("ART" + hostile + ".ANS", std::string(64, '\xff'), 8, 1000));
-  write_all(dir_ / "keys.txt", "tap \x1b]0;title\x07\nwait 150\n");
+  write_bytes(dir_ / "keys.txt", "tap \x1b]0;title\x07\nwait 150\n");
   struct Case {
     std::vector<std::string> args;
     const char* shown;  // what the message must show of the name
@@ -328,7 +318,7 @@ TEST_F(Outputs, MessagesShowHostileNamesEscaped) {
   }
   // The damaged pack, with keys that leave at once: whether it is refused
   // or opened, nothing of the member's name reaches the terminal raw.
-  write_all(dir_ / "keys.txt", "tap esc\nwait 150\n");
+  write_bytes(dir_ / "keys.txt", "tap esc\nwait 150\n");
   const Ran ran = run({PACKVIEW_BINARY, "--backend=headless", "--keys",
                        (dir_ / "keys.txt").string(), pack.string()},
                       dir_);

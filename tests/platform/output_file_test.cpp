@@ -15,25 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-mode_t mode_of(const fs::path& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
-}
+using test_support::mode_of;
+using test_support::read_text;
+using test_support::write_bytes;
 
 // The names in `dir`, to see that no temporary file is left behind.
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -101,31 +91,31 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NewFile",
                  [](const fs::path& d) { return d / "out.png"; }, true, "",
                  [](const fs::path& d) {
-                   EXPECT_EQ(read_all(d / "out.png"), kBytes);
+                   EXPECT_EQ(read_text(d / "out.png"), kBytes);
                    const mode_t mask = ::umask(0);
                    ::umask(mask);
                    EXPECT_EQ(mode_of(d / "out.png") & 0777, 0666 & ~mask);
                  }},
         PathCase{"ModeKept",
                  [](const fs::path& d) {
-                   write_all(d / "out.png", "old");
+                   write_bytes(d / "out.png", "old");
                    ::chmod((d / "out.png").c_str(), 0600);
                    return d / "out.png";
                  }, true, "",
                  [](const fs::path& d) {
-                   EXPECT_EQ(read_all(d / "out.png"), kBytes);
+                   EXPECT_EQ(read_text(d / "out.png"), kBytes);
                    EXPECT_EQ(mode_of(d / "out.png") & 07777, 0600u);
                  }},
         PathCase{"SymlinkWrittenThrough",
                  [](const fs::path& d) {
                    fs::create_directory(d / "sub");
-                   write_all(d / "sub" / "target.png", "old");
+                   write_bytes(d / "sub" / "target.png", "old");
                    fs::create_symlink("sub/target.png", d / "out.png");
                    return d / "out.png";
                  }, true, "",
                  [](const fs::path& d) {
                    EXPECT_TRUE(S_ISLNK(mode_of(d / "out.png")));
-                   EXPECT_EQ(read_all(d / "sub" / "target.png"), kBytes);
+                   EXPECT_EQ(read_text(d / "sub" / "target.png"), kBytes);
                    EXPECT_EQ(names_in(d / "sub"),
                              std::vector<std::string>{"target.png"});
                  }},
@@ -142,20 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
         // file that must not be touched.
         PathCase{"OldPartialNameIgnored",
                  [](const fs::path& d) {
-                   write_all(d / "victim", "keep");
+                   write_bytes(d / "victim", "keep");
                    fs::create_symlink("victim", d / "out.png.partial");
                    return d / "out.png";
                  }, true, "",
                  [](const fs::path& d) {
-                   EXPECT_EQ(read_all(d / "victim"), "keep");
-                   EXPECT_EQ(read_all(d / "out.png"), kBytes);
+                   EXPECT_EQ(read_text(d / "victim"), "keep");
+                   EXPECT_EQ(read_text(d / "out.png"), kBytes);
                  }},
         PathCase{"LongestNames",
                  [](const fs::path& d) {
                    return d / (std::string(251, 'n') + ".png");
                  }, true, "",
                  [](const fs::path& d) {
-                   EXPECT_EQ(read_all(d / (std::string(251, 'n') + ".png")),
+                   EXPECT_EQ(read_text(d / (std::string(251, 'n') + ".png")),
                              kBytes);
                  }},
         PathCase{"FolderRefused",
@@ -210,7 +200,7 @@ TEST_F(OutputFileTest, AFifoWithAReaderIsWrittenInPlace) {
 }
 
 TEST_F(OutputFileTest, TheSourceIsNeverOverwritten) {
-  write_all(dir_ / "ART.ANS", "art");
+  write_bytes(dir_ / "ART.ANS", "art");
   fs::create_symlink("ART.ANS", dir_ / "alias.png");
   fs::create_hard_link(dir_ / "ART.ANS", dir_ / "hard.png");
   pc::OutputOptions options;
@@ -222,32 +212,32 @@ TEST_F(OutputFileTest, TheSourceIsNeverOverwritten) {
         << name;
     EXPECT_NE(why.find("input file"), std::string::npos) << why;
   }
-  EXPECT_EQ(read_all(dir_ / "ART.ANS"), "art");
+  EXPECT_EQ(read_text(dir_ / "ART.ANS"), "art");
 }
 
 TEST_F(OutputFileTest, NothingReplacedWithoutACommit) {
-  write_all(dir_ / "out.png", "old");
+  write_bytes(dir_ / "out.png", "old");
   std::string why;
   {
     auto out = pc::OutputFile::open((dir_ / "out.png").string(), {}, &why);
     ASSERT_NE(out, nullptr) << why;
     ASSERT_TRUE(out->write("half a pic", &why)) << why;
-    EXPECT_EQ(read_all(dir_ / "out.png"), "old");
+    EXPECT_EQ(read_text(dir_ / "out.png"), "old");
   }
-  EXPECT_EQ(read_all(dir_ / "out.png"), "old");
+  EXPECT_EQ(read_text(dir_ / "out.png"), "old");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"out.png"});
 }
 
 TEST_F(OutputFileTest, ALogIsWrittenInPlaceAsItGrows) {
   const fs::path log = dir_ / "frames.jsonl";
-  write_all(log, "an older and longer log");
+  write_bytes(log, "an older and longer log");
   pc::OutputOptions options;
   options.replace_whole = false;
   std::string why;
   auto out = pc::OutputFile::open(log.string(), options, &why);
   ASSERT_NE(out, nullptr) << why;
   ASSERT_TRUE(out->write("{\"frame\":1}\n", &why)) << why;
-  EXPECT_EQ(read_all(log), "{\"frame\":1}\n");
+  EXPECT_EQ(read_text(log), "{\"frame\":1}\n");
   EXPECT_TRUE(out->commit(&why)) << why;
 }
 

@@ -36,6 +36,10 @@ std::string read_text(const fs::path& path);
 // The file's lines without their line ends; none when it cannot be read.
 std::vector<std::string> read_lines(const fs::path& path);
 
+// The mode of `path` itself (of a link, not its target); 0 when it cannot
+// be had.
+unsigned mode_of(const fs::path& path);
+
 // Writes `bytes` as the whole file; false when that failed.
 bool write_bytes(const fs::path& path, std::string_view bytes);
 
