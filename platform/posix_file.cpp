@@ -22,7 +22,9 @@ int open_regular_file(const std::string& path, std::string* why, int dir_fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    *why = S_ISDIR(st.st_mode) ? "is a folder" : "not an ordinary file";
+    *why = S_ISDIR(st.st_mode)    ? "is a folder"
+           : S_ISFIFO(st.st_mode) ? "is a FIFO, not a file"
+                                  : "not an ordinary file";
     ::close(fd);
     return -1;
   }

@@ -15,7 +15,8 @@ namespace pc {
 // folder's descriptor). The open does not wait on a FIFO, and what was
 // opened is looked at before blocking reads are turned back on. -1 when it
 // cannot be opened or is not an ordinary file; `why` then gets the
-// reason ("is a folder", "not an ordinary file" or the system's words).
+// reason ("is a folder", "is a FIFO, not a file", "not an ordinary file" or
+// the system's words).
 int open_regular_file(const std::string& path, std::string* why = nullptr,
                       int dir_fd = AT_FDCWD);
 

@@ -1,16 +1,11 @@
 #include "platform/headless/key_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 
-#include "platform/output_file.h"
+#include "platform/posix_file.h"
 #include "platform/printable.h"
 
 namespace pc::headless {
@@ -238,54 +233,11 @@ bool parse_key_script(const std::string& text, KeyScript* script,
   return true;
 }
 
-namespace {
-
-// The whole of a regular file of at most kMaxScriptBytes; false with the
-// reason otherwise. The open does not wait: a FIFO is found and refused.
-bool read_regular_file(const std::string& path, std::string* text,
-                       std::string* why) {
-  const int fd =
-      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    *why = error_text(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *why = S_ISDIR(st.st_mode)    ? "is a folder"
-           : S_ISFIFO(st.st_mode) ? "is a FIFO, not a file"
-                                  : "not a regular file";
-    ::close(fd);
-    return false;
-  }
-  text->clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *why = error_text(errno);
-      ::close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    text->append(buffer, static_cast<size_t>(got));
-    if (text->size() > kMaxScriptBytes) {
-      *why = "too large";
-      ::close(fd);
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
-}
-
-}  // namespace
-
 bool read_key_script(const std::string& path, KeyScript* script,
                      std::string* why_not) {
+  // Only an ordinary file: a FIFO would block the open or never end.
   std::string text, why;
-  if (!read_regular_file(path, &text, &why)) {
+  if (read_whole_file(path, kMaxScriptBytes, &text, &why) != WholeFile::kRead) {
     *why_not = "cannot read key script " + printable(path) + ": " + why;
     return false;
   }

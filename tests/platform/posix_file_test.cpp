@@ -41,7 +41,7 @@ TEST_F(PosixFile, WholeReadsAndWhyTheyFail) {
   const Case cases[] = {
       {"ten", 10, pc::WholeFile::kRead, "0123456789"},
       {"ten", 9, pc::WholeFile::kTooLarge, "too large"},
-      {"fifo", 10, pc::WholeFile::kCannotOpen, "not an ordinary file"},
+      {"fifo", 10, pc::WholeFile::kCannotOpen, "is a FIFO, not a file"},
       {"", 10, pc::WholeFile::kCannotOpen, "is a folder"},
       {"missing", 10, pc::WholeFile::kCannotOpen, "No such file or directory"},
   };
