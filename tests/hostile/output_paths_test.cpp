@@ -290,8 +290,8 @@ TEST_F(Outputs, MessagesShowHostileNamesEscaped) {
       "8m";
   // A pack whose member is garbage where deflated data should be.
   const fs::path pack = dir_ / ("PACK" + hostile + ".ZIP");
-  write_bytes(pack,
-            zip_of("ART" + hostile + ".ANS", std::string(64, '\xff'), 8, 1000));
+  write_bytes(
+      pack, zip_of("ART" + hostile + ".ANS", std::string(64, '\xff'), 8, 1000));
   write_bytes(dir_ / "keys.txt", "tap \x1b]0;title\x07\nwait 150\n");
   struct Case {
     std::vector<std::string> args;
