@@ -4,9 +4,9 @@
 // the program reads it, and hands the bytes on.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>

@@ -11,7 +11,8 @@ namespace palette {
 // belongs to text colour n. The standard colours are pc::kStandardColours.
 extern const int8_t (&npal)[48];  // the standard colours
 extern const int8_t dpal[48];     // the grey scale
-extern const int8_t (&vpal)[48];  // the standard colours, the viewer's own table
+// The standard colours again, the viewer's own table.
+extern const int8_t (&vpal)[48];
 
 // Colour mode: 0 normal, 1 grey scale, 2 flat grey. Written by the menu loop
 // while no keyboard handler is installed and by the viewer's F6 step while
