@@ -1,0 +1,196 @@
+// The web page in Debian's Chromium: its canvas must show what the native
+// build's headless snapshots show at the same points of the same runs.
+// PACKVIEW_PAGE_DIR: the built page; PACKVIEW_NATIVE: the native packview.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { crc32, deflateRawSync, inflateSync } from "node:zlib";
+import { canvasPixels, launchChromium, servePage, settledPixels } from "./page_support.mjs";
+
+const pageDir = process.env.PACKVIEW_PAGE_DIR;
+const native = process.env.PACKVIEW_NATIVE;
+const demo = new URL("../../examples/demo", import.meta.url).pathname;
+const work = mkdtempSync(join(tmpdir(), "packview-browser-"));
+
+// An 8-bit RGB or RGBA PNG, as the native snapshots are written, as RGBA.
+function readPng(path) {
+  const file = readFileSync(path);
+  let at = 8, width = 0, height = 0, type = 0;
+  const idat = [];
+  while (at < file.length) {
+    const length = file.readUInt32BE(at);
+    const kind = file.toString("latin1", at + 4, at + 8);
+    const body = file.subarray(at + 8, at + 8 + length);
+    if (kind === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, "8-bit snapshot");
+      type = body[9];
+    } else if (kind === "IDAT") idat.push(body);
+    at += 12 + length;
+  }
+  const channels = type === 6 ? 4 : 3;
+  assert.ok(type === 2 || type === 6, "RGB snapshot");
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const v = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c)
+        ? a : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+      rows[y * stride + x] = (v + predicted) & 0xff;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; i++) {
+    rows.copy(rgba, i * 4, i * channels, i * channels + 3);
+    rgba[i * 4 + 3] = 0xff;
+  }
+  return rgba;
+}
+
+// The native build's picture of frame `frame` of a run of `keys` on `pack`.
+function nativeSnapshot(name, pack, keys, frame) {
+  const script = join(work, `${name}.keys`);
+  const png = join(work, `${name}.png`);
+  writeFileSync(script, keys.join("\n") + "\n");
+  try {
+    execFileSync(native, ["--backend=headless", "--keys", script, "--snap",
+                          `${frame}:${png}`, pack], { stdio: "pipe" });
+  } catch (e) {
+    if (e.status !== 3) throw e;  // the script ran out: the snapshot is there
+  }
+  return readPng(png);
+}
+
+function sameCanvas(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: canvas size`);
+  assert.ok(actual.equals(expected), `${what}: the canvas differs from the native picture`);
+}
+
+// A zip written here: the pieces in one folder, one deflated, one stored,
+// beside a dot file and macOS metadata that the menu leaves out.
+function zipPack(path) {
+  const members = [
+    ["SCENE/", null, 0],
+    ["SCENE/HARBOUR.ANS", readFileSync(join(demo, "SKYLINE.ANS")), 8],
+    ["SCENE/LOGO.ANS", readFileSync(join(demo, "PACKLOGO.ANS")), 0],
+    ["SCENE/.hidden.ans", Buffer.from("x"), 0],
+    ["__MACOSX/SCENE/._LOGO.ANS", Buffer.from("fork"), 0],
+  ];
+  const locals = [], central = [];
+  let offset = 0;
+  for (const [name, data, method] of members) {
+    const bytes = data ?? Buffer.alloc(0);
+    const packed = method === 8 ? deflateRawSync(bytes) : bytes;
+    const nameBytes = Buffer.from(name);
+    const fields = (header) => {
+      header.writeUInt16LE(20, 4 + (header.length === 46 ? 2 : 0));
+      const base = header.length === 46 ? 2 : 0;
+      header.writeUInt16LE(method, 8 + base);
+      header.writeUInt32LE(crc32(bytes), 14 + base);
+      header.writeUInt32LE(packed.length, 18 + base);
+      header.writeUInt32LE(bytes.length, 22 + base);
+      header.writeUInt16LE(nameBytes.length, 26 + base);
+    };
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    fields(local);
+    const entry = Buffer.alloc(46);
+    entry.writeUInt32LE(0x02014b50, 0);
+    fields(entry);
+    entry.writeUInt32LE(offset, 42);
+    locals.push(local, nameBytes, packed);
+    central.push(entry, nameBytes);
+    offset += 30 + nameBytes.length + packed.length;
+  }
+  const directory = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(members.length, 8);
+  end.writeUInt16LE(members.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  writeFileSync(path, Buffer.concat([...locals, directory, end]));
+}
+
+let served, browser, page;
+const problems = [];
+
+before(async () => {
+  assert.ok(pageDir && native, "PACKVIEW_PAGE_DIR and PACKVIEW_NATIVE are set");
+  served = await servePage(pageDir);
+  browser = await launchChromium();
+  page = await browser.newPage();
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  page.on("pageerror", (error) => problems.push(error.message));
+  await page.goto(served.url);
+  await page.waitForFunction(() => window.packviewPage?.framesDrawn > 0);
+});
+
+after(async () => {
+  await browser?.close();
+  served?.server.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+test("the menu, the viewer, scrolling and Esc match the native pictures", async () => {
+  const menu = nativeSnapshot("menu", demo, ["wait 200"], 190);
+  sameCanvas(await settledPixels(page), menu, "the menu after the slide-in");
+
+  // The third entry is the tall harbour scene.
+  const twoDown = ["wait 120", "tap down", "wait 20", "tap down", "wait 80"];
+  await page.keyboard.press("ArrowDown");
+  await settledPixels(page);
+  await page.keyboard.press("ArrowDown");
+  const moved = nativeSnapshot("moved", demo, twoDown, 215);
+  sameCanvas(await settledPixels(page), moved, "the menu after Down");
+
+  await page.keyboard.press("Enter");
+  const viewer = nativeSnapshot("viewer", demo, [...twoDown, "tap enter", "wait 200"], 415);
+  const opened = await settledPixels(page);
+  sameCanvas(opened, viewer, "the viewer");
+
+  // Held, Down keeps the picture moving; let go, it coasts to a stop.
+  await page.keyboard.down("ArrowDown");
+  const seen = new Set();
+  for (let i = 0; i < 6; i++) {
+    await new Promise((r) => setTimeout(r, 150));
+    seen.add((await canvasPixels(page)).toString("base64"));
+  }
+  await page.keyboard.up("ArrowDown");
+  assert.ok(seen.size >= 5, `the view moved while Down was held (${seen.size} pictures)`);
+  const scrolled = await settledPixels(page);
+  assert.ok(!scrolled.equals(opened), "the view stopped further down");
+
+  await page.keyboard.press("Escape");
+  sameCanvas(await settledPixels(page), moved, "the menu again after Esc");
+  assert.equal(await page.evaluate(() => window.packviewPage.ended), null);
+});
+
+test("a zipped pack given through the file input lists its pieces", async () => {
+  const zip = join(work, "scene.zip");
+  zipPack(zip);
+  const listed = nativeSnapshot("zip", zip, ["wait 200"], 190);
+  const input = await page.$("#pick");
+  await input.uploadFile(zip);
+  await page.waitForFunction(() => window.packviewPage.runs === 2);
+  sameCanvas(await settledPixels(page), listed, "the zipped pack's menu");
+  assert.equal(await page.evaluate(() => window.packviewPage.error), null);
+});
+
+test("the page's console shows no error", () => {
+  assert.deepEqual(problems, []);
+});
