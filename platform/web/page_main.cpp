@@ -18,8 +18,10 @@
 // Where the demo pack lies in the module's own file system (--embed-file).
 constexpr const char* kDemoFolder = "/demo";
 
+// The bodies are JavaScript.
+// clang-format off
 EM_JS(int, page_standard_decoding, (),
-      { return Module.packviewPage.decoder == = "standard" ? 1 : 0; });
+      { return Module.packviewPage.decoder === "standard" ? 1 : 0; });
 EM_JS(int, page_member_count, (), {
   return Module.packviewPage.members ? Module.packviewPage.members.length : -1;
 });
@@ -35,6 +37,7 @@ EM_JS(void, page_member_bytes, (int index, uint8_t* buffer),
       { HEAPU8.set(Module.packviewPage.members[index].bytes, buffer); });
 EM_JS(void, page_finished, (int status, const char* message),
       { Module.packviewPage.finished(status, UTF8ToString(message)); });
+// clang-format on
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 // The page's side of the back-end. Retraces are counted from the page's
 // start at 70 a second; the page's animation frames move that count on.
+// The bodies are JavaScript.
+// clang-format off
 EM_JS(double, page_retraces_due, (),
       { return Module.packviewPage.retracesDue(); });
 EM_ASYNC_JS(void, page_wait_for_retrace, (double number),
@@ -24,6 +26,7 @@ EM_JS(void, page_present, (const uint8_t* rgba, int width, int height), {
   Module.packviewPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4),
                               width, height);
 });
+// clang-format on
 
 namespace pc::web {
 namespace {

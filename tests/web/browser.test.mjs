@@ -7,8 +7,8 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { crc32, deflateRawSync, inflateSync } from "node:zlib";
-import { canvasPixels, launchChromium, servePage, settledPixels } from "./page_support.mjs";
+import { inflateSync } from "node:zlib";
+import { buildZip, canvasPixels, launchChromium, servePage, settledPixels } from "./page_support.mjs";
 
 const pageDir = process.env.PACKVIEW_PAGE_DIR;
 const native = process.env.PACKVIEW_NATIVE;
@@ -88,40 +88,7 @@ function zipPack(path) {
     ["SCENE/.hidden.ans", Buffer.from("x"), 0],
     ["__MACOSX/SCENE/._LOGO.ANS", Buffer.from("fork"), 0],
   ];
-  const locals = [], central = [];
-  let offset = 0;
-  for (const [name, data, method] of members) {
-    const bytes = data ?? Buffer.alloc(0);
-    const packed = method === 8 ? deflateRawSync(bytes) : bytes;
-    const nameBytes = Buffer.from(name);
-    const fields = (header) => {
-      header.writeUInt16LE(20, 4 + (header.length === 46 ? 2 : 0));
-      const base = header.length === 46 ? 2 : 0;
-      header.writeUInt16LE(method, 8 + base);
-      header.writeUInt32LE(crc32(bytes), 14 + base);
-      header.writeUInt32LE(packed.length, 18 + base);
-      header.writeUInt32LE(bytes.length, 22 + base);
-      header.writeUInt16LE(nameBytes.length, 26 + base);
-    };
-    const local = Buffer.alloc(30);
-    local.writeUInt32LE(0x04034b50, 0);
-    fields(local);
-    const entry = Buffer.alloc(46);
-    entry.writeUInt32LE(0x02014b50, 0);
-    fields(entry);
-    entry.writeUInt32LE(offset, 42);
-    locals.push(local, nameBytes, packed);
-    central.push(entry, nameBytes);
-    offset += 30 + nameBytes.length + packed.length;
-  }
-  const directory = Buffer.concat(central);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(members.length, 8);
-  end.writeUInt16LE(members.length, 10);
-  end.writeUInt32LE(directory.length, 12);
-  end.writeUInt32LE(offset, 16);
-  writeFileSync(path, Buffer.concat([...locals, directory, end]));
+  writeFileSync(path, buildZip(members));
 }
 
 let served, browser, page;

@@ -4,7 +4,7 @@
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
-import puppeteer from "puppeteer-core";
+import { crc32, deflateRawSync } from "node:zlib";
 
 const TYPES = {
   ".html": "text/html",
@@ -31,9 +31,52 @@ export function servePage(dir) {
   });
 }
 
+// A zip of `members`, each [name, bytes or null, method (0 stored, 8
+// deflated, others written stored), and optionally {crc, flags}].
+export function buildZip(members) {
+  const locals = [], central = [];
+  let offset = 0;
+  for (const [name, data, method, odd = {}] of members) {
+    const bytes = data ?? Buffer.alloc(0);
+    const packed = method === 8 ? deflateRawSync(bytes) : bytes;
+    const nameBytes = Buffer.from(name);
+    // The fields that the local header (from byte 4) and the central entry
+    // (from byte 6) share.
+    const fields = (header, base) => {
+      header.writeUInt16LE(20, base);
+      header.writeUInt16LE(odd.flags ?? 0, base + 2);
+      header.writeUInt16LE(method, base + 4);
+      header.writeUInt32LE(odd.crc ?? crc32(bytes), base + 10);
+      header.writeUInt32LE(packed.length, base + 14);
+      header.writeUInt32LE(bytes.length, base + 18);
+      header.writeUInt16LE(nameBytes.length, base + 22);
+    };
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    fields(local, 4);
+    const entry = Buffer.alloc(46);
+    entry.writeUInt32LE(0x02014b50, 0);
+    fields(entry, 6);
+    entry.writeUInt32LE(offset, 42);
+    locals.push(local, nameBytes, packed);
+    central.push(entry, nameBytes);
+    offset += 30 + nameBytes.length + packed.length;
+  }
+  const directory = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(members.length, 8);
+  end.writeUInt16LE(members.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
 export const CHROMIUM = process.env.PACKVIEW_CHROMIUM ?? "/usr/bin/chromium";
 
-export function launchChromium() {
+export async function launchChromium() {
+  // Loaded here, so that the page's script tests run without it.
+  const { default: puppeteer } = await import("puppeteer-core");
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,

@@ -64,3 +64,12 @@ add_test(NAME wasm.frame_logs_match_native
                  ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/frame_logs)
 set_tests_properties(wasm.frame_logs_match_native PROPERTIES
                      TIMEOUT 600 LABELS wasm SKIP_RETURN_CODE 77)
+
+# The page in Chromium (tests/web/browser.test.mjs), with the page's own
+# scripts' tests beside it.
+add_test(NAME wasm.page_in_chromium
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/web/run_browser_test.sh
+                 ${PROJECT_BINARY_DIR}/page ${PACKVIEW_NATIVE_BINARY})
+set_tests_properties(wasm.page_in_chromium PROPERTIES
+                     TIMEOUT 300 LABELS "wasm;browser" SKIP_RETURN_CODE 77
+                     RUN_SERIAL ON)
