@@ -116,6 +116,10 @@ after(async () => {
 test("the menu, the viewer, scrolling and Esc match the native pictures", async () => {
   const menu = nativeSnapshot("menu", demo, ["wait 200"], 190);
   sameCanvas(await settledPixels(page), menu, "the menu after the slide-in");
+  const drawn = await page.evaluate(() => window.packviewPage.framesDrawn);
+  await new Promise((r) => setTimeout(r, 700));
+  assert.equal(await page.evaluate(() => window.packviewPage.framesDrawn), drawn,
+               "no frame is drawn while the picture stays the same");
 
   // The third entry is the tall harbour scene.
   const twoDown = ["wait 120", "tap down", "wait 20", "tap down", "wait 80"];
