@@ -4,7 +4,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
@@ -79,12 +79,14 @@ function sameCanvas(actual, expected, what) {
 }
 
 // A zip written here: the pieces in one folder, one deflated, one stored,
+// one imploded (a method the page does not unpack, nor the native build),
 // beside a dot file and macOS metadata that the menu leaves out.
 function zipPack(path) {
   const members = [
     ["SCENE/", null, 0],
     ["SCENE/HARBOUR.ANS", readFileSync(join(demo, "SKYLINE.ANS")), 8],
     ["SCENE/LOGO.ANS", readFileSync(join(demo, "PACKLOGO.ANS")), 0],
+    ["SCENE/OLD.ANS", readFileSync(join(demo, "NFO.ANS")), 6],
     ["SCENE/.hidden.ans", Buffer.from("x"), 0],
     ["__MACOSX/SCENE/._LOGO.ANS", Buffer.from("fork"), 0],
   ];
@@ -160,6 +162,52 @@ test("a zipped pack given through the file input lists its pieces", async () => 
   await page.waitForFunction(() => window.packviewPage.runs === 2);
   sameCanvas(await settledPixels(page), listed, "the zipped pack's menu");
   assert.equal(await page.evaluate(() => window.packviewPage.error), null);
+
+  // The imploded member, third in the menu, opens as natively: not at all.
+  const third = ["wait 120", "tap down", "wait 20", "tap down", "wait 20",
+                 "tap enter", "wait 200"];
+  const unread = nativeSnapshot("unread", zip, third, 375);
+  for (const key of ["ArrowDown", "ArrowDown", "Enter"]) {
+    await page.keyboard.press(key);
+    await settledPixels(page);
+  }
+  sameCanvas(await settledPixels(page), unread, "after Enter on the imploded member");
+});
+
+test("Save as PNG saves the canvas as it is", async () => {
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: work });
+  const shown = await canvasPixels(page);
+  await page.click("#save");
+  const saved = join(work, "scene.png");
+  for (let i = 0; i < 100 && !existsSync(saved); i++) await new Promise((r) => setTimeout(r, 100));
+  sameCanvas(readPng(saved), shown, "the saved picture");
+});
+
+test("Esc in the menu ends the program; Enter starts it again", async () => {
+  await page.keyboard.press("Escape");  // from the unread member to the menu
+  await settledPixels(page);
+  assert.equal(await page.evaluate(() => window.packviewPage.ended), null);
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => window.packviewPage.ended !== null);
+  assert.deepEqual(await page.evaluate(() => window.packviewPage.ended), { status: 0, message: "" });
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => window.packviewPage.runs === 3 && window.packviewPage.ended === null);
+});
+
+test("files dropped on the page are shown as a folder of them", async () => {
+  const folder = join(work, "dropped");
+  mkdirSync(folder);
+  const logo = readFileSync(join(demo, "PACKLOGO.ANS"));
+  writeFileSync(join(folder, "PACKLOGO.ANS"), logo);
+  const listed = nativeSnapshot("dropped", folder, ["wait 200"], 190);
+  await page.evaluate((bytes) => {
+    const files = new DataTransfer();
+    files.items.add(new File([new Uint8Array(bytes)], "PACKLOGO.ANS"));
+    document.dispatchEvent(new DragEvent("drop", { dataTransfer: files, cancelable: true }));
+  }, [...logo]);
+  await page.waitForFunction(() => window.packviewPage.runs === 4);
+  sameCanvas(await settledPixels(page), listed, "the dropped file's menu");
 });
 
 test("the page's console shows no error", () => {
