@@ -18,13 +18,21 @@ add_subdirectory(${PACKVIEW_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
 include(GoogleTest)
 
 # The folders whose tests need nothing that the browser build lacks: no
-# child processes, no libarchive, no FreeType, no file permissions. Each
-# listed file is left out for that reason.
+# child processes, no FreeType, no libpng. The files listed are left out
+# whole.
 set(wasm_unportable_tests
-    platform/dos_files_test.cpp    # FIFOs, permissions and fork
     platform/zip_source_test.cpp)  # libarchive
-# Node cannot make a FIFO: mkfifo gives an ordinary file there.
-set(wasm_unportable_cases ScanTest.OnlyOrdinaryFilesAreListed)
+# Cases that need what Node's file system does not give a WebAssembly
+# program: FIFOs (mkfifo makes an ordinary file), sockets, names that are
+# not UTF-8, permissions (the tests run as root here), and file sizes past
+# 4 GiB (emscripten 3.1.6 keeps 32 bits of them).
+set(wasm_unportable_cases
+    ScanTest.OnlyOrdinaryFilesAreListed
+    DosFilesTest.ListsOrdinaryFilesOnlySortedWithDosNames
+    DosFilesTest.StrangeNamesArePlainData
+    DosFilesTest.FilesSwappedAfterTheListingDoNotOpen
+    DosFilesTest.UnreadableFileDoesNotOpen
+    DosFilesTest.SparseFourGibibyteFileHasItsWholeLength)
 list(JOIN wasm_unportable_cases ":" wasm_filter)
 
 function(packview_wasm_tests folder)
