@@ -11,11 +11,20 @@ import { launchChromium, servePage, settledPixels } from "../tests/web/page_supp
 const dir = process.argv[2] ?? new URL("../build/wasm/page", import.meta.url).pathname;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// One result as the other benchmarks print theirs (bench/bench_common.h).
+let allMet = true;
+function figure(name, value, unit, aim = "", met = true) {
+  let line = `figure  ${(name + ":").padEnd(44)} ${value.toFixed(2).padStart(10)} ${unit.padEnd(6)}`;
+  if (aim) line += `  aim ${aim}: ${met ? "met" : "NOT MET"}`;
+  allMet &&= met;
+  console.log(line);
+}
+
 let transfer = 0;
 for (const name of readdirSync(dir)) {
   transfer += gzipSync(readFileSync(join(dir, name)), { level: 9 }).length;
 }
-console.log(`transfer size, gzip -9: ${(transfer / 1024).toFixed(1)} KiB`);
+figure("page transfer size, gzip -9", transfer / 1024, "KiB", "< 1 MB", transfer < 2 ** 20);
 
 const served = await servePage(dir);
 const browser = await launchChromium();
@@ -30,8 +39,8 @@ for (let i = 0; i < 7; i++) {
   await page.close();
 }
 firstFrames.sort((a, b) => a - b);
-console.log(`load to first frame: median ${firstFrames[3].toFixed(0)} ms ` +
-            `(${firstFrames[0].toFixed(0)}-${firstFrames[6].toFixed(0)} ms, 7 loads)`);
+console.log(`first frames after ${firstFrames.map((t) => t.toFixed(0)).join(", ")} ms`);
+figure("load to first frame, median of 7", firstFrames[3], "ms", "< 300 ms", firstFrames[3] < 300);
 
 const page = await browser.newPage();
 await page.goto(served.url);
@@ -44,7 +53,7 @@ const busy = async (seconds, during = async () => sleep(seconds * 1000)) => {
   const wall = (Date.now() - started) / 1000;
   return (100 * (after.TaskDuration - before.TaskDuration)) / wall;
 };
-console.log(`CPU idle in the menu: ${(await busy(5)).toFixed(1)} % of one core`);
+figure("CPU idle in the menu, 5 s", await busy(5), "%");
 
 // The tall harbour scene, scrolled down and up for five seconds.
 await page.keyboard.press("ArrowDown");
@@ -60,9 +69,8 @@ const scrolling = await busy(5, async () => {
     await page.keyboard.up(key);
   }
 });
-const frames = await page.evaluate(() => window.packviewPage.framesDrawn);
-console.log(`CPU while scrolling: ${scrolling.toFixed(1)} % of one core ` +
-            `(${frames} frames drawn so far)`);
+figure("CPU while the viewer scrolls, 5 s", scrolling, "%");
 
 await browser.close();
 served.server.close();
+process.exitCode = allMet ? 0 : 1;
