@@ -39,8 +39,6 @@ constexpr int kKeyChunk = 64;
 class WebBackend : public Backend {
  public:
   WebBackend() : renderer_(kVgaGlyphs8, false) {
-    rgba_.resize(static_cast<size_t>(renderer_.width()) * renderer_.height() *
-                 4);
     pixels_.resize(static_cast<size_t>(renderer_.width()) * renderer_.height());
   }
 
@@ -96,20 +94,17 @@ class WebBackend : public Backend {
   void present_latest() {
     if (!latest_) return;
     renderer_.render(*latest_, pixels_.data(), renderer_.width());
-    for (size_t i = 0; i < pixels_.size(); ++i) {
-      const uint32_t p = pixels_[i];
-      rgba_[4 * i] = static_cast<uint8_t>(p >> 16);
-      rgba_[4 * i + 1] = static_cast<uint8_t>(p >> 8);
-      rgba_[4 * i + 2] = static_cast<uint8_t>(p);
-      rgba_[4 * i + 3] = 0xFF;
-    }
-    page_present(rgba_.data(), renderer_.width(), renderer_.height());
+    // 0xFFRRGGBB to the canvas's bytes R, G, B, A: red and blue swap
+    // places in the little-endian word.
+    for (uint32_t& p : pixels_)
+      p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    page_present(reinterpret_cast<const uint8_t*>(pixels_.data()),
+                 renderer_.width(), renderer_.height());
     latest_.reset();
   }
 
   render::Renderer renderer_;
   std::vector<uint32_t> pixels_;
-  std::vector<uint8_t> rgba_;
   std::optional<Frame> shown_;   // the picture last latched that differed
   std::optional<Frame> latest_;  // that picture, while not yet drawn
   double retraces_ = 0;          // retraces begun so far
