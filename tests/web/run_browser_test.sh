@@ -14,4 +14,4 @@ if [ ! -d "$here/node_modules/puppeteer-core" ]; then
   exit 77
 fi
 PACKVIEW_PAGE_DIR=$1 PACKVIEW_NATIVE=$2 PACKVIEW_CHROMIUM=$chromium \
-  exec node --test "$here"/*.test.mjs
+  exec node --test "$here"/browser.test.mjs

@@ -73,8 +73,10 @@ add_test(NAME wasm.frame_logs_match_native
 set_tests_properties(wasm.frame_logs_match_native PROPERTIES
                      TIMEOUT 600 LABELS wasm SKIP_RETURN_CODE 77)
 
-# The page in Chromium (tests/web/browser.test.mjs), with the page's own
-# scripts' tests beside it.
+# The page's zip reader and key map under Node, and the page in Chromium.
+add_test(NAME wasm.page_scripts
+         COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/web/zip_pack.test.mjs)
+set_tests_properties(wasm.page_scripts PROPERTIES TIMEOUT 120 LABELS wasm)
 add_test(NAME wasm.page_in_chromium
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/web/run_browser_test.sh
                  ${PROJECT_BINARY_DIR}/page ${PACKVIEW_NATIVE_BINARY})
