@@ -1,0 +1,22 @@
+// The character generator of the browser build: the built-in VGA glyphs in
+// place of fonts read and rasterised at start (platform/render/font.cpp).
+#include "platform/render/font.h"
+#include "platform/web/builtin_glyphs.h"
+
+namespace pc::render {
+
+std::string find_vga_font(bool /*nine_dot*/) { return std::string(); }
+
+bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
+                 std::string* why_not) {
+  if (!file.empty()) {
+    *why_not = file +
+               ": this build has the VGA font built in and reads no "
+               "other font";
+    return false;
+  }
+  *table = nine_dot ? web::kVgaGlyphs9 : web::kVgaGlyphs8;
+  return true;
+}
+
+}  // namespace pc::render

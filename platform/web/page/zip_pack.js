@@ -1,0 +1,237 @@
+// Zipped packs in the browser, read the way the native build reads them
+// (platform/zip_source.cpp): the top-level members, or the members of the
+// one folder that holds everything; dot files and the macOS metadata folder
+// left out; stored and deflated members unpacked (DecompressionStream) and
+// checked against their CRC; members of other methods, encrypted ones and
+// those past the caps listed but unreadable. A damaged pack is refused.
+
+const MEMBER_BYTES = 64 * 2 ** 20;
+const TOTAL_BYTES = 256 * 2 ** 20;
+const MAX_MEMBERS = 65536;
+const MAC_METADATA = "__MACOSX";
+const SLASH = 0x2f;
+
+const CRC_TABLE = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+export function crc32(bytes) {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) {
+    c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  }
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+export class DamagedZip extends Error {}
+
+export function isZipName(name) {
+  return name.length > 4 && name.toLowerCase().endsWith(".zip");
+}
+
+// The member's path with '/' between folders, without a leading "./" or '/'.
+function cleanPath(raw) {
+  const path = raw.map((b) => (b === 0x5c ? SLASH : b));
+  let from = 0;
+  for (;;) {
+    if (path[from] === 0x2e && path[from + 1] === SLASH) from += 2;
+    else if (path[from] === SLASH) from += 1;
+    else break;
+  }
+  return path.slice(from);
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+const text = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
+const key = (bytes) => bytes.join(",");
+
+function readDirectory(data) {
+  const view = new DataView(data.buffer, data.byteOffset, data.byteLength);
+  let end = -1;
+  for (let i = data.length - 22; i >= 0 && i >= data.length - 22 - 65535; i--) {
+    if (view.getUint32(i, true) === 0x06054b50) {
+      end = i;
+      break;
+    }
+  }
+  if (end < 0) throw new DamagedZip("not a zip file");
+  const count = view.getUint16(end + 10, true);
+  let at = view.getUint32(end + 16, true);
+  const headers = [];
+  for (let n = 0; n < count; n++) {
+    if (at + 46 > data.length || view.getUint32(at, true) !== 0x02014b50) {
+      throw new DamagedZip("damaged central directory");
+    }
+    const nameLength = view.getUint16(at + 28, true);
+    const extraLength = view.getUint16(at + 30, true);
+    const commentLength = view.getUint16(at + 32, true);
+    const raw = Array.from(data.subarray(at + 46, at + 46 + nameLength));
+    const path = cleanPath(raw);
+    const directory = path.length > 0 && path[path.length - 1] === SLASH;
+    const external = view.getUint32(at + 38, true);
+    const unixType = (external >>> 16) & 0o170000;
+    headers.push({
+      path,
+      directory,
+      regular: !directory && (unixType === 0 || unixType === 0o100000),
+      encrypted: (view.getUint16(at + 8, true) & 1) !== 0,
+      method: view.getUint16(at + 10, true),
+      crc: view.getUint32(at + 16, true),
+      packed: view.getUint32(at + 20, true),
+      claimed: view.getUint32(at + 24, true),
+      local: view.getUint32(at + 42, true),
+    });
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return { headers, view };
+}
+
+async function inflate(packed, limit) {
+  const stream = new Blob([packed])
+    .stream()
+    .pipeThrough(new DecompressionStream("deflate-raw"));
+  const reader = stream.getReader();
+  const parts = [];
+  let produced = 0;
+  for (;;) {
+    let step;
+    try {
+      step = await reader.read();
+    } catch {
+      return { damaged: true };
+    }
+    if (step.done) break;
+    produced += step.value.length;
+    if (produced > limit) {
+      reader.cancel().catch(() => {});
+      return { tooBig: true, produced };
+    }
+    parts.push(step.value);
+  }
+  const bytes = new Uint8Array(produced);
+  let offset = 0;
+  for (const part of parts) {
+    bytes.set(part, offset);
+    offset += part.length;
+  }
+  return { bytes };
+}
+
+// The pack's members as the program's file view takes them:
+// [{name: Uint8Array, size, bytes: Uint8Array or null}]. Throws DamagedZip.
+export async function readZipPack(data) {
+  if (data.length >= 4 && data[0] === 0x50 && data[1] === 0x4b &&
+      data[2] === 5 && data[3] === 6) {
+    return [];
+  }
+  const { headers, view } = readDirectory(data);
+
+  let folder = null;
+  let oneFolder = true;
+  for (const header of headers) {
+    if (header.path.length === 0) continue;
+    const cut = header.path.indexOf(SLASH);
+    const top = cut < 0 ? header.path : header.path.slice(0, cut);
+    if (text(top) === MAC_METADATA) continue;
+    const atTop = top.length === header.path.length && !header.directory;
+    if (atTop || (folder !== null && !sameBytes(top, folder))) {
+      oneFolder = false;
+      break;
+    }
+    folder = top;
+  }
+  if (folder === null || folder.length === 0) oneFolder = false;
+  const prefix = oneFolder ? [...folder, SLASH] : [];
+
+  const members = [];
+  const names = new Set();
+  for (const header of headers) {
+    if (members.length >= MAX_MEMBERS) break;
+    if (!header.regular || !sameBytes(header.path.slice(0, prefix.length), prefix)) {
+      continue;
+    }
+    const name = header.path.slice(prefix.length);
+    if (name.length === 0 || name.includes(SLASH) || name[0] === 0x2e ||
+        names.has(key(name))) {
+      continue;
+    }
+    names.add(key(name));
+    members.push({ header, name: new Uint8Array(name), size: header.claimed, bytes: null });
+  }
+
+  let total = 0;
+  let budgetSpent = false;
+  for (const member of members) {
+    const h = member.header;
+    delete member.header;
+    if (budgetSpent || h.encrypted || h.claimed > MEMBER_BYTES) continue;
+    if (h.method !== 0 && h.method !== 8) continue;
+    if (h.claimed > TOTAL_BYTES - total) {
+      budgetSpent = true;
+      continue;
+    }
+    const where = text(h.path);
+    if (h.local + 30 > data.length || view.getUint32(h.local, true) !== 0x04034b50) {
+      throw new DamagedZip(`${where}: damaged local header`);
+    }
+    const start = h.local + 30 + view.getUint16(h.local + 26, true) +
+                  view.getUint16(h.local + 28, true);
+    if (start + h.packed > data.length) throw new DamagedZip(`${where}: truncated`);
+    const packed = data.subarray(start, start + h.packed);
+    const limit = Math.min(MEMBER_BYTES, TOTAL_BYTES - total);
+    let result;
+    if (h.method === 0) {
+      result = packed.length > limit ? { tooBig: true, produced: packed.length }
+                                     : { bytes: packed.slice() };
+    } else {
+      result = await inflate(packed, limit);
+    }
+    if (result.damaged) throw new DamagedZip(`${where}: damaged deflate data`);
+    if (result.tooBig) {
+      total += result.produced;
+      if (total > TOTAL_BYTES) budgetSpent = true;
+      continue;
+    }
+    if (result.bytes.length !== h.claimed || crc32(result.bytes) !== h.crc) {
+      throw new DamagedZip(`${where}: CRC or size mismatch`);
+    }
+    total += result.bytes.length;
+    member.size = result.bytes.length;
+    member.bytes = result.bytes;
+  }
+  return members;
+}
+
+// Files the user picked, as a folder would list them: sorted bytewise by
+// name, dot files left out.
+export async function readPickedFiles(files) {
+  const encoder = new TextEncoder();
+  const members = [];
+  for (const file of files) {
+    if (file.name.startsWith(".")) continue;
+    const name = encoder.encode(file.name);
+    const readable = file.size <= MEMBER_BYTES;
+    members.push({
+      name,
+      size: file.size,
+      bytes: readable ? new Uint8Array(await file.arrayBuffer()) : null,
+    });
+  }
+  members.sort((a, b) => {
+    const n = Math.min(a.name.length, b.name.length);
+    for (let i = 0; i < n; i++) if (a.name[i] !== b.name[i]) return a.name[i] - b.name[i];
+    return a.name.length - b.name.length;
+  });
+  return members;
+}

@@ -1,0 +1,38 @@
+// The browser build has no libpng: the page saves pictures through its
+// canvas, and the PNG calls of the other back-ends say so.
+#include "platform/render/png_image.h"
+
+namespace pc::render {
+namespace {
+
+bool unavailable(std::string* why_not) {
+  *why_not = "this build writes and reads no PNG files";
+  return false;
+}
+
+}  // namespace
+
+bool write_png(const std::string& /*path*/, const uint32_t* /*pixels*/,
+               int /*width*/, int /*height*/, int /*pitch*/,
+               std::string* why_not) {
+  return unavailable(why_not);
+}
+
+bool write_png(const std::string& /*path*/, const Image& /*image*/,
+               std::string* why_not) {
+  return unavailable(why_not);
+}
+
+bool write_indexed_png(const std::string& /*path*/, const uint8_t* /*indices*/,
+                       int /*width*/, int /*height*/,
+                       const std::array<uint8_t, 16 * 3>& /*colour_map*/,
+                       std::string* why_not) {
+  return unavailable(why_not);
+}
+
+bool read_png(const std::string& /*path*/, Image* /*image*/,
+              std::string* why_not) {
+  return unavailable(why_not);
+}
+
+}  // namespace pc::render

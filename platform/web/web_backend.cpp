@@ -1,0 +1,119 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/render/renderer.h"
+#include "platform/shell_screen.h"
+#include "platform/web/builtin_glyphs.h"
+
+// The page's side of the back-end. Retraces are counted from the page's
+// start at 70 a second; the page's animation frames move that count on.
+// The bodies are JavaScript.
+// clang-format off
+EM_JS(double, page_retraces_due, (),
+      { return Module.packviewPage.retracesDue(); });
+EM_ASYNC_JS(void, page_wait_for_retrace, (double number),
+            { await Module.packviewPage.retrace(number); });
+EM_JS(int, page_take_key_bytes, (uint8_t * buffer, int capacity), {
+  return Module.packviewPage.takeKeyBytes(
+      HEAPU8.subarray(buffer, buffer + capacity));
+});
+EM_JS(void, page_present, (const uint8_t* rgba, int width, int height), {
+  Module.packviewPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4),
+                              width, height);
+});
+// clang-format on
+
+namespace pc::web {
+namespace {
+
+// After the page was hidden (no animation frames), the program resumes
+// from where it was instead of rushing through the retraces it missed.
+constexpr double kMostRetracesBehind = 4;
+constexpr int kKeyChunk = 64;
+
+class WebBackend : public Backend {
+ public:
+  WebBackend() : renderer_(kVgaGlyphs8, false) {
+    pixels_.resize(static_cast<size_t>(renderer_.width()) * renderer_.height());
+  }
+
+  void attach(Machine& machine) override { default_shell_screen(machine); }
+
+  void wait_retrace_start(std::vector<uint8_t>& bytes) override {
+    const double due = page_retraces_due();
+    if (due > retraces_ + kMostRetracesBehind) retraces_ = due - 1;
+    if (due <= retraces_) {
+      // Caught up: show what the last retraces latched, then sleep until
+      // the next one is due.
+      present_latest();
+      page_wait_for_retrace(retraces_ + 1);
+    }
+    ++retraces_;
+    take_keys(bytes);
+  }
+
+  void wait_retrace_end(std::vector<uint8_t>& bytes) override {
+    take_keys(bytes);
+  }
+
+  void show(const Frame& frame) override {
+    if (!shown_ || !render::same_picture(*shown_, frame)) {
+      latest_ = frame;
+      shown_ = frame;
+    }
+  }
+
+  void poll(std::vector<uint8_t>& bytes) override { take_keys(bytes); }
+
+  void finish(const FinalState& state) override {
+    // The last screen stays on the canvas: the final text at offset 0.
+    Frame last = shown_.value_or(Frame{});
+    last.start = 0;
+    last.scan = 0;
+    std::copy(state.cells.begin(), state.cells.end(), last.cells.begin());
+    std::fill(last.cells.begin() + kScreenBytes, last.cells.end(), 0);
+    last.cursor_visible = false;
+    latest_ = last;
+    present_latest();
+  }
+
+ private:
+  void take_keys(std::vector<uint8_t>& bytes) {
+    uint8_t chunk[kKeyChunk];
+    int got = 0;
+    while ((got = page_take_key_bytes(chunk, kKeyChunk)) > 0)
+      bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+
+  // Draws only a picture that changed since the last one drawn.
+  void present_latest() {
+    if (!latest_) return;
+    renderer_.render(*latest_, pixels_.data(), renderer_.width());
+    // 0xFFRRGGBB to the canvas's bytes R, G, B, A: red and blue swap
+    // places in the little-endian word.
+    for (uint32_t& p : pixels_)
+      p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    page_present(reinterpret_cast<const uint8_t*>(pixels_.data()),
+                 renderer_.width(), renderer_.height());
+    latest_.reset();
+  }
+
+  render::Renderer renderer_;
+  std::vector<uint32_t> pixels_;
+  std::optional<Frame> shown_;   // the picture last latched that differed
+  std::optional<Frame> latest_;  // that picture, while not yet drawn
+  double retraces_ = 0;          // retraces begun so far
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_web_backend() {
+  return std::make_unique<WebBackend>();
+}
+
+}  // namespace pc::web

@@ -1,0 +1,85 @@
+# The tests of the WebAssembly build, run under Node (the preset's
+# CMAKE_CROSSCOMPILING_EMULATOR): the core's unit tests, compiled by em++,
+# and the frame logs of packview.js against the native build's.
+
+# GoogleTest from the sources that Debian's libgtest-dev ships, built by em++
+# like the rest: no threads in this build.
+set(PACKVIEW_GTEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest's sources, built for the WebAssembly tests")
+if(NOT EXISTS ${PACKVIEW_GTEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest's sources are not at "
+                      "${PACKVIEW_GTEST_SOURCE} (libgtest-dev)")
+endif()
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${PACKVIEW_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
+                 EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+# The folders whose tests need nothing that the browser build lacks: no
+# child processes, no FreeType, no libpng. The files listed are left out
+# whole.
+set(wasm_unportable_tests
+    platform/zip_source_test.cpp)  # libarchive
+# Cases that need what Node's file system does not give a WebAssembly
+# program: FIFOs (mkfifo makes an ordinary file), sockets, names that are
+# not UTF-8, permissions (the tests run as root here), and file sizes past
+# 4 GiB (emscripten 3.1.6 keeps 32 bits of them).
+set(wasm_unportable_cases
+    ScanTest.OnlyOrdinaryFilesAreListed
+    DosFilesTest.ListsOrdinaryFilesOnlySortedWithDosNames
+    DosFilesTest.StrangeNamesArePlainData
+    DosFilesTest.FilesSwappedAfterTheListingDoNotOpen
+    DosFilesTest.UnreadableFileDoesNotOpen
+    DosFilesTest.SparseFourGibibyteFileHasItsWholeLength)
+list(JOIN wasm_unportable_cases ":" wasm_filter)
+
+function(packview_wasm_tests folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+  foreach(skip ${wasm_unportable_tests})
+    list(FILTER sources EXCLUDE REGEX "/${skip}$")
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${folder}_tests ${sources})
+  target_link_libraries(${folder}_tests PRIVATE ${ARGN} gtest_main gmock)
+  target_link_options(${folder}_tests PRIVATE ${PACKVIEW_NODE_LINK_OPTIONS})
+  target_compile_definitions(${folder}_tests PRIVATE
+    PACKVIEW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PACKVIEW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  gtest_discover_tests(${folder}_tests
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    TEST_FILTER "-${wasm_filter}"
+    DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS wasm)
+endfunction()
+
+packview_wasm_tests(platform platform platform_headless)
+packview_wasm_tests(art art)
+packview_wasm_tests(catalogue catalogue)
+packview_wasm_tests(menu menu)
+packview_wasm_tests(palette palette)
+packview_wasm_tests(display display platform_headless)
+
+# The same key scripts, the same pack: the same frames, byte for byte.
+set(PACKVIEW_NATIVE_BINARY "" CACHE FILEPATH
+    "The native build's packview, whose frame logs packview.js must match")
+add_test(NAME wasm.frame_logs_match_native
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/web/frame_logs_match.sh
+                 ${PACKVIEW_NATIVE_BINARY} $<TARGET_FILE:packview>
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/frame_logs)
+set_tests_properties(wasm.frame_logs_match_native PROPERTIES
+                     TIMEOUT 600 LABELS wasm SKIP_RETURN_CODE 77)
+
+# The page's zip reader and key map under Node, and the page in Chromium.
+add_test(NAME wasm.page_scripts
+         COMMAND node --test ${CMAKE_CURRENT_SOURCE_DIR}/web/zip_pack.test.mjs)
+set_tests_properties(wasm.page_scripts PROPERTIES TIMEOUT 120 LABELS wasm)
+add_test(NAME wasm.page_in_chromium
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/web/run_browser_test.sh
+                 ${PROJECT_BINARY_DIR}/page ${PACKVIEW_NATIVE_BINARY})
+set_tests_properties(wasm.page_in_chromium PROPERTIES
+                     TIMEOUT 300 LABELS "wasm;browser" SKIP_RETURN_CODE 77
+                     RUN_SERIAL ON)
