@@ -50,13 +50,6 @@ int open_in_place(const std::string& path, int extra_flags) {
 
 }  // namespace
 
-std::string error_text(int error) {
-  std::string text = std::strerror(error);
-  if (!text.empty())
-    text[0] = static_cast<char>(std::tolower(static_cast<uint8_t>(text[0])));
-  return text;
-}
-
 OutputFile::OutputFile(std::string shown_path, int fd, bool own_fd,
                        std::string temp, std::string target)
     : shown_path_(std::move(shown_path)),

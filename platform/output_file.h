@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix_file.h"  // error_text
+
 namespace pc {
 
 struct OutputOptions {
@@ -58,8 +60,5 @@ class OutputFile {
 // Opens, writes and commits in one call.
 bool write_output_file(const std::string& path, std::string_view bytes,
                        const OutputOptions& options, std::string* why_not);
-
-// An errno value as a message in lower case ("no space left on device").
-std::string error_text(int error);
 
 }  // namespace pc

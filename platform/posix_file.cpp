@@ -4,10 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 namespace pc {
+
+std::string error_text(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty())
+    text[0] = static_cast<char>(std::tolower(static_cast<uint8_t>(text[0])));
+  return text;
+}
 
 int open_regular_file(const std::string& path, std::string* why, int dir_fd) {
   std::string ignored;

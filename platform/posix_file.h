@@ -36,4 +36,7 @@ enum class WholeFile { kRead, kCannotOpen, kTooLarge, kReadError };
 WholeFile read_whole_file(const std::string& path, size_t limit,
                           std::string* contents, std::string* why);
 
+// An errno value as a message in lower case ("no space left on device").
+std::string error_text(int error);
+
 }  // namespace pc

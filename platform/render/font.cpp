@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/output_file.h"
 #include "platform/posix_file.h"
 #include "platform/printable.h"
 

@@ -26,7 +26,7 @@ bool write_png(const std::string& /*path*/, const Image& /*image*/,
 bool write_indexed_png(const std::string& /*path*/, const uint8_t* /*indices*/,
                        int /*width*/, int /*height*/,
                        const std::array<uint8_t, 16 * 3>& /*colour_map*/,
-                       std::string* why_not) {
+                       std::string* why_not, const std::string& /*source*/) {
   return unavailable(why_not);
 }
 

@@ -19,7 +19,8 @@ bool is_zip_name(std::string_view path) {
 
 std::unique_ptr<DosSource> make_zip_source(const std::string& path,
                                            std::string* error,
-                                           const ZipLimits& /*limits*/) {
+                                           const ZipLimits& /*limits*/,
+                                           ZipReadCounts* /*counts*/) {
   *error = path + ": this build opens zipped packs only on its web page";
   return nullptr;
 }

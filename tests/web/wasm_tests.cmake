@@ -23,20 +23,24 @@ include(GoogleTest)
 set(wasm_unportable_tests
     platform/zip_source_test.cpp)  # libarchive
 # Cases that need what Node's file system does not give a WebAssembly
-# program: FIFOs (mkfifo makes an ordinary file), sockets, names that are
-# not UTF-8, permissions (the tests run as root here), and file sizes past
-# 4 GiB (emscripten 3.1.6 keeps 32 bits of them).
+# program: FIFOs (mkfifo makes an ordinary file), sockets, devices, hard
+# links, names that are not UTF-8, permissions (the tests run as root here),
+# and file sizes past 4 GiB (emscripten 3.1.6 keeps 32 bits of them).
 set(wasm_unportable_cases
     ScanTest.OnlyOrdinaryFilesAreListed
     DosFilesTest.ListsOrdinaryFilesOnlySortedWithDosNames
     DosFilesTest.StrangeNamesArePlainData
     DosFilesTest.FilesSwappedAfterTheListingDoNotOpen
     DosFilesTest.UnreadableFileDoesNotOpen
-    DosFilesTest.SparseFourGibibyteFileHasItsWholeLength)
+    DosFilesTest.SparseFourGibibyteFileHasItsWholeLength
+    PosixFile.WholeReadsAndWhyTheyFail
+    OutputFileTest.AFifoWithAReaderIsWrittenInPlace
+    OutputFileTest.TheSourceIsNeverOverwritten
+    */Paths.RespectWhatIsThere/*)
 list(JOIN wasm_unportable_cases ":" wasm_filter)
 
 function(packview_wasm_tests folder)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+  file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   foreach(skip ${wasm_unportable_tests})
     list(FILTER sources EXCLUDE REGEX "/${skip}$")
@@ -44,21 +48,23 @@ function(packview_wasm_tests folder)
   if(NOT sources)
     return()
   endif()
-  add_executable(${folder}_tests ${sources})
-  target_link_libraries(${folder}_tests PRIVATE ${ARGN} gtest_main gmock)
-  target_link_options(${folder}_tests PRIVATE ${PACKVIEW_NODE_LINK_OPTIONS})
-  target_compile_definitions(${folder}_tests PRIVATE
+  string(REPLACE "/" "_" name ${folder})
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE ${ARGN} gtest_main gmock)
+  target_link_options(${name}_tests PRIVATE ${PACKVIEW_NODE_LINK_OPTIONS})
+  target_compile_definitions(${name}_tests PRIVATE
     PACKVIEW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PACKVIEW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${folder}_tests
+  gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     TEST_FILTER "-${wasm_filter}"
     DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS wasm)
 endfunction()
 
-packview_wasm_tests(platform platform platform_headless)
-packview_wasm_tests(art art)
-packview_wasm_tests(catalogue catalogue)
+packview_wasm_tests(platform platform platform_headless test_support)
+packview_wasm_tests(platform/headless platform_headless test_support)
+packview_wasm_tests(art art test_support)
+packview_wasm_tests(catalogue catalogue test_support)
 packview_wasm_tests(menu menu)
 packview_wasm_tests(palette palette)
 packview_wasm_tests(display display platform_headless)

@@ -1,7 +1,7 @@
 // The page around packview's WebAssembly module: one module instance a run,
 // the canvas it draws on, the keyboard, the retrace clock and the packs the
 // user gives it. The module's side is platform/web/web_backend.cpp and
-// platform/web/page_main.cpp.
+// host/web_main.cpp.
 import createPackview from "./packview.js";
 import { HostKeyboard } from "./key_map.js";
 import { DamagedZip, isZipName, readPickedFiles, readZipPack } from "./zip_pack.js";
