@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -52,6 +53,11 @@ std::string folder_title(const std::string& dir) {
 }  // namespace
 
 int run_packview(int argc, char** argv, int (*program)()) {
+  // The zip library turns every header's DOS time into local time, and with
+  // TZ unset the C library looks at /etc/localtime again on each conversion:
+  // most of the time a big pack took to open. Naming that same zone keeps
+  // local time as it was and lets the C library load it once.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine cl;
   std::string error;
