@@ -286,6 +286,8 @@ TEST(Executable, SaysWhyNoBackEndCouldBeChosen) {
        "no display for a window"},
       {"env DISPLAY=:99 PACKVIEW_MODULE_DIR=/nonexistent",
        "the window back-end cannot be loaded (/nonexistent/"},
+      {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99",
+       "no display answers at DISPLAY=:99, and"},
   };
   const fs::path err = TempDir("choice") / "err.txt";
   for (const Case& c : cases) {
@@ -310,6 +312,24 @@ TEST(Executable, SaysWhyNoBackEndCouldBeChosen) {
   }
 #else
   GTEST_SKIP() << "this build lacks the window or the terminal back-end";
+#endif
+}
+
+// Asked for by name, the window fails with what was really tried.
+TEST(Executable, AWindowAskedForSaysWhichDisplayIsGone) {
+#if defined(PACKVIEW_HAVE_WINDOW)
+  const fs::path err = TempDir("window") / "err.txt";
+  const std::string command =
+      std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99 ") +
+      PACKVIEW_BINARY + " --backend=window . </dev/null >/dev/null 2>" +
+      err.string();
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+  EXPECT_EQ(Lines(err), std::vector<std::string>{
+                            "packview: cannot open a window: no display "
+                            "answers at DISPLAY=:99"});
+#else
+  GTEST_SKIP() << "this build lacks the window back-end";
 #endif
 }
 
