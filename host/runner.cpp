@@ -32,10 +32,12 @@ constexpr int kStatusCannotStart = 1;
 constexpr int kStatusBadCommandLine = 2;
 constexpr int kStatusFailure = 1;
 
+// A folder deleted while it is the current one still answers stat, with no
+// links left, and lists as empty.
 bool readable_folder(const std::string& dir) {
   struct stat st;
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         ::access(dir.c_str(), R_OK | X_OK) == 0;
+         st.st_nlink > 0 && ::access(dir.c_str(), R_OK | X_OK) == 0;
 }
 
 // The name shown for the folder being viewed.
@@ -92,8 +94,10 @@ int run_packview(int argc, char** argv, int (*program)()) {
   struct stat st;
   const bool exists = !cl.dir.empty() && ::stat(cl.dir.c_str(), &st) == 0;
   if (cl.dir.empty() || (exists && S_ISDIR(st.st_mode))) {
-    if (!cl.dir.empty() && !readable_folder(cl.dir)) {
-      std::cerr << "packview: " << pc::printable(cl.dir)
+    if (!readable_folder(cl.dir.empty() ? "." : cl.dir)) {
+      std::cerr << "packview: "
+                << (cl.dir.empty() ? "the current folder"
+                                   : pc::printable(cl.dir))
                 << " is not a readable folder\n";
       return kStatusCannotStart;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -207,6 +208,38 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 // clang-format on
+
+// The current folder is refused as a folder named on the command line is:
+// deleted while current, or without the right to list it.
+TEST(Runner, UnreadableCurrentFolderCannotStart) {
+  const fs::path home = fs::current_path();
+  struct Case {
+    const char* name;
+    void (*spoil)(const fs::path& dir);
+  };
+  const Case cases[] = {
+      {"deleted", [](const fs::path& dir) { fs::remove(dir); }},
+      {"unlistable",
+       [](const fs::path& dir) { fs::permissions(dir, fs::perms::none); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "unlistable" && ::geteuid() == 0) continue;
+    const fs::path dir = TempDir(c.name);
+    fs::current_path(dir);
+    c.spoil(dir);
+    program_calls = 0;
+    testing::internal::CaptureStderr();
+    const int status = RunPackview({"--backend=headless"}, NeverRuns);
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(home);
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, ignored);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "packview: the current folder is not a readable folder\n");
+    EXPECT_EQ(program_calls, 0);
+  }
+}
 
 TEST(CommandLine, EveryOptionBothWays) {
   host::CommandLine a, b;
