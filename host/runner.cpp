@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "art/ansi_state.h"
+#include "catalogue/catalogue.h"
 #include "host/backends.h"
 #include "host/command_line.h"
 #include "host/export.h"
@@ -156,6 +157,7 @@ int run_packview(int argc, char** argv, int (*program)()) {
 
   int status = 0;
   std::string message;
+  catalogue::files_left_out = 0;
   try {
     backend->attach(*machine);
     status = program();
@@ -173,6 +175,12 @@ int run_packview(int argc, char** argv, int (*program)()) {
   // message stays where the user can read it.
   if (!message.empty())
     std::cerr << "packview: " << pc::printable(message) << '\n';
+  if (catalogue::files_left_out > 0) {
+    std::cerr << "packview: " << catalogue::files_left_out
+              << (catalogue::files_left_out == 1 ? " file was" : " files were")
+              << " left out of the menu, which holds " << catalogue::kMaxEntries
+              << " at most\n";
+  }
   for (const std::string& failure : backend->output_failures()) {
     if (failure == message) continue;  // the log that ended the run
     std::cerr << "packview: " << pc::printable(failure) << '\n';
