@@ -4,6 +4,7 @@
 // too.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
@@ -98,6 +99,18 @@ StandardFile read_standard(const char* fn) {
   return file;
 }
 
+// A file the platform could not open, with the reason it gave (a zip
+// member that is encrypted or damaged), says so in the notice; the cells
+// stay as a file that could not be read leaves them.
+LoadedArt with_open_failure(LoadedArt art) {
+  const char* why = pc::open_failure();
+  if (why != nullptr && *why != '\0') {
+    art.notice = std::string("cannot be shown: ") + why;
+    art.unreadable = true;
+  }
+  return art;
+}
+
 }  // namespace
 
 LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
@@ -110,22 +123,24 @@ LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
     ArtSource source{file.bytes, file.got, std::nullopt};
     if (file.far_record) source.far_record = file.sauce;
     const LoadedArt art = load(source, kind, mode, state, buffer);
-    if (file.bytes != nullptr) pc::farfree(file.bytes);
+    if (file.bytes == nullptr) return with_open_failure(art);
+    pc::farfree(file.bytes);
     return art;
   }
   if (kind == ArtKind::kBin) {
     // Straight into the buffer; a file that cannot be opened leaves it blank.
     const int handle = pc::open(fn, pc::O_READ_ONLY);
-    if (handle >= 0) {
-      pc::read(handle, buffer.cells,
-               static_cast<unsigned>(
-                   std::min(buffer.bytes, source_bytes_for(kind, mode))));
-      pc::close(handle);
-    }
+    if (handle < 0)
+      return with_open_failure(load(nothing, kind, mode, state, buffer));
+    pc::read(handle, buffer.cells,
+             static_cast<unsigned>(
+                 std::min(buffer.bytes, source_bytes_for(kind, mode))));
+    pc::close(handle);
     return load(nothing, kind, mode, state, buffer);
   }
   const OpenedFile file = open_with_buffer(fn, kClassicMaxBytes);
-  if (file.bytes == nullptr) return load(nothing, kind, mode, state, buffer);
+  if (file.bytes == nullptr)
+    return with_open_failure(load(nothing, kind, mode, state, buffer));
   const int got =
       pc::read(file.handle, file.bytes, static_cast<unsigned>(file.size));
   pc::close(file.handle);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -225,6 +226,9 @@ BENCHMARK(BM_ScanBigZip)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As packview sets it at start-up, so that the zip headers' times are
+  // converted without the C library reading /etc/localtime again each time.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   folder();  // made before any timing
   packs();
   bench::Collector collector;

@@ -27,6 +27,20 @@ void store_name(int16_t i, const pc::ffblk& blk) {
   std::memcpy(ansi[i].name, blk.ff_name, length);
 }
 
+// The matches a full table had no room for: the one the search `done`
+// stands on (when it found one) and the rest of that search, then every BIN
+// file when the full table stopped the scan before their search began.
+long count_left_out(pc::ffblk& blk, int done, bool bin_searched) {
+  long left_out = 0;
+  for (; done == 0; done = pc::findnext(&blk)) ++left_out;
+  if (!bin_searched) {
+    for (done = pc::findfirst("*.BIN", &blk, pc::FA_NORMAL); done == 0;
+         done = pc::findnext(&blk))
+      ++left_out;
+  }
+  return left_out;
+}
+
 }  // namespace
 
 void checkacid(const char* fn, int16_t i) {
@@ -40,8 +54,8 @@ int16_t scanfiles() {
   int16_t tottal = 0;
   pc::ffblk blk{};
 
-  for (int done = pc::findfirst("*.ANS", &blk, pc::FA_NORMAL);
-       done == 0 && tottal < kMaxEntries; done = pc::findnext(&blk)) {
+  int done = pc::findfirst("*.ANS", &blk, pc::FA_NORMAL);
+  for (; done == 0 && tottal < kMaxEntries; done = pc::findnext(&blk)) {
     store_name(tottal, blk);
     // The SAUCE reader opens the file by the name that was just stored, while
     // the search still stands on this match.
@@ -52,14 +66,17 @@ int16_t scanfiles() {
     ++tottal;
   }
 
-  if (tottal < kMaxEntries) {
-    for (int done = pc::findfirst("*.BIN", &blk, pc::FA_NORMAL);
+  const bool bin_searched = tottal < kMaxEntries;
+  if (bin_searched) {
+    for (done = pc::findfirst("*.BIN", &blk, pc::FA_NORMAL);
          done == 0 && tottal < kMaxEntries; done = pc::findnext(&blk)) {
       store_name(tottal, blk);
       status[tottal] = kKindBin;
       ++tottal;
     }
   }
+  files_left_out =
+      tottal < kMaxEntries ? 0 : count_left_out(blk, done, bin_searched);
   return tottal;
 }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -92,7 +93,10 @@ bool window_available(std::string* why_not) {
   } else if (!load_window_module(&window, &error)) {
     *why_not = "the window back-end cannot be loaded (" + error + ")";
   } else if (!window.display_reachable()) {
-    *why_not = "no display for a window";
+    // SDL may be asked for a display with SDL_VIDEODRIVER alone.
+    const std::string named = pc::window_displays_named();
+    *why_not = named.empty() ? "no display for a window"
+                             : "no display answers at " + named;
   } else {
     return true;
   }
@@ -164,12 +168,26 @@ std::unique_ptr<pc::Backend> make_backend(std::string_view name,
     *why_not = "there is no back-end named " + std::string(name);
     return nullptr;
   }
+  // One that seemed available but could not start gives way to the next:
+  // a display named but gone still leaves the terminal.
   std::vector<std::string> reasons;
+  bool start_failed = false;
   for (const BackendEntry& entry : kBackends) {
     if (!entry.automatic) continue;
     std::string why;
-    if (entry.available(&why)) return entry.create(settings, why_not);
-    reasons.push_back(why);
+    if (entry.available(&why)) {
+      std::unique_ptr<pc::Backend> backend = entry.create(settings, &why);
+      if (backend) return backend;
+      start_failed = true;
+    }
+    if (std::find(reasons.begin(), reasons.end(), why) == reasons.end())
+      reasons.push_back(why);
+  }
+  // The same reason from each, such as a start screen that cannot be read,
+  // is about the run, not about where to show it.
+  if (start_failed && reasons.size() == 1) {
+    *why_not = reasons[0];
+    return nullptr;
   }
   std::string all;
   for (size_t i = 0; i < reasons.size(); ++i) {

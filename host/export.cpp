@@ -18,6 +18,7 @@
 #include "platform/dos_names.h"
 #include "platform/pc.h"
 #include "platform/posix_file.h"
+#include "platform/printable.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
 #include "program/load_entry.h"
@@ -115,7 +116,7 @@ int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings) {
   ArtFile art;
   if (!load_art_file(file, &art)) {
-    std::cerr << "packview: cannot read " << file << '\n';
+    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
     return 1;
   }
   std::string why_not;

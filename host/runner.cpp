@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "art/ansi_state.h"
+#include "catalogue/catalogue.h"
 #include "host/backends.h"
 #include "host/command_line.h"
 #include "host/export.h"
@@ -31,10 +33,12 @@ constexpr int kStatusCannotStart = 1;
 constexpr int kStatusBadCommandLine = 2;
 constexpr int kStatusFailure = 1;
 
+// A folder deleted while it is the current one still answers stat, with no
+// links left, and lists as empty.
 bool readable_folder(const std::string& dir) {
   struct stat st;
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         ::access(dir.c_str(), R_OK | X_OK) == 0;
+         st.st_nlink > 0 && ::access(dir.c_str(), R_OK | X_OK) == 0;
 }
 
 // The name shown for the folder being viewed.
@@ -52,6 +56,11 @@ std::string folder_title(const std::string& dir) {
 }  // namespace
 
 int run_packview(int argc, char** argv, int (*program)()) {
+  // The zip library turns every header's DOS time into local time, and with
+  // TZ unset the C library looks at /etc/localtime again on each conversion:
+  // most of the time a big pack took to open. Naming that same zone keeps
+  // local time as it was and lets the C library load it once.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine cl;
   std::string error;
@@ -86,8 +95,10 @@ int run_packview(int argc, char** argv, int (*program)()) {
   struct stat st;
   const bool exists = !cl.dir.empty() && ::stat(cl.dir.c_str(), &st) == 0;
   if (cl.dir.empty() || (exists && S_ISDIR(st.st_mode))) {
-    if (!cl.dir.empty() && !readable_folder(cl.dir)) {
-      std::cerr << "packview: " << pc::printable(cl.dir)
+    if (!readable_folder(cl.dir.empty() ? "." : cl.dir)) {
+      std::cerr << "packview: "
+                << (cl.dir.empty() ? "the current folder"
+                                   : pc::printable(cl.dir))
                 << " is not a readable folder\n";
       return kStatusCannotStart;
     }
@@ -146,6 +157,7 @@ int run_packview(int argc, char** argv, int (*program)()) {
 
   int status = 0;
   std::string message;
+  catalogue::files_left_out = 0;
   try {
     backend->attach(*machine);
     status = program();
@@ -163,6 +175,12 @@ int run_packview(int argc, char** argv, int (*program)()) {
   // message stays where the user can read it.
   if (!message.empty())
     std::cerr << "packview: " << pc::printable(message) << '\n';
+  if (catalogue::files_left_out > 0) {
+    std::cerr << "packview: " << catalogue::files_left_out
+              << (catalogue::files_left_out == 1 ? " file was" : " files were")
+              << " left out of the menu, which holds " << catalogue::kMaxEntries
+              << " at most\n";
+  }
   for (const std::string& failure : backend->output_failures()) {
     if (failure == message) continue;  // the log that ended the run
     std::cerr << "packview: " << pc::printable(failure) << '\n';

@@ -529,11 +529,6 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
       std::memcmp(start, "PK\x05\x06", 4) == 0) {
     return source;
   }
-  // The library turns every header's DOS time into local time, and with TZ
-  // unset the C library looks at /etc/localtime again on each conversion:
-  // most of the time a big pack took to open. Naming that same zone keeps
-  // local time as it was and lets the C library load it once.
-  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   std::string why;
   if (!source->survey(&why)) {
     *error = path + ": damaged zip (" + why + ")";

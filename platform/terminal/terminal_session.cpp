@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +16,59 @@ Session session;
 
 namespace {
 
-// Signals that end the program: asked to end, or a fault.
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS,
-                                 SIGFPE,  SIGILL,  SIGABRT};
+// How long the terminal may take the bytes that give it back before it is
+// left as it is: a terminal that has stopped reading cannot hold the end up.
+constexpr int kLeaveTimeoutMs = 500;
+
+// Asked to end: the program ends at its next platform call, as it would.
+bool asks_to_end(int sig) {
+  return sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+}
+
+// Whether the default action of `sig` ends the process; for all of these the
+// terminal is given back first.
+bool ends_by_default(int sig) {
+  switch (sig) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGVTALRM:
+    case SIGPROF:
+#ifdef SIGPOLL
+    case SIGPOLL:
+#endif
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+    case SIGSYS:
+      return true;
+    default:
+      return sig >= SIGRTMIN && sig <= SIGRTMAX;
+  }
+}
+
+int elapsed_ms(const timespec& since) {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int>((now.tv_sec - since.tv_sec) * 1000 +
+                          (now.tv_nsec - since.tv_nsec) / 1'000'000);
+}
 
 void wake_up() {
   if (session.wake[1] >= 0) {
@@ -35,12 +85,14 @@ void die_by(int sig) {
   sigaddset(&set, sig);
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(sig);
+  _exit(128 + sig);  // should the default action not have ended it
 }
 
 void on_end_signal(int sig) {
   const int saved_errno = errno;
-  if (!session.end_deferred || session.end_signal != 0) {
-    // Before the back-end runs, or asked twice: no waiting for the program.
+  if (!session.end_deferred || session.end_signal != 0 || session.writing) {
+    // Before the back-end runs, asked twice, or while a write may never
+    // return: no waiting for the program.
     die_by(sig);
   }
   session.end_signal = sig;
@@ -97,13 +149,35 @@ void on_resize(int) {
   errno = saved_errno;
 }
 
-void install(int sig, void (*handler)(int), int flags, struct sigaction* old) {
+// Each handler runs with every other signal held back, so that one cannot
+// cut short another that is giving the terminal back.
+void install(int sig, void (*handler)(int), int flags) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
+  sigfillset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART | flags;
-  ::sigaction(sig, &sa, old);
+  if (::sigaction(sig, &sa, &session.old_actions[sig]) == 0)
+    session.replaced[sig] = true;
+}
+
+void install_handlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGTSTP) {
+      install(sig, on_stop, 0);
+    } else if (sig == SIGCONT) {
+      install(sig, on_continue, 0);
+    } else if (sig == SIGWINCH) {
+      install(sig, on_resize, 0);
+    } else if (ends_by_default(sig)) {
+      // A signal ignored by whoever started packview stays ignored.
+      struct sigaction found;
+      if (::sigaction(sig, nullptr, &found) != 0 || found.sa_handler == SIG_IGN)
+        continue;
+      install(sig, asks_to_end(sig) ? on_end_signal : on_fatal_signal,
+              SA_ONSTACK);
+    }
+  }
 }
 
 void leave_at_exit() { leave_session(); }
@@ -111,7 +185,13 @@ void leave_at_exit() { leave_session(); }
 }  // namespace
 
 bool write_all(int fd, const char* data, size_t size) {
+  session.writing = 1;
+  bool ok = true;
   while (size > 0) {
+    if (session.end_signal != 0) {
+      ok = false;
+      break;
+    }
     const ssize_t n = ::write(fd, data, size);
     if (n > 0) {
       data += n;
@@ -120,12 +200,44 @@ bool write_all(int fd, const char* data, size_t size) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
       struct pollfd p = {fd, POLLOUT, 0};
-      if (::poll(&p, 1, 1000) <= 0) return false;
+      if (::poll(&p, 1, 1000) <= 0) ok = false;
+      if (!ok) break;
     } else {
-      return false;
+      ok = false;
+      break;
     }
   }
-  return true;
+  session.writing = 0;
+  return ok;
+}
+
+bool write_bounded(int fd, const char* data, size_t size, int timeout_ms) {
+  // The terminal's open file is shared with the shell: it is made
+  // non-blocking only for these writes.
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool switched = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+  timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  bool ok = true;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    const int left = timeout_ms - elapsed_ms(start);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN) && left > 0) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      ::poll(&p, 1, left);
+      continue;
+    }
+    ok = false;
+    break;
+  }
+  if (switched) ::fcntl(fd, F_SETFL, flags);
+  return ok;
 }
 
 bool open_session(std::string* why_not) {
@@ -168,16 +280,7 @@ bool open_session(std::string* why_not) {
   ss.ss_size = sizeof session.alternate_stack;
   ss.ss_flags = 0;
   ::sigaltstack(&ss, nullptr);
-  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-    install(kEndSignals[i], on_end_signal, 0, &session.old_end[i]);
-  }
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    install(kFatalSignals[i], on_fatal_signal, SA_ONSTACK,
-            &session.old_fatal[i]);
-  }
-  install(SIGTSTP, on_stop, 0, &session.old_stop);
-  install(SIGCONT, on_continue, 0, &session.old_cont);
-  install(SIGWINCH, on_resize, 0, &session.old_winch);
+  install_handlers();
   session.handlers_installed = true;
   if (!session.leave_at_exit) {
     session.leave_at_exit = std::atexit(leave_at_exit) == 0;
@@ -205,35 +308,40 @@ void prepare_screen_strings(const std::string& enter, const std::string& leave,
 
 void enter_screen() {
   if (session.level < kSessionRaw) return;
-  write_all(session.out_fd, session.enter, session.enter_size);
+  write_bounded(session.out_fd, session.enter, session.enter_size,
+                kLeaveTimeoutMs);
   session.level = kSessionScreen;
 }
 
 void leave_session() {
   const int level = session.level;
   session.level = kSessionClosed;
+  bool taken = true;
   if (level >= kSessionScreen) {
-    write_all(session.out_fd, session.leave, session.leave_size);
+    taken = write_bounded(session.out_fd, session.leave, session.leave_size,
+                          kLeaveTimeoutMs);
   }
   if (level >= kSessionRaw) {
     // Flushing drops what the terminal sent for us and nobody read: late
-    // replies and key reports that would land at the shell prompt.
-    ::tcsetattr(session.in_fd, TCSAFLUSH, &session.saved);
+    // replies and key reports that would land at the shell prompt. Waiting
+    // for the output to go first is for a terminal that still reads.
+    if (taken) {
+      ::tcsetattr(session.in_fd, TCSAFLUSH, &session.saved);
+    } else {
+      ::tcsetattr(session.in_fd, TCSANOW, &session.saved);
+      ::tcflush(session.in_fd, TCIFLUSH);
+    }
   }
 }
 
 void close_session() {
   leave_session();
   if (session.handlers_installed) {
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-      ::sigaction(kEndSignals[i], &session.old_end[i], nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (!session.replaced[sig]) continue;
+      ::sigaction(sig, &session.old_actions[sig], nullptr);
+      session.replaced[sig] = false;
     }
-    for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-      ::sigaction(kFatalSignals[i], &session.old_fatal[i], nullptr);
-    }
-    ::sigaction(SIGTSTP, &session.old_stop, nullptr);
-    ::sigaction(SIGCONT, &session.old_cont, nullptr);
-    ::sigaction(SIGWINCH, &session.old_winch, nullptr);
     session.handlers_installed = false;
   }
   for (int& fd : session.wake) {

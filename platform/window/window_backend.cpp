@@ -113,6 +113,19 @@ bool init_video_quietly() {
   return ok;
 }
 
+// With no display SDL falls back to drawing nowhere: a window nobody can
+// see, waiting for keys nobody can type. Only a user who asked for such a
+// driver by name gets one.
+bool display_driver() {
+  const char* used = SDL_GetCurrentVideoDriver();
+  if (!used || (std::strcmp(used, "offscreen") != 0 &&
+                std::strcmp(used, "dummy") != 0)) {
+    return true;
+  }
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && std::strcmp(asked, used) == 0;
+}
+
 bool WindowBackend::open(std::string* why_not) {
   if (!load_start_screen(settings_, &screen_, why_not)) return false;
   window::PresentChoice choice = window::PresentChoice::kAuto;
@@ -134,19 +147,13 @@ bool WindowBackend::open(std::string* why_not) {
     return false;
   }
   video_ = true;
-  // With no display SDL falls back to drawing nowhere: a window nobody can
-  // see, waiting for keys nobody can type. Only a user who asked for such a
-  // driver by name gets one.
-  if (const char* used = SDL_GetCurrentVideoDriver();
-      used && (std::strcmp(used, "offscreen") == 0 ||
-               std::strcmp(used, "dummy") == 0)) {
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (!asked || std::strcmp(asked, used) != 0) {
-      *why_not =
-          "cannot open a window: no display (DISPLAY and "
-          "WAYLAND_DISPLAY are not set)";
-      return false;
-    }
+  if (!display_driver()) {
+    const std::string named = window_displays_named();
+    *why_not = named.empty()
+                   ? "cannot open a window: no display (DISPLAY "
+                     "and WAYLAND_DISPLAY are not set)"
+                   : "cannot open a window: no display answers at " + named;
+    return false;
   }
 
   int width = renderer_->width();
@@ -370,9 +377,10 @@ void WindowBackend::finish(const FinalState& /*state*/) { close(); }
 
 bool window_display_reachable() {
   if (!window_display_named()) return false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!init_video_quietly()) return false;
+  const bool reached = display_driver();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
+  return reached;
 }
 
 std::unique_ptr<Backend> make_window_backend(const BackendSettings& settings,

@@ -23,6 +23,19 @@ inline bool window_display_named() {
   return false;
 }
 
+// The displays the environment names, as "DISPLAY=:0 or WAYLAND_DISPLAY=w",
+// for messages that say where a window was looked for; empty when none is.
+inline std::string window_displays_named() {
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    if (!named.empty()) named += " or ";
+    named += std::string(name) + "=" + value;
+  }
+  return named;
+}
+
 // The module's two entry points, looked up by these names.
 inline constexpr char kWindowReachableEntry[] =
     "packview_window_display_reachable";

@@ -1,11 +1,14 @@
 // bin2ansi through real files: what is read, what is decoded, and what a
 // file that cannot be had leaves alone.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "art/art.h"
+#include "art/loaded_art.h"
 #include "art_folder.h"
+#include "platform/dos_files.h"
 
 namespace art {
 namespace {
@@ -124,6 +127,56 @@ TEST_F(Bin2ansi, RowLimit) {
   bin2ansi("LONG.ANS");
   EXPECT_EQ(tottal_y, 399);
   EXPECT_EQ(ch(399, 0), '9');
+}
+
+// Files that are listed but do not open; the source knows why for one.
+class Unopenable final : public pc::DosSource {
+ public:
+  std::vector<pc::DosSourceFile> list() override {
+    return {{"LOCKED.ANS", 10}, {"LOCKED.BIN", 4000}, {"MUTE.ANS", 10}};
+  }
+  std::unique_ptr<pc::DosStream> open(const std::string&) override {
+    return nullptr;
+  }
+  std::string why_unreadable(const std::string& real_name) override {
+    return real_name.starts_with("LOCKED") ? "encrypted" : "";
+  }
+};
+
+// A file that does not open leaves a notice when its source said why, in
+// either decoding and for either kind; with no reason given, none.
+TEST(LoadFile, AFileThatDoesNotOpenSaysWhyWhenTheSourceKnows) {
+  struct Case {
+    const char* name;
+    ArtKind kind;
+    DecoderMode mode;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"LOCKED.ANS", ArtKind::kAnsi, DecoderMode::kClassic,
+       "cannot be shown: encrypted"},
+      {"LOCKED.BIN", ArtKind::kBin, DecoderMode::kClassic,
+       "cannot be shown: encrypted"},
+      {"LOCKED.ANS", ArtKind::kAnsi, DecoderMode::kStandard,
+       "cannot be shown: encrypted"},
+      {"LOCKED.BIN", ArtKind::kBin, DecoderMode::kStandard,
+       "cannot be shown: encrypted"},
+      {"MUTE.ANS", ArtKind::kAnsi, DecoderMode::kClassic, ""},
+      {"GONE.ANS", ArtKind::kAnsi, DecoderMode::kStandard, ""},
+  };
+  pc::Machine machine;
+  pc::Machine::make_current(&machine);
+  machine.files.set_source(std::make_unique<Unopenable>());
+  std::vector<uint8_t> buffer(kStandardArtRows * kStandardMaxColumns * 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnsiState state;
+    const LoadedArt art = load_file(c.name, c.kind, c.mode, state,
+                                    {buffer.data(), buffer.size()});
+    EXPECT_EQ(art.notice, c.notice);
+    EXPECT_EQ(art.unreadable, *c.notice != '\0');
+  }
+  pc::Machine::make_current(nullptr);
 }
 
 }  // namespace

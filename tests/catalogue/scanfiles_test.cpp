@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,51 @@ TEST_F(ScanTest, AFolderOfFiveThousandFilesListsThemAll) {
   }
   for (size_t i = 5000; i < catalogue::ansi.size(); ++i) {
     EXPECT_TRUE(entry_is_zero(i));
+  }
+}
+
+// A listing held in memory whose files do not open: the SAUCE reader gives
+// the placeholders, and a scan of tens of thousands of names stays quick.
+class NamesOnly final : public pc::DosSource {
+ public:
+  explicit NamesOnly(std::vector<pc::DosSourceFile> files)
+      : files_(std::move(files)) {}
+  std::vector<pc::DosSourceFile> list() override { return files_; }
+  std::unique_ptr<pc::DosStream> open(const std::string&) override {
+    return nullptr;
+  }
+
+ private:
+  std::vector<pc::DosSourceFile> files_;
+};
+
+// A full table counts every file it had no room for, ANSI or BIN, and a
+// table with room counts none.
+TEST(ScanLimit, FilesBeyondTheTableAreCountedNotListed) {
+  struct Case {
+    int ansi, bin;
+    int tottal;
+    long left_out;
+  };
+  const Case cases[] = {
+      {10, 2, 12, 0},       {32760, 7, 32767, 0}, {32765, 5, 32767, 3},
+      {32767, 4, 32767, 4}, {32770, 2, 32767, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ansi << " ANSI, " << c.bin << " BIN");
+    std::vector<pc::DosSourceFile> files;
+    for (int i = 0; i < c.ansi; ++i)
+      files.push_back({"A" + std::to_string(i) + ".ANS", 1});
+    for (int i = 0; i < c.bin; ++i)
+      files.push_back({"B" + std::to_string(i) + ".BIN", 1});
+    pc::Machine machine;
+    pc::Machine::make_current(&machine);
+    machine.files.set_source(std::make_unique<NamesOnly>(std::move(files)));
+    EXPECT_EQ(catalogue::scanfiles(), c.tottal);
+    EXPECT_EQ(catalogue::files_left_out, c.left_out);
+    const int bins_listed = c.tottal - std::min(c.ansi, c.tottal);
+    EXPECT_EQ(catalogue::status[c.tottal - 1], bins_listed > 0 ? 1 : 0);
+    pc::Machine::make_current(nullptr);
   }
 }
 

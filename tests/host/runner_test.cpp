@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -208,6 +209,38 @@ INSTANTIATE_TEST_SUITE_P(
     });
 // clang-format on
 
+// The current folder is refused as a folder named on the command line is:
+// deleted while current, or without the right to list it.
+TEST(Runner, UnreadableCurrentFolderCannotStart) {
+  const fs::path home = fs::current_path();
+  struct Case {
+    const char* name;
+    void (*spoil)(const fs::path& dir);
+  };
+  const Case cases[] = {
+      {"deleted", [](const fs::path& dir) { fs::remove(dir); }},
+      {"unlistable",
+       [](const fs::path& dir) { fs::permissions(dir, fs::perms::none); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "unlistable" && ::geteuid() == 0) continue;
+    const fs::path dir = TempDir(c.name);
+    fs::current_path(dir);
+    c.spoil(dir);
+    program_calls = 0;
+    testing::internal::CaptureStderr();
+    const int status = RunPackview({"--backend=headless"}, NeverRuns);
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(home);
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, ignored);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "packview: the current folder is not a readable folder\n");
+    EXPECT_EQ(program_calls, 0);
+  }
+}
+
 TEST(CommandLine, EveryOptionBothWays) {
   host::CommandLine a, b;
   std::string error;
@@ -286,6 +319,11 @@ TEST(Executable, SaysWhyNoBackEndCouldBeChosen) {
        "no display for a window"},
       {"env DISPLAY=:99 PACKVIEW_MODULE_DIR=/nonexistent",
        "the window back-end cannot be loaded (/nonexistent/"},
+      // The system's session bus keeps a block to the end once SDL has
+      // looked for a display: not packview's leak.
+      {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99 "
+       "ASAN_OPTIONS=detect_leaks=0",
+       "no display answers at DISPLAY=:99, and"},
   };
   const fs::path err = TempDir("choice") / "err.txt";
   for (const Case& c : cases) {
@@ -310,6 +348,26 @@ TEST(Executable, SaysWhyNoBackEndCouldBeChosen) {
   }
 #else
   GTEST_SKIP() << "this build lacks the window or the terminal back-end";
+#endif
+}
+
+// Asked for by name, the window fails with what was really tried.
+TEST(Executable, AWindowAskedForSaysWhichDisplayIsGone) {
+#if defined(PACKVIEW_HAVE_WINDOW)
+  const fs::path err = TempDir("window") / "err.txt";
+  const std::string command =
+      std::string(
+          "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99 "
+          "ASAN_OPTIONS=detect_leaks=0 ") +
+      PACKVIEW_BINARY + " --backend=window . </dev/null >/dev/null 2>" +
+      err.string();
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+  EXPECT_EQ(Lines(err), std::vector<std::string>{
+                            "packview: cannot open a window: no display "
+                            "answers at DISPLAY=:99"});
+#else
+  GTEST_SKIP() << "this build lacks the window back-end";
 #endif
 }
 

@@ -240,5 +240,27 @@ TEST(OddNames, TenThousandFilesAreAllListed) {
   EXPECT_EQ(row_text(run.frame(viewing), 0).substr(0, 9), "B1998.BIN");
 }
 
+// A folder beyond what the menu can number: the menu is full, and the run
+// ends with one line that says how many files found no place.
+TEST(OddNames, FilesBeyondTheMenusCapacityAreCountedOnce) {
+  TempDir pack;
+  char name[16];
+  for (int i = 0; i < 32768; ++i) {
+    std::snprintf(name, sizeof name, "A%05d.ANS", i);
+    write_bytes(pack / name, "");
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::snprintf(name, sizeof name, "B%d.BIN", i);
+    write_bytes(pack / name, "");
+  }
+  ChildRun how;
+  how.whole_log = false;
+  const RunResult run = run_child(pack.path(), "tap esc\nwait 150\n", how);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.stderr_text,
+            "packview: 3 files were left out of the menu, which holds 32767 "
+            "at most\n");
+}
+
 }  // namespace
 }  // namespace hostile

@@ -295,7 +295,7 @@ TEST_F(Outputs, MessagesShowHostileNamesEscaped) {
   write_bytes(dir_ / "keys.txt", "tap \x1b]0;title\x07\nwait 150\n");
   struct Case {
     std::vector<std::string> args;
-    const char* shown;  // what the message must show of the name
+    std::string shown;  // what the message must show of the name
   };
   const Case cases[] = {
       {{PACKVIEW_BINARY, "--backend=headless",
@@ -310,6 +310,10 @@ TEST_F(Outputs, MessagesShowHostileNamesEscaped) {
       {{PACKVIEW_BINARY, "--export", art_.string(),
         (dir_ / ("none" + hostile) / "x.png").string()},
        "none\\x1b[2J"},
+      {{PACKVIEW_BINARY, "--export", (dir_ / ("gone" + hostile)).string(),
+        (dir_ / "x.png").string()},
+       "cannot read " + (dir_ / "gone").string() +
+           "\\x1b[2J\\x1b]0;title\\x07\\x9b8m"},
   };
   for (const Case& c : cases) {
     const Ran ran = run(c.args, dir_);

@@ -30,8 +30,10 @@ struct Session {
   size_t leave_without_cursor = 0;
   int wake[2] = {-1, -1};  // a signal writes a byte to wake the input wait
 
-  // The handlers found at start, given back at the end.
-  struct sigaction old_end[3], old_fatal[6], old_stop, old_cont, old_winch;
+  // The handlers found at start, by signal number, given back at the end;
+  // `replaced` says which signals have one of ours.
+  struct sigaction old_actions[NSIG];
+  bool replaced[NSIG] = {};
   bool handlers_installed = false;
   bool leave_at_exit = false;  // registered with atexit
   // A stack of its own, so that a stack overflow still restores the terminal.
@@ -42,6 +44,9 @@ struct Session {
   // end, which the next platform call carries out.
   volatile sig_atomic_t end_deferred = 0;
   volatile sig_atomic_t end_signal = 0;
+  // Set while the program writes to the terminal: a write that the terminal
+  // does not take could wait for ever, so an ending signal ends at once.
+  volatile sig_atomic_t writing = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
 };
@@ -59,12 +64,16 @@ void prepare_screen_strings(const std::string& enter, const std::string& leave,
 // Takes the screen over (the alternate screen and the rest of `enter`).
 void enter_screen();
 // Gives everything back: screen, keyboard protocol, cursor, modes. Safe in
-// a signal handler and on any path, as often as it comes.
+// a signal handler and on any path, as often as it comes; a terminal that
+// does not take the bytes within a moment is given its modes back anyway.
 void leave_session();
 // Leaves, then puts the signal handlers back as they were.
 void close_session();
-// Writes all of `data`, riding out interruptions; false when the terminal is
-// gone. Safe in a signal handler.
+// Writes all of `data` for the program, riding out interruptions; false when
+// the terminal is gone or the program is asked to end.
 bool write_all(int fd, const char* data, size_t size);
+// Writes as much of `data` as the terminal takes within `timeout_ms`, never
+// blocking longer; true when all of it went. Safe in a signal handler.
+bool write_bounded(int fd, const char* data, size_t size, int timeout_ms);
 
 }  // namespace pc::terminal

@@ -125,15 +125,28 @@ TEST(Differ, FirstUpdateDrawsAllThenNothingChangedWritesNothing) {
   EXPECT_EQ(w.update(s), "");
 }
 
+// The corners and edges count: a changed cell in the last column or on the
+// last row is written like any other.
 TEST(Differ, OneChangedCellGivesOneShortUpdate) {
-  ScreenWriter w(ColourDepth::kTrueColour);
-  w.set_size(80, 25);
-  ShownScreen s = compose(lettered_frame());
-  w.update(s);
-  s.cells[3 * kScreenColumns + 10].ch = 'z';
-  const std::string update = w.update(s);
-  // Cursor to row 4, column 11, and the glyph in the colours already set.
-  EXPECT_EQ(update, "\x1b[4;11Hz");
+  struct Case {
+    int row, col;
+    const char* update;  // cursor to the cell, the glyph in the set colours
+  };
+  const Case cases[] = {
+      {0, 0, "\x1b[1;1Hz"},
+      {3, 10, "\x1b[4;11Hz"},
+      {0, 79, "\x1b[1;80Hz"},
+      {24, 79, "\x1b[25;80Hz"},
+  };
+  for (const Case& c : cases) {
+    ScreenWriter w(ColourDepth::kTrueColour);
+    w.set_size(80, 25);
+    ShownScreen s = compose(lettered_frame());
+    w.update(s);
+    s.cells[c.row * kScreenColumns + c.col].ch = 'z';
+    EXPECT_EQ(w.update(s), c.update) << c.row << "," << c.col;
+    EXPECT_EQ(w.update(s), "") << c.row << "," << c.col;
+  }
 }
 
 TEST(Differ, ColourChangeRewritesOnlyTheCellsOfThatColour) {

@@ -116,13 +116,17 @@ class TerminalEndToEnd : public testing::Test {
     });
   }
 
-  // Starts packview in the fixture folder, its modes saved before.
-  void start_packview() {
+  // Starts packview in the fixture folder, its modes saved before; with
+  // `environment` (as env takes it) and without --backend if one is given.
+  void start_packview(const std::string& environment = "") {
+    const std::string command =
+        environment.empty()
+            ? std::string(PACKVIEW_BINARY) + " --backend=terminal"
+            : "env " + environment + " " + PACKVIEW_BINARY;
     type_line("cd " + quoted((dir_ / "art").string()) + " && stty -a > " +
               quoted((dir_ / "before.txt").string()) +
-              " && sh -c 'echo $$ > ../pid.txt; exec " +
-              std::string(PACKVIEW_BINARY) +
-              " --backend=terminal'; echo EXIT=$?");
+              " && sh -c 'echo $$ > ../pid.txt; exec " + command +
+              "'; echo EXIT=$?");
     ASSERT_TRUE(wait_for_text("CTRL")) << screen();
     ASSERT_TRUE(wait_for_text("TALL")) << screen();
   }
@@ -196,6 +200,15 @@ TEST_F(TerminalEndToEnd, TerminatedInTheViewerGivesTheTerminalBack) {
   ASSERT_FALSE(pid.empty());
   run("kill -TERM " + pid);
   expect_shell_back("143");
+}
+
+// A display that is named but answers no more leaves the terminal.
+TEST_F(TerminalEndToEnd, AStaleDisplayFallsBackToTheTerminal) {
+  // Once SDL has looked for a display the session bus keeps a block to the
+  // end under AddressSanitizer: not packview's leak.
+  start_packview("DISPLAY=:99 ASAN_OPTIONS=detect_leaks=0");
+  keys("Escape");
+  expect_shell_back("0");
 }
 
 // The start screen is read, and refused, before the terminal is taken over:
