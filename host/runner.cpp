@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "art/ansi_state.h"
+#include "collection/commands.h"
 #include "host/command_line.h"
 #include "host/export.h"
 #include "platform/headless/headless_backend.h"
@@ -203,6 +204,17 @@ int run_packview(int argc, char** argv, int (*program)()) {
   if (cl.version) {
     std::cout << "packview " << PACKVIEW_VERSION << '\n';
     return 0;
+  }
+  // The index commands run here, before any back-end or machine exists.
+  if (wants_collection(cl)) {
+    collection::CollectionRequest request;
+    request.index = cl.index;
+    request.reindex = cl.reindex;
+    request.report = cl.report;
+    request.search = cl.search_given;
+    request.query = cl.search;
+    request.dirs = cl.index_dirs;
+    return collection::run_collection_command(request);
   }
   art::decoder_mode = cl.decoder;
   if (cl.export_given)

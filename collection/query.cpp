@@ -1,0 +1,228 @@
+#include "collection/query.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+
+namespace collection {
+
+namespace {
+
+struct Word {
+  std::string field;  // empty for a free word
+  std::string value;
+};
+
+// Splits at blanks; double quotes keep blanks inside a value
+// (title:"dark dragon"), and a field name is letters before a colon.
+bool split_words(const std::string& text, std::vector<Word>* words,
+                 std::string* error) {
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+      ++i;
+    if (i == text.size()) break;
+    Word w;
+    size_t j = i;
+    while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j])))
+      ++j;
+    if (j > i && j < text.size() && text[j] == ':') {
+      w.field = text.substr(i, j - i);
+      for (char& c : w.field) c = static_cast<char>(std::tolower(c));
+      i = j + 1;
+    }
+    bool quoted = false;
+    while (i < text.size() &&
+           (quoted || !std::isspace(static_cast<unsigned char>(text[i])))) {
+      if (text[i] == '"') {
+        quoted = !quoted;
+      } else {
+        w.value += text[i];
+      }
+      ++i;
+    }
+    if (quoted) {
+      *error = "a quote is not closed";
+      return false;
+    }
+    if (w.value.empty()) {
+      *error = w.field.empty() ? "an empty word"
+                               : "'" + w.field + ":' wants a value";
+      return false;
+    }
+    words->push_back(std::move(w));
+  }
+  if (words->empty()) {
+    *error = "an empty search";
+    return false;
+  }
+  return true;
+}
+
+// A value as one FTS5 phrase matching at the beginning of its last word:
+// quoted, so that nothing in it is read as FTS5 syntax.
+bool phrase(const std::string& value, std::string* out) {
+  bool word = false;
+  for (unsigned char c : value)
+    if (std::isalnum(c) || c >= 0x80) word = true;
+  if (!word) return false;
+  std::string p = "\"";
+  for (char c : value) {
+    if (c == '"') p += '"';
+    p += c;
+  }
+  *out = p + "\"*";
+  return true;
+}
+
+bool number(const std::string& s, int64_t* out) {
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  *out = std::stoll(s);
+  return true;
+}
+
+}  // namespace
+
+bool compile_query(const std::string& text, CompiledQuery* query,
+                   std::string* error) {
+  std::vector<Word> words;
+  if (!split_words(text, &words, error)) return false;
+  std::string fields_match;  // one FTS5 expression for all field words
+  std::string where;
+  std::vector<std::variant<int64_t, std::string>> values;
+  for (const Word& w : words) {
+    std::string p;
+    if (w.field.empty()) {
+      if (!phrase(w.value, &p)) {
+        *error = "'" + w.value + "' has no letters or digits to search for";
+        return false;
+      }
+      where +=
+          " AND (p.id IN (SELECT rowid FROM piece_text WHERE piece_text "
+          "MATCH ?) OR p.pack_id IN (SELECT pack_id FROM infos WHERE id IN "
+          "(SELECT rowid FROM info_text WHERE info_text MATCH ?)))";
+      values.emplace_back(p);
+      values.emplace_back(p);
+    } else if (w.field == "author" || w.field == "group" ||
+               w.field == "title") {
+      if (!phrase(w.value, &p)) {
+        *error =
+            "'" + w.field + ":' wants letters or digits, not '" + w.value + "'";
+        return false;
+      }
+      if (!fields_match.empty()) fields_match += " AND ";
+      fields_match += (w.field == "group" ? "grp" : w.field) + " : " + p;
+    } else if (w.field == "format") {
+      std::string f = w.value;
+      for (char& c : f) c = static_cast<char>(std::tolower(c));
+      where += " AND p.format = ?";
+      values.emplace_back(f);
+    } else if (w.field == "year" || w.field == "width" || w.field == "height") {
+      const std::string column = "p." + w.field;
+      const std::string& v = w.value;
+      int64_t low = 0, high = 0;
+      const size_t dash = v.find('-', 1);
+      std::string op;
+      if (dash != std::string::npos) {
+        if (!number(v.substr(0, dash), &low) ||
+            !number(v.substr(dash + 1), &high)) {
+          low = -1;
+        }
+        op = "range";
+      } else {
+        size_t digits = 0;
+        while (digits < v.size() &&
+               (v[digits] == '<' || v[digits] == '>' || v[digits] == '='))
+          ++digits;
+        op = v.substr(0, digits);
+        if (!number(v.substr(digits), &low)) low = -1;
+      }
+      const bool good_op = op == "range" || op.empty() || op == "=" ||
+                           op == ">" || op == ">=" || op == "<" || op == "<=";
+      if (low < 0 || !good_op || (op == "range" && high < low)) {
+        *error = "'" + w.field +
+                 ":' wants a number N, N-M, >N, >=N, <N or "
+                 "<=N, not '" +
+                 v + "'";
+        return false;
+      }
+      if (op == "range") {
+        where += " AND " + column + " BETWEEN ? AND ?";
+        values.emplace_back(low);
+        values.emplace_back(high);
+      } else {
+        where += " AND " + column + " " + (op.empty() ? "=" : op) + " ?";
+        values.emplace_back(low);
+      }
+    } else {
+      *error = "no field '" + w.field +
+               ":' (author, group, title, year, format, width, height)";
+      return false;
+    }
+  }
+  query->sql =
+      "SELECT p.path, p.author, p.grp, p.title, p.year, p.format FROM pieces "
+      "p WHERE 1";
+  query->values.clear();
+  if (!fields_match.empty()) {
+    query->sql +=
+        " AND p.id IN (SELECT rowid FROM piece_text WHERE piece_text MATCH ?)";
+    query->values.emplace_back(fields_match);
+  }
+  query->sql += where + " ORDER BY p.path, p.id";
+  query->values.insert(query->values.end(), values.begin(), values.end());
+  return true;
+}
+
+bool search(const Database& db, const std::string& text,
+            std::vector<SearchHit>* hits, std::string* error) {
+  CompiledQuery q;
+  if (!compile_query(text, &q, error)) return false;
+  sqlite3* h = db.handle();
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(h, q.sql.c_str(), -1, &stmt, nullptr);
+  if (rc != SQLITE_OK)
+    throw DatabaseError(
+        std::string("cannot search the index: ") + sqlite3_errmsg(h),
+        (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB);
+  for (size_t i = 0; i < q.values.size(); ++i) {
+    const int at = static_cast<int>(i) + 1;
+    if (const int64_t* n = std::get_if<int64_t>(&q.values[i])) {
+      sqlite3_bind_int64(stmt, at, *n);
+    } else {
+      const std::string& s = std::get<std::string>(q.values[i]);
+      sqlite3_bind_text(stmt, at, s.data(), static_cast<int>(s.size()),
+                        SQLITE_TRANSIENT);
+    }
+  }
+  const auto column_text = [&](int col) {
+    const unsigned char* t = sqlite3_column_text(stmt, col);
+    return t ? std::string(reinterpret_cast<const char*>(t),
+                           sqlite3_column_bytes(stmt, col))
+             : std::string();
+  };
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    SearchHit hit;
+    const void* path = sqlite3_column_blob(stmt, 0);
+    hit.path.assign(static_cast<const char*>(path),
+                    sqlite3_column_bytes(stmt, 0));
+    hit.author = column_text(1);
+    hit.group = column_text(2);
+    hit.title = column_text(3);
+    if (sqlite3_column_type(stmt, 4) != SQLITE_NULL)
+      hit.year = sqlite3_column_int(stmt, 4);
+    hit.format = column_text(5);
+    hits->push_back(std::move(hit));
+  }
+  const std::string why = sqlite3_errmsg(h);
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE)
+    throw DatabaseError(
+        "cannot search the index: " + why,
+        (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB);
+  return true;
+}
+
+}  // namespace collection
