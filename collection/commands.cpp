@@ -148,6 +148,11 @@ int run_collection_request(const CollectionRequest& request, std::ostream& out,
     if (request.search) return search(request, out, err);
     return index(request, out, err);
   } catch (const DatabaseError& e) {
+    if (e.busy) {
+      err << "packview: the index " << escape_path(request.database)
+          << " is locked by another program (" << e.what() << ")\n";
+      return kCollectionFailed;
+    }
     err << "packview: " << e.what();
     if (e.damaged)
       err << "; the index " << escape_path(request.database)

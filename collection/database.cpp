@@ -61,7 +61,7 @@ bool is_busy(int rc) {
 [[noreturn]] void fail(sqlite3* db, int rc, const char* doing) {
   throw DatabaseError(std::string(doing) + ": " +
                           (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
-                      is_damage(rc));
+                      rc);
 }
 
 void exec(sqlite3* db, const char* sql) {
@@ -157,6 +157,11 @@ std::string name_text(const std::string& path) {
 }
 
 }  // namespace
+
+DatabaseError::DatabaseError(const std::string& what, int sqlite_code)
+    : std::runtime_error(what),
+      damaged(is_damage(sqlite_code)),
+      busy(is_busy(sqlite_code)) {}
 
 struct Database::Statements {
   explicit Statements(sqlite3* db)
@@ -333,7 +338,10 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
       d->statements_ = std::make_unique<Statements>(d->db_);
     }
   } catch (const DatabaseError& e) {
-    return refuse(e.damaged ? SQLITE_CORRUPT : SQLITE_ERROR, e.what());
+    return refuse(e.damaged ? SQLITE_CORRUPT
+                  : e.busy  ? SQLITE_BUSY
+                            : SQLITE_ERROR,
+                  e.what());
   }
   *status = OpenStatus::kOpen;
   return d;

@@ -72,11 +72,11 @@ class Database {
   int64_t pack_id(const std::string& path, bool is_zip);
 };
 
-// A failed SQLite call, with SQLite's words and whether they mean damage.
+// A failed SQLite call, with SQLite's words and what they mean.
 struct DatabaseError : std::runtime_error {
-  DatabaseError(const std::string& what, bool damaged_)
-      : std::runtime_error(what), damaged(damaged_) {}
-  bool damaged;
+  DatabaseError(const std::string& what, int sqlite_code);
+  bool damaged;  // the file is not a sound database
+  bool busy;     // another program holds it
 };
 
 }  // namespace collection

@@ -220,6 +220,7 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
           db.commit();
           in_transaction = false;
           in_batch = 0;
+          if (options.after_batch) options.after_batch();
         }
       }
       const Clock::time_point now = Clock::now();

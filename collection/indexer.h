@@ -29,6 +29,8 @@ struct IndexOptions {
   // Called now and then from the writing thread, and once at the end.
   std::function<void(const IndexProgress&)> progress;
   int batch_files = 64;  // files a transaction takes at most
+  // Called from the writing thread after each transaction of files.
+  std::function<void()> after_batch;
   ReadLimits limits;
 };
 

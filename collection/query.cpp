@@ -185,8 +185,7 @@ bool search(const Database& db, const std::string& text,
   int rc = sqlite3_prepare_v2(h, q.sql.c_str(), -1, &stmt, nullptr);
   if (rc != SQLITE_OK)
     throw DatabaseError(
-        std::string("cannot search the index: ") + sqlite3_errmsg(h),
-        (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB);
+        std::string("cannot search the index: ") + sqlite3_errmsg(h), rc);
   for (size_t i = 0; i < q.values.size(); ++i) {
     const int at = static_cast<int>(i) + 1;
     if (const int64_t* n = std::get_if<int64_t>(&q.values[i])) {
@@ -219,9 +218,7 @@ bool search(const Database& db, const std::string& text,
   const std::string why = sqlite3_errmsg(h);
   sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE)
-    throw DatabaseError(
-        "cannot search the index: " + why,
-        (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB);
+    throw DatabaseError("cannot search the index: " + why, rc);
   return true;
 }
 
