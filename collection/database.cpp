@@ -33,8 +33,12 @@ CREATE TABLE pieces(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,
 CREATE INDEX pieces_file ON pieces(file_id);
 CREATE INDEX pieces_pack ON pieces(pack_id);
 CREATE INDEX pieces_path ON pieces(path);
-CREATE INDEX pieces_year ON pieces(year);
-CREATE INDEX pieces_format ON pieces(format);
+-- What a search filters and sorts on, apart from the wide rows: the pieces'
+-- places in path order, and the numbers and format the field words test.
+CREATE TABLE piece_keys(id INTEGER PRIMARY KEY, pack_id INTEGER NOT NULL,
+  path_rank INTEGER, format TEXT NOT NULL, year INTEGER, width INTEGER,
+  height INTEGER);
+CREATE INDEX piece_keys_pack ON piece_keys(pack_id);
 CREATE TABLE infos(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,
   pack_id INTEGER NOT NULL, path BLOB NOT NULL, text TEXT NOT NULL);
 CREATE INDEX infos_file ON infos(file_id);
@@ -173,6 +177,9 @@ struct Database::Statements {
                     "UPDATE files SET kind = ?, size = ?, mtime_ns = ?, "
                     "damage = ? WHERE id = ?"),
         delete_file(db, "DELETE FROM files WHERE id = ?"),
+        delete_piece_keys(db,
+                          "DELETE FROM piece_keys WHERE id IN "
+                          "(SELECT id FROM pieces WHERE file_id = ?)"),
         delete_piece_text(db,
                           "DELETE FROM piece_text WHERE rowid IN "
                           "(SELECT id FROM pieces WHERE file_id = ?)"),
@@ -191,6 +198,9 @@ struct Database::Statements {
                      "sauce_height, flags, font, comments, width, height) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                      "?, ?, ?, ?, ?, ?, ?, ?)"),
+        insert_piece_keys(db,
+                          "INSERT INTO piece_keys(id, pack_id, format, year, "
+                          "width, height) VALUES (?, ?, ?, ?, ?, ?)"),
         insert_piece_text(db,
                           "INSERT INTO piece_text(rowid, title, author, grp, "
                           "comments, name) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -203,10 +213,10 @@ struct Database::Statements {
                        "INSERT INTO problems(file_id, path, reason) "
                        "VALUES (?, ?, ?)") {}
   Statement find_file, insert_file, update_file, delete_file;
-  Statement delete_piece_text, delete_pieces, delete_info_text, delete_infos,
-      delete_problems;
-  Statement find_pack, insert_pack, insert_piece, insert_piece_text,
-      insert_info, insert_info_text, insert_problem;
+  Statement delete_piece_keys, delete_piece_text, delete_pieces,
+      delete_info_text, delete_infos, delete_problems;
+  Statement find_pack, insert_pack, insert_piece, insert_piece_keys,
+      insert_piece_text, insert_info, insert_info_text, insert_problem;
 };
 
 std::string default_index_path(const char* xdg_cache_home, const char* home) {
@@ -390,6 +400,7 @@ int64_t Database::pack_id(const std::string& path, bool is_zip) {
 
 void Database::remove_file(int64_t id) {
   Statements& s = *statements_;
+  s.delete_piece_keys.bind(1, id).run();
   s.delete_piece_text.bind(1, id).run();
   s.delete_pieces.bind(1, id).run();
   s.delete_info_text.bind(1, id).run();
@@ -405,6 +416,7 @@ void Database::store(const FileResult& r) {
   if (s.find_file.step()) {
     file_id = s.find_file.integer(0);
     s.find_file.done();
+    s.delete_piece_keys.bind(1, file_id).run();
     s.delete_piece_text.bind(1, file_id).run();
     s.delete_pieces.bind(1, file_id).run();
     s.delete_info_text.bind(1, file_id).run();
@@ -469,6 +481,21 @@ void Database::store(const FileResult& r) {
     }
     q.run();
     const int64_t piece_id = sqlite3_last_insert_rowid(db_);
+    Statement& k = s.insert_piece_keys;
+    k.bind(1, piece_id)
+        .bind(2, pack_id(p.pack, p.pack_is_zip))
+        .text(3, p.facts.format);
+    if (f && f->year) {
+      k.bind(4, *f->year);
+    } else {
+      k.null(4);
+    }
+    if (p.facts.width) {
+      k.bind(5, *p.facts.width).bind(6, *p.facts.height);
+    } else {
+      k.null(5).null(6);
+    }
+    k.run();
     s.insert_piece_text.bind(1, piece_id);
     if (f) {
       s.insert_piece_text.text(2, f->title)
@@ -494,6 +521,13 @@ void Database::store(const FileResult& r) {
   if (!r.damage.empty()) problems.insert(problems.begin(), {r.path, r.damage});
   for (const Problem& p : problems)
     s.insert_problem.bind(1, file_id).blob(2, p.path).text(3, p.reason).run();
+}
+
+void Database::rank_paths() {
+  exec(db_,
+       "UPDATE piece_keys SET path_rank = r.n FROM (SELECT id, row_number() "
+       "OVER (ORDER BY path, id) AS n FROM pieces) AS r WHERE "
+       "piece_keys.id = r.id AND piece_keys.path_rank IS NOT r.n");
 }
 
 void Database::drop_empty_packs() {

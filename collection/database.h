@@ -55,6 +55,8 @@ class Database {
   // Replaces everything known of the file by `result`.
   void store(const FileResult& result);
   void remove_file(int64_t id);
+  // Numbers the pieces in path order, for searches to sort by.
+  void rank_paths();
   // Drops packs that no longer hold a piece or a text.
   void drop_empty_packs();
 

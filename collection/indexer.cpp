@@ -254,9 +254,12 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     }
   }
   summary.interrupted = progress.files_done < progress.files_to_read;
-  db.begin();
-  db.drop_empty_packs();
-  db.commit();
+  if (!summary.files_read.empty() || !removed.empty()) {
+    db.begin();
+    db.drop_empty_packs();
+    db.rank_paths();
+    db.commit();
+  }
   summary.pieces_read = progress.pieces;
   summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   progress.seconds = summary.seconds;

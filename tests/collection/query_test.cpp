@@ -85,6 +85,9 @@ TEST_F(QueryTest, EveryFormFindsItsPieces) {
       {"night", {zii}},          // in the comments
       {"lovers", {plain, zii}},  // in the pack's FILE_ID.DIZ
       {"uberpack zii", {zii}},
+      {"lovers author:zii", {zii}},  // free and field words together
+      {"lovers height:1", {plain}},
+      {"lovers year:1994", {}},
       {"loose", {wide}},    // the folder's text
       {"blocken", {wide}},  // the file name
       {"deep", {deep}},
@@ -111,6 +114,9 @@ TEST_F(QueryTest, BadQueriesAreRefusedWithTheReason) {
       {"width:=>80", "'width:' wants a number"},
       {"height:-5", "'height:' wants a number"},
       {"***", "has no letters or digits"},
+      {"a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i "
+       "j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m",
+       "more than 64 words"},
   };
   for (const auto& [query, reason] : cases) {
     std::vector<SearchHit> hits;
