@@ -174,7 +174,7 @@ bool compile_query(const std::string& text, CompiledQuery* query,
     query->values.emplace_back(fields_match);
   }
   query->sql += where;
-  query->filtered = !query->values.empty();
+  query->filtered = !fields_match.empty() || !where.empty();
   query->values.insert(query->values.end(), values.begin(), values.end());
   return true;
 }
