@@ -220,6 +220,26 @@ void each_row(sqlite3* h, const char* sql, const CompiledQuery* bound,
   if (rc != SQLITE_DONE) search_failed(h, rc);
 }
 
+// One read transaction for all the statements of a search, not one each
+// (each would take and drop the file's lock). Nothing is written, so it
+// always ends by a rollback.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* h)
+      : h_(h), own_(sqlite3_get_autocommit(h) != 0) {
+    if (own_) sqlite3_exec(h_, "BEGIN", nullptr, nullptr, nullptr);
+  }
+  ~ReadTransaction() {
+    if (own_) sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* h_;
+  bool own_;
+};
+
 int64_t rank_of(sqlite3_stmt* stmt, int col) {
   return sqlite3_column_type(stmt, col) == SQLITE_NULL
              ? INT64_MAX
@@ -233,6 +253,7 @@ bool search_ids(const Database& db, const std::string& text,
   CompiledQuery q;
   if (!compile_query(text, &q, error)) return false;
   sqlite3* h = db.handle();
+  const ReadTransaction transaction(h);
   // The rank is the piece's place in path order; pieces stored since the
   // last ranking (a run cut short) have none and come last.
   std::vector<std::pair<int64_t, int64_t>> ranked;
@@ -318,13 +339,21 @@ std::vector<SearchHit> hits_of(const Database& db, const int64_t* ids,
                            sqlite3_column_bytes(stmt, col))
              : std::string();
   };
-  std::vector<SearchHit> hits;
-  hits.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
+  const ReadTransaction transaction(h);
+  // The rows are looked up in the order they are stored, which reads each
+  // page of the table once, and put back in the order asked for.
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+  std::vector<SearchHit> hits(count);
+  std::vector<bool> found(count, false);
+  for (size_t i : order) {
     sqlite3_bind_int64(stmt, 1, ids[i]);
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
-      SearchHit hit;
+      SearchHit& hit = hits[i];
+      found[i] = true;
       const void* path = sqlite3_column_blob(stmt, 0);
       if (path)
         hit.path.assign(static_cast<const char*>(path),
@@ -335,7 +364,6 @@ std::vector<SearchHit> hits_of(const Database& db, const int64_t* ids,
       if (sqlite3_column_type(stmt, 4) != SQLITE_NULL)
         hit.year = sqlite3_column_int(stmt, 4);
       hit.format = column_text(5);
-      hits.push_back(std::move(hit));
     } else if (rc != SQLITE_DONE) {
       sqlite3_finalize(stmt);
       search_failed(h, rc);
@@ -343,11 +371,17 @@ std::vector<SearchHit> hits_of(const Database& db, const int64_t* ids,
     sqlite3_reset(stmt);
   }
   sqlite3_finalize(stmt);
+  // An id that is not there (gone since the ids were found) has no row.
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (found[i]) hits[kept++] = std::move(hits[i]);
+  hits.resize(kept);
   return hits;
 }
 
 bool search(const Database& db, const std::string& text,
             std::vector<SearchHit>* hits, std::string* error) {
+  const ReadTransaction transaction(db.handle());
   std::vector<int64_t> ids;
   if (!search_ids(db, text, &ids, error)) return false;
   *hits = hits_of(db, ids.data(), ids.size());
