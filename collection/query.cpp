@@ -374,7 +374,10 @@ std::vector<SearchHit> hits_of(const Database& db, const int64_t* ids,
   // An id that is not there (gone since the ids were found) has no row.
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i)
-    if (found[i]) hits[kept++] = std::move(hits[i]);
+    if (found[i]) {
+      if (kept != i) hits[kept] = std::move(hits[i]);
+      ++kept;
+    }
   hits.resize(kept);
   return hits;
 }
