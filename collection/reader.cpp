@@ -44,6 +44,12 @@ std::string parent_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+std::string size_text(int64_t bytes) {
+  if (bytes >= (int64_t{1} << 20) && bytes % (int64_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 struct ZipContext {
   const ReadLimits& limits;
   int64_t unpacked = 0;  // bytes unpacked so far from the zip on disk
@@ -70,11 +76,11 @@ bool unpack_member(archive* a, int64_t cap, ZipContext* context,
     context->unpacked += n;
     if (context->unpacked > context->limits.total_bytes) {
       *why = "the zip unpacks to more than " +
-             std::to_string(context->limits.total_bytes >> 20) + " MiB";
+             size_text(context->limits.total_bytes);
       return false;
     }
     if (static_cast<int64_t>(out->size()) + n > cap) {
-      *why = "unpacks to more than " + std::to_string(cap >> 20) + " MiB";
+      *why = "unpacks to more than " + size_text(cap);
       return false;
     }
     out->insert(out->end(), block, block + n);
@@ -171,8 +177,7 @@ FileResult read_collection_file(const std::string& path, FileKind kind,
   std::string why;
   if (kind == FileKind::kZip) {
     if (size > limits.zip_bytes) {
-      r.damage = "bigger than " + std::to_string(limits.zip_bytes >> 20) +
-                 " MiB, not read";
+      r.damage = "bigger than " + size_text(limits.zip_bytes) + ", not read";
     } else if (read_at(fd, 0, size, &bytes, &why)) {
       ZipContext context{limits, 0, &r};
       read_archive(bytes.data(), bytes.size(), path, 1, &context, &r.damage);

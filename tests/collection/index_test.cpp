@@ -209,6 +209,40 @@ TEST_F(IndexTest, StoppedRunLeavesAConsistentIndexThatTheNextContinues) {
   EXPECT_EQ(column("author").size(), 45u);
 }
 
+TEST_F(IndexTest, DamageInsideAZipIsRecordedAndTheRestKept) {
+  write_bytes(
+      root_ + "/mixed.zip",
+      test_support::zip_bytes(
+          {{"BROKEN.ZIP", std::string("PK\x03\x04", 4) + "junk"},
+           {"HUGE.ANS", std::string(5000, 'h')},
+           {"DEEPER.ZIP", test_support::zip_bytes(
+                              {{"LAST.ZIP", test_support::zip_bytes(
+                                                {{"TOO-DEEP.ANS", "x"}})}})},
+           {"GOOD.ANS", "good"}}));
+  IndexOptions options;
+  options.limits.member_bytes = 4096;
+  options.limits.zip_depth = 2;
+  const IndexSummary s = index(options);
+  EXPECT_EQ(s.damaged, 4);  // bad.zip, and three in mixed.zip
+
+  std::unique_ptr<Database> db = open(Database::Mode::kRead);
+  std::vector<std::string> damaged;
+  for (const Problem& p : db->problems())
+    damaged.push_back(p.path.substr(root_.size() + 1) + ": " + p.reason);
+  ASSERT_EQ(damaged.size(), 4u);
+  EXPECT_EQ(damaged[0].rfind("bad.zip: ", 0), 0u);
+  EXPECT_EQ(damaged[1].rfind("mixed.zip/BROKEN.ZIP: ", 0), 0u) << damaged[1];
+  EXPECT_EQ(damaged[2],
+            "mixed.zip/DEEPER.ZIP/LAST.ZIP: zips nested too deep "
+            "to open");
+  EXPECT_EQ(damaged[3], "mixed.zip/HUGE.ANS: unpacks to more than 4096 bytes");
+  const Rows sizes = column("size");
+  EXPECT_NE(
+      std::find(sizes.begin(), sizes.end(),
+                std::pair<std::string, std::string>("mixed.zip/GOOD.ANS", "4")),
+      sizes.end());
+}
+
 TEST_F(IndexTest, LockedIndexIsRefusedWithAClearMessage) {
   std::string messages;
   ASSERT_EQ(packview({"--index", root_}, &messages), 0) << messages;
