@@ -127,9 +127,7 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"search", "QUERY",
-       "print the indexed pieces matching QUERY (author:NAME group:NAME "
-       "title:WORDS year:1996 year:1994-1996 format:ans width:>80 "
-       "height:<=25 WORD)",
+       "print the indexed pieces matching QUERY, and exit",
        [](CommandLine& cl, const std::string& v) {
          cl.search_given = true;
          cl.search = v;
@@ -287,7 +285,14 @@ std::string help_text() {
       "--search QUERY\n" +
       "Views the text-mode art (*.ANS, *.BIN) in DIR, in a zipped "
       "pack, or in the folder\nof FILE with FILE highlighted; "
-      "with no argument, in the current folder.\n\n";
+      "with no argument, in the current folder.\n"
+      "--index keeps an index of every piece under folders of packs (zips in "
+      "zips too)\nby SAUCE fields and NFO/DIZ text, in "
+      "$XDG_CACHE_HOME/packview (else ~/.cache/\npackview); --search finds "
+      "the pieces matching every word of QUERY: author:NAME\ngroup:NAME "
+      "title:WORDS year:1996 year:1994-1996 format:ans width:>80 "
+      "height:<=25\nor a free word (any SAUCE text, the name, the pack's "
+      "NFO/DIZ).\n\n";
   for (const Option& o : options()) {
     std::string left = std::string("  --") + o.name;
     if (o.value != nullptr) left += std::string(" ") + o.value;
