@@ -126,8 +126,7 @@ const std::vector<Option>& options() {
          cl.report = true;
          return true;
        }},
-      {"search", "QUERY",
-       "print the indexed pieces matching QUERY, and exit",
+      {"search", "QUERY", "print the indexed pieces matching QUERY, and exit",
        [](CommandLine& cl, const std::string& v) {
          cl.search_given = true;
          cl.search = v;
