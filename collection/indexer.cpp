@@ -124,9 +124,19 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     return options.stop && options.stop->load(std::memory_order_relaxed);
   };
 
+  // A root inside another (or given twice) is walked once, with it.
+  std::vector<std::string> distinct = roots;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<std::string> outer;
+  for (const std::string& root : distinct)
+    if (std::none_of(outer.begin(), outer.end(),
+                     [&](const std::string& o) { return under(root, o); }))
+      outer.push_back(root);
+
   std::vector<DiskFile> found;
   std::vector<std::string> walked;  // roots whose walk could start
-  for (const std::string& root : roots) {
+  for (const std::string& root : outer) {
     const size_t warnings = summary.warnings.size();
     walk(root, &found, &summary.warnings);
     if (summary.warnings.size() == warnings ||

@@ -131,7 +131,15 @@ TEST_F(IndexTest, HoldsEveryPieceWithItsFields) {
 }
 
 TEST_F(IndexTest, UpdateReadsOnlyWhatChanged) {
-  index();
+  {
+    // Roots inside others, or twice, are read once.
+    std::unique_ptr<Database> db = open();
+    fs::create_directories(root_ + "-2");
+    EXPECT_EQ(
+        update_index(*db, {root_ + "/1996", root_, root_ + "-2", root_}, {})
+            .files_read.size(),
+        5u);
+  }
   EXPECT_EQ(read_by(index()), std::vector<std::string>{});
 
   // A piece added, a zip changed (a new title, a new time), one removed.
