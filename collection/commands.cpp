@@ -62,10 +62,12 @@ int index(const CollectionRequest& request, std::ostream& out,
   }
   OpenStatus status;
   std::string error;
-  std::unique_ptr<Database> db = Database::open(
-      request.database,
-      request.reindex ? Database::Mode::kRebuild : Database::Mode::kWrite,
-      &status, &error);
+  std::unique_ptr<Database> db =
+      Database::open(request.database,
+                     request.reindex ? Database::Mode::kRebuild
+                     : roots.empty() ? Database::Mode::kRead  // a report only
+                                     : Database::Mode::kWrite,
+                     &status, &error);
   if (!db) {
     err << "packview: " << error << '\n';
     return kCollectionFailed;

@@ -81,6 +81,12 @@ TEST_F(CommandsTest, ReportListsTheDamage) {
 TEST_F(CommandsTest, StatusesAndMessages) {
   EXPECT_EQ(search("zii"), kCollectionFailed);
   EXPECT_NE(err_.str().find("no index at"), std::string::npos) << err_.str();
+  // A report asks for an index; it does not make one.
+  CollectionRequest report;
+  report.report = true;
+  EXPECT_EQ(run(report), kCollectionFailed);
+  EXPECT_NE(err_.str().find("no index at"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(scratch_ / "index.sqlite"));
   CollectionRequest missing;
   missing.index = true;
   missing.dirs = {root_ + "/absent"};
