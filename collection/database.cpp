@@ -296,10 +296,9 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
   if (rc != SQLITE_OK) return refuse(rc, sqlite3_errstr(rc));
   sqlite3_extended_result_codes(d->db_, 1);
   sqlite3_busy_timeout(d->db_, 2000);
-  // A search looks rows up all over the file: mapped, they cost no system
-  // call each, and a larger cache keeps the indexes' pages.
-  sqlite3_exec(d->db_, "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-32768",
-               nullptr, nullptr, nullptr);
+  // A search looks rows up all over the file; a cache of 32 MiB, filled
+  // only as pages are read, keeps the indexes' pages between look-ups.
+  sqlite3_exec(d->db_, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
   try {
     sqlite3_stmt* stmt = nullptr;
     rc = sqlite3_prepare_v2(d->db_, "PRAGMA user_version", -1, &stmt, nullptr);
