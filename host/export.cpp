@@ -18,8 +18,8 @@
 #include "art/loaded_art.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "platform/pc.h"
+#include "platform/printable.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
 #include "program/load_entry.h"
@@ -93,14 +93,6 @@ class SingleFileSource : public pc::DosSource {
   std::string name_;
 };
 
-bool has_bin_extension(const std::string& file) {
-  const std::string name = std::filesystem::path(file).filename().string();
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = pc::dos_upper(c);
-  return tail == ".BIN";
-}
-
 }  // namespace
 
 bool load_art_file(const std::string& file, ArtFile* art) {
@@ -115,10 +107,27 @@ bool load_art_file(const std::string& file, ArtFile* art) {
 
   // As much of the file as its loader takes, read as the program would read
   // it: a file longer than that has its record read from its end apart.
-  const art::ArtKind kind =
-      has_bin_extension(file) ? art::ArtKind::kBin : art::ArtKind::kAnsi;
+  // A name of no known kind is read as ANSI. Beyond the name, the bytes
+  // decide where they show the format beyond doubt, except that classic mode
+  // reads *.ANS and *.BIN files its own way.
+  art::ArtKind kind = art::kind_for_name(name).value_or(art::ArtKind::kAnsi);
   const art::DecoderMode mode = art::decoder_mode;
   const int64_t length = std::max<int64_t>(stream->length(), 0);
+  if (mode == art::DecoderMode::kStandard || !art::is_classic_kind(kind)) {
+    std::vector<uint8_t> start(static_cast<size_t>(
+        std::min<int64_t>(length, art::kSauceTailMaxBytes)));
+    const int64_t got_start =
+        start.empty() ? 0 : stream->read_at(0, start.data(), start.size());
+    art::SauceInfo sauce;
+    uint8_t record[art::kSauceRecordBytes];
+    if (length >= art::kSauceRecordBytes &&
+        stream->read_at(length - art::kSauceRecordBytes, record,
+                        sizeof record) == art::kSauceRecordBytes)
+      sauce = art::read_sauce(record, sizeof record);
+    kind = art::kind_for_content(
+        start.data(), static_cast<size_t>(std::max<int64_t>(got_start, 0)),
+        sauce, kind);
+  }
   const size_t wanted = static_cast<size_t>(std::min<int64_t>(
       length, static_cast<int64_t>(art::source_bytes_for(kind, mode))));
   std::vector<uint8_t> bytes(wanted);
@@ -139,14 +148,20 @@ bool load_art_file(const std::string& file, ArtFile* art) {
 
   // Each file is decoded as the first one opened after start-up, into the
   // buffer the program allocates for its decoding mode.
+  // The other formats load alike in both modes, into the larger buffer.
+  const art::DecoderMode layout =
+      art::is_classic_kind(kind) ? mode : art::DecoderMode::kStandard;
   art::AnsiState state;
-  art->cells.assign(art::art_bytes_for(mode), 0);
+  art->cells.assign(art::art_bytes_for(layout), 0);
   const art::LoadedArt loaded = art::load(
       art_source, kind, mode, state, {art->cells.data(), art->cells.size()});
   art->width = loaded.width;
   art->rows = program::viewer_rows(loaded.last_row, loaded.width,
-                                   art->cells.size(), mode);
-  art->ice = mode == art::DecoderMode::kStandard && loaded.ice;
+                                   art->cells.size(), layout);
+  art->ice = layout == art::DecoderMode::kStandard && loaded.ice;
+  art->palette = loaded.palette;
+  art->unreadable = loaded.unreadable;
+  art->notice = loaded.notice;
   return true;
 }
 
@@ -154,7 +169,12 @@ int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings) {
   ArtFile art;
   if (!load_art_file(file, &art)) {
-    std::cerr << "packview: cannot read " << file << '\n';
+    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
+    return 1;
+  }
+  if (art.unreadable) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
+              << art.notice << '\n';
     return 1;
   }
   std::string why_not;
@@ -178,9 +198,9 @@ int export_png(const std::string& file, const std::string& out_png,
   // The art is drawn in screens of 25 rows by 80 columns at scan 0, with
   // blinking cells in their shown phase, or with bright backgrounds for iCE
   // colours. The colours given to the renderer are the colour numbers
-  // themselves, so that its pixels come out as indices into the standard
-  // palette the opener loads, and the picture is written as a 16-colour PNG:
-  // a tenth of the bytes to compress, and as many pixels.
+  // themselves, so that its pixels come out as indices into the piece's own
+  // palette or the standard one the opener loads, and the picture is written as
+  // a 16-colour PNG: a tenth of the bytes to compress, and as many pixels.
   pc::Frame frame;
   std::array<uint8_t, 256> index_of_blue{};
   std::array<uint8_t, 16 * 3> colour_map{};
@@ -190,7 +210,8 @@ int export_png(const std::string& file, const std::string& out_png,
         static_cast<uint8_t>(i);
     for (int c = 0; c < 3; ++c) {
       colour_map[3 * i + c] = pc::render::dac_to_8bit(
-          static_cast<uint8_t>(palette::npal[3 * i + c]));
+          art.palette ? (*art.palette)[i][c]
+                      : static_cast<uint8_t>(palette::npal[3 * i + c]));
     }
   }
   frame.cursor_visible = false;
