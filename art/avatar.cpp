@@ -3,7 +3,12 @@
 // the attribute, ^B turns blinking on, ^C to ^F move the cursor up, down,
 // left and right, ^G clears to the end of the line, ^H moves to a row and
 // column counted from 1.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include "art/private/cell_grid.h"
+#include "art/private/cell_runs.h"
 #include "art/private/format_loaders.h"
 
 namespace art {
@@ -14,6 +19,14 @@ constexpr uint8_t kRepeat = 0x19;
 constexpr uint8_t kCommand = 0x16;
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kClearedAttribute = 0x03;
+
+// Every byte below 0x20 may be a command.
+constexpr std::array<bool, 256> kCommandBytes = [] {
+  std::array<bool, 256> stops{};
+  for (int b = 0; b < 0x20; ++b) stops[b] = true;
+  return stops;
+}();
+static_assert(stops_only_controls(kCommandBytes));
 
 class AvatarScreen {
  public:
@@ -26,6 +39,43 @@ class AvatarScreen {
     }
     grid_.put(row_, col_, ch, attr_);
     ++col_;
+  }
+  // The characters from `p` on up to the first below 0x20 (where every
+  // command is); returns where they end.
+  const uint8_t* draw_run(const uint8_t* p, const uint8_t* end) {
+    while (p < end && *p >= 0x20 && !below_grid()) {
+      if (col_ >= width_) {
+        col_ = 0;
+        ++row_;
+        if (below_grid()) break;
+      }
+      const uint8_t* const row_end =
+          p + std::min<ptrdiff_t>(end - p, width_ - col_);
+      const uint8_t* const stop =
+          copy_plain_run(p, row_end, kCommandBytes,
+                         grid_.span(row_, col_, width_ - col_), attr_);
+      col_ += static_cast<int>(stop - p);
+      p = stop;
+    }
+    return p;
+  }
+  // `count` times `ch`.
+  void repeat(uint8_t ch, int count) {
+    while (count > 0 && !below_grid()) {
+      if (col_ >= width_) {
+        col_ = 0;
+        ++row_;
+      }
+      const int take = std::min(count, width_ - col_);
+      if (uint8_t* cells = grid_.span(row_, col_, take)) {
+        for (int i = 0; i < take; ++i) {
+          cells[2 * i] = ch;
+          cells[2 * i + 1] = attr_;
+        }
+      }
+      col_ += take;
+      count -= take;
+    }
   }
   void line_feed() {
     col_ = 0;
@@ -71,13 +121,17 @@ void load_avatar(const uint8_t* bytes, size_t length, ArtBuffer buffer,
   const uint8_t* const end = bytes + length;
   bool whole = true;
   while (p < end && *p != kEndOfFile && !screen.below_grid()) {
+    if (*p >= 0x20) {
+      p = screen.draw_run(p, end);
+      continue;
+    }
     const uint8_t ch = *p++;
     if (ch == kRepeat) {
       if (end - p < 2) {
         whole = false;
         break;
       }
-      for (int i = 0; i < p[1] && !screen.below_grid(); ++i) screen.draw(p[0]);
+      screen.repeat(p[0], p[1]);
       p += 2;
     } else if (ch == kCommand) {
       if (p == end) {

@@ -192,6 +192,14 @@ const FormatCase kFormatCases[] = {
    {{0, 0, 'c', 0x4e}, {0, 1, 'd', 0x4e}, {1, 2, 'x', 0x4e},
     {1, 3, '@', 0x4e}, {1, 7, '!', 0xc9}}},
 
+  // The same without ANSI, with a tab, a line that wraps and an end.
+  {"PcboardWithoutAnsi", ArtKind::kPcboard,
+   "@X1Fab@CLS@@X4Ecd\r\n\tx@Xzz@xc9!\r\n" + std::string(81, 'w') +
+       "\x1a@X07after",
+   80, 4, false,
+   {{0, 0, 'c', 0x4e}, {0, 1, 'd', 0x4e}, {0, 2, 0, 0}, {1, 8, 'x', 0x4e},
+    {1, 9, '@', 0x4e}, {1, 13, '!', 0xc9}, {2, 79, 'w', 0xc9},
+    {3, 0, 'w', 0xc9}, {3, 1, 0, 0}}},
   // Colour, a repeat, a move to row 3, column 5, blink, up, and clear to
   // the end of a line.
   {"Avatar", ArtKind::kAvatar,
