@@ -451,3 +451,80 @@ TEST(ExportStandard, IceColoursGiveBrightBackgrounds) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string xbin_file(uint8_t flags, const std::string& rest) {
+  return std::string("XBIN\x1a\x02\x00\x01\x00\x10", 10) +
+         static_cast<char>(flags) + rest;
+}
+
+// A file that its format cannot read fails in any mode, with a message that
+// names the file (control bytes escaped) and says why; nothing is written.
+TEST(ExportFormats, UnreadableFilesFailWithTheirReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } const cases[] = {
+      {"AK-TORCH.xb", "XBIN", "XBIN header"},
+      {"CUT.XB", xbin_file(0x01, "\x3f\x3f"), "palette"},
+      {"NOCELLS.XB", xbin_file(0x00, ""), "first cell"},
+      {"SHORT.ADF", std::string(100, '\x01'), "ADF"},
+      {"BOUNDS.IDF",
+       std::string("\x04"
+                   "1.4\x05\0\0\0\x01\0\0\0",
+                   12),
+       "bounds"},
+      {"NOT.TND", "plain words", "TUNDRA24"},
+      {"EMPTY.NFO", "", "empty"},
+      {"CTRL\x01.XB", "XBIN", "XBIN header"},
+  };
+  TempDir dir;
+  const std::string out = (dir / "out.png").string();
+  for (art::DecoderMode mode :
+       {art::DecoderMode::kClassic, art::DecoderMode::kStandard}) {
+    const DecoderModeScope scope(mode);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      write_bytes(dir / c.name, c.bytes);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(host::export_png((dir / c.name).string(), out, {}), 1);
+      const std::string message = testing::internal::GetCapturedStderr();
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+      EXPECT_EQ(message.find('\x01'), std::string::npos) << message;
+      const std::string base = std::string(c.name).substr(0, 4);
+      EXPECT_NE(message.find(base), std::string::npos) << message;
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
+}
+
+// The piece's own palette colours the picture: colour 1 is made red here,
+// and a full block in colour 1 on colour 0 (made green) shows them.
+TEST(ExportFormats, ThePiecesPaletteColoursThePicture) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  std::string palette(48, '\0');
+  palette[3] = 63;  // colour 1: red
+  palette[1] = 63;  // colour 0: green
+  const std::string cells = "\xdb\x01 \x00";
+  TempDir dir;
+  for (art::DecoderMode mode :
+       {art::DecoderMode::kClassic, art::DecoderMode::kStandard}) {
+    const DecoderModeScope scope(mode);
+    for (const char* name : {"P.XB", "P.ANS"}) {
+      SCOPED_TRACE(name);
+      // Named as ANSI, the XBIN header still decides in standard mode.
+      if (std::string(name) == "P.ANS" && mode == art::DecoderMode::kClassic)
+        continue;
+      write_bytes(dir / name, xbin_file(0x01, palette + cells));
+      const pc::render::Image image = export_image(
+          (dir / name).string(), (dir / "out.png").string(), false);
+      ASSERT_EQ(image.width, 640);
+      EXPECT_EQ(image.pixels[5 * 640 + 3], 0xFFFF0000u);      // the block
+      EXPECT_EQ(image.pixels[5 * 640 + 8 + 3], 0xFF00FF00u);  // the blank
+    }
+  }
+}
+
+}  // namespace
