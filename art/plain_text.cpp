@@ -1,6 +1,8 @@
 // Plain text in code page 437: light grey on black, tab stops every 8
 // columns, lines longer than the width wrapped onto the next row. Every
 // byte but CR, LF, tab and the end-of-file mark 0x1A is a character.
+#include <algorithm>
+
 #include "art/private/cell_grid.h"
 #include "art/private/format_loaders.h"
 
@@ -25,6 +27,7 @@ void load_plain_text(const uint8_t* bytes, size_t length, ArtBuffer buffer,
   for (size_t i = 0; i < length && row < grid.rows(); ++i) {
     const uint8_t ch = bytes[i];
     if (ch == '\n') {
+      if (row + 1 >= grid.rows()) break;
       ++row;
       col = 0;
     } else if (ch == '\r') {
@@ -35,6 +38,7 @@ void load_plain_text(const uint8_t* bytes, size_t length, ArtBuffer buffer,
       col = std::min((col / kTabStop + 1) * kTabStop, width);
     } else {
       if (col >= width) {  // a line full to its end goes on below
+        if (row + 1 >= grid.rows()) break;
         ++row;
         col = 0;
       }
@@ -42,7 +46,8 @@ void load_plain_text(const uint8_t* bytes, size_t length, ArtBuffer buffer,
     }
   }
   art.width = static_cast<int16_t>(grid.width());
-  art.last_row = static_cast<int16_t>(grid.rows_written());
+  // Like ANSI art, as many rows as the text has lines, blank ones too.
+  art.last_row = static_cast<int16_t>(std::max(grid.rows_written(), row));
 }
 
 }  // namespace art

@@ -414,3 +414,38 @@ TEST(Formats, KindForContent) {
 
 }  // namespace
 }  // namespace art
+
+namespace art {
+namespace {
+
+// What a record says of the font and its shape, for the formats that carry
+// no font of their own.
+TEST(Formats, RecordNamesTheFontAndItsShape) {
+  struct Case {
+    uint8_t data_type;
+    uint8_t flags;
+    std::string font;
+    std::string_view name;
+    int spacing;
+    bool legacy;
+  } const cases[] = {
+      {1, 0x02 | 0x08, "IBM VGA", "IBM VGA", 8, true},
+      {5, 0x04 | 0x10, std::string("Amiga Topaz 1+") + std::string(8, ' '),
+       "Amiga Topaz 1+", 9, false},
+      {1, 0x06 | 0x18, "IBM EGA43", "IBM EGA43", 0, false},
+      {6, 0x0A, "IBM VGA", "", 0, false},  // an XBin record has no such
+  };
+  for (const Case& c : cases) {
+    std::string r = record(c.data_type, 0, 80);
+    r[105] = static_cast<char>(c.flags);
+    r.replace(106, c.font.size(), c.font);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(r.data());
+    const SauceInfo info = read_sauce(bytes, r.size());
+    EXPECT_EQ(sauce_font_name(info), c.name) << c.font;
+    EXPECT_EQ(sauce_letter_spacing(info), c.spacing) << c.font;
+    EXPECT_EQ(sauce_legacy_aspect(info), c.legacy) << c.font;
+  }
+}
+
+}  // namespace
+}  // namespace art

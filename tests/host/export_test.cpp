@@ -135,7 +135,8 @@ TEST(Export, PictureHeightFollowsTheRowsReached) {
       {"row399.ans", std::string(399, '\n') + "x", 399},
       {"past_the_end.ans", std::string(600, '\n'), 399},
       {"short.bin", "AB", 25},
-      {"other.txt", std::string(40, '\n'), 40},  // not .BIN: read as ANSI
+      {"other.dat", std::string(40, '\n'), 40},  // no kind's name: ANSI
+      {"lines.txt", std::string(40, '\n'), 40},  // plain text
       {"case.Bin", std::string(40, '\n'), 25},   // .BIN in any case
   };
   TempDir dir;
