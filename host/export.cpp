@@ -93,6 +93,42 @@ class SingleFileSource : public pc::DosSource {
   std::string name_;
 };
 
+// The cells drawn with the piece's own font, one colour number a pixel:
+// cells of `cell_width` dots (a ninth dot repeats the eighth for the line
+// drawing characters 0xC0-0xDF, as VGA text mode does) and of the font's
+// height. With 512 characters, attribute bit 3 picks the second 256 and the
+// foreground has 8 colours. Blinking cells are drawn in their shown phase.
+void draw_with_font(const ArtFile& art, const art::ArtFont& font,
+                    int shown_rows, int cell_width, uint8_t* indices) {
+  const int width = art.width * cell_width;
+  const size_t stride = 2 * static_cast<size_t>(art.width);
+  for (int row = 0; row < shown_rows; ++row) {
+    for (int col = 0; col < art.width; ++col) {
+      const uint8_t* cell = art.cells.data() + row * stride + 2 * col;
+      const uint8_t attr = cell[1];
+      int glyph = cell[0];
+      uint8_t fore = attr & 0x0F;
+      if (font.count == 512) {
+        glyph |= (attr & 0x08) << 5;
+        fore &= 0x07;
+      }
+      const uint8_t back = art.ice ? attr >> 4 : (attr >> 4) & 0x07;
+      const bool line_graphics = cell[0] >= 0xC0 && cell[0] <= 0xDF;
+      for (int line = 0; line < font.height; ++line) {
+        const uint8_t bits =
+            font.bits[static_cast<size_t>(glyph) * font.height + line];
+        uint8_t* to = indices +
+                      (static_cast<size_t>(row) * font.height + line) * width +
+                      static_cast<size_t>(col) * cell_width;
+        for (int x = 0; x < cell_width; ++x) {
+          const int dot = x < 8 ? x : (line_graphics ? 7 : -1);
+          to[x] = dot >= 0 && (bits & (0x80 >> dot)) != 0 ? fore : back;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool load_art_file(const std::string& file, ArtFile* art) {
@@ -160,6 +196,7 @@ bool load_art_file(const std::string& file, ArtFile* art) {
                                    art->cells.size(), layout);
   art->ice = layout == art::DecoderMode::kStandard && loaded.ice;
   art->palette = loaded.palette;
+  art->font = loaded.font;
   art->unreadable = loaded.unreadable;
   art->notice = loaded.notice;
   return true;
@@ -193,7 +230,8 @@ int export_png(const std::string& file, const std::string& out_png,
   const int screen_width = renderer->width();
   const int cell_width = screen_width / pc::kScreenColumns;
   const int width = columns * cell_width;
-  const int height = shown_rows * pc::kCellLines;
+  const int cell_lines = art.font ? art.font->height : pc::kCellLines;
+  const int height = shown_rows * cell_lines;
 
   // The art is drawn in screens of 25 rows by 80 columns at scan 0, with
   // blinking cells in their shown phase, or with bright backgrounds for iCE
@@ -220,7 +258,9 @@ int export_png(const std::string& file, const std::string& out_png,
   std::vector<uint32_t> screen(static_cast<size_t>(screen_width) *
                                pc::kScanLines);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
-  for (int first = 0; first < shown_rows; first += kStripRows) {
+  if (art.font)
+    draw_with_font(art, *art.font, shown_rows, cell_width, indices.data());
+  for (int first = 0; !art.font && first < shown_rows; first += kStripRows) {
     const int take = std::min(kStripRows, shown_rows - first);
     for (int left = 0; left < columns; left += pc::kScreenColumns) {
       const int across = std::min(pc::kScreenColumns, columns - left);

@@ -529,3 +529,53 @@ TEST(ExportFormats, ThePiecesPaletteColoursThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The piece's own font draws the picture, pixel by pixel: cells as high as
+// its glyphs, a ninth dot that repeats the eighth for line drawing only,
+// and with 512 characters attribute bit 3 choosing the second half.
+TEST(ExportFormats, ThePiecesFontDrawsThePicture) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  constexpr int kLines = 8;
+  std::string palette(48, '\0');
+  palette[3] = 63;  // colour 1: red
+  palette[1] = 63;  // colour 0: green
+  // Glyph 'a': dots 0 and 7 on its first line; glyph 0xC4: dot 7 on its
+  // first line; glyph 256 + 'a': its second line full.
+  std::string font(512 * kLines, '\0');
+  font['a' * kLines] = '\x81';
+  font[0xC4 * kLines] = '\x01';
+  font[(256 + 'a') * kLines + 1] = '\xff';
+  const std::string cells = std::string(
+      "a\x01\xc4\x01"
+      "a\x09",
+      6);
+  const std::string file =
+      std::string("XBIN\x1a\x03\x00\x01\x00", 9) + static_cast<char>(kLines) +
+      static_cast<char>(0x01 | 0x02 | 0x10) + palette + font + cells;
+  const uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
+  TempDir dir;
+  write_bytes(dir / "FONT.XB", file);
+  for (bool nine_dot : {false, true}) {
+    SCOPED_TRACE(nine_dot ? "9 dots" : "8 dots");
+    const int cell = nine_dot ? 9 : 8;
+    const pc::render::Image image = export_image(
+        (dir / "FONT.XB").string(), (dir / "out.png").string(), nine_dot);
+    ASSERT_EQ(image.width, 80 * cell);
+    ASSERT_EQ(image.height, 25 * kLines);
+    auto at = [&](int x, int y) { return image.pixels[y * image.width + x]; };
+    const uint32_t first_line[] = {kRed,   kGreen, kGreen, kGreen, kGreen,
+                                   kGreen, kGreen, kRed,   kGreen};
+    for (int x = 0; x < cell; ++x) {
+      EXPECT_EQ(at(x, 0), first_line[x]) << "a, dot " << x;
+      EXPECT_EQ(at(x, 1), kGreen) << "a, line 1, dot " << x;
+      EXPECT_EQ(at(cell + x, 0), x >= 7 ? kRed : kGreen) << "0xC4, dot " << x;
+      EXPECT_EQ(at(2 * cell + x, 0), kGreen) << "second half, dot " << x;
+      EXPECT_EQ(at(2 * cell + x, 1), x < 8 ? kRed : kGreen)
+          << "second half, line 1, dot " << x;
+    }
+  }
+}
+
+}  // namespace
