@@ -129,6 +129,60 @@ void draw_with_font(const ArtFile& art, const art::ArtFont& font,
   }
 }
 
+// The colour numbers of every dot of rows 0 to shown_rows - 1 of `art`:
+// drawn with the piece's font where it has one, else by the renderer in
+// screens of 25 rows by 80 columns at scan 0, with blinking cells in their
+// shown phase, or with bright backgrounds for iCE colours. The colours given
+// to the renderer are the colour numbers themselves, so that its pixels
+// come out as indices, and the picture can be written as a 16-colour PNG: a
+// tenth of the bytes to compress, and as many pixels.
+void draw_indices(const ArtFile& art, pc::render::Renderer& renderer,
+                  int shown_rows, uint8_t* indices) {
+  const int columns = art.width;
+  const int screen_width = renderer.width();
+  const int cell_width = screen_width / pc::kScreenColumns;
+  const int width = columns * cell_width;
+  if (art.font) {
+    draw_with_font(art, *art.font, shown_rows, cell_width, indices);
+    return;
+  }
+  pc::Frame frame;
+  std::array<uint8_t, 256> index_of_blue{};
+  for (int i = 0; i < 16; ++i) {
+    frame.colours[i] = {0, 0, static_cast<uint8_t>(i)};
+    index_of_blue[pc::render::dac_to_8bit(static_cast<uint8_t>(i))] =
+        static_cast<uint8_t>(i);
+  }
+  frame.cursor_visible = false;
+  frame.blink_enabled = !art.ice;
+  const size_t stride = 2 * static_cast<size_t>(columns);
+  std::vector<uint32_t> screen(static_cast<size_t>(screen_width) *
+                               pc::kScanLines);
+  for (int first = 0; first < shown_rows; first += kStripRows) {
+    const int take = std::min(kStripRows, shown_rows - first);
+    for (int left = 0; left < columns; left += pc::kScreenColumns) {
+      const int across = std::min(pc::kScreenColumns, columns - left);
+      frame.cells.fill(0);
+      for (int row = 0; row < take; ++row) {
+        std::memcpy(frame.cells.data() + row * pc::kRowBytes,
+                    art.cells.data() + (first + row) * stride + 2 * left,
+                    2 * static_cast<size_t>(across));
+      }
+      renderer.render(frame, screen.data(), screen_width);
+      const int dots = across * cell_width;
+      for (int line = 0; line < take * pc::kCellLines; ++line) {
+        const uint32_t* from =
+            screen.data() + static_cast<size_t>(line) * screen_width;
+        uint8_t* to =
+            indices +
+            (static_cast<size_t>(first) * pc::kCellLines + line) * width +
+            left * cell_width;
+        for (int x = 0; x < dots; ++x) to[x] = index_of_blue[from[x] & 0xFF];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool load_art_file(const std::string& file, ArtFile* art) {
@@ -197,6 +251,7 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   art->ice = layout == art::DecoderMode::kStandard && loaded.ice;
   art->palette = loaded.palette;
   art->font = loaded.font;
+  art->true_colours = loaded.true_colours;
   art->unreadable = loaded.unreadable;
   art->notice = loaded.notice;
   return true;
@@ -233,55 +288,51 @@ int export_png(const std::string& file, const std::string& out_png,
   const int cell_lines = art.font ? art.font->height : pc::kCellLines;
   const int height = shown_rows * cell_lines;
 
-  // The art is drawn in screens of 25 rows by 80 columns at scan 0, with
-  // blinking cells in their shown phase, or with bright backgrounds for iCE
-  // colours. The colours given to the renderer are the colour numbers
-  // themselves, so that its pixels come out as indices into the piece's own
-  // palette or the standard one the opener loads, and the picture is written as
-  // a 16-colour PNG: a tenth of the bytes to compress, and as many pixels.
-  pc::Frame frame;
-  std::array<uint8_t, 256> index_of_blue{};
+  // Colour numbers as PNG colours: the piece's own palette or the standard
+  // one the opener loads.
   std::array<uint8_t, 16 * 3> colour_map{};
   for (int i = 0; i < 16; ++i) {
-    frame.colours[i] = {0, 0, static_cast<uint8_t>(i)};
-    index_of_blue[pc::render::dac_to_8bit(static_cast<uint8_t>(i))] =
-        static_cast<uint8_t>(i);
     for (int c = 0; c < 3; ++c) {
       colour_map[3 * i + c] = pc::render::dac_to_8bit(
           art.palette ? (*art.palette)[i][c]
                       : static_cast<uint8_t>(palette::npal[3 * i + c]));
     }
   }
-  frame.cursor_visible = false;
-  frame.blink_enabled = !art.ice;
-  const size_t stride = 2 * static_cast<size_t>(columns);
-  std::vector<uint32_t> screen(static_cast<size_t>(screen_width) *
-                               pc::kScanLines);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
-  if (art.font)
-    draw_with_font(art, *art.font, shown_rows, cell_width, indices.data());
-  for (int first = 0; !art.font && first < shown_rows; first += kStripRows) {
-    const int take = std::min(kStripRows, shown_rows - first);
-    for (int left = 0; left < columns; left += pc::kScreenColumns) {
-      const int across = std::min(pc::kScreenColumns, columns - left);
-      frame.cells.fill(0);
-      for (int row = 0; row < take; ++row) {
-        std::memcpy(frame.cells.data() + row * pc::kRowBytes,
-                    art.cells.data() + (first + row) * stride + 2 * left,
-                    2 * static_cast<size_t>(across));
-      }
-      renderer->render(frame, screen.data(), screen_width);
-      const int dots = across * cell_width;
-      for (int line = 0; line < take * pc::kCellLines; ++line) {
-        const uint32_t* from =
-            screen.data() + static_cast<size_t>(line) * screen_width;
-        uint8_t* to =
-            indices.data() +
-            (static_cast<size_t>(first) * pc::kCellLines + line) * width +
-            left * cell_width;
-        for (int x = 0; x < dots; ++x) to[x] = index_of_blue[from[x] & 0xFF];
+  draw_indices(art, *renderer, shown_rows, indices.data());
+  if (!art.true_colours.empty()) {
+    // Colours beyond the text colours go into an RGB picture. The cells
+    // drawn once more in white on black tell, for every dot, whether it
+    // shows the cell's foreground or its background.
+    ArtFile mask = art;
+    for (size_t i = 1; i < mask.cells.size(); i += 2) mask.cells[i] = 0x0F;
+    mask.ice = true;
+    std::vector<uint8_t> fore_dots(indices.size());
+    draw_indices(mask, *renderer, shown_rows, fore_dots.data());
+    std::vector<uint32_t> pixels(indices.size());
+    for (int y = 0; y < height; ++y) {
+      const size_t row_cells = static_cast<size_t>(y / cell_lines) * columns;
+      for (int x = 0; x < width; ++x) {
+        const size_t at = static_cast<size_t>(y) * width + x;
+        const size_t cell = row_cells + static_cast<size_t>(x / cell_width);
+        const std::vector<uint32_t>& plane = fore_dots[at] == 0x0F
+                                                 ? art.true_colours.fore
+                                                 : art.true_colours.back;
+        uint32_t rgb =
+            cell < plane.size() ? plane[cell] : art::TrueColours::kTextColour;
+        if (rgb == art::TrueColours::kTextColour) {
+          const uint8_t* c = colour_map.data() + 3 * indices[at];
+          rgb = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+        }
+        pixels[at] = 0xFF000000 | rgb;
       }
     }
+    if (!pc::render::write_png(out_png, pixels.data(), width, height, width,
+                               &why_not, file)) {
+      std::cerr << "packview: " << why_not << '\n';
+      return 1;
+    }
+    return 0;
   }
   if (!pc::render::write_indexed_png(out_png, indices.data(), width, height,
                                      colour_map, &why_not, file)) {

@@ -19,7 +19,8 @@ namespace host {
 // (by its extension, in any case) gives its first 25 rows in classic mode,
 // all of them in standard mode; the other formats (art::kind_for_name, then
 // art::kind_for_content) load alike in both modes, in the piece's own
-// palette and font where it has them. The picture is as wide as the art: 80
+// palette and font where it has them, and in its true colours (an RGB
+// picture) where it has those. The picture is as wide as the art: 80
 // cells, or in standard mode the width a SAUCE record gives, and art asking for
 // iCE colours gets bright backgrounds instead of blinking. 0, or 1 with a
 // message on stderr when the file cannot be read, no font is found or the
@@ -36,6 +37,7 @@ struct ArtFile {
   bool ice = false;            // attribute bit 7 a bright background
   std::optional<art::ArtPalette> palette;  // the piece's own colours
   std::optional<art::ArtFont> font;        // the piece's own characters
+  art::TrueColours true_colours;           // its colours beyond the 16
   bool unreadable = false;  // the file could not be read as its format
   std::string notice;       // why, or what was left out
 };

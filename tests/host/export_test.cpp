@@ -579,3 +579,28 @@ TEST(ExportFormats, ThePiecesFontDrawsThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// TundraDraw's own colours reach the picture: a full block shows its
+// foreground, a blank its background, a cell never drawn the text colours.
+TEST(ExportFormats, TrueColoursReachThePicture) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  auto big = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const std::string file = "\x18TUNDRA24\x06\xdb" + big(0x123456) +
+                           big(0xFEDCBA) + "\x06 " + big(0x010203) +
+                           big(0xA0B0C0);
+  TempDir dir;
+  write_bytes(dir / "TRUE.TND", file);
+  const pc::render::Image image = export_image(
+      (dir / "TRUE.TND").string(), (dir / "out.png").string(), false);
+  ASSERT_EQ(image.width, 640);
+  EXPECT_EQ(image.pixels[5 * 640 + 3], 0xFF123456u);
+  EXPECT_EQ(image.pixels[5 * 640 + 8 + 3], 0xFFA0B0C0u);
+  EXPECT_EQ(image.pixels[5 * 640 + 16 + 3], standard_colour(0));
+}
+
+}  // namespace
