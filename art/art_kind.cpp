@@ -83,7 +83,8 @@ ArtKind kind_for_content(const uint8_t* bytes, size_t length,
                   4))
     return ArtKind::kIdf;
   if (starts_with(bytes, length, "\x18TUNDRA24", 9)) return ArtKind::kTundra;
-  if (is_adf(bytes, length)) return ArtKind::kAdf;
+  // Raw cells can begin like anything, an ArtWorx header too.
+  if (by_name != ArtKind::kBin && is_adf(bytes, length)) return ArtKind::kAdf;
   if (!sauce.present) return by_name;
   if (sauce.data_type == kSauceBinaryText) return ArtKind::kBin;
   if (sauce.data_type == kSauceXbin) return ArtKind::kXbin;

@@ -38,7 +38,8 @@ enum class ArtKind : uint8_t {
 std::optional<ArtKind> kind_for_name(std::string_view name);
 // The kind that a file's own bytes show where they leave no doubt, else
 // `by_name`: an XBIN, IDF or TundraDraw header, an ADF version byte with a
-// palette of 6-bit values and room for its font, or a SAUCE record whose data
+// palette of 6-bit values and room for its font (not in a file named as BIN,
+// whose raw cells may begin so), or a SAUCE record whose data
 // type (BinaryText, XBin) or character file type (PCBoard, Avatar,
 // TundraDraw) names the format; a character record of ASCII or ANSI text
 // makes a file named as a binary format text. `bytes` is the start of the
