@@ -16,16 +16,17 @@
 #include "palette/palette.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/output_file.h"
 #include "platform/pc.h"
 #include "platform/posix_file.h"
-#include "platform/render/png_image.h"
+#include "platform/printable.h"
+#include "platform/render/box_filter.h"
+#include "platform/render/png_stream.h"
 #include "platform/render/renderer.h"
 #include "program/load_entry.h"
 
 namespace host {
 namespace {
-
-constexpr int kStripRows = pc::kScreenRows;  // text rows in one rendered screen
 
 // The one file being exported, as the only file of its folder. Any ordinary
 // file can be exported, a dot file included, which a listing of the whole
@@ -73,17 +74,22 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   if (source.list().empty()) return false;
   const std::unique_ptr<pc::DosStream> stream = source.open(name);
   if (!stream) return false;
+  load_art_stream(name, *stream, art);
+  return true;
+}
 
+void load_art_stream(const std::string& name, pc::DosStream& stream,
+                     ArtFile* art) {
   // As much of the file as its loader takes, read as the program would read
   // it: a file longer than that has its record read from its end apart.
   const art::ArtKind kind =
-      has_bin_extension(file) ? art::ArtKind::kBin : art::ArtKind::kAnsi;
+      has_bin_extension(name) ? art::ArtKind::kBin : art::ArtKind::kAnsi;
   const art::DecoderMode mode = art::decoder_mode;
-  const int64_t length = std::max<int64_t>(stream->length(), 0);
+  const int64_t length = std::max<int64_t>(stream.length(), 0);
   const size_t wanted = static_cast<size_t>(std::min<int64_t>(
       length, static_cast<int64_t>(art::source_bytes_for(kind, mode))));
   std::vector<uint8_t> bytes(wanted);
-  const int64_t got = wanted > 0 ? stream->read_at(0, bytes.data(), wanted) : 0;
+  const int64_t got = wanted > 0 ? stream.read_at(0, bytes.data(), wanted) : 0;
   art::ArtSource art_source{bytes.data(),
                             static_cast<size_t>(std::max<int64_t>(got, 0)),
                             std::nullopt};
@@ -92,8 +98,8 @@ bool load_art_file(const std::string& file, ArtFile* art) {
       static_cast<int64_t>(wanted) < length) {
     uint8_t record[art::kSauceRecordBytes];
     art_source.far_record =
-        stream->read_at(length - art::kSauceRecordBytes, record,
-                        sizeof record) == art::kSauceRecordBytes
+        stream.read_at(length - art::kSauceRecordBytes, record,
+                       sizeof record) == art::kSauceRecordBytes
             ? art::read_sauce(record, sizeof record)
             : art::SauceInfo{};
   }
@@ -108,83 +114,93 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   art->rows = program::viewer_rows(loaded.last_row, loaded.width,
                                    art->cells.size(), mode);
   art->ice = mode == art::DecoderMode::kStandard && loaded.ice;
-  return true;
+}
+
+bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
+                       const std::string& out_png,
+                       const PictureOptions& options, std::string* why_not) {
+  // The viewer brings rows 0 to h - 2 of its h rows on screen; the last
+  // stays below its window.
+  const int shown_rows = art.rows - 1;
+  const int columns = art.width;
+  const int cell_width = renderer.nine_dot() ? 9 : 8;
+  const int width = columns * cell_width;
+  const int height = shown_rows * pc::kCellLines;
+
+  // The colour numbers index the standard palette the opener loads.
+  std::array<uint8_t, 16 * 3> colour_map{};
+  for (int i = 0; i < 16 * 3; ++i) {
+    colour_map[i] =
+        pc::render::dac_to_8bit(static_cast<uint8_t>(palette::npal[i]));
+  }
+
+  // The art is drawn a text row at a time, as the viewer shows it at scan
+  // 0: blinking cells in their shown phase, or bright backgrounds for iCE
+  // colours. Rows go to the compressor as they are drawn, so a tall piece
+  // never has its whole picture in memory.
+  std::unique_ptr<pc::render::PngStream> png;
+  std::unique_ptr<pc::render::BoxFilter> thumbnail;
+  if (options.thumbnail_width > 0) {
+    const int across = std::min(options.thumbnail_width, width);
+    png = pc::render::PngStream::rgb(
+        across, pc::render::BoxFilter::scaled_height(width, height, across));
+    thumbnail = std::make_unique<pc::render::BoxFilter>(width, height, across,
+                                                        colour_map, png.get());
+  } else {
+    png = pc::render::PngStream::palette16(width, height, colour_map);
+  }
+  const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
+  std::vector<uint8_t> lines(line_bytes * pc::kCellLines);
+  const size_t stride = 2 * static_cast<size_t>(columns);
+  for (int row = 0; row < shown_rows; ++row) {
+    renderer.render_row_nibbles(art.cells.data() + row * stride, columns,
+                                art.ice, lines.data(), line_bytes);
+    for (int line = 0; line < pc::kCellLines; ++line) {
+      const uint8_t* pixels = lines.data() + line * line_bytes;
+      if (thumbnail) {
+        thumbnail->add_line(pixels);
+      } else {
+        png->add_row(pixels);
+      }
+    }
+  }
+  const std::string bytes = png->finish();
+  if (bytes.empty()) {
+    *why_not = "cannot write " + pc::printable(out_png) +
+               ": the picture cannot be compressed";
+    return false;
+  }
+  pc::OutputOptions output;
+  output.source = options.source;
+  return pc::write_output_file(out_png, bytes, output, why_not);
 }
 
 int export_png(const std::string& file, const std::string& out_png,
-               const pc::BackendSettings& settings) {
+               const pc::BackendSettings& settings, int thumbnail_width) {
   ArtFile art;
   if (!load_art_file(file, &art)) {
     std::cerr << "packview: cannot read " << file << '\n';
     return 1;
   }
+  // Only the characters the picture shows are rasterised: for one small
+  // piece that is most of the work.
+  pc::render::CharacterSet wanted;
+  const size_t shown_bytes = std::min(
+      art.cells.size(), static_cast<size_t>(std::max(art.rows - 1, 0)) * 2 *
+                            static_cast<size_t>(art.width));
+  for (size_t i = 0; i < shown_bytes; i += 2) wanted.set(art.cells[i]);
   std::string why_not;
   const std::unique_ptr<pc::render::Renderer> renderer =
       pc::render::Renderer::create(pc::render::render_settings(settings),
-                                   &why_not);
+                                   &why_not, &wanted);
   if (!renderer) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }
-
-  // The viewer brings rows 0 to h - 2 of its h rows on screen; the last
-  // stays below its window.
-  const int shown_rows = art.rows - 1;
-  const int columns = art.width;
-  const int screen_width = renderer->width();
-  const int cell_width = screen_width / pc::kScreenColumns;
-  const int width = columns * cell_width;
-  const int height = shown_rows * pc::kCellLines;
-
-  // The art is drawn in screens of 25 rows by 80 columns at scan 0, with
-  // blinking cells in their shown phase, or with bright backgrounds for iCE
-  // colours. The colours given to the renderer are the colour numbers
-  // themselves, so that its pixels come out as indices into the standard
-  // palette the opener loads, and the picture is written as a 16-colour PNG:
-  // a tenth of the bytes to compress, and as many pixels.
-  pc::Frame frame;
-  std::array<uint8_t, 256> index_of_blue{};
-  std::array<uint8_t, 16 * 3> colour_map{};
-  for (int i = 0; i < 16; ++i) {
-    frame.colours[i] = {0, 0, static_cast<uint8_t>(i)};
-    index_of_blue[pc::render::dac_to_8bit(static_cast<uint8_t>(i))] =
-        static_cast<uint8_t>(i);
-    for (int c = 0; c < 3; ++c) {
-      colour_map[3 * i + c] = pc::render::dac_to_8bit(
-          static_cast<uint8_t>(palette::npal[3 * i + c]));
-    }
-  }
-  frame.cursor_visible = false;
-  frame.blink_enabled = !art.ice;
-  const size_t stride = 2 * static_cast<size_t>(columns);
-  std::vector<uint32_t> screen(static_cast<size_t>(screen_width) *
-                               pc::kScanLines);
-  std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
-  for (int first = 0; first < shown_rows; first += kStripRows) {
-    const int take = std::min(kStripRows, shown_rows - first);
-    for (int left = 0; left < columns; left += pc::kScreenColumns) {
-      const int across = std::min(pc::kScreenColumns, columns - left);
-      frame.cells.fill(0);
-      for (int row = 0; row < take; ++row) {
-        std::memcpy(frame.cells.data() + row * pc::kRowBytes,
-                    art.cells.data() + (first + row) * stride + 2 * left,
-                    2 * static_cast<size_t>(across));
-      }
-      renderer->render(frame, screen.data(), screen_width);
-      const int dots = across * cell_width;
-      for (int line = 0; line < take * pc::kCellLines; ++line) {
-        const uint32_t* from =
-            screen.data() + static_cast<size_t>(line) * screen_width;
-        uint8_t* to =
-            indices.data() +
-            (static_cast<size_t>(first) * pc::kCellLines + line) * width +
-            left * cell_width;
-        for (int x = 0; x < dots; ++x) to[x] = index_of_blue[from[x] & 0xFF];
-      }
-    }
-  }
-  if (!pc::render::write_indexed_png(out_png, indices.data(), width, height,
-                                     colour_map, &why_not, file)) {
+  PictureOptions options;
+  options.thumbnail_width = thumbnail_width;
+  options.source = file;
+  if (!write_art_picture(art, *renderer, out_png, options, &why_not)) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }
