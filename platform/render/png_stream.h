@@ -32,6 +32,7 @@ class PngStream {
  private:
   PngStream(int height, size_t row_bytes);
   void compress(bool last);
+  void compress_whole();
 
   struct Deflater;
   std::unique_ptr<Deflater> deflater_;
@@ -39,10 +40,11 @@ class PngStream {
   int height_;
   int rows_added_ = 0;
   bool failed_ = false;
-  std::string previous_;  // the last row added
-  std::string pending_;   // filtered rows not yet compressed
-  std::string file_;      // the signature and chunks so far
-  std::string idat_;      // compressed picture data
+  bool streaming_ = true;  // rows go to zlib as they come
+  std::string previous_;   // the last row added
+  std::string pending_;    // filtered rows not yet compressed
+  std::string file_;       // the signature and chunks so far
+  std::string idat_;       // compressed picture data
 };
 
 }  // namespace pc::render
