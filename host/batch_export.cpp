@@ -87,6 +87,7 @@ struct Job {
   Pack* pack = nullptr;
   std::string member;
   std::string out;
+  int64_t bytes = 0;  // its size, to start the largest first
 };
 
 enum class Outcome { kWritten, kFailed, kAlreadyThere, kNotDone };
@@ -144,6 +145,7 @@ void add_folder(const std::string& dir, const std::string& out_dir,
     job.shown = it->path().string();
     job.file = job.shown;
     job.out = picture_path(out_dir, relative);
+    job.bytes = static_cast<int64_t>(it->file_size(ec));
     found.push_back(std::move(job));
   }
   std::sort(found.begin(), found.end(),
@@ -169,6 +171,7 @@ void add_pack(const std::string& zip, const std::string& out_dir, Plan* plan) {
     job.pack = pack.get();
     job.member = file.real_name;
     job.out = picture_path(out_dir, file.real_name);
+    job.bytes = file.size;
     plan->jobs.push_back(std::move(job));
   }
   plan->packs.push_back(std::move(pack));
@@ -188,6 +191,8 @@ Plan plan_batch(const BatchExport& batch, const std::string& out_dir) {
       job.shown = input;
       job.file = input;
       job.out = picture_path(out_dir, fs::path(input).filename().string());
+      std::error_code size_ec;
+      job.bytes = static_cast<int64_t>(fs::file_size(input, size_ec));
       plan.jobs.push_back(std::move(job));
     }
   }
@@ -319,10 +324,18 @@ int export_batch(const BatchExport& batch,
                        : std::max(1u, std::thread::hardware_concurrency());
   threads = std::max<size_t>(1, std::min(threads, plan.jobs.size()));
   Progress progress(plan.jobs.size(), ::isatty(STDERR_FILENO) == 1);
+  // The largest pieces start first, so that no thread is left drawing a
+  // tall one at the end while the others wait.
+  std::vector<size_t> order(plan.jobs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return plan.jobs[a].bytes > plan.jobs[b].bytes;
+  });
   std::atomic<size_t> next{0};
   auto work = [&] {
     ArtFile art;  // one buffer a thread, reused
-    for (size_t i; !interrupted && (i = next++) < plan.jobs.size();) {
+    for (size_t n; !interrupted && (n = next++) < order.size();) {
+      const size_t i = order[n];
       if (results[i].outcome == Outcome::kNotDone)
         results[i] = run_job(plan.jobs[i], *renderer, batch, &art);
       progress.one_done();

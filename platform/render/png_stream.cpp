@@ -19,7 +19,7 @@ constexpr size_t kPendingBytes = 64 << 10;
 // zlib and into fewer bytes; pictures up to this size are compressed whole
 // with it, larger ones (a tall, wide piece) stream through zlib, so that no
 // picture needs more memory than this.
-constexpr size_t kWholePictureBytes = 8 << 20;
+constexpr size_t kWholePictureBytes = 16 << 20;
 
 // Filter types a row can start with.
 constexpr char kFilterNone = 0;
@@ -157,9 +157,17 @@ void PngStream::compress_whole() {
     failed_ = true;
     return;
   }
-  idat_.resize(libdeflate_zlib_compress_bound(compressor, pending_.size()));
-  const size_t size = libdeflate_zlib_compress(
+  // Text-mode pictures shrink tenfold and more: room for an eighth is tried
+  // first, and the worst case only when that is not enough.
+  idat_.resize(pending_.size() / 8 + 4096);
+  size_t size = libdeflate_zlib_compress(
       compressor, pending_.data(), pending_.size(), idat_.data(), idat_.size());
+  if (size == 0) {
+    idat_.resize(libdeflate_zlib_compress_bound(compressor, pending_.size()));
+    size =
+        libdeflate_zlib_compress(compressor, pending_.data(), pending_.size(),
+                                 idat_.data(), idat_.size());
+  }
   libdeflate_free_compressor(compressor);
   idat_.resize(size);
   if (size == 0) failed_ = true;
