@@ -9,6 +9,25 @@ import sys
 import zlib
 
 
+def unfilter(kind, line, previous, bpp):
+    for i in range(len(line)):
+        a = line[i - bpp] if i >= bpp else 0
+        b = previous[i]
+        c = previous[i - bpp] if i >= bpp else 0
+        if kind == 1:
+            line[i] = (line[i] + a) & 255
+        elif kind == 2:
+            line[i] = (line[i] + b) & 255
+        elif kind == 3:
+            line[i] = (line[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
+            line[i] = (line[i] + pred) & 255
+    return line
+
+
 def rgb_pixels(path):
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -33,42 +52,51 @@ def rgb_pixels(path):
     bpp = max(1, channels * depth // 8)
     stride = (width * channels * depth + 7) // 8
     raw = zlib.decompress(idat)
-    previous = bytearray(stride)
-    out = bytearray()
+    previous = bytes(stride)
+    rows = []
     for y in range(height):
         kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = previous[i]
-            c = previous[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
-                line[i] = (line[i] + pred) & 255
+        line = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
+        if kind == 2 and not any(line):
+            line = previous
+        elif kind != 0:
+            line = unfilter(kind, bytearray(line), previous, bpp)
+        rows.append(bytes(line))
         previous = line
-        if depth < 8:
-            per_byte = 8 // depth
-            samples = [(line[x // per_byte] >> (8 - depth * (x % per_byte + 1)))
-                       & ((1 << depth) - 1) for x in range(width * channels)]
-        else:
-            samples = list(line)
-        for x in range(width):
-            s = samples[x * channels:(x + 1) * channels]
-            if colour == 3:
-                out += palette[3 * s[0]:3 * s[0] + 3]
-            elif colour in (0, 4):
-                grey = s[0] * 255 // ((1 << depth) - 1)
-                out += bytes((grey, grey, grey))
-            else:
-                out += bytes(s[:3])
+    samples = b"".join(rows)
+    if depth == 4:
+        # Two samples a byte: split and interleave at C speed.
+        wide = bytearray(2 * len(samples))
+        wide[0::2] = samples.translate(bytes(b >> 4 for b in range(256)))
+        wide[1::2] = samples.translate(bytes(b & 15 for b in range(256)))
+        per_row = 2 * stride
+        samples = b"".join(wide[y * per_row:y * per_row + width * channels]
+                           for y in range(height))
+    elif depth < 8:
+        per_byte = 8 // depth
+        out_rows = []
+        for y in range(height):
+            line = samples[y * stride:(y + 1) * stride]
+            out_rows.append(bytes(
+                (line[x // per_byte] >> (8 - depth * (x % per_byte + 1)))
+                & ((1 << depth) - 1) for x in range(width * channels)))
+        samples = b"".join(out_rows)
+    n = width * height
+    out = bytearray(3 * n)
+    if colour == 3:
+        table = palette + bytes(768 - len(palette))
+        for c in range(3):
+            out[c::3] = samples.translate(bytes(table[3 * i + c]
+                                                for i in range(256)))
+    elif colour in (0, 4):
+        scale = 255 // ((1 << depth) - 1)
+        grey = samples[0::channels].translate(
+            bytes(min(255, i * scale) for i in range(256)))
+        for c in range(3):
+            out[c::3] = grey
+    else:
+        for c in range(3):
+            out[c::3] = samples[c::channels]
     return width, height, bytes(out)
 
 
