@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/command_line.h"
 #include "palette/palette.h"
 #include "platform/render/font.h"
 #include "platform/render/png_image.h"
@@ -103,6 +104,51 @@ TEST(BatchExport, PictureNamesAreTheInputNamesWithPng) {
   for (const Case& c : cases) {
     EXPECT_EQ(host::picture_path(c.out_dir, c.relative), c.picture)
         << c.out_dir << " + " << c.relative;
+  }
+}
+
+// The inputs are every argument after --export but the last, which is the
+// picture or the output folder; the batch options take their values.
+TEST(BatchExport, CommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::vector<std::string> inputs;
+    std::string out;
+    bool force;
+    int thumbnail, jobs;
+  };
+  const Case cases[] = {
+      {{"--export", "a.ans", "a.png"}, true, {"a.ans"}, "a.png", false, 0, 0},
+      {{"--force", "--export", "a", "b", "DIR", "c.zip", "out/", "--jobs=3"},
+       true,
+       {"a", "b", "DIR", "c.zip"},
+       "out/",
+       true,
+       0,
+       3},
+      {{"--thumbnail", "160", "--export", "d", "o/"},
+       true,
+       {"d"},
+       "o/",
+       false,
+       160,
+       0},
+      {{"--thumbnail", "0", "--export", "d", "o/"}, false, {}, "", false, 0, 0},
+      {{"--jobs", "x", "--export", "d", "o/"}, false, {}, "", false, 0, 0},
+      {{"d", "--export", "a", "o/"}, false, {}, "", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    host::CommandLine cl;
+    std::string error;
+    ASSERT_EQ(host::parse_command_line(c.args, &cl, &error), c.ok) << error;
+    if (!c.ok) continue;
+    EXPECT_EQ(cl.export_inputs, c.inputs);
+    EXPECT_EQ(cl.export_png, c.out);
+    EXPECT_EQ(cl.force, c.force);
+    EXPECT_EQ(cl.thumbnail_width, c.thumbnail);
+    EXPECT_EQ(cl.jobs, c.jobs);
   }
 }
 
