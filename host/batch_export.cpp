@@ -166,6 +166,14 @@ void add_pack(const std::string& zip, const std::string& out_dir, Plan* plan) {
       ++plan->not_art;
       continue;
     }
+    // A member's picture stays inside the output folder, whatever the
+    // pack's directory says.
+    if (file.real_name.find('/') != std::string::npos ||
+        file.real_name == "." || file.real_name == "..") {
+      plan->failures.emplace_back(zip + ":" + file.real_name,
+                                  "a name that is not a plain file name");
+      continue;
+    }
     Job job;
     job.shown = zip + ":" + file.real_name;
     job.pack = pack.get();
