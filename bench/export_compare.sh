@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Export speed against a peer converter: converts every ANSI file of a folder
-# to PNG, once with packview --export and once with ansilove (Debian's
-# ansilove package), one process per file as a user's script would, and
-# prints the wall time of each and their ratio.
+# Export speed and size against a peer converter, ansilove (Debian's
+# package), over every ANSI file of a folder, both drawing whole files
+# (packview --decoder=standard). In one run, each measure taken in both
+# orders (packview, ansilove, ansilove, packview) and summed:
+# - one process per file, as a user's script would run them;
+# - the total size of the pictures;
+# - packview's batch export of all the files at once, on 1, 2, 4, 8 and
+#   all cores, against the loop of ansilove processes;
+# - thumbnails (--thumbnail 160) against full pictures, one thread;
+# - start-up: packview --version and an export of a one-line file, against
+#   /bin/true;
+# - peak resident memory of one export of a 2000-row piece, and of a batch
+#   of such pieces.
 # Usage: bench/export_compare.sh [PACKVIEW_BINARY] [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,24 +29,104 @@ trap 'rm -rf "$work"' EXIT
 mapfile -d '' files < <(find "$folder" -type f -iname '*.ans' -print0 | sort -z)
 echo "files: ${#files[@]} ANSI files under $folder"
 
-run() {  # run NAME COMMAND...: times converting every file, prints seconds
-  local name=$1 start end i=0
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+loop() {  # loop NAME COMMAND...: converts every file, one process each
+  local name=$1 start i=0
   shift
+  rm -rf "${work:?}/$name"
   mkdir -p "$work/$name"
-  start=$(date +%s.%N)
+  start=$(now)
   for f in "${files[@]}"; do
     i=$((i + 1))
     "$@" "$f" "$work/$name/$i.png" >/dev/null 2>&1 || true
   done
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }' 
+  seconds "$start" "$(now)"
 }
-packview_export() { "$binary" --export "$1" "$2"; }
+packview_export() { "$binary" --decoder=standard --export "$1" "$2"; }
 ansilove_export() { ansilove -q -o "$2" "$1"; }
+batch() {  # batch NAME OPTION...: one packview over every file
+  local name=$1 start
+  shift
+  rm -rf "${work:?}/$name"
+  start=$(now)
+  "$binary" --decoder=standard "$@" --export "${files[@]}" "$work/$name/" \
+    >/dev/null 2>&1 || true
+  seconds "$start" "$(now)"
+}
 
-ours=$(run packview packview_export)
-peer=$(run ansilove ansilove_export)
-printf 'figure export packview --export: %.2f s\n' "$ours"
-printf 'figure export ansilove: %.2f s\n' "$peer"
-printf 'figure export ansilove / packview: %.2fx\n' \
-  "$(awk -v a="$peer" -v b="$ours" 'BEGIN { print a / b }')"
+ours1=$(loop packview packview_export)
+peer1=$(loop ansilove ansilove_export)
+peer2=$(loop ansilove ansilove_export)
+ours2=$(loop packview packview_export)
+ours=$(sum "$ours1" "$ours2")
+peer=$(sum "$peer1" "$peer2")
+n=${#files[@]}
+printf 'figure export one process a file, packview: %.2f ms a file\n' \
+  "$(awk -v t="$ours" -v n="$n" 'BEGIN { print 1000 * t / (2 * n) }')"
+printf 'figure export one process a file, ansilove: %.2f ms a file\n' \
+  "$(awk -v t="$peer" -v n="$n" 'BEGIN { print 1000 * t / (2 * n) }')"
+r=$(ratio "$peer" "$ours")
+echo "figure export ansilove / packview, one process a file: ${r}x (aim >= 5x: $(awk -v r="$r" 'BEGIN { print (r >= 5 ? "met" : "NOT MET") }'))"
+
+ours_bytes=$(du -sb "$work/packview" | cut -f1)
+peer_bytes=$(du -sb "$work/ansilove" | cut -f1)
+echo "figure export PNG bytes, packview: $ours_bytes"
+echo "figure export PNG bytes, ansilove: $peer_bytes"
+echo "figure export PNG bytes packview / ansilove: $(ratio "$ours_bytes" "$peer_bytes") (aim <= 1: $(awk -v a="$ours_bytes" -v b="$peer_bytes" 'BEGIN { print (a <= b ? "met" : "NOT MET") }'))"
+
+all=$(batch batch-all)
+peer3=$(loop ansilove ansilove_export)
+all=$(sum "$all" "$(batch batch-all)")
+peer_loop=$(sum "$peer3" "$peer1")
+cores=$(nproc)
+r=$(ratio "$peer_loop" "$all")
+echo "figure export batch, all $cores cores: $(ratio "$all" 2) s; ansilove loop / batch: ${r}x (aim >= 30x with 8 or more cores: $(awk -v r="$r" -v c="$cores" 'BEGIN { print (c < 8 ? "not applicable" : r >= 30 ? "met" : "NOT MET") }'))"
+one=""
+for jobs in 1 2 4 8; do
+  t=$(batch "batch-$jobs" --jobs "$jobs")
+  [[ -n $one ]] || one=$t
+  echo "figure export batch, $jobs threads: $t s, speed-up over 1 thread $(ratio "$one" "$t")x"
+done
+
+full=$(batch full --jobs 1)
+thumb=$(batch thumb --jobs 1 --thumbnail 160)
+thumb=$(sum "$thumb" "$(batch thumb --jobs 1 --thumbnail 160)")
+full=$(sum "$full" "$(batch full --jobs 1)")
+r=$(ratio "$thumb" "$full")
+echo "figure export thumbnails / full pictures, one thread: ${r}x (aim <= 1.5x: $(awk -v r="$r" 'BEGIN { print (r <= 1.5 ? "met" : "NOT MET") }'))"
+
+printf 'x\r\n' >"$work/one.ans"
+per_run() {  # per_run COMMAND...: mean ms of 200 runs
+  local start i
+  start=$(now)
+  for i in $(seq 200); do "$@" >/dev/null 2>&1 || true; done
+  awk -v t="$(seconds "$start" "$(now)")" 'BEGIN { printf "%.2f", t * 1000 / 200 }'
+}
+echo "figure export start-up, /bin/true: $(per_run /bin/true) ms"
+echo "figure export start-up, packview --version: $(per_run "$binary" --version) ms"
+echo "figure export start-up, packview --export of one line: $(per_run "$binary" --export "$work/one.ans" "$work/one.png") ms"
+echo "figure export start-up, ansilove of one line: $(per_run ansilove -q -o "$work/one-peer.png" "$work/one.ans") ms"
+
+# A 2000-row piece as wide as the standard decoding draws (255 columns).
+LC_ALL=C awk 'BEGIN { for (r = 0; r < 2100; ++r) { printf "\033[%d;%dm", 30 + r % 8, 40 + (r / 8) % 8; for (c = 0; c < 255; ++c) printf "%c", 176 + (r + c) % 3; printf "\r\n" } }' \
+  >"$work/tall.ans"
+tall_record() {  # a SAUCE record saying 255 columns
+  printf '\032SAUCE00'
+  head -c 87 /dev/zero
+  printf '\001\001\377\000'
+  head -c 30 /dev/zero
+}
+tall_record >>"$work/tall.ans"
+kib=$(/usr/bin/time -f %M "$binary" --decoder=standard --export "$work/tall.ans" "$work/tall.png" 2>&1 >/dev/null | tail -1)
+size=$(python3 -c 'import struct, sys; w, h = struct.unpack(">II", open(sys.argv[1], "rb").read()[16:24]); print(f"{w}x{h}")' "$work/tall.png" 2>/dev/null || echo "not written")
+echo "figure export peak memory, one 2000-row piece ($size): $((kib / 1024)) MiB (aim < 32 MiB: $([[ $kib -lt 32768 ]] && echo met || echo NOT MET))"
+mkdir -p "$work/talls"
+for i in $(seq 32); do cp "$work/tall.ans" "$work/talls/T$i.ANS"; done
+for jobs in 1 8; do
+  kib=$(/usr/bin/time -f %M "$binary" --decoder=standard --jobs $jobs --export "$work/talls" "$work/talls-out-$jobs/" 2>&1 >/dev/null | tail -1)
+  echo "figure export peak memory, batch of 32 such pieces on $jobs threads: $((kib / 1024)) MiB"
+done

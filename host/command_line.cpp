@@ -113,7 +113,8 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"export", "FILE OUT.png",
-       "write the rows of FILE the viewer can show as a PNG, and exit",
+       "write FILE as a PNG and exit; FILE|DIR|PACK.zip... OUTDIR/: each "
+       "piece",
        [](CommandLine&, const std::string&) { return false; }},
       {"index", nullptr,
        "build or update the index of the art in DIR... and exit",
@@ -135,6 +136,25 @@ const std::vector<Option>& options() {
        [](CommandLine& cl, const std::string& v) {
          cl.search_given = true;
          cl.search = v;
+         return true;
+       }},
+      {"force", nullptr, "export: replace pictures that already exist",
+       [](CommandLine& cl, const std::string&) {
+         cl.force = true;
+         return true;
+       }},
+      {"thumbnail", "WIDTH", "export: pictures scaled down to WIDTH pixels",
+       [](CommandLine& cl, const std::string& v) {
+         long long n = 0;
+         if (!parse_number(v, 1, 65535, &n)) return false;
+         cl.thumbnail_width = static_cast<int>(n);
+         return true;
+       }},
+      {"jobs", "N", "export: threads (default: one a core)",
+       [](CommandLine& cl, const std::string& v) {
+         long long n = 0;
+         if (!parse_number(v, 1, 1024, &n)) return false;
+         cl.jobs = static_cast<int>(n);
          return true;
        }},
       {"fail-alloc", "N", "tests: the Nth allocation fails",
@@ -177,6 +197,12 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
         cl->index_dirs.push_back(arg);
         continue;
       }
+      if (cl->export_given) {
+        // More inputs: the last argument is the output folder.
+        cl->export_inputs.push_back(cl->export_png);
+        cl->export_png = arg;
+        continue;
+      }
       if (have_dir) {
         *error = "one folder, pack or file only, not also '" + arg + "'";
         return false;
@@ -203,6 +229,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
       }
       cl->export_given = true;
       cl->export_file = file;
+      cl->export_inputs = {file};
       cl->export_png = args[++i];
       continue;
     }

@@ -25,6 +25,12 @@ struct CommandLine {
   bool search_given = false;
   std::string search;
   std::vector<std::string> index_dirs;
+  // --export FILE... DIR... PACK.zip... OUTDIR/: every input before the
+  // output folder, in order (export_file first).
+  std::vector<std::string> export_inputs;
+  bool force = false;       // --force: exports replace existing pictures
+  int thumbnail_width = 0;  // --thumbnail WIDTH; 0: full size
+  int jobs = 0;             // --jobs N: export threads; 0: one a core
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool help = false;
   bool version = false;

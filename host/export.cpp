@@ -15,17 +15,19 @@
 #include "art/loaded_art.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/output_file.h"
 #include "platform/pc.h"
 #include "platform/posix_file.h"
 #include "platform/printable.h"
+#include "platform/render/box_filter.h"
 #include "platform/render/png_image.h"
+#include "platform/render/png_stream.h"
 #include "platform/render/renderer.h"
 #include "program/load_entry.h"
 
 namespace host {
 namespace {
-
-constexpr int kStripRows = pc::kScreenRows;  // text rows in one rendered screen
 
 // The one file being exported, as the only file of its folder. Any ordinary
 // file can be exported, a dot file included, which a listing of the whole
@@ -54,94 +56,147 @@ class SingleFileSource : public pc::DosSource {
   std::string name_;
 };
 
-// The cells drawn with the piece's own font, one colour number a pixel:
-// cells of `cell_width` dots (a ninth dot repeats the eighth for the line
-// drawing characters 0xC0-0xDF, as VGA text mode does) and of the font's
-// height. With 512 characters, attribute bit 3 picks the second 256 and the
-// foreground has 8 colours. Blinking cells are drawn in their shown phase.
-void draw_with_font(const ArtFile& art, const art::ArtFont& font,
-                    int shown_rows, int cell_width, uint8_t* indices) {
-  const int width = art.width * cell_width;
-  const size_t stride = 2 * static_cast<size_t>(art.width);
-  for (int row = 0; row < shown_rows; ++row) {
-    for (int col = 0; col < art.width; ++col) {
-      const uint8_t* cell = art.cells.data() + row * stride + 2 * col;
-      const uint8_t attr = cell[1];
-      int glyph = cell[0];
-      uint8_t fore = attr & 0x0F;
-      if (font.count == 512) {
-        glyph |= (attr & 0x08) << 5;
-        fore &= 0x07;
-      }
-      const uint8_t back = art.ice ? attr >> 4 : (attr >> 4) & 0x07;
-      const bool line_graphics = cell[0] >= 0xC0 && cell[0] <= 0xDF;
-      for (int line = 0; line < font.height; ++line) {
-        const uint8_t bits =
-            font.bits[static_cast<size_t>(glyph) * font.height + line];
-        uint8_t* to = indices +
-                      (static_cast<size_t>(row) * font.height + line) * width +
-                      static_cast<size_t>(col) * cell_width;
-        for (int x = 0; x < cell_width; ++x) {
-          const int dot = x < 8 ? x : (line_graphics ? 7 : -1);
-          to[x] = dot >= 0 && (bits & (0x80 >> dot)) != 0 ? fore : back;
-        }
+// Text row `row` drawn with the piece's own font as 4-bit colour numbers
+// (the high nibble the left dot), font.height lines of `line_bytes`: cells
+// of `cell_width` dots (a ninth dot repeats the eighth for the line drawing
+// characters 0xC0-0xDF, as VGA text mode does). With 512 characters,
+// attribute bit 3 picks the second 256 and the foreground has 8 colours.
+// Blinking cells are drawn in their shown phase.
+void draw_row_with_font(const ArtFile& art, const art::ArtFont& font, int row,
+                        int cell_width, uint8_t* lines, size_t line_bytes) {
+  std::fill(lines, lines + line_bytes * font.height, 0);
+  const uint8_t* cells =
+      art.cells.data() + static_cast<size_t>(row) * 2 * art.width;
+  for (int col = 0; col < art.width; ++col) {
+    const uint8_t* cell = cells + 2 * col;
+    const uint8_t attr = cell[1];
+    int glyph = cell[0];
+    uint8_t fore = attr & 0x0F;
+    if (font.count == 512) {
+      glyph |= (attr & 0x08) << 5;
+      fore &= 0x07;
+    }
+    const uint8_t back = art.ice ? attr >> 4 : (attr >> 4) & 0x07;
+    const bool line_graphics = cell[0] >= 0xC0 && cell[0] <= 0xDF;
+    for (int line = 0; line < font.height; ++line) {
+      const uint8_t bits =
+          font.bits[static_cast<size_t>(glyph) * font.height + line];
+      uint8_t* to = lines + static_cast<size_t>(line) * line_bytes;
+      for (int x = 0; x < cell_width; ++x) {
+        const int dot = x < 8 ? x : (line_graphics ? 7 : -1);
+        const uint8_t colour =
+            dot >= 0 && (bits & (0x80 >> dot)) != 0 ? fore : back;
+        const size_t at = static_cast<size_t>(col) * cell_width + x;
+        to[at / 2] |= (at % 2 == 0) ? colour << 4 : colour;
       }
     }
   }
 }
 
-// The colour numbers of every dot of rows 0 to shown_rows - 1 of `art`:
-// drawn with the piece's font where it has one, else by the renderer in
-// screens of 25 rows by 80 columns at scan 0, with blinking cells in their
-// shown phase, or with bright backgrounds for iCE colours. The colours given
-// to the renderer are the colour numbers themselves, so that its pixels
-// come out as indices, and the picture can be written as a 16-colour PNG: a
-// tenth of the bytes to compress, and as many pixels.
-void draw_indices(const ArtFile& art, pc::render::Renderer& renderer,
-                  int shown_rows, uint8_t* indices) {
-  const int columns = art.width;
-  const int screen_width = renderer.width();
-  const int cell_width = screen_width / pc::kScreenColumns;
-  const int width = columns * cell_width;
+// Text row `row` as 4-bit colour numbers, as the viewer shows it at scan 0.
+void draw_row(const ArtFile& art, const pc::render::Renderer& renderer, int row,
+              int cell_width, uint8_t* lines, size_t line_bytes) {
   if (art.font) {
-    draw_with_font(art, *art.font, shown_rows, cell_width, indices);
+    draw_row_with_font(art, *art.font, row, cell_width, lines, line_bytes);
     return;
   }
-  pc::Frame frame;
-  std::array<uint8_t, 256> index_of_blue{};
-  for (int i = 0; i < 16; ++i) {
-    frame.colours[i] = {0, 0, static_cast<uint8_t>(i)};
-    index_of_blue[pc::render::dac_to_8bit(static_cast<uint8_t>(i))] =
-        static_cast<uint8_t>(i);
-  }
-  frame.cursor_visible = false;
-  frame.blink_enabled = !art.ice;
-  const size_t stride = 2 * static_cast<size_t>(columns);
-  std::vector<uint32_t> screen(static_cast<size_t>(screen_width) *
-                               pc::kScanLines);
-  for (int first = 0; first < shown_rows; first += kStripRows) {
-    const int take = std::min(kStripRows, shown_rows - first);
-    for (int left = 0; left < columns; left += pc::kScreenColumns) {
-      const int across = std::min(pc::kScreenColumns, columns - left);
-      frame.cells.fill(0);
-      for (int row = 0; row < take; ++row) {
-        std::memcpy(frame.cells.data() + row * pc::kRowBytes,
-                    art.cells.data() + (first + row) * stride + 2 * left,
-                    2 * static_cast<size_t>(across));
-      }
-      renderer.render(frame, screen.data(), screen_width);
-      const int dots = across * cell_width;
-      for (int line = 0; line < take * pc::kCellLines; ++line) {
-        const uint32_t* from =
-            screen.data() + static_cast<size_t>(line) * screen_width;
-        uint8_t* to =
-            indices +
-            (static_cast<size_t>(first) * pc::kCellLines + line) * width +
-            left * cell_width;
-        for (int x = 0; x < dots; ++x) to[x] = index_of_blue[from[x] & 0xFF];
-      }
+  renderer.render_row_nibbles(
+      art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
+      art.ice, lines, line_bytes);
+}
+
+// The colour number of every dot of the rows the viewer shows, a byte each.
+std::vector<uint8_t> draw_indices(const ArtFile& art,
+                                  const pc::render::Renderer& renderer,
+                                  int cell_width, int cell_lines) {
+  const int shown_rows = art.rows - 1;
+  const size_t width = static_cast<size_t>(art.width) * cell_width;
+  const size_t line_bytes = (width + 1) / 2;
+  std::vector<uint8_t> lines(line_bytes * cell_lines);
+  std::vector<uint8_t> indices(width * cell_lines * shown_rows);
+  for (int row = 0; row < shown_rows; ++row) {
+    draw_row(art, renderer, row, cell_width, lines.data(), line_bytes);
+    for (int line = 0; line < cell_lines; ++line) {
+      const uint8_t* from = lines.data() + line * line_bytes;
+      uint8_t* to = indices.data() +
+                    (static_cast<size_t>(row) * cell_lines + line) * width;
+      for (size_t x = 0; x < width; ++x)
+        to[x] = (x % 2 == 0) ? from[x / 2] >> 4 : from[x / 2] & 0x0F;
     }
   }
+  return indices;
+}
+
+// Art with colours beyond the 16 text colours, as an RGB picture (scaled
+// down by a box filter for a thumbnail). The cells drawn once more in white
+// on black tell, for every dot, whether it shows the cell's foreground or
+// its background.
+bool write_true_colour_picture(const ArtFile& art,
+                               const pc::render::Renderer& renderer,
+                               const std::array<uint8_t, 16 * 3>& colour_map,
+                               int cell_width, int cell_lines,
+                               const std::string& out_png,
+                               const PictureOptions& options,
+                               std::string* why_not) {
+  const int width = art.width * cell_width;
+  const int height = (art.rows - 1) * cell_lines;
+  const std::vector<uint8_t> indices =
+      draw_indices(art, renderer, cell_width, cell_lines);
+  ArtFile mask = art;
+  for (size_t i = 1; i < mask.cells.size(); i += 2) mask.cells[i] = 0x0F;
+  mask.ice = true;
+  const std::vector<uint8_t> fore_dots =
+      draw_indices(mask, renderer, cell_width, cell_lines);
+  std::vector<uint32_t> pixels(indices.size());
+  for (int y = 0; y < height; ++y) {
+    const size_t row_cells = static_cast<size_t>(y / cell_lines) * art.width;
+    for (int x = 0; x < width; ++x) {
+      const size_t at = static_cast<size_t>(y) * width + x;
+      const size_t cell = row_cells + static_cast<size_t>(x / cell_width);
+      const std::vector<uint32_t>& plane =
+          fore_dots[at] == 0x0F ? art.true_colours.fore : art.true_colours.back;
+      uint32_t rgb =
+          cell < plane.size() ? plane[cell] : art::TrueColours::kTextColour;
+      if (rgb == art::TrueColours::kTextColour) {
+        const uint8_t* c = colour_map.data() + 3 * indices[at];
+        rgb = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+      }
+      pixels[at] = 0xFF000000 | rgb;
+    }
+  }
+  if (options.thumbnail_width <= 0 || options.thumbnail_width >= width)
+    return pc::render::write_png(out_png, pixels.data(), width, height, width,
+                                 why_not, options.source);
+  // The mean colour of each box of the picture.
+  const int across = options.thumbnail_width;
+  const int down = pc::render::BoxFilter::scaled_height(width, height, across);
+  std::vector<uint32_t> small(static_cast<size_t>(across) * down);
+  for (int ty = 0; ty < down; ++ty) {
+    const int y0 = static_cast<int>(int64_t{ty} * height / down);
+    const int y1 =
+        std::max(y0 + 1, static_cast<int>(int64_t{ty + 1} * height / down));
+    for (int tx = 0; tx < across; ++tx) {
+      const int x0 = static_cast<int>(int64_t{tx} * width / across);
+      const int x1 =
+          std::max(x0 + 1, static_cast<int>(int64_t{tx + 1} * width / across));
+      uint64_t sum[3] = {0, 0, 0};
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+          sum[0] += p >> 16 & 0xFF;
+          sum[1] += p >> 8 & 0xFF;
+          sum[2] += p & 0xFF;
+        }
+      }
+      const uint64_t n = static_cast<uint64_t>(y1 - y0) * (x1 - x0);
+      small[static_cast<size_t>(ty) * across + tx] =
+          0xFF000000 | static_cast<uint32_t>((sum[0] + n / 2) / n) << 16 |
+          static_cast<uint32_t>((sum[1] + n / 2) / n) << 8 |
+          static_cast<uint32_t>((sum[2] + n / 2) / n);
+    }
+  }
+  return pc::render::write_png(out_png, small.data(), across, down, across,
+                               why_not, options.source);
 }
 
 }  // namespace
@@ -155,7 +210,12 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   if (source.list().empty()) return false;
   const std::unique_ptr<pc::DosStream> stream = source.open(name);
   if (!stream) return false;
+  load_art_stream(name, *stream, art);
+  return true;
+}
 
+void load_art_stream(const std::string& name, pc::DosStream& stream,
+                     ArtFile* art) {
   // As much of the file as its loader takes, read as the program would read
   // it: a file longer than that has its record read from its end apart.
   // A name of no known kind is read as ANSI. Beyond the name, the bytes
@@ -163,17 +223,17 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   // reads *.ANS and *.BIN files its own way.
   art::ArtKind kind = art::kind_for_name(name).value_or(art::ArtKind::kAnsi);
   const art::DecoderMode mode = art::decoder_mode;
-  const int64_t length = std::max<int64_t>(stream->length(), 0);
+  const int64_t length = std::max<int64_t>(stream.length(), 0);
   if (mode == art::DecoderMode::kStandard || !art::is_classic_kind(kind)) {
     std::vector<uint8_t> start(static_cast<size_t>(
         std::min<int64_t>(length, art::kSauceTailMaxBytes)));
     const int64_t got_start =
-        start.empty() ? 0 : stream->read_at(0, start.data(), start.size());
+        start.empty() ? 0 : stream.read_at(0, start.data(), start.size());
     art::SauceInfo sauce;
     uint8_t record[art::kSauceRecordBytes];
     if (length >= art::kSauceRecordBytes &&
-        stream->read_at(length - art::kSauceRecordBytes, record,
-                        sizeof record) == art::kSauceRecordBytes)
+        stream.read_at(length - art::kSauceRecordBytes, record,
+                       sizeof record) == art::kSauceRecordBytes)
       sauce = art::read_sauce(record, sizeof record);
     kind = art::kind_for_content(
         start.data(), static_cast<size_t>(std::max<int64_t>(got_start, 0)),
@@ -182,7 +242,7 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   const size_t wanted = static_cast<size_t>(std::min<int64_t>(
       length, static_cast<int64_t>(art::source_bytes_for(kind, mode))));
   std::vector<uint8_t> bytes(wanted);
-  const int64_t got = wanted > 0 ? stream->read_at(0, bytes.data(), wanted) : 0;
+  const int64_t got = wanted > 0 ? stream.read_at(0, bytes.data(), wanted) : 0;
   art::ArtSource art_source{bytes.data(),
                             static_cast<size_t>(std::max<int64_t>(got, 0)),
                             std::nullopt};
@@ -191,8 +251,8 @@ bool load_art_file(const std::string& file, ArtFile* art) {
       static_cast<int64_t>(wanted) < length) {
     uint8_t record[art::kSauceRecordBytes];
     art_source.far_record =
-        stream->read_at(length - art::kSauceRecordBytes, record,
-                        sizeof record) == art::kSauceRecordBytes
+        stream.read_at(length - art::kSauceRecordBytes, record,
+                       sizeof record) == art::kSauceRecordBytes
             ? art::read_sauce(record, sizeof record)
             : art::SauceInfo{};
   }
@@ -215,36 +275,16 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   art->true_colours = loaded.true_colours;
   art->unreadable = loaded.unreadable;
   art->notice = loaded.notice;
-  return true;
 }
 
-int export_png(const std::string& file, const std::string& out_png,
-               const pc::BackendSettings& settings) {
-  ArtFile art;
-  if (!load_art_file(file, &art)) {
-    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
-    return 1;
-  }
-  if (art.unreadable) {
-    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
-              << art.notice << '\n';
-    return 1;
-  }
-  std::string why_not;
-  const std::unique_ptr<pc::render::Renderer> renderer =
-      pc::render::Renderer::create(pc::render::render_settings(settings),
-                                   &why_not);
-  if (!renderer) {
-    std::cerr << "packview: " << why_not << '\n';
-    return 1;
-  }
-
+bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
+                       const std::string& out_png,
+                       const PictureOptions& options, std::string* why_not) {
   // The viewer brings rows 0 to h - 2 of its h rows on screen; the last
   // stays below its window.
   const int shown_rows = art.rows - 1;
   const int columns = art.width;
-  const int screen_width = renderer->width();
-  const int cell_width = screen_width / pc::kScreenColumns;
+  const int cell_width = renderer.nine_dot() ? 9 : 8;
   const int width = columns * cell_width;
   const int cell_lines = art.font ? art.font->height : pc::kCellLines;
   const int height = shown_rows * cell_lines;
@@ -259,44 +299,80 @@ int export_png(const std::string& file, const std::string& out_png,
                       : static_cast<uint8_t>(palette::npal[3 * i + c]));
     }
   }
-  std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
-  draw_indices(art, *renderer, shown_rows, indices.data());
-  if (!art.true_colours.empty()) {
-    // Colours beyond the text colours go into an RGB picture. The cells
-    // drawn once more in white on black tell, for every dot, whether it
-    // shows the cell's foreground or its background.
-    ArtFile mask = art;
-    for (size_t i = 1; i < mask.cells.size(); i += 2) mask.cells[i] = 0x0F;
-    mask.ice = true;
-    std::vector<uint8_t> fore_dots(indices.size());
-    draw_indices(mask, *renderer, shown_rows, fore_dots.data());
-    std::vector<uint32_t> pixels(indices.size());
-    for (int y = 0; y < height; ++y) {
-      const size_t row_cells = static_cast<size_t>(y / cell_lines) * columns;
-      for (int x = 0; x < width; ++x) {
-        const size_t at = static_cast<size_t>(y) * width + x;
-        const size_t cell = row_cells + static_cast<size_t>(x / cell_width);
-        const std::vector<uint32_t>& plane = fore_dots[at] == 0x0F
-                                                 ? art.true_colours.fore
-                                                 : art.true_colours.back;
-        uint32_t rgb =
-            cell < plane.size() ? plane[cell] : art::TrueColours::kTextColour;
-        if (rgb == art::TrueColours::kTextColour) {
-          const uint8_t* c = colour_map.data() + 3 * indices[at];
-          rgb = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
-        }
-        pixels[at] = 0xFF000000 | rgb;
+  if (!art.true_colours.empty())
+    return write_true_colour_picture(art, renderer, colour_map, cell_width,
+                                     cell_lines, out_png, options, why_not);
+
+  // The art is drawn a text row at a time, as the viewer shows it at scan
+  // 0: blinking cells in their shown phase, or bright backgrounds for iCE
+  // colours. Rows go to the compressor as they are drawn, so a tall piece
+  // never has its whole picture in memory.
+  std::unique_ptr<pc::render::PngStream> png;
+  std::unique_ptr<pc::render::BoxFilter> thumbnail;
+  if (options.thumbnail_width > 0) {
+    const int across = std::min(options.thumbnail_width, width);
+    png = pc::render::PngStream::rgb(
+        across, pc::render::BoxFilter::scaled_height(width, height, across));
+    thumbnail = std::make_unique<pc::render::BoxFilter>(width, height, across,
+                                                        colour_map, png.get());
+  } else {
+    png = pc::render::PngStream::palette16(width, height, colour_map);
+  }
+  const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
+  std::vector<uint8_t> lines(line_bytes * cell_lines);
+  for (int row = 0; row < shown_rows; ++row) {
+    draw_row(art, renderer, row, cell_width, lines.data(), line_bytes);
+    for (int line = 0; line < cell_lines; ++line) {
+      const uint8_t* pixels = lines.data() + line * line_bytes;
+      if (thumbnail) {
+        thumbnail->add_line(pixels);
+      } else {
+        png->add_row(pixels);
       }
     }
-    if (!pc::render::write_png(out_png, pixels.data(), width, height, width,
-                               &why_not, file)) {
-      std::cerr << "packview: " << why_not << '\n';
-      return 1;
-    }
-    return 0;
   }
-  if (!pc::render::write_indexed_png(out_png, indices.data(), width, height,
-                                     colour_map, &why_not, file)) {
+  const std::string bytes = png->finish();
+  if (bytes.empty()) {
+    *why_not = "cannot write " + pc::printable(out_png) +
+               ": the picture cannot be compressed";
+    return false;
+  }
+  pc::OutputOptions output;
+  output.source = options.source;
+  return pc::write_output_file(out_png, bytes, output, why_not);
+}
+
+int export_png(const std::string& file, const std::string& out_png,
+               const pc::BackendSettings& settings, int thumbnail_width) {
+  ArtFile art;
+  if (!load_art_file(file, &art)) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
+    return 1;
+  }
+  if (art.unreadable) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
+              << art.notice << '\n';
+    return 1;
+  }
+  // Only the characters the picture shows are rasterised: for one small
+  // piece that is most of the work.
+  pc::render::CharacterSet wanted;
+  const size_t shown_bytes = std::min(
+      art.cells.size(), static_cast<size_t>(std::max(art.rows - 1, 0)) * 2 *
+                            static_cast<size_t>(art.width));
+  for (size_t i = 0; i < shown_bytes; i += 2) wanted.set(art.cells[i]);
+  std::string why_not;
+  const std::unique_ptr<pc::render::Renderer> renderer =
+      pc::render::Renderer::create(pc::render::render_settings(settings),
+                                   &why_not, &wanted);
+  if (!renderer) {
+    std::cerr << "packview: " << why_not << '\n';
+    return 1;
+  }
+  PictureOptions options;
+  options.thumbnail_width = thumbnail_width;
+  options.source = file;
+  if (!write_art_picture(art, *renderer, out_png, options, &why_not)) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }

@@ -9,6 +9,8 @@
 
 #include "art/loaded_art.h"
 #include "platform/backend_settings.h"
+#include "platform/dos_files.h"
+#include "platform/render/renderer.h"
 
 namespace host {
 
@@ -26,8 +28,10 @@ namespace host {
 // message on stderr when the file cannot be read, no font is found or the
 // picture cannot be written, and when the file cannot be read as its format
 // (the message names the file and the reason).
+// With a `thumbnail_width`, the picture is scaled down to that many pixels
+// across (never up), box-filtered into RGB.
 int export_png(const std::string& file, const std::string& out_png,
-               const pc::BackendSettings& settings);
+               const pc::BackendSettings& settings, int thumbnail_width = 0);
 
 // The art the viewer would be handed for one file.
 struct ArtFile {
@@ -47,5 +51,22 @@ struct ArtFile {
 // its loader takes are read here and loaded from memory. False when it is
 // not an ordinary file or cannot be opened.
 bool load_art_file(const std::string& file, ArtFile* art);
+
+// Loads an open file as load_art_file does; `name` gives its kind by its
+// extension.
+void load_art_stream(const std::string& name, pc::DosStream& stream,
+                     ArtFile* art);
+
+struct PictureOptions {
+  int thumbnail_width = 0;  // 0: the whole picture
+  std::string source;       // the art file, which is never overwritten
+};
+
+// Draws loaded art with `renderer` and writes it to `out_png` (an output
+// file: a regular file is replaced whole or not at all). False with the
+// reason when it cannot be written.
+bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
+                       const std::string& out_png,
+                       const PictureOptions& options, std::string* why_not);
 
 }  // namespace host

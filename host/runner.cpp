@@ -14,6 +14,7 @@
 #include "art/ansi_state.h"
 #include "catalogue/catalogue.h"
 #include "host/backends.h"
+#include "host/batch_export.h"
 #ifdef PACKVIEW_HAVE_INDEX
 #include "collection/commands.h"
 #endif
@@ -102,8 +103,15 @@ int run_packview(int argc, char** argv, int (*program)()) {
 #endif
   }
   art::decoder_mode = cl.decoder;
-  if (cl.export_given)
-    return export_png(cl.export_file, cl.export_png, cl.settings);
+  if (cl.export_given) {
+    if (is_batch_export(cl.export_inputs, cl.export_png)) {
+      return export_batch({cl.export_inputs, cl.export_png, cl.force,
+                           cl.thumbnail_width, cl.jobs},
+                          cl.settings);
+    }
+    return export_png(cl.export_file, cl.export_png, cl.settings,
+                      cl.thumbnail_width);
+  }
 
   // What the argument names: a folder, a zipped pack (any letter case), or
   // an art file whose folder is shown with the file highlighted. A damaged

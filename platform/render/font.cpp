@@ -203,7 +203,7 @@ bool parse_psf(const uint8_t* data, size_t size, GlyphTable* table,
 }
 
 bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
-                    std::string* why_not) {
+                    std::string* why_not, const CharacterSet* wanted) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) {
     *why_not = "FreeType cannot start";
@@ -236,6 +236,7 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
     *table = GlyphTable{};
     int baseline = static_cast<int>(face->size->metrics.ascender >> 6);
     for (int c = 0; c < 256; ++c) {
+      if (wanted && !wanted->test(static_cast<size_t>(c))) continue;
       FT_UInt index =
           FT_Get_Char_Index(face, cp437_unicode(static_cast<uint8_t>(c)));
       if (index == 0 || FT_Load_Glyph(face, index,
@@ -267,7 +268,7 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
 }
 
 bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
-                 std::string* why_not) {
+                 std::string* why_not, const CharacterSet* wanted) {
   std::string path = file.empty() ? find_vga_font(nine_dot) : file;
   if (path.empty()) {
     *why_not =
@@ -280,7 +281,7 @@ bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
   std::string reason;
   bool ok = parse_psf(bytes.data(), bytes.size(), table, &reason);
   if (!ok && reason == "not a PSF font") {
-    ok = rasterise_font(bytes.data(), bytes.size(), table, &reason);
+    ok = rasterise_font(bytes.data(), bytes.size(), table, &reason, wanted);
   }
   if (!ok) *why_not = "cannot use font " + printable(path) + ": " + reason;
   return ok;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,8 +35,11 @@ std::string find_vga_font(bool nine_dot);
 // FreeType reads (TrueType, OpenType, BDF...), rasterised in monochrome at 16
 // pixels. An empty `file` means the installed VGA font. False, with the
 // reason in `why_not`, when no usable font is found.
+// With `wanted`, a font that must be rasterised gets only those characters
+// drawn (the others stay blank), which is most of the time it takes.
+using CharacterSet = std::bitset<256>;
 bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
-                 std::string* why_not);
+                 std::string* why_not, const CharacterSet* wanted = nullptr);
 
 // Reads a PSF1 or PSF2 font of 8x16 glyphs held in memory. Glyphs are taken in
 // code page 437 order, or through the font's Unicode table when it has one.
@@ -44,6 +48,6 @@ bool parse_psf(const uint8_t* data, size_t size, GlyphTable* table,
 
 // Rasterises a FreeType-readable font held in memory.
 bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
-                    std::string* why_not);
+                    std::string* why_not, const CharacterSet* wanted = nullptr);
 
 }  // namespace pc::render

@@ -1,6 +1,8 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace pc::render {
 namespace {
@@ -37,6 +39,23 @@ inline void put_dots(uint32_t* out, unsigned dots, uint32_t fg, uint32_t bg) {
   for (int x = 0; x < 8; ++x) out[x] = bg ^ (ink & lanes[x]);
   if constexpr (kDots == 9) out[8] = dots & 1 ? fg : bg;
 }
+
+// For every pattern of eight dots, the four bytes of 4-bit pixels with all
+// ones where a dot is set, leftmost dot in the high half of the first byte.
+struct NibbleMasks {
+  std::array<std::array<uint8_t, 4>, 256> bytes{};
+  constexpr NibbleMasks() {
+    for (int dots = 0; dots < 256; ++dots) {
+      for (int pair = 0; pair < 4; ++pair) {
+        const int left = (dots >> (7 - 2 * pair)) & 1;
+        const int right = (dots >> (6 - 2 * pair)) & 1;
+        bytes[dots][pair] =
+            static_cast<uint8_t>((left ? 0xF0 : 0) | (right ? 0x0F : 0));
+      }
+    }
+  }
+};
+constexpr NibbleMasks kNibbleMasks;
 
 struct CellInk {
   uint32_t fg;
@@ -83,9 +102,11 @@ Renderer::Renderer(const GlyphTable& glyphs, bool nine_dot)
 }
 
 std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
-                                           std::string* why_not) {
+                                           std::string* why_not,
+                                           const CharacterSet* wanted) {
   GlyphTable glyphs;
-  if (!load_glyphs(settings.font_file, settings.nine_dot, &glyphs, why_not)) {
+  if (!load_glyphs(settings.font_file, settings.nine_dot, &glyphs, why_not,
+                   wanted)) {
     return nullptr;
   }
   return std::make_unique<Renderer>(glyphs, settings.nine_dot);
@@ -154,6 +175,49 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
       new_row = true;
     } else {
       line = (line + 1) & 0x1F;
+    }
+  }
+}
+
+void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
+                                  bool bright_backgrounds, uint8_t* lines,
+                                  size_t stride) const {
+  const uint8_t background_mask = bright_backgrounds ? 0x0F : 0x07;
+  if (cell_width_ == 8) {
+    // Four bytes a cell line: both colours repeated in every half byte.
+    for (int col = 0; col < columns; ++col) {
+      const uint8_t attr = cells[2 * col + 1];
+      const uint32_t fg = (attr & 0x0Fu) * 0x11111111u;
+      const uint32_t bg = ((attr >> 4) & background_mask) * 0x11111111u;
+      const uint32_t ink = fg ^ bg;
+      const uint16_t* glyph = dots_[cells[2 * col]].data();
+      uint8_t* out = lines + 4 * static_cast<size_t>(col);
+      for (int line = 0; line < kCellLines; ++line) {
+        uint32_t mask;
+        std::memcpy(&mask, kNibbleMasks.bytes[glyph[line] & 0xFF].data(), 4);
+        const uint32_t pixels = bg ^ (ink & mask);
+        std::memcpy(out + line * stride, &pixels, 4);
+      }
+    }
+    return;
+  }
+  // Nine dots a cell do not fall on whole bytes: each line is drawn a byte
+  // a pixel, then packed.
+  const size_t dots = static_cast<size_t>(columns) * 9;
+  std::vector<uint8_t> line_pixels(dots + 1, 0);
+  for (int line = 0; line < kCellLines; ++line) {
+    uint8_t* out = line_pixels.data();
+    for (int col = 0; col < columns; ++col) {
+      const uint8_t attr = cells[2 * col + 1];
+      const uint8_t fg = attr & 0x0F;
+      const uint8_t bg = (attr >> 4) & background_mask;
+      const unsigned glyph_line = dots_[cells[2 * col]][line];
+      for (int x = 0; x < 9; ++x) *out++ = glyph_line >> (8 - x) & 1 ? fg : bg;
+    }
+    uint8_t* packed = lines + line * stride;
+    for (size_t x = 0; x < dots; x += 2) {
+      packed[x / 2] =
+          static_cast<uint8_t>(line_pixels[x] << 4 | line_pixels[x + 1]);
     }
   }
 }

@@ -37,8 +37,10 @@ class Renderer {
   Renderer(const GlyphTable& glyphs, bool nine_dot);
 
   // A renderer with the font the settings ask for, or null and the reason.
+  // With `wanted`, only those characters need to be drawn right.
   static std::unique_ptr<Renderer> create(const RenderSettings& settings,
-                                          std::string* why_not);
+                                          std::string* why_not,
+                                          const CharacterSet* wanted = nullptr);
 
   int width() const { return cell_width_ * kScreenColumns; }
   int height() const { return kScanLines; }
@@ -46,6 +48,15 @@ class Renderer {
 
   // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line.
   void render(const Frame& frame, uint32_t* pixels, int pitch) const;
+
+  // Draws one row of `columns` cells (character, attribute) as its 16 scan
+  // lines of colour numbers, 4 bits a pixel with the left pixel in the high
+  // half of a byte, each line `stride` bytes after the last: the picture
+  // render() gives at scan 0 without a cursor, blinking text shown, with
+  // bright backgrounds instead of blinking when `bright_backgrounds`.
+  void render_row_nibbles(const uint8_t* cells, int columns,
+                          bool bright_backgrounds, uint8_t* lines,
+                          size_t stride) const;
 
  private:
   int cell_width_;

@@ -8,7 +8,7 @@ namespace pc::render {
 std::string find_vga_font(bool /*nine_dot*/) { return std::string(); }
 
 bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
-                 std::string* why_not) {
+                 std::string* why_not, const CharacterSet* /*wanted*/) {
   if (!file.empty()) {
     *why_not = file +
                ": this build has the VGA font built in and reads no "

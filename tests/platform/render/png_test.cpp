@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/render/png_image.h"
+#include "platform/render/png_stream.h"
 #include "platform/render/snapshot.h"
 #include "tests/platform/render/render_test_support.h"
 
@@ -71,3 +72,63 @@ TEST(Snapshot, WritesTheRenderedFrame) {
 }
 
 }  // namespace
+
+// Pictures streamed a row at a time read back pixel for pixel: 16-colour
+// ones at 4 bits a pixel (odd widths end in half a byte; repeated rows take
+// another filter) and RGB ones. A picture short of rows is refused.
+TEST(PngStream, RoundTripsEveryPixel) {
+  std::array<uint8_t, 16 * 3> colour_map{};
+  for (int i = 0; i < 48; ++i) colour_map[i] = static_cast<uint8_t>(i * 5 + 3);
+  struct Case {
+    int width, height;
+    bool rgb;
+  };
+  const Case cases[] = {{1, 1, false},
+                        {37, 9, false},
+                        {640, 40, false},
+                        {3, 4, true},
+                        {50, 33, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << c.rgb);
+    auto png =
+        c.rgb ? pc::render::PngStream::rgb(c.width, c.height)
+              : pc::render::PngStream::palette16(c.width, c.height, colour_map);
+    std::vector<uint32_t> expected;
+    std::vector<uint8_t> row(png->row_bytes());
+    for (int y = 0; y < c.height; ++y) {
+      // Every third row repeats the one above.
+      if (y % 3 != 2) {
+        for (size_t i = 0; i < row.size(); ++i)
+          row[i] = static_cast<uint8_t>((i * 7 + y * 13) * 2654435761u >> 24);
+        if (!c.rgb && c.width % 2) row.back() &= 0xF0;
+      }
+      png->add_row(row.data());
+      for (int x = 0; x < c.width; ++x) {
+        if (c.rgb) {
+          expected.push_back(0xFF000000u | uint32_t{row[3 * x]} << 16 |
+                             uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2]);
+        } else {
+          const unsigned n = x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
+          expected.push_back(0xFF000000u | uint32_t{colour_map[3 * n]} << 16 |
+                             uint32_t{colour_map[3 * n + 1]} << 8 |
+                             colour_map[3 * n + 2]);
+        }
+      }
+    }
+    const std::string bytes = png->finish();
+    ASSERT_FALSE(bytes.empty());
+    const std::string path = temp_path("stream.png");
+    std::ofstream(path, std::ios::binary) << bytes;
+    pc::render::Image back;
+    std::string why_not;
+    ASSERT_TRUE(pc::render::read_png(path, &back, &why_not)) << why_not;
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    EXPECT_EQ(back.pixels, expected);
+    std::filesystem::remove(path);
+  }
+  auto short_of_rows = pc::render::PngStream::rgb(2, 2);
+  const uint8_t row[6] = {};
+  short_of_rows->add_row(row);
+  EXPECT_TRUE(short_of_rows->finish().empty());
+}

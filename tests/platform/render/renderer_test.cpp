@@ -336,3 +336,55 @@ TEST(NineDot, RepeatsTheEighthColumnForLineDrawingOnly) {
 }
 
 }  // namespace
+
+// A row drawn as 4-bit colour numbers is the picture render() gives for the
+// same cells at scan 0, blinking text shown: every character and attribute,
+// both cell widths, blinking and bright backgrounds, and an odd number of
+// cells, whose 9-dot line ends in half a byte.
+TEST(ColourNumbers, RowsMatchTheRenderedScreen) {
+  struct Case {
+    bool nine_dot, bright_backgrounds;
+    int columns;
+  };
+  const Case cases[] = {{false, false, 80}, {false, true, 80},
+                        {true, false, 80},  {true, true, 80},
+                        {true, false, 27},  {false, true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.nine_dot << c.bright_backgrounds << c.columns);
+    auto renderer = render_test::vga_renderer(c.nine_dot);
+    if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
+    pc::Frame frame = render_test::blank_frame();
+    // The colour number itself in the blue channel, so pixels are numbers.
+    for (int i = 0; i < 16; ++i)
+      frame.colours[i] = {0, 0, static_cast<uint8_t>(i)};
+    frame.cursor_visible = false;
+    frame.blink_enabled = !c.bright_backgrounds;
+    for (int i = 0; i < 25 * 80; ++i) {
+      frame.cells[2 * i] = static_cast<uint8_t>(i);
+      frame.cells[2 * i + 1] = static_cast<uint8_t>(i * 37 + i / 256);
+    }
+    const pc::render::Image screen = render_test::render(*renderer, frame);
+    const int cell = c.nine_dot ? 9 : 8;
+    const size_t stride = (static_cast<size_t>(c.columns) * cell + 1) / 2;
+    std::vector<uint8_t> lines(stride * 16);
+    int wrong = 0;
+    for (int row = 0; row < 25; ++row) {
+      renderer->render_row_nibbles(frame.cells.data() + row * 160, c.columns,
+                                   c.bright_backgrounds, lines.data(), stride);
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < c.columns * cell; ++x) {
+          const uint8_t pair = lines[y * stride + x / 2];
+          const unsigned number = x % 2 ? pair & 0x0F : pair >> 4;
+          const uint32_t pixel =
+              screen.pixels[(row * 16 + y) * screen.width + x];
+          if (pc::dac_to_8bit(static_cast<uint8_t>(number)) != (pixel & 0xFF) &&
+              ++wrong <= 3) {
+            ADD_FAILURE() << "row " << row << " line " << y << " x " << x;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}

@@ -1,0 +1,44 @@
+// Pictures scaled down for galleries: each pixel of the small picture is the
+// mean colour of the box of pixels it stands for.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/png_stream.h"
+
+namespace pc::render {
+
+class BoxFilter {
+ public:
+  // The height keeping the picture's proportions at `width` pixels across,
+  // at least 1; `width` is at most the picture's.
+  static int scaled_height(int from_width, int from_height, int width);
+
+  // Scales a picture of from_width x from_height 16-colour pixels, whose
+  // colours are `colour_map`, to `width` x scaled_height() RGB pixels,
+  // handing each finished row to `out`.
+  BoxFilter(int from_width, int from_height, int width,
+            const std::array<uint8_t, 16 * 3>& colour_map, PngStream* out);
+
+  // Adds the next line of the picture: 4-bit pixels as PngStream::palette16
+  // takes them.
+  void add_line(const uint8_t* nibbles);
+
+ private:
+  void emit_row();
+
+  int from_width_, from_height_, width_, height_;
+  std::array<uint8_t, 16 * 3> colour_map_;
+  PngStream* out_;
+  std::vector<uint16_t> column_box_;  // the output column of each pixel
+  std::vector<uint32_t> box_left_;    // the first pixel of each column
+  std::vector<uint32_t> counts_;      // pixels of each colour in each box
+  int line_ = 0;                      // lines added
+  int row_ = 0;                       // output rows emitted
+  int row_end_ = 0;                   // the line that ends the current row
+  std::vector<uint8_t> rgb_row_;
+};
+
+}  // namespace pc::render

@@ -1,0 +1,200 @@
+#include "platform/render/png_stream.h"
+
+#include <zlib.h>
+#if PACKVIEW_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc::render {
+namespace {
+
+// Rows gathered before the streaming compressor is called, to keep calls
+// few.
+constexpr size_t kPendingBytes = 64 << 10;
+
+// libdeflate compresses a whole buffer at once, several times faster than
+// zlib and into fewer bytes; pictures up to this size are compressed whole
+// with it, larger ones (a tall, wide piece) stream through zlib, so that no
+// picture needs more memory than this.
+constexpr size_t kWholePictureBytes = 16 << 20;
+
+// Filter types a row can start with.
+constexpr char kFilterNone = 0;
+constexpr char kFilterUp = 2;
+
+void put32(std::string& out, uint32_t value) {
+  const char bytes[4] = {
+      static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+      static_cast<char>(value >> 8), static_cast<char>(value)};
+  out.append(bytes, 4);
+}
+
+void put_chunk(std::string& out, const char* type, const char* data,
+               size_t size) {
+  put32(out, static_cast<uint32_t>(size));
+  const size_t start = out.size();
+  out.append(type, 4);
+  out.append(data, size);
+  uLong crc = crc32(0, nullptr, 0);
+  crc = crc32_z(crc, reinterpret_cast<const Bytef*>(out.data() + start),
+                size + 4);
+  put32(out, static_cast<uint32_t>(crc));
+}
+
+std::string header(int width, int height, int bit_depth, int colour_type) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  put32(ihdr, static_cast<uint32_t>(width));
+  put32(ihdr, static_cast<uint32_t>(height));
+  ihdr += static_cast<char>(bit_depth);
+  ihdr += static_cast<char>(colour_type);
+  ihdr.append(3, '\0');  // deflate, adaptive filtering, no interlace
+  put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+  return out;
+}
+
+}  // namespace
+
+struct PngStream::Deflater {
+  z_stream z{};
+  bool ready = false;
+  Deflater() {
+    // Text-mode pictures repeat their rows within a cell row and their
+    // cells along a row, well inside the 32 KiB window. Measured on real
+    // art, level 5 with the largest hash finds enough of those repeats to
+    // stay below the size of other converters' pictures, in four fifths of
+    // the default level's time.
+    ready = deflateInit2(&z, 5, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Deflater() {
+    if (ready) deflateEnd(&z);
+  }
+};
+
+PngStream::PngStream(int height, size_t row_bytes)
+    : row_bytes_(row_bytes), height_(height) {
+  streaming_ =
+      !PACKVIEW_HAVE_LIBDEFLATE ||
+      (row_bytes + 1) * static_cast<size_t>(height) > kWholePictureBytes;
+  if (streaming_) {
+    deflater_ = std::make_unique<Deflater>();
+    failed_ = !deflater_->ready;
+  }
+}
+
+PngStream::~PngStream() = default;
+
+std::unique_ptr<PngStream> PngStream::palette16(
+    int width, int height, const std::array<uint8_t, 16 * 3>& colour_map) {
+  std::unique_ptr<PngStream> png(
+      new PngStream(height, (static_cast<size_t>(width) + 1) / 2));
+  png->file_ = header(width, height, 4, 3);
+  put_chunk(png->file_, "PLTE",
+            reinterpret_cast<const char*>(colour_map.data()),
+            colour_map.size());
+  return png;
+}
+
+std::unique_ptr<PngStream> PngStream::rgb(int width, int height) {
+  std::unique_ptr<PngStream> png(
+      new PngStream(height, static_cast<size_t>(width) * 3));
+  png->file_ = header(width, height, 8, 2);
+  return png;
+}
+
+void PngStream::add_row(const uint8_t* row) {
+  if (rows_added_ >= height_) {
+    failed_ = true;
+    return;
+  }
+  // Most rows of a text screen equal the row above: the Up filter makes
+  // them zeros, which cost nearly nothing. Other rows are palette numbers,
+  // for which differences to a neighbour only scatter the repeats.
+  const bool repeat =
+      rows_added_ > 0 && std::memcmp(previous_.data(), row, row_bytes_) == 0;
+  if (repeat) {
+    pending_ += kFilterUp;
+    pending_.append(row_bytes_, '\0');
+  } else {
+    pending_ += kFilterNone;
+    pending_.append(reinterpret_cast<const char*>(row), row_bytes_);
+    previous_.assign(reinterpret_cast<const char*>(row), row_bytes_);
+  }
+  ++rows_added_;
+  if (streaming_ && pending_.size() >= kPendingBytes) compress(false);
+}
+
+void PngStream::compress(bool last) {
+  if (failed_) return;
+  z_stream& z = deflater_->z;
+  z.next_in = reinterpret_cast<Bytef*>(pending_.data());
+  z.avail_in = static_cast<uInt>(pending_.size());
+  char out[32 << 10];
+  int status = Z_OK;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = sizeof out;
+    status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+    if (status == Z_STREAM_ERROR) {
+      failed_ = true;
+      return;
+    }
+    idat_.append(out, sizeof out - z.avail_out);
+  } while (z.avail_out == 0 || (last && status != Z_STREAM_END));
+  pending_.clear();
+}
+
+void PngStream::compress_whole() {
+#if PACKVIEW_HAVE_LIBDEFLATE
+  // Level 6, measured on the corpus of real art: a fifth less time than
+  // zlib's level 5 and 5% fewer bytes; higher levels cost far more time
+  // for a few per cent.
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+  if (!compressor) {
+    failed_ = true;
+    return;
+  }
+  // Text-mode pictures shrink tenfold and more: room for an eighth is tried
+  // first, and the worst case only when that is not enough.
+  idat_.resize(pending_.size() / 8 + 4096);
+  size_t size = libdeflate_zlib_compress(
+      compressor, pending_.data(), pending_.size(), idat_.data(), idat_.size());
+  if (size == 0) {
+    idat_.resize(libdeflate_zlib_compress_bound(compressor, pending_.size()));
+    size =
+        libdeflate_zlib_compress(compressor, pending_.data(), pending_.size(),
+                                 idat_.data(), idat_.size());
+  }
+  libdeflate_free_compressor(compressor);
+  idat_.resize(size);
+  if (size == 0) failed_ = true;
+  pending_.clear();
+#endif
+}
+
+std::string PngStream::finish() {
+  if (rows_added_ != height_) failed_ = true;
+  if (streaming_) {
+    compress(true);
+  } else if (!failed_) {
+    compress_whole();
+  }
+  if (failed_) return {};
+  // IDAT chunks of at most 1 MiB each.
+  constexpr size_t kChunk = 1 << 20;
+  file_.reserve(file_.size() + idat_.size() + 12 * (idat_.size() / kChunk + 2));
+  for (size_t at = 0; at < idat_.size(); at += kChunk) {
+    put_chunk(file_, "IDAT", idat_.data() + at,
+              std::min(kChunk, idat_.size() - at));
+  }
+  if (idat_.empty()) failed_ = true;
+  put_chunk(file_, "IEND", nullptr, 0);
+  idat_.clear();
+  if (failed_) return {};
+  return std::move(file_);
+}
+
+}  // namespace pc::render

@@ -1,0 +1,50 @@
+// PNG pictures encoded a row at a time, so that a tall piece never needs its
+// whole picture in memory: 16-colour pictures at 4 bits a pixel, and RGB.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pc::render {
+
+class PngStream {
+ public:
+  // A 16-colour picture: rows of 4-bit colour numbers, the left pixel of
+  // each byte in its high half.
+  static std::unique_ptr<PngStream> palette16(
+      int width, int height, const std::array<uint8_t, 16 * 3>& colour_map);
+  // An RGB picture: rows of 3 bytes a pixel.
+  static std::unique_ptr<PngStream> rgb(int width, int height);
+  ~PngStream();
+  PngStream(const PngStream&) = delete;
+  PngStream& operator=(const PngStream&) = delete;
+
+  size_t row_bytes() const { return row_bytes_; }
+  // Adds the next row of row_bytes() bytes.
+  void add_row(const uint8_t* row);
+  // The whole file, once every row was added; empty when the rows fell short
+  // or the compressor failed.
+  std::string finish();
+
+ private:
+  PngStream(int height, size_t row_bytes);
+  void compress(bool last);
+  void compress_whole();
+
+  struct Deflater;
+  std::unique_ptr<Deflater> deflater_;
+  size_t row_bytes_;
+  int height_;
+  int rows_added_ = 0;
+  bool failed_ = false;
+  bool streaming_ = true;  // rows go to zlib as they come
+  std::string previous_;   // the last row added
+  std::string pending_;    // filtered rows not yet compressed
+  std::string file_;       // the signature and chunks so far
+  std::string idat_;       // compressed picture data
+};
+
+}  // namespace pc::render

@@ -1,0 +1,29 @@
+// The browser build has no zlib: pictures are saved by the page from its
+// canvas, and a picture stream here yields nothing.
+#include "platform/render/png_stream.h"
+
+namespace pc::render {
+
+struct PngStream::Deflater {};
+
+PngStream::PngStream(int height, size_t row_bytes)
+    : row_bytes_(row_bytes), height_(height) {}
+PngStream::~PngStream() = default;
+
+std::unique_ptr<PngStream> PngStream::palette16(
+    int width, int height, const std::array<uint8_t, 16 * 3>& /*colour_map*/) {
+  return std::unique_ptr<PngStream>(
+      new PngStream(height, (static_cast<size_t>(width) + 1) / 2));
+}
+
+std::unique_ptr<PngStream> PngStream::rgb(int width, int height) {
+  return std::unique_ptr<PngStream>(
+      new PngStream(height, static_cast<size_t>(width) * 3));
+}
+
+void PngStream::add_row(const uint8_t* /*row*/) { ++rows_added_; }
+void PngStream::compress(bool /*last*/) {}
+void PngStream::compress_whole() {}
+std::string PngStream::finish() { return {}; }
+
+}  // namespace pc::render

@@ -1,0 +1,384 @@
+// packview --export INPUT... OUTDIR/: folders, packs and lists of files
+// exported at once, as the executable does it.
+#include "host/batch_export.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/command_line.h"
+#include "palette/palette.h"
+#include "platform/render/font.h"
+#include "platform/render/png_image.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_text;
+using test_support::TempDir;
+using test_support::write_bytes;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs packview with `args`, keeping what it prints.
+Outcome packview(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string command = PACKVIEW_BINARY;
+  for (const std::string& a : args) command += " '" + a + "'";
+  const std::string out = (dir / "stdout.txt").string();
+  const std::string err = (dir / "stderr.txt").string();
+  const int raw = std::system((command + " >" + out + " 2>" + err).c_str());
+  Outcome run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = read_text(out);
+  run.err = read_text(err);
+  return run;
+}
+
+void write_zip(const fs::path& file,
+               const std::vector<std::pair<std::string, std::string>>& files) {
+  archive* a = archive_write_new();
+  ASSERT_EQ(archive_write_set_format_zip(a), ARCHIVE_OK);
+  // Stored, so that a test can damage a member's bytes where they lie.
+  ASSERT_EQ(archive_write_set_format_option(a, "zip", "compression", "store"),
+            ARCHIVE_OK);
+  ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
+  for (const auto& [path, data] : files) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, path.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_data(a, data.data(), data.size()),
+              static_cast<la_ssize_t>(data.size()));
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+}
+
+// The pictures under `dir`, as paths relative to it, sorted.
+std::vector<std::string> pictures_in(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file())
+      found.push_back(entry.path().lexically_relative(dir).string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool have_vga_font() { return !pc::render::find_vga_font(false).empty(); }
+
+TEST(BatchExport, PictureNamesAreTheInputNamesWithPng) {
+  struct Case {
+    const char* out_dir;
+    const char* relative;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"out", "A.ANS", "out/A.ANS.png"},
+      {"out/", "sub/b.bin", "out/sub/b.bin.png"},
+      {"out//", "x.ans", "out/x.ans.png"},
+      {"/", "A.ANS", "/A.ANS.png"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::picture_path(c.out_dir, c.relative), c.picture)
+        << c.out_dir << " + " << c.relative;
+  }
+}
+
+// The inputs are every argument after --export but the last, which is the
+// picture or the output folder; the batch options take their values.
+TEST(BatchExport, CommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::vector<std::string> inputs;
+    std::string out;
+    bool force;
+    int thumbnail, jobs;
+  };
+  const Case cases[] = {
+      {{"--export", "a.ans", "a.png"}, true, {"a.ans"}, "a.png", false, 0, 0},
+      {{"--force", "--export", "a", "b", "DIR", "c.zip", "out/", "--jobs=3"},
+       true,
+       {"a", "b", "DIR", "c.zip"},
+       "out/",
+       true,
+       0,
+       3},
+      {{"--thumbnail", "160", "--export", "d", "o/"},
+       true,
+       {"d"},
+       "o/",
+       false,
+       160,
+       0},
+      {{"--thumbnail", "0", "--export", "d", "o/"}, false, {}, "", false, 0, 0},
+      {{"--jobs", "x", "--export", "d", "o/"}, false, {}, "", false, 0, 0},
+      {{"d", "--export", "a", "o/"}, false, {}, "", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    host::CommandLine cl;
+    std::string error;
+    ASSERT_EQ(host::parse_command_line(c.args, &cl, &error), c.ok) << error;
+    if (!c.ok) continue;
+    EXPECT_EQ(cl.export_inputs, c.inputs);
+    EXPECT_EQ(cl.export_png, c.out);
+    EXPECT_EQ(cl.force, c.force);
+    EXPECT_EQ(cl.thumbnail_width, c.thumbnail);
+    EXPECT_EQ(cl.jobs, c.jobs);
+  }
+}
+
+TEST(BatchExport, WhatMakesABatch) {
+  TempDir dir;
+  write_bytes(dir / "A.ANS", "a");
+  fs::create_directory(dir / "folder");
+  const std::string a = (dir / "A.ANS").string();
+  const std::string folder = (dir / "folder").string();
+  struct Case {
+    std::vector<std::string> inputs;
+    std::string out;
+    bool batch;
+  };
+  const Case cases[] = {
+      {{a}, (dir / "a.png").string(), false},
+      {{a}, folder, true},         // an existing folder
+      {{a}, "new-folder/", true},  // a trailing slash
+      {{a, a}, "x", true},         // several inputs
+      {{folder}, "x", true},
+      {{"pack.ZIP"}, "x", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::is_batch_export(c.inputs, c.out), c.batch)
+        << c.inputs.size() << " inputs, " << c.out;
+  }
+}
+
+// A folder with sub-folders, files that are not art and hidden ones, a pack
+// with a damaged member, and a missing file: every readable piece is
+// written, each failure named with its reason, and the status says so.
+TEST(BatchExport, FoldersPacksAndFilesWithFailuresAmongThem) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  const fs::path art = dir / "art";
+  fs::create_directories(art / "sub" / "deeper");
+  fs::create_directories(art / ".hidden");
+  write_bytes(art / "ONE.ANS", "\x1b[1;31mone\r\n");
+  write_bytes(art / "two.bin", std::string(160, 'B'));
+  write_bytes(art / "notes.txt", "not art");
+  write_bytes(art / ".secret.ans", "hidden");
+  write_bytes(art / ".hidden" / "IN.ANS", "hidden folder");
+  write_bytes(art / "sub" / "THREE.ANS", "three");
+  write_bytes(art / "sub" / "deeper" / "FOUR.ANS", "four");
+  const std::string damaged_text(3000, 'Q');
+  write_zip(dir / "pack.zip", {{"GOOD.ANS", "good"},
+                               {"BAD.ANS", damaged_text},
+                               {"README.TXT", "text"}});
+  std::string zip = read_text(dir / "pack.zip");
+  zip[zip.find(damaged_text) + 1000] = 'R';  // its CRC no longer matches
+  write_bytes(dir / "pack.zip", zip);
+
+  const fs::path out = dir / "out";
+  const Outcome run =
+      packview(dir, {"--export", art.string(), (dir / "pack.zip").string(),
+                     (dir / "MISSING.ANS").string(), out.string() + "/"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<std::string> expected = {
+      "GOOD.ANS.png", "ONE.ANS.png", "sub/THREE.ANS.png",
+      "sub/deeper/FOUR.ANS.png", "two.bin.png"};
+  EXPECT_EQ(pictures_in(out), expected);
+  for (const std::string& name : expected) {
+    pc::render::Image image;
+    std::string why_not;
+    EXPECT_TRUE(pc::render::read_png((out / name).string(), &image, &why_not))
+        << why_not;
+    EXPECT_EQ(image.width, 640) << name;
+  }
+  EXPECT_NE(run.err.find("BAD.ANS"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("MISSING.ANS: no such file"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out,
+            "packview: 5 written, 2 failed, 2 skipped (0 already there, "
+            "2 not art)\n");
+}
+
+// Pictures already there are kept unless --force is given; a picture is
+// never written over its own source.
+TEST(BatchExport, ExistingPicturesNeedForce) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  write_bytes(dir / "A.ANS", "a");
+  write_bytes(dir / "B.ANS", "b");
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  write_bytes(out / "A.ANS.png", "not replaced");
+  const std::vector<std::string> args = {"--export", (dir / "A.ANS").string(),
+                                         (dir / "B.ANS").string(),
+                                         out.string()};
+  Outcome run = packview(dir, args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_text(out / "A.ANS.png"), "not replaced");
+  EXPECT_TRUE(fs::exists(out / "B.ANS.png"));
+  EXPECT_EQ(run.out,
+            "packview: 1 written, 0 failed, 1 skipped (1 already there, "
+            "0 not art)\n");
+
+  std::vector<std::string> forced = args;
+  forced.insert(forced.begin(), "--force");
+  run = packview(dir, forced);
+  EXPECT_EQ(run.status, 0) << run.err;
+  pc::render::Image image;
+  std::string why_not;
+  EXPECT_TRUE(
+      pc::render::read_png((out / "A.ANS.png").string(), &image, &why_not))
+      << why_not;
+  EXPECT_EQ(run.out.rfind("packview: 2 written, 0 failed, 0 skipped", 0), 0u)
+      << run.out;
+}
+
+// However a run ends, every file under a picture's name is a whole picture:
+// an interrupted run finishes the pictures under way and stops, a killed one
+// leaves only its hidden temporary files.
+TEST(BatchExport, InterruptedRunsLeaveOnlyWholePictures) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  const fs::path art = dir / "art";
+  fs::create_directory(art);
+  std::string tall;
+  for (int row = 0; row < 390; ++row)
+    tall += "\x1b[" + std::to_string(31 + row % 7) + "m" +
+            std::string(79, static_cast<char>(0xB0 + row % 3)) + "\r\n";
+  for (int i = 0; i < 300; ++i)
+    write_bytes(art / ("P" + std::to_string(i) + ".ANS"), tall);
+  for (const int signal_number : {SIGINT, SIGKILL}) {
+    SCOPED_TRACE(signal_number);
+    const fs::path out = dir / ("out" + std::to_string(signal_number));
+    std::vector<std::string> args = {
+        PACKVIEW_BINARY, "--jobs",     "2",
+        "--export",      art.string(), out.string() + "/"};
+    std::vector<char*> argv = test_support::argv_of(args);
+    pid_t pid = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ),
+        0);
+    // Waits for the first pictures, then stops the run.
+    for (int tries = 0; tries < 2000; ++tries) {
+      std::error_code ec;
+      if (fs::exists(out / "P1.ANS.png", ec)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (signal_number == SIGINT) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 130);
+    }
+    int pictures = 0;
+    for (const std::string& name : pictures_in(out)) {
+      if (name[0] == '.') {
+        EXPECT_EQ(signal_number, SIGKILL) << name;
+        continue;
+      }
+      ++pictures;
+      pc::render::Image image;
+      std::string why_not;
+      EXPECT_TRUE(pc::render::read_png((out / name).string(), &image, &why_not))
+          << name << ": " << why_not;
+      EXPECT_EQ(image.height, 390 * 16) << name;
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_LT(pictures, 300);
+  }
+}
+
+// A thumbnail keeps the picture's proportions, and each of its pixels is
+// the mean colour of the cells it covers.
+TEST(BatchExport, ThumbnailsAreScaledDownInThePiecesColours) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  // Left half bright red full blocks, right half (but the last column, so
+  // that no row wraps) a half block: white on top, blue below, over 30 rows.
+  std::string a;
+  for (int row = 0; row < 30; ++row) {
+    a += "\x1b[0;1;31m" + std::string(40, '\xdb') + "\x1b[0;1;37;44m" +
+         std::string(39, '\xdf') + "\r\n";
+  }
+  write_bytes(dir / "HALVES.ANS", a);
+  auto colour = [](int i) {
+    std::array<int, 3> rgb{};
+    for (int c = 0; c < 3; ++c) {
+      rgb[c] = pc::dac_to_8bit(static_cast<uint8_t>(palette::npal[3 * i + c]));
+    }
+    return rgb;
+  };
+  pc::render::GlyphTable glyphs;
+  std::string why_not;
+  ASSERT_TRUE(pc::render::load_glyphs("", false, &glyphs, &why_not)) << why_not;
+  const int white_lines = static_cast<int>(std::count(
+      glyphs.rows[0xDF].begin(), glyphs.rows[0xDF].end(), uint8_t{0xFF}));
+  struct Case {
+    int width, height;  // asked, and then got
+  };
+  // Boxes of 16 or 32 pixels square cover whole cells; 64 does not.
+  const Case cases[] = {{40, 30}, {20, 15}, {64, 48}, {640, 480}, {5000, 480}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const fs::path out = dir / ("thumb" + std::to_string(c.width));
+    const Outcome run =
+        packview(dir, {"--thumbnail", std::to_string(c.width), "--export",
+                       (dir / "HALVES.ANS").string(), out.string() + "/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    pc::render::Image image;
+    ASSERT_TRUE(pc::render::read_png((out / "HALVES.ANS.png").string(), &image,
+                                     &why_not))
+        << why_not;
+    const int across = std::min(c.width, 640);
+    ASSERT_EQ(image.width, across);
+    ASSERT_EQ(image.height, c.height);
+    auto pixel = [&](int x, int y) {
+      const uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x];
+      return std::array<int, 3>{static_cast<int>(p >> 16 & 0xFF),
+                                static_cast<int>(p >> 8 & 0xFF),
+                                static_cast<int>(p & 0xFF)};
+    };
+    EXPECT_EQ(pixel(0, 0), colour(12));  // bright red
+    if (across == 40 || across == 20) {
+      // Boxes of whole cells on the right mix white and blue as the half
+      // block's lines do.
+      const auto white = colour(15), blue = colour(1);
+      const auto mixed = pixel(across * 3 / 4, image.height / 2);
+      for (int ch = 0; ch < 3; ++ch) {
+        EXPECT_NEAR(
+            mixed[ch],
+            (white_lines * white[ch] + (16 - white_lines) * blue[ch]) / 16.0, 1)
+            << ch;
+      }
+    }
+  }
+}
+
+}  // namespace
