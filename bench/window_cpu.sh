@@ -2,7 +2,11 @@
 # What the window process costs under a virtual X server, for each way of
 # presenting (PACKVIEW_PRESENT=surface or renderer) at scale 1 and 2: peak
 # resident memory, most threads seen, CPU time over 10 s idle in the menu and
-# over 10 s of continuous scrolling in the viewer.
+# over 10 s of continuous scrolling in the viewer. CPU time is the scheduler's
+# own count (/proc/PID/task/*/schedstat, nanoseconds), not clock ticks: a
+# tick is a tenth of a percent of 10 s, too coarse for the idle figure. For
+# scale, the last column is what a process that does nothing but sleep to 70
+# deadlines a second (a perl loop) costs over the same 10 s idle.
 # Needs Xvfb and xdotool. Usage: bench/window_cpu.sh [PACKVIEW_BINARY [PATH...]]
 # where each PATH is surface or renderer (default: both).
 # Under Xvfb there is no GPU: on the renderer path Mesa draws the window on
@@ -22,8 +26,10 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 packview_pid=
+sleeper_pid=
 cleanup() {
   [[ -n $packview_pid ]] && kill "$packview_pid" 2>/dev/null || true
+  [[ -n $sleeper_pid ]] && kill "$sleeper_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -37,9 +43,18 @@ for ((row = 0; row < 200; row++)); do
     $((30 + row % 8)) $((40 + row / 8 % 8)) "$row"
 done >"$work/art/TALL.ANS"
 
-hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$packview_pid/stat"; }
-main_ticks() { awk '{print $14 + $15}' "/proc/$packview_pid/task/$packview_pid/stat"; }
+# Nanoseconds on a CPU: of every thread of a process (packview's unless
+# named), and of packview's main thread.
+cpu_ns() {
+  cat /proc/"${1:-$packview_pid}"/task/*/schedstat | awk '{t += $1} END {printf "%d\n", t}'
+}
+main_cpu_ns() { awk '{print $1}' "/proc/$packview_pid/task/$packview_pid/schedstat"; }
+start_sleeper() {
+  perl -MTime::HiRes=clock_gettime,clock_nanosleep,CLOCK_MONOTONIC,TIMER_ABSTIME -e '
+    my $next = clock_gettime(CLOCK_MONOTONIC);
+    while (1) { $next += 1 / 70; clock_nanosleep(CLOCK_MONOTONIC, $next * 1e9, TIMER_ABSTIME) }' &
+  sleeper_pid=$!
+}
 threads() { awk '/^Threads:/ {print $2}' "/proc/$packview_pid/status"; }
 most_threads=0
 # Sleeps `1` seconds in steps of a quarter, noting the most threads seen.
@@ -52,7 +67,7 @@ watch_for() {
     sleep 0.25
   done
 }
-percent() { awk -v t="$1" -v s="$2" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
+percent() { awk -v t="$1" -v s="$2" 'BEGIN { printf "%.2f", 100 * t / 1e9 / s }'; }
 
 start_xvfb() {  # screen size
   rm -f "$work/display"
@@ -69,8 +84,8 @@ stop_xvfb() {
   xvfb_pid=
 }
 
-printf '%-9s %-5s %9s %7s %22s %22s\n' path scale "peak RSS" threads \
-  "idle (main thread)" "scrolling (main)"
+printf '%-9s %-5s %9s %7s %22s %22s %14s\n' path scale "peak RSS" threads \
+  "idle (main thread)" "scrolling (main)" "70 Hz sleep"
 # A 1280x1024 screen gives a window at scale 1, 1600x1200 one at scale 2.
 for screen in 1280x1024 1600x1200; do
   start_xvfb "$screen"
@@ -82,25 +97,30 @@ for screen in 1280x1024 1600x1200; do
     xdotool windowfocus --sync "$window"
     width=$(xdotool getwindowgeometry --shell "$window" | awk -F= '/^WIDTH/ {print $2}')
     most_threads=0
+    start_sleeper
     watch_for 2  # the menu slides in
 
-    t0=$(ticks); m0=$(main_ticks)
+    t0=$(cpu_ns); m0=$(main_cpu_ns); s0=$(cpu_ns "$sleeper_pid")
     watch_for 10
-    t1=$(ticks); m1=$(main_ticks)
+    t1=$(cpu_ns); m1=$(main_cpu_ns); s1=$(cpu_ns "$sleeper_pid")
     idle="$(percent $((t1 - t0)) 10)% ($(percent $((m1 - m0)) 10)%)"
+    floor="$(percent $((s1 - s0)) 10)%"
+    kill "$sleeper_pid"
+    wait "$sleeper_pid" 2>/dev/null || true
+    sleeper_pid=
 
     xdotool key Return
     watch_for 1
-    t0=$(ticks); m0=$(main_ticks)
+    t0=$(cpu_ns); m0=$(main_cpu_ns)
     for _ in 1 2 3 4; do
       xdotool keydown Down; watch_for 1; sleep 0.25; xdotool keyup Down
       xdotool keydown Up; watch_for 1; sleep 0.25; xdotool keyup Up
     done
-    t1=$(ticks); m1=$(main_ticks)
+    t1=$(cpu_ns); m1=$(main_cpu_ns)
     scrolling="$(percent $((t1 - t0)) 10)% ($(percent $((m1 - m0)) 10)%)"
     rss=$(awk '/^VmHWM:/ {printf "%.1f MB", $2 / 1024}' "/proc/$packview_pid/status")
-    printf '%-9s %-5s %9s %7s %22s %22s\n' "$path" $((width / 640)) "$rss" \
-      "$most_threads" "$idle" "$scrolling"
+    printf '%-9s %-5s %9s %7s %22s %22s %14s\n' "$path" $((width / 640)) "$rss" \
+      "$most_threads" "$idle" "$scrolling" "$floor"
 
     xdotool key Escape
     sleep 0.5
@@ -114,3 +134,4 @@ for screen in 1280x1024 1600x1200; do
   done
   stop_xvfb
 done
+

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/render/snapshot.h"
 #include "platform/retrace_clock.h"
 #include "platform/shell_screen.h"
+#include "platform/window/private/connection_wait.h"
 #include "platform/window/private/key_map.h"
 #include "platform/window/private/presentation.h"
 #include "platform/window/private/presenter.h"
@@ -52,8 +54,14 @@ class WindowBackend : public Backend {
   int display_refresh_hz() const;
   // Handles events until `deadline`, asleep between them.
   void pump_until(Clock::time_point deadline, std::vector<uint8_t>& bytes);
+  void wait_through_sdl(Clock::time_point deadline,
+                        std::vector<uint8_t>& bytes);
+  // Whether events may be waiting that a look at the connection would not
+  // show.
+  bool pump_needed(Clock::time_point now) const;
   void pump_pending(std::vector<uint8_t>& bytes);
   void drain_events(std::vector<uint8_t>& bytes);
+  void drain_if_any(std::vector<uint8_t>& bytes);
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
   // Shows the picture; `paced` when it is the frame of the retrace that
@@ -69,10 +77,16 @@ class WindowBackend : public Backend {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<window::Presenter> presenter_;
   bool vsync_ = false;
+  std::optional<window::ConnectionWait> connection_;
+  // Set when this process has talked to the window system (a present, a
+  // change to full screen) or the connection woke: replies read then may
+  // have brought events along.
+  bool pump_due_ = true;
 
   RetraceClock clock_;
   Clock::duration refresh_{};
   Clock::time_point last_pump_{};
+  Clock::time_point last_look_{};  // at the connection or through SDL
 
   Frame last_;
   bool drawn_ = false;
@@ -177,6 +191,7 @@ bool WindowBackend::open(std::string* why_not) {
                                       display_refresh_hz(), choice, why_not);
   if (!presenter_) return false;
   vsync_ = presenter_->vsync();
+  if (window::ConnectionWait wait(window_); wait.usable()) connection_ = wait;
   // The keys are read as scan codes; no text input, no input method.
   SDL_StopTextInput();
   set_pace();
@@ -185,6 +200,7 @@ bool WindowBackend::open(std::string* why_not) {
 }
 
 void WindowBackend::close() {
+  connection_.reset();
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -234,17 +250,20 @@ void WindowBackend::wait_retrace_start(std::vector<uint8_t>& bytes) {
 void WindowBackend::wait_retrace_end(std::vector<uint8_t>& bytes) {
   end_if_closed();
   std::this_thread::sleep_until(clock_.retrace_end());
-  drain_events(bytes);
+  drain_if_any(bytes);
 }
 
-// A program polls many times a frame; the window system is asked at most
+// A program polls many times a frame; the window system is looked at most
 // once a millisecond.
 void WindowBackend::poll(std::vector<uint8_t>& bytes) {
   end_if_closed();
-  if (Clock::now() - last_pump_ >= std::chrono::milliseconds(1)) {
+  Clock::time_point now = Clock::now();
+  bool look = now - last_look_ >= std::chrono::milliseconds(1);
+  if (look) last_look_ = now;
+  if (look && (!connection_ || pump_needed(now) || connection_->readable())) {
     pump_pending(bytes);
   } else {
-    drain_events(bytes);
+    drain_if_any(bytes);
   }
   end_if_closed();
 }
@@ -253,6 +272,7 @@ void WindowBackend::poll(std::vector<uint8_t>& bytes) {
 void WindowBackend::pump_pending(std::vector<uint8_t>& bytes) {
   SDL_PumpEvents();
   last_pump_ = Clock::now();
+  pump_due_ = false;
   drain_events(bytes);
 }
 
@@ -265,8 +285,43 @@ void WindowBackend::drain_events(std::vector<uint8_t>& bytes) {
   if (stale_ && drawn_) present(false);
 }
 
+// Where the connection is looked at here, SDL's queue fills only when SDL
+// is asked for events or this process has talked to the window system.
+void WindowBackend::drain_if_any(std::vector<uint8_t>& bytes) {
+  if (!connection_ || pump_due_) drain_events(bytes);
+}
+
+// SDL is asked for events only when they may be there: the connection has
+// something to read, or this process has just talked to the window system.
+// A look four times a second besides catches anything else SDL sends from
+// its own state (a signal that came while awake, say).
+bool WindowBackend::pump_needed(Clock::time_point now) const {
+  return pump_due_ || connection_->events_queued() ||
+         now - last_pump_ >= std::chrono::milliseconds(250);
+}
+
 void WindowBackend::pump_until(Clock::time_point deadline,
                                std::vector<uint8_t>& bytes) {
+  if (!connection_) {
+    wait_through_sdl(deadline, bytes);
+    return;
+  }
+  for (;;) {
+    end_if_closed();
+    Clock::time_point now = Clock::now();
+    if (pump_needed(now)) {
+      pump_pending(bytes);
+    } else {
+      drain_if_any(bytes);
+    }
+    end_if_closed();
+    if (Clock::now() >= deadline) break;
+    if (connection_->sleep_until(deadline)) pump_due_ = true;
+  }
+}
+
+void WindowBackend::wait_through_sdl(Clock::time_point deadline,
+                                     std::vector<uint8_t>& bytes) {
   bool asked = false;
   for (;;) {
     end_if_closed();
@@ -338,6 +393,7 @@ void WindowBackend::toggle_fullscreen() {
                (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   stale_ = true;
+  pump_due_ = true;
 }
 
 void WindowBackend::show(const Frame& frame) {
@@ -361,6 +417,7 @@ void WindowBackend::present(bool paced) {
   presenter_->present(stale_);
   Clock::time_point returned = Clock::now();
   stale_ = false;
+  pump_due_ = true;
   // A present that waited for the vertical blank returned just after it:
   // the next retrace is due k refreshes later, and its wait ends half a
   // refresh early so that its present catches that blank. (A wait of more
