@@ -267,24 +267,18 @@ class StandardDecoder {
   }
 
   // Plain characters from `p`, up to the right edge or the first control;
-  // returns where they end, or null when a pending wrap ran off the grid.
+  // returns where they end, or null when the wrap after the last column ran
+  // off the grid.
   const uint8_t* draw_run(const uint8_t* p, const uint8_t* end);
   // LF
   bool line_feed() {
-    pending_ = false;
     x_ = 0;
     return go_to_row(y_ + 1);
   }
   // CR
-  void carriage_return() {
-    pending_ = false;
-    x_ = 0;
-  }
+  void carriage_return() { x_ = 0; }
   // HT, to the next stop of every eight columns
-  void tab() {
-    pending_ = false;
-    x_ = std::min((x_ / kTabStop + 1) * kTabStop, last_column_);
-  }
+  void tab() { x_ = std::min((x_ / kTabStop + 1) * kTabStop, last_column_); }
   // The control sequence that ends in `final_byte`, without private marker
   // or intermediate bytes.
   void control(uint8_t final_byte, Parameters& parameters);
@@ -298,28 +292,15 @@ class StandardDecoder {
     if (mode == 33 && !parameters.next(&more)) ice_ = final_byte == 'h';
   }
   // CUU
-  void cursor_up(int n) {
-    pending_ = false;
-    y_ = std::max(y_ - count_of(n), 0);
-  }
+  void cursor_up(int n) { y_ = std::max(y_ - count_of(n), 0); }
   // CUD
-  void cursor_down(int n) {
-    pending_ = false;
-    go_to_row(y_ + count_of(n));
-  }
+  void cursor_down(int n) { go_to_row(y_ + count_of(n)); }
   // CUF
-  void cursor_forward(int n) {
-    pending_ = false;
-    x_ = std::min(x_ + count_of(n), last_column_);
-  }
+  void cursor_forward(int n) { x_ = std::min(x_ + count_of(n), last_column_); }
   // CUB
-  void cursor_back(int n) {
-    pending_ = false;
-    x_ = std::max(x_ - count_of(n), 0);
-  }
+  void cursor_back(int n) { x_ = std::max(x_ - count_of(n), 0); }
   // CUP and HVP
   void cursor_position(int row, int column) {
-    pending_ = false;
     x_ = std::min(count_of(column) - 1, last_column_);
     go_to_row(count_of(row) - 1);
   }
@@ -330,7 +311,6 @@ class StandardDecoder {
   }
   // SCORC, restore cursor position
   void restore_cursor() {
-    pending_ = false;
     x_ = sx_;
     y_ = sy_;
   }
@@ -356,11 +336,11 @@ class StandardDecoder {
   int written_ = -1;  // the lowest row anything was written on
   bool row_limit_ = false;
 
-  // The cursor is always on the grid; at the right edge after drawing the
-  // last column it waits there (pending) and the next character wraps first.
+  // The cursor is always on the grid. Drawing the last column of a row moves
+  // it to the start of the next row at once, as DOS does: art saved as full
+  // rows without line ends relies on that.
   int x_ = 0;
   int y_ = 0;
-  bool pending_ = false;
   int sx_ = 0;
   int sy_ = 0;
 
@@ -370,11 +350,6 @@ class StandardDecoder {
 };
 
 const uint8_t* StandardDecoder::draw_run(const uint8_t* p, const uint8_t* end) {
-  if (pending_) {
-    pending_ = false;
-    x_ = 0;
-    if (!go_to_row(y_ + 1)) return nullptr;
-  }
   settle(y_);
   const size_t room = static_cast<size_t>(width_ - x_);
   const uint8_t* const run_end =
@@ -384,8 +359,8 @@ const uint8_t* StandardDecoder::draw_run(const uint8_t* p, const uint8_t* end) {
   x_ += static_cast<int>(q - p);
   written_ = std::max(written_, y_);
   if (x_ > last_column_) {
-    x_ = last_column_;
-    pending_ = true;
+    x_ = 0;
+    if (!go_to_row(y_ + 1)) return nullptr;
   }
   return q;
 }
@@ -445,7 +420,6 @@ void StandardDecoder::erase_in_display(int mode) {
       erase_rows(0, bottom);
       x_ = 0;
       y_ = 0;
-      pending_ = false;
       break;
     default:
       break;

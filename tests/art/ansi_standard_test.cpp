@@ -146,12 +146,16 @@ const MarkerCase kMarkerCases[] = {
   {"Back255",             "\x1b[1;51H\x1b[255D@",        {0, 0, 0},  {0, 0, 1}},
   {"Back254",             "\x1b[1;51H\x1b[254D\x1b[205C@", {0, 1, 0}, {0, 79, 1}},
   {"SaveRestore",         "\x1b[5;10H\x1b[s\x1b[H\x1b[u@", {4, 9, 4}, {4, 9, 5}},
-  // Pending wrap: the last column leaves the cursor there; the next
-  // character wraps first, a move or line end cancels the wrap.
+  // Wrap: drawing the last column moves the cursor to the next row at once,
+  // so a full row and a line end leave a blank row, and moves after a full
+  // row start from the next one.
   {"ColumnSeventyNine",   std::string(79, 'a') + "@",    {0, 79, 1}, {0, 79, 1}},
   {"WrapAfterEighty",     std::string(80, 'a') + "@",    {1, 0, 1},  {1, 0, 2}},
-  {"FullLineThenCrLf",    std::string(80, 'a') + "\r\n@", {2, 0, 2}, {1, 0, 2}},
-  {"PendingThenBack",     std::string(80, 'a') + "\x1b[2D@", {-1, 0, 1}, {0, 77, 1}},
+  {"FullLineThenCrLf",    std::string(80, 'a') + "\r\n@", {2, 0, 2}, {2, 0, 3}},
+  {"FullLineThenBack",    std::string(80, 'a') + "\x1b[2D@", {-1, 0, 1}, {1, 0, 2}},
+  {"FullLineThenForward", std::string(80, 'a') + "\x1b[19C@", {1, 19, 1}, {1, 19, 2}},
+  {"FullLineCrLfUp",      std::string(80, 'a') + "\r\n\x1b[A@", {1, 0, 2}, {1, 0, 2}},
+  {"FullLineAtTheBottom", "\x1b[2000;1H" + std::string(80, 'a') + "@", {200, 0, 200}, {-1, 0, 1999}},
   {"CarriageReturn",      "abc\r@",                      {0, 0, 0},  {0, 0, 1}},
   {"LineFeedAlone",       "abc\n@",                      {1, 0, 1},  {1, 0, 2}},
   // TAB: to the next multiple of 8, drawing nothing, at most the last
@@ -414,7 +418,7 @@ TEST(StandardDecoder, WideArtTakesTheSauceWidth) {
   EXPECT_EQ(d.ch(1, 159), '@');
   EXPECT_EQ(d.ch(0, 159), '#');
   EXPECT_EQ(d.rows, 2);
-  // A full row of 160 wraps only with the next character.
+  // A full row of 160 wraps to the next.
   const Decoded w = standard(std::string(160, 'a') + "b\x1a" + sauce(160, 0));
   EXPECT_EQ(w.ch(1, 0), 'b');
   EXPECT_EQ(standard(std::string(255, 'a') + "\x1a" + sauce(255, 0)).width,
