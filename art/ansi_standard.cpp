@@ -24,6 +24,7 @@ constexpr uint8_t kBlank = ' ';
 
 constexpr int kMaxParameter = 9999;  // larger values saturate
 constexpr int kTabStop = 8;
+constexpr int kScreenRows = 25;
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan,
 // white) as text-mode colours: bits 0 and 2 exchanged.
@@ -264,6 +265,7 @@ class StandardDecoder {
   void erase_rows(int from, int to) {
     const uint16_t blank = static_cast<uint16_t>(kBlank | attr_ << 8);
     for (int r = from; r <= to; ++r) row_fill_[r] = blank;
+    erased_ = std::max(erased_, to);
   }
 
   // Plain characters from `p`, up to the right edge or the first control;
@@ -299,6 +301,16 @@ class StandardDecoder {
   void cursor_forward(int n) { x_ = std::min(x_ + count_of(n), last_column_); }
   // CUB
   void cursor_back(int n) { x_ = std::max(x_ - count_of(n), 0); }
+  // CNL, cursor next line
+  void next_line(int n) {
+    x_ = 0;
+    go_to_row(y_ + count_of(n));
+  }
+  // CPL, cursor previous line
+  void previous_line(int n) {
+    x_ = 0;
+    y_ = std::max(y_ - count_of(n), 0);
+  }
   // CUP and HVP
   void cursor_position(int row, int column) {
     x_ = std::min(count_of(column) - 1, last_column_);
@@ -314,7 +326,8 @@ class StandardDecoder {
     x_ = sx_;
     y_ = sy_;
   }
-  // ED, erase in display: the rows in use so far
+  // ED, erase in display: from or up to the cursor the rows in use so far,
+  // or the whole screen
   void erase_in_display(int mode);
   // EL, erase in line
   void erase_in_line(int mode);
@@ -334,6 +347,7 @@ class StandardDecoder {
   std::array<uint16_t, kStandardArtRows> row_fill_;
   int highest_ = 0;   // the lowest row the cursor stood on
   int written_ = -1;  // the lowest row anything was written on
+  int erased_ = -1;   // the lowest row a whole-row erase reached
   bool row_limit_ = false;
 
   // The cursor is always on the grid. Drawing the last column of a row moves
@@ -379,6 +393,12 @@ void StandardDecoder::control(uint8_t final_byte, Parameters& parameters) {
     case 'D':
       cursor_back(parameters.next_or(1));
       break;
+    case 'E':
+      next_line(parameters.next_or(1));
+      break;
+    case 'F':
+      previous_line(parameters.next_or(1));
+      break;
     case 'H':
     case 'f': {
       const int row = parameters.next_or(1);
@@ -417,7 +437,9 @@ void StandardDecoder::erase_in_display(int mode) {
       erase_cells(y_, 0, x_);
       break;
     case 2:
-      erase_rows(0, bottom);
+      // The screen, as DOS clears it: 25 rows from the top, whatever has
+      // been drawn so far.
+      erase_rows(0, std::min(kScreenRows, rows_) - 1);
       x_ = 0;
       y_ = 0;
       break;
@@ -541,8 +563,7 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
     }
   }
 
-  // Erases reach no lower than the rows in use.
-  const int bottom = std::max(highest_, written_);
+  const int bottom = std::max({highest_, written_, erased_});
   for (int r = 0; r <= bottom; ++r) settle(r);
   StandardArt result;
   result.width = static_cast<int16_t>(width_);

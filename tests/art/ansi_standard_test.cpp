@@ -173,6 +173,11 @@ const MarkerCase kMarkerCases[] = {
   {"IntermediateByte",    "\x1b[5 q\x1b[2C@",            {0, 52, 0}, {0, 2, 1}},
   {"ControlsInside",      "\x1b[2\r\n\x1a\x1b;3H@",      {1, 2, 1},  {1, 2, 2}},
   {"EraseHomesTheCursor", "ab\r\ncd\x1b[2J@",            {1, 2, 1},  {0, 0, 2}},
+  // E and F: to column 1 of a row below or above, F stopping at the top.
+  {"NextLine",            "\x1b[3;5H\x1b[2E@",            {-1, 0, 2}, {4, 0, 5}},
+  {"NextLineZeroIsOne",   "\x1b[3;5H\x1b[0E@",            {-1, 0, 2}, {3, 0, 4}},
+  {"PreviousLine",        "\x1b[5;5H\x1b[2F@",            {-1, 0, 4}, {2, 0, 4}},
+  {"PreviousLineAtTop",   "\x1b[2;5H\x1b[9F@",            {-1, 0, 1}, {0, 0, 1}},
 };
 // clang-format on
 
@@ -256,6 +261,7 @@ TEST(StandardDecoder, EraseInLineAndDisplay) {
     // The cells of rows 0-2, columns 0-5 afterwards: character or '.' for a
     // blank in attribute 0x17; columns 6 on follow column 5.
     const char* rows[3];
+    int untouched_from = 3;  // the first row no erase reached
   };
   const std::string two_rows = "\x1b[1;31mabcdef\r\nabcdef\r\n\x1b[0;44m";
   const Case cases[] = {
@@ -264,7 +270,14 @@ TEST(StandardDecoder, EraseInLineAndDisplay) {
       {"WholeLine", "\x1b[2;3H\x1b[2K", {"abcdef", "......", "      "}},
       {"DisplayToTheEnd", "\x1b[1;3H\x1b[J", {"ab....", "......", "......"}},
       {"DisplayFromStart", "\x1b[2;3H\x1b[1J", {"......", "...def", "      "}},
-      {"WholeDisplay", "\x1b[2;3H\x1b[2J", {"......", "......", "......"}},
+      // The whole screen, 25 rows, however few are in use.
+      {"WholeDisplay",
+       "\x1b[2;3H\x1b[2J",
+       {"......", "......", "......"},
+       25},
+      {"DisplayAfterPreviousLine",
+       "\x1b[3;3H\x1b[F\x1b[J",
+       {"abcdef", "......", "......"}},
       {"UnknownKind",
        "\x1b[2;3H\x1b[3J\x1b[5K",
        {"abcdef", "abcdef", "      "}},
@@ -287,8 +300,11 @@ TEST(StandardDecoder, EraseInLineAndDisplay) {
       }
     }
     // Rows below those in use are never touched.
-    EXPECT_EQ(d.ch(3, 0), 0);
-    EXPECT_EQ(d.attr(3, 0), 0);
+    if (c.untouched_from > 3) {
+      EXPECT_EQ(d.attr(c.untouched_from - 1, 79), 0x17);
+    }
+    EXPECT_EQ(d.ch(c.untouched_from, 0), 0);
+    EXPECT_EQ(d.attr(c.untouched_from, 0), 0);
     // Classic mode reads the same sequences and erases nothing.
     const Decoded a = classic(two_rows + c.bytes);
     EXPECT_EQ(a.ch(0, 2), 'c');
@@ -301,7 +317,7 @@ TEST(StandardDecoder, ErasedRowsTakeLaterWritesOverTheBlanks) {
   // Many whole-screen erases of a tall screen, then a character: the row it
   // lands on is blank in the erase's colours around it.
   std::string bytes = "\x1b[1500;1Hz\x1b[42m";
-  for (int i = 0; i < 1000; ++i) bytes += "\x1b[2J";
+  for (int i = 0; i < 1000; ++i) bytes += "\x1b[H\x1b[J";
   bytes += "\x1b[3;5H\x1b[0mq";
   const Decoded d = standard(bytes);
   EXPECT_EQ(d.ch(2, 4), 'q');
