@@ -3,6 +3,7 @@
 // tall.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -25,6 +26,9 @@ constexpr uint8_t kBlank = ' ';
 constexpr int kMaxParameter = 9999;  // larger values saturate
 constexpr int kTabStop = 8;
 constexpr int kScreenRows = 25;
+// The longest control sequence taken, ESC [ to the final byte: far more than
+// any art sends, short enough that a broken one costs little text.
+constexpr ptrdiff_t kMaxSequenceBytes = 256;
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan,
 // white) as text-mode colours: bits 0 and 2 exchanged.
@@ -541,17 +545,43 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
       continue;
     }
     // ESC [, parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one
-    // final byte 0x40-0x7E. Other bytes inside are passed over.
+    // final byte 0x40-0x7E. Other bytes inside are passed over. Sequences of
+    // other systems must not swallow the text after them: SkyPix ends its
+    // own with '!' after the parameters, and a parameter byte after an
+    // intermediate one breaks off a sequence there, both with no effect. An
+    // ESC [ with no final byte in kMaxSequenceBytes is passed over as a
+    // stray ESC.
     const uint8_t* q = p + 2;
+    const uint8_t* const limit =
+        p + std::min<ptrdiff_t>(end - p, kMaxSequenceBytes);
     uint8_t marker = 0;  // the first private marker: < = > ?
     bool intermediate = false;
-    for (; q < end; ++q) {
+    bool foreign = false;
+    for (; q < limit; ++q) {
       const SequenceByte kind = kSequenceBytes[*q];
       if (kind == kFinal) break;
+      if (kind == kIntermediate) {
+        if (*q == '!' && !intermediate && q > p + 2) {
+          ++q;
+          foreign = true;
+          break;
+        }
+        intermediate = true;
+      } else if (intermediate && (kind == kParameter || kind == kMarker)) {
+        foreign = true;
+        break;
+      }
       if (kind == kMarker && marker == 0) marker = *q;
-      if (kind == kIntermediate) intermediate = true;
+    }
+    if (foreign) {
+      p = q;
+      continue;
     }
     if (q == end) break;  // cut off before its final byte: no effect
+    if (q == limit) {
+      ++p;
+      continue;
+    }
     const uint8_t final_byte = *q;
     Parameters parameters(p + 2, q);
     p = q + 1;

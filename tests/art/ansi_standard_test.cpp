@@ -173,6 +173,12 @@ const MarkerCase kMarkerCases[] = {
   {"IntermediateByte",    "\x1b[5 q\x1b[2C@",            {0, 52, 0}, {0, 2, 1}},
   {"ControlsInside",      "\x1b[2\r\n\x1a\x1b;3H@",      {1, 2, 1},  {1, 2, 2}},
   {"EraseHomesTheCursor", "ab\r\ncd\x1b[2J@",            {1, 2, 1},  {0, 0, 2}},
+  // Sequences of other systems: SkyPix's end at '!', a parameter after an
+  // intermediate byte breaks one off, an overlong one is a stray ESC.
+  {"SkyPixCommand",       "\x1b[2;0;0;640;200;16!ab@",  {-1, 0, 0}, {0, 2, 1}},
+  {"ParameterAfterSpace", "\x1b[1 2Cab@",                {0, 14, 0}, {0, 4, 1}},
+  {"OverlongSequence",    "\x1b[" + std::string(300, '1') + "m@", {0, 0, 0}, {3, 62, 4}},
+  {"DecSoftReset",        "\x1b[!pab@",                  {-1, 0, 0}, {0, 2, 1}},
   // E and F: to column 1 of a row below or above, F stopping at the top.
   {"NextLine",            "\x1b[3;5H\x1b[2E@",            {-1, 0, 2}, {4, 0, 5}},
   {"NextLineZeroIsOne",   "\x1b[3;5H\x1b[0E@",            {-1, 0, 2}, {3, 0, 4}},
