@@ -9,6 +9,7 @@
 
 #include "art/ansi_state.h"
 #include "art/art.h"
+#include "art/sauce.h"
 
 namespace art {
 
@@ -60,14 +61,19 @@ StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
 // character-type record gives the width and, with its flag, iCE colours.
 StandardArt decode_standard_file(const uint8_t* file, size_t length,
                                  uint8_t* art, size_t art_bytes);
-// A whole BIN file in memory: cells of 80 a row, or of the width that a
-// BinaryText record gives, from its first byte up to its SAUCE record's
-// comment block and 0x1A, copied into rows of `art` as wide as the file's
-// (80-255 cells; narrower rows start a row of 80 each, wider ones lose their
-// cells past the 255th). `last_row` is the number of rows the file fills, 25
-// at least, at most the rows the buffer holds; iCE from the record's flag.
+// A whole BIN file in memory: rows of standard_bin_width cells, from its
+// first byte up to its SAUCE record's comment block and 0x1A, copied into rows
+// of `art` as wide as the file's (80-255 cells; narrower rows start a row of 80
+// each, wider ones lose their cells past the 255th). `last_row` is the number
+// of rows the file fills, 25 at least, at most the rows the buffer holds; iCE
+// from the record's flag.
 StandardArt place_bin_standard(const uint8_t* file, size_t length, uint8_t* art,
                                size_t art_bytes);
+// The width of a BIN file in standard mode: its BinaryText record's, or
+// else 160 columns, 80 for a file shorter than a row of 160, one of one 80x25
+// screen or one whose `data_length` makes whole rows of 80 cells but not of
+// 160.
+int standard_bin_width(const SauceInfo& sauce);
 // The cells of place_bin_standard without the record: `length` bytes of
 // rows of `file_width` cells.
 StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,

@@ -13,6 +13,7 @@ namespace art {
 namespace {
 
 constexpr int kBinMinRows = pc::kScreenRows;  // a BIN file is a screen at least
+constexpr int kWideBinColumns = 160;
 
 }  // namespace
 
@@ -39,12 +40,27 @@ StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,
   return result;
 }
 
+int standard_bin_width(const SauceInfo& sauce) {
+  if (sauce.present && sauce.data_type == kSauceBinaryText &&
+      sauce.file_type != 0)
+    return sauce_bin_width(sauce);
+  // Without a width, the convention of BIN art is 160 columns, unless the
+  // file is shorter than one such row, one screen or only rows of 80 make whole
+  // rows of it.
+  const size_t length = sauce.data_length;
+  if (length < 2 * kWideBinColumns || length == pc::kScreenBytes)
+    return kArtColumns;
+  if (length % (2 * kWideBinColumns) != 0 && length % (2 * kArtColumns) == 0)
+    return kArtColumns;
+  return kWideBinColumns;
+}
+
 StandardArt place_bin_standard(const uint8_t* file, size_t length, uint8_t* art,
                                size_t art_bytes) {
   if (file == nullptr) length = 0;
   const SauceInfo sauce = read_sauce(file, length);
-  StandardArt result = place_bin_cells(file, sauce.data_length,
-                                       sauce_bin_width(sauce), art, art_bytes);
+  StandardArt result = place_bin_cells(
+      file, sauce.data_length, standard_bin_width(sauce), art, art_bytes);
   result.ice = sauce_ice(sauce);
   return result;
 }

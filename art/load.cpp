@@ -50,7 +50,7 @@ LoadedArt load_standard(const ArtSource& source, ArtKind kind,
   const StandardArt placed =
       kind == ArtKind::kBin
           ? place_bin_cells(source.bytes, art.sauce.data_length,
-                            sauce_bin_width(art.sauce), buffer.cells,
+                            standard_bin_width(art.sauce), buffer.cells,
                             buffer.bytes)
           : decode_standard(source.bytes, art.sauce.data_length,
                             sauce_ansi_width(art.sauce), buffer.cells,

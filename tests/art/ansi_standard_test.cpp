@@ -277,10 +277,7 @@ TEST(StandardDecoder, EraseInLineAndDisplay) {
       {"DisplayToTheEnd", "\x1b[1;3H\x1b[J", {"ab....", "......", "......"}},
       {"DisplayFromStart", "\x1b[2;3H\x1b[1J", {"......", "...def", "      "}},
       // The whole screen, 25 rows, however few are in use.
-      {"WholeDisplay",
-       "\x1b[2;3H\x1b[2J",
-       {"......", "......", "......"},
-       25},
+      {"WholeDisplay", "\x1b[2;3H\x1b[2J", {"......", "......", "......"}, 25},
       {"DisplayAfterPreviousLine",
        "\x1b[3;3H\x1b[F\x1b[J",
        {"abcdef", "......", "......"}},
@@ -534,11 +531,11 @@ TEST(StandardBin, WholeFileAtItsWidth) {
     d.ice = r.ice;
     return d;
   };
-  const Decoded tall = place(cells(60, 80));
+  const Decoded tall = place(cells(59, 80));
   EXPECT_EQ(tall.width, 80);
-  EXPECT_EQ(tall.rows, 60);
-  EXPECT_EQ(tall.ch(59, 79), 'A' + 59 % 26);
-  EXPECT_EQ(tall.attr(59, 79), 79);
+  EXPECT_EQ(tall.rows, 59);
+  EXPECT_EQ(tall.ch(58, 79), 'A' + 58 % 26);
+  EXPECT_EQ(tall.attr(58, 79), 79);
 
   const Decoded small = place(cells(3, 80));
   EXPECT_EQ(small.rows, 25);
@@ -560,6 +557,41 @@ TEST(StandardBin, WholeFileAtItsWidth) {
   EXPECT_EQ(huge.width, 255);
   EXPECT_EQ(huge.ch(29, 254), 'A' + 29 % 26);
   EXPECT_EQ(huge.attr(1, 254), 254);
+}
+
+// Without a record: 160 columns as BIN art is drawn, except for one screen of
+// 80x25 and for sizes that make whole rows of 80 cells only.
+TEST(StandardBin, WidthWithoutARecord) {
+  struct Case {
+    const char* name;
+    size_t bytes;
+    int width;
+  };
+  const Case cases[] = {
+      {"WholeRowsOf160", 83520, 160},
+      {"OneScreen", 4000, 80},
+      {"RowsOf80Only", 9440, 80},
+      {"TwoScreensOf80", 8000, 160},
+      {"NoWholeRows", 1001, 160},
+      {"ShorterThanARow", 318, 80},
+      {"Empty", 0, 80},
+  };
+  for (const Case& c : cases) {
+    SauceInfo sauce;
+    sauce.data_length = c.bytes;
+    EXPECT_EQ(standard_bin_width(sauce), c.width) << c.name;
+  }
+  // A BinaryText record's width comes first, a record of another kind
+  // gives none.
+  const std::string cells(83520, 'x');
+  const std::string narrow = cells + "\x1a" + sauce(80, 0, true);
+  const std::string character = cells + "\x1a" + sauce(80, 0);
+  for (const auto& [file, width] :
+       {std::pair{narrow, 80}, std::pair{character, 160}}) {
+    const SauceInfo s =
+        read_sauce(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    EXPECT_EQ(standard_bin_width(s), width);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -609,12 +641,16 @@ TEST_F(StandardFiles, LongWideIceFileThroughBin2ansi) {
 }
 
 TEST_F(StandardFiles, BinFile) {
-  std::string cells(80 * 2 * 40, 'b');
+  std::string cells(80 * 2 * 41, 'b');
   write("TALL.BIN", cells);
   const LoadedArt art = load("TALL.BIN", ArtKind::kBin);
-  EXPECT_EQ(art.last_row, 40);
+  EXPECT_EQ(art.last_row, 41);
   EXPECT_EQ(art.width, 80);
-  EXPECT_EQ(ch(39, 79), 'b');
+  EXPECT_EQ(ch(40, 79), 'b');
+  write("WIDE.BIN", std::string(160 * 2 * 30, 'w'));
+  const LoadedArt wide = load("WIDE.BIN", ArtKind::kBin);
+  EXPECT_EQ(wide.width, 160);
+  EXPECT_EQ(wide.last_row, 30);
   // A file that is not there: a blank screen.
   EXPECT_EQ(load("NONE.BIN", ArtKind::kBin).last_row, 25);
 }

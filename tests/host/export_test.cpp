@@ -246,7 +246,9 @@ int mosaic_colour(int row, int col) { return (3 * row + col) % 16; }
 
 // `rows` rows of `columns` full blocks, each in the colour mosaic_colour
 // gives it, each row ended by CR LF.
-std::string ansi_mosaic(int rows, int columns) {
+// Rows of `columns` cells, each ended by CR LF when `line_ends`: after a
+// full row that leaves an empty one, as DOS does.
+std::string ansi_mosaic(int rows, int columns, bool line_ends = true) {
   // SGR numbers its colours red first, the VGA blue first.
   constexpr int kAnsiOfVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   std::string a;
@@ -256,7 +258,7 @@ std::string ansi_mosaic(int rows, int columns) {
       a += std::string("\x1b[") + (c >= 8 ? "1;" : "0;") +
            std::to_string(30 + kAnsiOfVga[c % 8]) + "m\xdb";
     }
-    a += "\r\n";
+    if (line_ends) a += "\r\n";
   }
   return a;
 }
@@ -319,11 +321,14 @@ TEST(ExportStandard, WideAndTallArtComeOutWhole) {
   bin_record[94] = 5;   // BinaryText
   bin_record[95] = 80;  // 160 columns
   bin_wide += "\x1a" + bin_record;
-  write_bytes(dir / "wide.ans", ansi_mosaic(30, 160) + ansi_sauce(160, 0));
-  write_bytes(dir / "odd.ans", ansi_mosaic(27, 100) + ansi_sauce(100, 0));
-  write_bytes(dir / "tall.ans", ansi_mosaic(600, 80));
+  write_bytes(dir / "wide.ans",
+              ansi_mosaic(30, 160, false) + ansi_sauce(160, 0));
+  write_bytes(dir / "odd.ans",
+              ansi_mosaic(27, 100, false) + ansi_sauce(100, 0));
+  write_bytes(dir / "tall.ans", ansi_mosaic(600, 80, false));
+  write_bytes(dir / "lines.ans", ansi_mosaic(600, 80));
   write_bytes(dir / "WIDE.BIN", bin_wide);
-  write_bytes(dir / "TALL.BIN", bin_mosaic(500, 80));
+  write_bytes(dir / "TALL.BIN", bin_mosaic(501, 80));
   struct Case {
     const char* file;
     bool nine_dot;
@@ -333,7 +338,7 @@ TEST(ExportStandard, WideAndTallArtComeOutWhole) {
       {"wide.ans", false, 30, 160}, {"wide.ans", true, 30, 160},
       {"odd.ans", false, 27, 100},  {"tall.ans", false, 600, 80},
       {"tall.ans", true, 600, 80},  {"WIDE.BIN", false, 30, 160},
-      {"TALL.BIN", false, 500, 80},
+      {"TALL.BIN", false, 501, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.nine_dot ? " 9-dot" : " 8-dot"));
@@ -350,7 +355,7 @@ TEST(ExportStandard, WideAndTallArtComeOutWhole) {
   const DecoderModeScope classic(art::DecoderMode::kClassic);
   const int classic_rows = 65535 / static_cast<int>(ansi_mosaic(1, 80).size());
   const pc::render::Image tall = export_image(
-      (dir / "tall.ans").string(), (dir / "out.png").string(), false);
+      (dir / "lines.ans").string(), (dir / "out.png").string(), false);
   EXPECT_EQ(tall.width, 640);
   EXPECT_EQ(tall.height, 2 * classic_rows * 16);
   const pc::render::Image bin = export_image((dir / "TALL.BIN").string(),
@@ -393,7 +398,7 @@ TEST(ExportStandard, PictureHeightFollowsTheRowsReached) {
       {"row1500.ans", std::string(1500, '\n'), 1500},
       {"past_the_end.ans", std::string(2600, '\n') + "x", 1999},
       {"short.bin", "AB", 25},
-      {"long.bin", std::string(160 * 3000, 'B'), 1999},
+      {"long.bin", std::string(160 * 3001, 'B'), 1999},
   };
   TempDir dir;
   for (const Case& c : cases) {

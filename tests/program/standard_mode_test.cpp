@@ -227,7 +227,7 @@ TEST(StandardMode, IceColoursInTheFrameLog) {
 // scrolled to.
 TEST(StandardMode, BinFilesAreReadWhole) {
   TempDir pack;
-  write_bytes(pack / "TALL.BIN", bin_picture(60 * 160));
+  write_bytes(pack / "TALL.BIN", bin_picture(59 * 160));
 
   Script script;
   script.wait(kMenuReady).tap("enter").wait(10);
@@ -237,11 +237,11 @@ TEST(StandardMode, BinFilesAreReadWhole) {
 
   const RunResult run = run_packview(pack.path(), script.text(), kStandard);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  // 60 rows and one below: the screen ends on row 59 ('A' + 59 % 26).
+  // 59 rows of 80 and one below: the screen ends on row 58 ('A' + 58 % 26).
   const Frame& f = run.frame(bottom);
   EXPECT_EQ(f.scan, 0);
-  EXPECT_EQ(f.ch(0, 0), 'A' + 35 % 26);
-  EXPECT_EQ(f.ch(24, 0), 'A' + 59 % 26);
+  EXPECT_EQ(f.ch(0, 0), 'A' + 34 % 26);
+  EXPECT_EQ(f.ch(24, 0), 'A' + 58 % 26);
 }
 
 // Flat grey on wide art: every attribute the viewer can show is light grey.
