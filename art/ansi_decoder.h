@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "art/ansi_state.h"
 #include "art/art.h"
@@ -29,9 +30,9 @@ constexpr size_t kClassicMaxBytes = 65535;
 void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
                     int16_t* last_row, AnsiState* state);
 
-// The standard decoding reads files of up to 4 MiB: far beyond any art, and
-// what 2000 rows can hold many times over.
-constexpr size_t kStandardMaxBytes = size_t{4} << 20;
+// The standard decoding reads files of up to 32 MiB: beyond any art, and
+// what kStandardMaxRows rows of 80 cells take with a colour change at each.
+constexpr size_t kStandardMaxBytes = size_t{32} << 20;
 
 // What a standard decoding leaves besides the cells.
 struct StandardArt {
@@ -40,15 +41,16 @@ struct StandardArt {
   // least the row below the lowest row that anything was written on, so that
   // art whose last line has no line end is not left in the viewer's hidden
   // row. At most the buffer's last row.
-  int16_t last_row = 0;
+  int32_t last_row = 0;
   int16_t width = kArtColumns;  // columns of the grid, 80-255
   bool ice = false;             // iCE colours asked for
+  bool cut = false;             // the art went on below the grid's last row
 };
 
 // Decodes the ANSI bytes `bytes` (the art only: decode_standard_file takes a
 // whole file) onto a grid of `width` columns (80-255; others are brought into
 // that range) in `art`, `art_bytes` bytes of rows of 2 * width bytes, at most
-// kStandardArtRows of them. Writes only inside the grid; cells it does not
+// kStandardMaxRows of them. Writes only inside the grid; cells it does not
 // write keep what they hold. The cursor, colours and saved position start
 // afresh (row 0, column 0, light grey on black); decoding ends at a 0x1A, at
 // the end of the data, or when the cursor goes below the grid's last row.
@@ -56,6 +58,11 @@ struct StandardArt {
 // result is what the file's last ESC[?33h or ESC[?33l said (off when none).
 StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
                             uint8_t* art, size_t art_bytes);
+// The same onto `grid`, which it empties and then grows, zero-filled, to as
+// many rows as the art reaches (kStandardMaxRows at most), the last row
+// included.
+StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
+                            std::vector<uint8_t>& grid);
 // A whole ANSI file in memory (up to kStandardMaxBytes of it): its SAUCE
 // record, comment block and the 0x1A before them are never decoded; a
 // character-type record gives the width and, with its flag, iCE colours.
@@ -78,6 +85,10 @@ int standard_bin_width(const SauceInfo& sauce);
 // rows of `file_width` cells.
 StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,
                             uint8_t* art, size_t art_bytes);
+// The same into `grid`, sized to the file's rows and one more (a screen at
+// least, kStandardMaxRows at most) and zero-filled first.
+StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,
+                            std::vector<uint8_t>& grid);
 
 // Applies one SGR (select graphic rendition) value to the colours of
 // `state`, as checkcolor does to the program's own.

@@ -1,11 +1,12 @@
 // The standard ANSI decoding: ECMA-48 control sequences as PC ANSI art uses
-// them, on a grid as wide as the art's SAUCE record says and up to 2000 rows
-// tall.
+// them, on a grid as wide as the art's SAUCE record says and as tall as the
+// art, up to kStandardMaxRows.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
@@ -225,14 +226,25 @@ void fill_cells(uint8_t* cell, int count, uint8_t ch, uint8_t attr) {
 // it draws with, and one method for each control it obeys.
 class StandardDecoder {
  public:
-  StandardDecoder(int width, uint8_t* art, size_t art_bytes)
-      : art_(art),
+  // Onto `art_bytes` bytes at `art`, or when `growable` is given onto that
+  // vector, which it resizes as the rows are reached.
+  StandardDecoder(int width, uint8_t* art, size_t art_bytes,
+                  std::vector<uint8_t>* growable)
+      : growable_(growable),
         width_(width),
         last_column_(width - 1),
         stride_(static_cast<size_t>(width) * 2),
-        rows_(static_cast<int>(
-            std::min<size_t>(kStandardArtRows, art_bytes / stride_))) {
-    std::fill_n(row_fill_.begin(), rows_, uint16_t{0});
+        max_rows_(static_cast<int>(std::min<size_t>(
+            kStandardMaxRows,
+            growable != nullptr ? kStandardMaxRows : art_bytes / stride_))) {
+    if (growable_ != nullptr) {
+      growable_->clear();
+      have_row(0);
+    } else {
+      art_ = art;
+      rows_ = max_rows_;
+      row_fill_.assign(static_cast<size_t>(rows_), 0);
+    }
   }
 
   // Decodes `length` bytes from `p` on; see decode_standard.
@@ -250,10 +262,20 @@ class StandardDecoder {
       row_fill_[r] = 0;
     }
   }
+  // Whether row r is in the grid, growing a growable one to it.
+  bool have_row(int r) {
+    if (r < rows_) return true;
+    if (growable_ == nullptr || r >= max_rows_) return false;
+    rows_ = r + 1;
+    growable_->resize(static_cast<size_t>(rows_) * stride_);
+    art_ = growable_->data();
+    row_fill_.resize(static_cast<size_t>(rows_), 0);
+    return true;
+  }
   // Moves the cursor to row r; false when that is below the grid, which
   // ends the decoding.
   bool go_to_row(int r) {
-    if (r >= rows_) {
+    if (!have_row(r)) {
       row_limit_ = true;
       return false;
     }
@@ -338,17 +360,19 @@ class StandardDecoder {
   // SGR, select graphic rendition
   void select_graphic_rendition(Parameters& parameters);
 
-  // The grid: rows_ rows of width_ cells from art_ on. Whole rows that an
-  // erase blanks are blanked when they are next written, or at the end:
-  // repeated erases of a tall screen cost one store a row. The cell they get
-  // is its character and attribute; 0 for none (a blank is never character
-  // 0).
-  uint8_t* const art_;
+  // The grid: rows_ rows of width_ cells from art_ on, at most max_rows_;
+  // a growable one holds the rows reached so far. Whole rows that an erase
+  // blanks are blanked when they are next written, or at the end: repeated
+  // erases of a tall screen cost one store a row. The cell they get is its
+  // character and attribute; 0 for none (a blank is never character 0).
+  std::vector<uint8_t>* const growable_;
+  uint8_t* art_ = nullptr;
   const int width_;
   const int last_column_;
   const size_t stride_;
-  const int rows_;
-  std::array<uint16_t, kStandardArtRows> row_fill_;
+  const int max_rows_;
+  int rows_ = 0;
+  std::vector<uint16_t> row_fill_;
   int highest_ = 0;   // the lowest row the cursor stood on
   int written_ = -1;  // the lowest row anything was written on
   int erased_ = -1;   // the lowest row a whole-row erase reached
@@ -443,6 +467,7 @@ void StandardDecoder::erase_in_display(int mode) {
     case 2:
       // The screen, as DOS clears it: 25 rows from the top, whatever has
       // been drawn so far.
+      have_row(std::min(kScreenRows, max_rows_) - 1);
       erase_rows(0, std::min(kScreenRows, rows_) - 1);
       x_ = 0;
       y_ = 0;
@@ -598,8 +623,12 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
   StandardArt result;
   result.width = static_cast<int16_t>(width_);
   result.ice = ice_;
-  const int last = row_limit_ ? rows_ - 1 : std::max(highest_, written_ + 1);
-  result.last_row = static_cast<int16_t>(std::min(last, rows_ - 1));
+  result.cut = row_limit_;
+  const int last =
+      row_limit_ ? max_rows_ - 1 : std::max(highest_, written_ + 1);
+  result.last_row = std::min(last, max_rows_ - 1);
+  // A growable grid holds every row up to the last.
+  have_row(result.last_row);
   return result;
 }
 
@@ -609,14 +638,21 @@ StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
                             uint8_t* art, size_t art_bytes) {
   width = std::clamp(width, kArtColumns, kStandardMaxColumns);
   const size_t stride = static_cast<size_t>(width) * 2;
-  if (art == nullptr || bytes == nullptr ||
-      std::min<size_t>(kStandardArtRows, art_bytes / stride) == 0) {
+  if (art == nullptr || bytes == nullptr || art_bytes / stride == 0) {
     StandardArt result;
     result.width = static_cast<int16_t>(width);
     return result;
   }
-  StandardDecoder decoder(width, art, art_bytes);
+  StandardDecoder decoder(width, art, art_bytes, nullptr);
   return decoder.run(bytes, length);
+}
+
+StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
+                            std::vector<uint8_t>& grid) {
+  width = std::clamp(width, kArtColumns, kStandardMaxColumns);
+  StandardDecoder decoder(width, nullptr, 0, &grid);
+  return decoder.run(bytes != nullptr ? bytes : grid.data(),
+                     bytes != nullptr ? length : 0);
 }
 
 StandardArt decode_standard_file(const uint8_t* file, size_t length,

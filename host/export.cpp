@@ -20,6 +20,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/pc.h"
+#include "platform/printable.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
 #include "program/load_entry.h"
@@ -137,16 +138,29 @@ bool load_art_file(const std::string& file, ArtFile* art) {
             : art::SauceInfo{};
   }
 
+  if (static_cast<int64_t>(art_source.length) < length)
+    art_source.file_length = static_cast<uint64_t>(length);
+
   // Each file is decoded as the first one opened after start-up, into the
-  // buffer the program allocates for its decoding mode.
+  // buffer the program has for its decoding mode: classic's 64000 bytes, or
+  // one that grows with the art.
   art::AnsiState state;
-  art->cells.assign(art::art_bytes_for(mode), 0);
-  const art::LoadedArt loaded = art::load(
-      art_source, kind, mode, state, {art->cells.data(), art->cells.size()});
+  const bool standard = mode == art::DecoderMode::kStandard;
+  art::ArtBuffer buffer{nullptr, 0, &art->cells};
+  if (!standard) {
+    art->cells.assign(art::art_bytes_for(mode), 0);
+    buffer = {art->cells.data(), art->cells.size(), nullptr};
+  }
+  art::LoadedArt loaded = art::load(art_source, kind, mode, state, buffer);
   art->width = loaded.width;
+  // A full window at least, as the viewer reads.
+  const size_t window = 26 * 2 * static_cast<size_t>(loaded.width);
+  if (art->cells.size() < window) art->cells.resize(window, 0);
   art->rows = program::viewer_rows(loaded.last_row, loaded.width,
                                    art->cells.size(), mode);
-  art->ice = mode == art::DecoderMode::kStandard && loaded.ice;
+  art->ice = standard && loaded.ice;
+  art->true_colours = std::move(loaded.true_colours);
+  art->notice = std::move(loaded.notice);
   return true;
 }
 
@@ -157,6 +171,9 @@ int export_png(const std::string& file, const std::string& out_png,
     std::cerr << "packview: cannot read " << file << '\n';
     return 1;
   }
+  if (!art.notice.empty())
+    std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
+              << '\n';
   std::string why_not;
   const std::unique_ptr<pc::render::Renderer> renderer =
       pc::render::Renderer::create(pc::render::render_settings(settings),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "art/loaded_art.h"
 #include "platform/backend_settings.h"
 
 namespace host {
@@ -17,7 +18,8 @@ namespace host {
 // (by its extension, in any case) gives its first 25 rows in classic mode,
 // all of them in standard mode. The picture is as wide as the art: 80 cells,
 // or in standard mode the width a SAUCE record gives, and art asking for
-// iCE colours gets bright backgrounds instead of blinking. 0, or 1 with a
+// iCE colours gets bright backgrounds instead of blinking. When part of the
+// file is left out, a line on stderr says so. 0, or 1 with a
 // message on stderr when the file cannot be read, no font is found or the
 // picture cannot be written.
 int export_png(const std::string& file, const std::string& out_png,
@@ -25,10 +27,12 @@ int export_png(const std::string& file, const std::string& out_png,
 
 // The art the viewer would be handed for one file.
 struct ArtFile {
-  std::vector<uint8_t> cells;  // the art buffer: rows of 2 * width bytes
-  int16_t rows = 0;            // the rows handed to the viewer
-  int16_t width = 80;          // cells a row
-  bool ice = false;            // attribute bit 7 a bright background
+  std::vector<uint8_t> cells;     // the art buffer: rows of 2 * width bytes
+  int32_t rows = 0;               // the rows handed to the viewer
+  int16_t width = 80;             // cells a row
+  bool ice = false;               // attribute bit 7 a bright background
+  art::TrueColours true_colours;  // colours beyond the 16, cell by cell
+  std::string notice;             // what was left out of the file, if anything
 };
 
 // Loads `file` as the opener would, with the decoding of art::decoder_mode

@@ -25,7 +25,7 @@ using namespace std::string_literals;
 struct Decoded {
   std::vector<uint8_t> cells;
   int width = kArtColumns;
-  int16_t rows = 0;  // tottal_y, or the standard decoding's last_row
+  int32_t rows = 0;  // tottal_y, or the standard decoding's last_row
   bool ice = false;
   AnsiState state;  // classic's colours and saved cursor
 
@@ -51,8 +51,10 @@ struct Decoded {
 Decoded classic(std::string_view bytes) {
   Decoded d;
   d.cells.assign(kArtBytes, 0);
+  int16_t last_row = 0;
   decode_classic(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                 d.cells.data(), &d.rows, &d.state);
+                 d.cells.data(), &last_row, &d.state);
+  d.rows = last_row;
   return d;
 }
 
@@ -155,7 +157,6 @@ const MarkerCase kMarkerCases[] = {
   {"FullLineThenBack",    std::string(80, 'a') + "\x1b[2D@", {-1, 0, 1}, {1, 0, 2}},
   {"FullLineThenForward", std::string(80, 'a') + "\x1b[19C@", {1, 19, 1}, {1, 19, 2}},
   {"FullLineCrLfUp",      std::string(80, 'a') + "\r\n\x1b[A@", {1, 0, 2}, {1, 0, 2}},
-  {"FullLineAtTheBottom", "\x1b[2000;1H" + std::string(80, 'a') + "@", {200, 0, 200}, {-1, 0, 1999}},
   {"CarriageReturn",      "abc\r@",                      {0, 0, 0},  {0, 0, 1}},
   {"LineFeedAlone",       "abc\n@",                      {1, 0, 1},  {1, 0, 2}},
   // TAB: to the next multiple of 8, drawing nothing, at most the last
@@ -445,8 +446,9 @@ TEST(StandardDecoder, WideArtTakesTheSauceWidth) {
 }
 
 // ---------------------------------------------------------------------------
-// Size: the whole file, beyond 65535 bytes and 400 rows, up to 2000 rows.
-TEST(StandardDecoder, TallArtUpToTwoThousandRows) {
+// Size: the whole file, beyond 65535 bytes and 400 rows, up to
+// kStandardMaxRows rows in a grid that grows with the art.
+TEST(StandardDecoder, TallArtWhole) {
   auto lines = [](int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += std::to_string(i % 10) + "\r\n";
@@ -457,17 +459,55 @@ TEST(StandardDecoder, TallArtUpToTwoThousandRows) {
   EXPECT_EQ(tall.ch(999, 0), '9');
   EXPECT_EQ(classic(lines(1000)).rows, 399);
 
-  const Decoded full = standard(lines(2500));
-  EXPECT_EQ(full.rows, kStandardArtRows - 1);
-  EXPECT_EQ(full.ch(1999, 0), '9');
+  struct Grown {
+    std::vector<uint8_t> grid;
+    StandardArt art;
+    uint8_t ch(int row, int col) const {
+      return grid[(static_cast<size_t>(row) * art.width + col) * 2];
+    }
+    size_t rows() const { return grid.size() / (2 * art.width); }
+  };
+  auto grow = [](const std::string& bytes) {
+    Grown g;
+    g.art = decode_standard(reinterpret_cast<const uint8_t*>(bytes.data()),
+                            bytes.size(), 80, g.grid);
+    return g;
+  };
+  const Grown long_file = grow(lines(5000));
+  EXPECT_EQ(long_file.art.last_row, 5000);
+  EXPECT_FALSE(long_file.art.cut);
+  EXPECT_EQ(long_file.rows(), 5001u);
+  EXPECT_EQ(long_file.ch(4999, 0), '9');
+  // The grid holds what the art reaches, however large it was before.
+  const Grown small = grow("ab");
+  EXPECT_EQ(small.rows(), 2u);
+  EXPECT_EQ(small.ch(0, 1), 'b');
+
+  // At the last row the art is cut, wherever it would go on.
+  constexpr int kLast = kStandardMaxRows - 1;
+  const std::string bottom = lines(kLast);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint8_t last_row_start;  // the character at the start of the last row
+  };
+  const Case cases[] = {
+      {"ManyLines", lines(kStandardMaxRows + 100), '9'},
+      {"FullLastRow", bottom + std::string(80, 'a') + "x", 'a'},
+      {"MoveBelow", bottom + "c\x1b[Bx", 'c'},
+  };
+  for (const Case& c : cases) {
+    const Grown g = grow(c.bytes);
+    EXPECT_EQ(g.art.last_row, kLast) << c.name;
+    EXPECT_TRUE(g.art.cut) << c.name;
+    EXPECT_EQ(g.rows(), static_cast<size_t>(kStandardMaxRows)) << c.name;
+    EXPECT_EQ(g.ch(kLast, 0), c.last_row_start) << c.name;
+    EXPECT_EQ(std::count(g.grid.begin(), g.grid.end(), 'x'), 0) << c.name;
+  }
 
   // Far past the first 65535 bytes.
   const Decoded late = standard(std::string(70000, '\r') + "A");
   EXPECT_EQ(late.ch(0, 0), 'A');
-  // A jump below the grid ends the decoding.
-  const Decoded jump = standard("ab\x1b[2001Hx");
-  EXPECT_EQ(jump.rows, kStandardArtRows - 1);
-  EXPECT_FALSE(jump.only('x'));
 }
 
 TEST(StandardDecoder, NeverWritesPastASmallBuffer) {

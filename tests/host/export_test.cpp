@@ -382,7 +382,7 @@ TEST(ExportStandard, LongFileTakesItsRecordFromItsEnd) {
 }
 
 // Rows handed to the viewer in standard mode: the rows reached, at least a
-// window, at most the 2000 that the buffer holds; the picture shows all but
+// window, past the 2000 rows a fixed buffer holds; the picture shows all but
 // the last.
 TEST(ExportStandard, PictureHeightFollowsTheRowsReached) {
   if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
@@ -396,9 +396,9 @@ TEST(ExportStandard, PictureHeightFollowsTheRowsReached) {
       {"empty.ans", "", 25},
       {"row399.ans", std::string(399, '\n') + "x", 400},
       {"row1500.ans", std::string(1500, '\n'), 1500},
-      {"past_the_end.ans", std::string(2600, '\n') + "x", 1999},
+      {"past_2000.ans", std::string(2600, '\n') + "x", 2601},
       {"short.bin", "AB", 25},
-      {"long.bin", std::string(160 * 3001, 'B'), 1999},
+      {"long.bin", std::string(160 * 3001, 'B'), 3001},
   };
   TempDir dir;
   for (const Case& c : cases) {
