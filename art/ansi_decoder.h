@@ -10,6 +10,7 @@
 
 #include "art/ansi_state.h"
 #include "art/art.h"
+#include "art/loaded_art.h"
 #include "art/sauce.h"
 
 namespace art {
@@ -45,6 +46,9 @@ struct StandardArt {
   int16_t width = kArtColumns;  // columns of the grid, 80-255
   bool ice = false;             // iCE colours asked for
   bool cut = false;             // the art went on below the grid's last row
+  // The cells' colours beyond the 16, from row 0 to last_row or to the last
+  // row an erase reached; empty when the art uses none.
+  TrueColours true_colours;
 };
 
 // Decodes the ANSI bytes `bytes` (the art only: decode_standard_file takes a

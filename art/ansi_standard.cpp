@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
+#include "art/loaded_art.h"
 #include "art/private/cell_runs.h"
 #include "art/sauce.h"
 #include "platform/pc.h"
@@ -85,6 +87,26 @@ constexpr std::array<uint8_t, 256> kColour256 = [] {
   return colours;
 }();
 
+// The same palette in 24 bits for the colour plane; its first 16 are the
+// text colours themselves.
+constexpr std::array<uint32_t, 256> kRgb256 = [] {
+  std::array<uint32_t, 256> rgb{};
+  constexpr uint32_t kCubeLevel[6] = {0, 95, 135, 175, 215, 255};
+  for (int n = 0; n < 256; ++n) {
+    if (n < 16) {
+      rgb[n] = TrueColours::kTextColour;
+    } else if (n < 232) {
+      const int i = n - 16;
+      rgb[n] = kCubeLevel[i / 36] << 16 | kCubeLevel[i / 6 % 6] << 8 |
+               kCubeLevel[i % 6];
+    } else {
+      const uint32_t grey = 8 + 10 * static_cast<uint32_t>(n - 232);
+      rgb[n] = grey << 16 | grey << 8 | grey;
+    }
+  }
+  return rgb;
+}();
+
 // The bytes that end a run of plain characters.
 constexpr std::array<bool, 256> kRunStops = [] {
   std::array<bool, 256> stops{};
@@ -114,10 +136,14 @@ constexpr std::array<SequenceByte, 256> kSequenceBytes = [] {
 }();
 
 // The graphic rendition: colours 0-15 each, and the attributes that change
-// them as a cell is drawn.
+// them as a cell is drawn. A colour given in 24 bits or from the 256 is also
+// kept as it is, for the colour plane; kTextColour when the text colour is
+// all there is.
 struct Pen {
   int fore = 7;
   int back = 0;
+  uint32_t fore_rgb = TrueColours::kTextColour;
+  uint32_t back_rgb = TrueColours::kTextColour;
   bool bold = false;     // the bright half of the foreground colours
   bool blink = false;    // attribute bit 7: blinking, or with iCE a bright
                          // background
@@ -157,19 +183,25 @@ void apply_standard_sgr(Pen& pen, int value) {
       break;
     case 39:
       pen.fore = 7;
+      pen.fore_rgb = TrueColours::kTextColour;
       break;
     case 49:
       pen.back = 0;
+      pen.back_rgb = TrueColours::kTextColour;
       break;
     default:
       if (value >= 30 && value <= 37) {
         pen.fore = kTextColour[value - 30];
+        pen.fore_rgb = TrueColours::kTextColour;
       } else if (value >= 40 && value <= 47) {
         pen.back = kTextColour[value - 40];
+        pen.back_rgb = TrueColours::kTextColour;
       } else if (value >= 90 && value <= 97) {
         pen.fore = kTextColour[value - 90] + 8;
+        pen.fore_rgb = TrueColours::kTextColour;
       } else if (value >= 100 && value <= 107) {
         pen.back = kTextColour[value - 100] + 8;
+        pen.back_rgb = TrueColours::kTextColour;
       }
       break;
   }
@@ -260,6 +292,10 @@ class StandardDecoder {
       fill_cells(row_at(r), width_, static_cast<uint8_t>(row_fill_[r]),
                  static_cast<uint8_t>(row_fill_[r] >> 8));
       row_fill_[r] = 0;
+      if (plane_on_) {
+        paint(r, 0, width_, row_fill_colours_[r].first,
+              row_fill_colours_[r].second);
+      }
     }
   }
   // Whether row r is in the grid, growing a growable one to it.
@@ -270,7 +306,31 @@ class StandardDecoder {
     growable_->resize(static_cast<size_t>(rows_) * stride_);
     art_ = growable_->data();
     row_fill_.resize(static_cast<size_t>(rows_), 0);
+    if (plane_on_) row_fill_colours_.resize(row_fill_.size(), kNoColours);
     return true;
+  }
+  // Gives cells of row r, from column `from` on, these plane colours.
+  void paint(int r, int from, int count, uint32_t fore, uint32_t back) {
+    const size_t at = static_cast<size_t>(r) * width_ + from;
+    if (plane_.fore.size() < at + count) {
+      const size_t cells = (static_cast<size_t>(r) + 1) * width_;
+      plane_.fore.resize(cells, TrueColours::kTextColour);
+      plane_.back.resize(cells, TrueColours::kTextColour);
+    }
+    std::fill_n(plane_.fore.begin() + at, count, fore);
+    std::fill_n(plane_.back.begin() + at, count, back);
+  }
+  // The pen changed: the attribute and plane colours it draws cells in. The
+  // plane starts with the first colour beyond the text colours.
+  void take_pen() {
+    attr_ = attribute(pen_);
+    cell_fore_ = pen_.reverse ? pen_.back_rgb : pen_.fore_rgb;
+    cell_back_ = pen_.reverse ? pen_.fore_rgb : pen_.back_rgb;
+    if (!plane_on_ && (cell_fore_ != TrueColours::kTextColour ||
+                       cell_back_ != TrueColours::kTextColour)) {
+      plane_on_ = true;
+      row_fill_colours_.assign(row_fill_.size(), kNoColours);
+    }
   }
   // Moves the cursor to row r; false when that is below the grid, which
   // ends the decoding.
@@ -286,11 +346,16 @@ class StandardDecoder {
   void erase_cells(int r, int from, int to) {
     settle(r);
     fill_cells(row_at(r) + 2 * from, to - from + 1, kBlank, attr_);
+    if (plane_on_) paint(r, from, to - from + 1, cell_fore_, cell_back_);
     written_ = std::max(written_, r);
   }
   void erase_rows(int from, int to) {
     const uint16_t blank = static_cast<uint16_t>(kBlank | attr_ << 8);
     for (int r = from; r <= to; ++r) row_fill_[r] = blank;
+    if (plane_on_) {
+      for (int r = from; r <= to; ++r)
+        row_fill_colours_[r] = {cell_fore_, cell_back_};
+    }
     erased_ = std::max(erased_, to);
   }
 
@@ -359,6 +424,10 @@ class StandardDecoder {
   void erase_in_line(int mode);
   // SGR, select graphic rendition
   void select_graphic_rendition(Parameters& parameters);
+  // A colour of 24 bits for the pen, and its nearest text colour
+  void set_rgb(bool for_back, int r, int g, int b);
+  // PabloDraw's 24-bit colour sequence, final byte 't'
+  void true_colour(Parameters& parameters);
 
   // The grid: rows_ rows of width_ cells from art_ on, at most max_rows_;
   // a growable one holds the rows reached so far. Whole rows that an erase
@@ -388,6 +457,16 @@ class StandardDecoder {
 
   Pen pen_;
   uint8_t attr_ = attribute(Pen{});
+  // The colour plane: on from the first colour beyond the text colours,
+  // then kept for every cell drawn or erased; the plane colours of the
+  // cells drawn now, and of the rows an erase left to be blanked.
+  static constexpr std::pair<uint32_t, uint32_t> kNoColours = {
+      TrueColours::kTextColour, TrueColours::kTextColour};
+  bool plane_on_ = false;
+  TrueColours plane_;
+  uint32_t cell_fore_ = TrueColours::kTextColour;
+  uint32_t cell_back_ = TrueColours::kTextColour;
+  std::vector<std::pair<uint32_t, uint32_t>> row_fill_colours_;
   bool ice_ = false;
 };
 
@@ -398,6 +477,7 @@ const uint8_t* StandardDecoder::draw_run(const uint8_t* p, const uint8_t* end) {
       p + std::min(room, static_cast<size_t>(end - p));
   const uint8_t* const q =
       copy_plain_run(p, run_end, kRunStops, row_at(y_) + 2 * x_, attr_);
+  if (plane_on_) paint(y_, x_, static_cast<int>(q - p), cell_fore_, cell_back_);
   x_ += static_cast<int>(q - p);
   written_ = std::max(written_, y_);
   if (x_ > last_column_) {
@@ -447,6 +527,9 @@ void StandardDecoder::control(uint8_t final_byte, Parameters& parameters) {
       break;
     case 'm':
       select_graphic_rendition(parameters);
+      break;
+    case 't':
+      true_colour(parameters);
       break;
     default:  // every other final: no effect
       break;
@@ -520,14 +603,16 @@ void StandardDecoder::select_graphic_rendition(Parameters& parameters) {
         component = 0;
         break;
       case kIndexed:
-        if (v <= 255) (for_back ? pen_.back : pen_.fore) = kColour256[v];
+        if (v <= 255) {
+          (for_back ? pen_.back : pen_.fore) = kColour256[v];
+          (for_back ? pen_.back_rgb : pen_.fore_rgb) = kRgb256[v];
+        }
         want = kRendition;
         break;
       case kDirect:
         rgb[component++] = std::min(v, 255);
         if (component == 3) {
-          (for_back ? pen_.back : pen_.fore) =
-              nearest_text_colour(rgb[0], rgb[1], rgb[2]);
+          set_rgb(for_back, rgb[0], rgb[1], rgb[2]);
           want = kRendition;
         }
         break;
@@ -535,7 +620,27 @@ void StandardDecoder::select_graphic_rendition(Parameters& parameters) {
         break;
     }
   }
-  attr_ = attribute(pen_);
+  take_pen();
+}
+
+void StandardDecoder::set_rgb(bool for_back, int r, int g, int b) {
+  (for_back ? pen_.back : pen_.fore) = nearest_text_colour(r, g, b);
+  (for_back ? pen_.back_rgb : pen_.fore_rgb) =
+      static_cast<uint32_t>(r << 16 | g << 8 | b);
+}
+
+void StandardDecoder::true_colour(Parameters& parameters) {
+  // ESC[0;R;G;Bt the background, ESC[1;R;G;Bt the foreground; anything
+  // else has no effect.
+  int values[4];
+  for (int& v : values) {
+    if (!parameters.next(&v) || v < 0) return;
+  }
+  int more = -1;
+  if (values[0] > 1 || parameters.next(&more)) return;
+  set_rgb(values[0] == 0, std::min(values[1], 255), std::min(values[2], 255),
+          std::min(values[3], 255));
+  take_pen();
 }
 
 StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
@@ -627,8 +732,16 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
   const int last =
       row_limit_ ? max_rows_ - 1 : std::max(highest_, written_ + 1);
   result.last_row = std::min(last, max_rows_ - 1);
-  // A growable grid holds every row up to the last.
+  // A growable grid holds every row up to the last, and so does the plane,
+  // which also reaches the last row an erase blanked.
   have_row(result.last_row);
+  if (plane_on_) {
+    const int plane_rows = std::max(result.last_row, erased_) + 1;
+    const size_t cells = static_cast<size_t>(plane_rows) * width_;
+    plane_.fore.resize(cells, TrueColours::kTextColour);
+    plane_.back.resize(cells, TrueColours::kTextColour);
+    result.true_colours = std::move(plane_);
+  }
   return result;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
@@ -76,6 +77,7 @@ LoadedArt load_standard(const ArtSource& source, ArtKind kind,
                                    buffer.bytes);
   }
   art.width = placed.width;
+  art.true_colours = std::move(placed.true_colours);
   if (placed.cut) {
     // A BIN file's last row is a count of rows, an ANSI file's an index.
     const int rows = bin ? placed.last_row : placed.last_row + 1;

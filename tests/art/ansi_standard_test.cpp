@@ -27,7 +27,8 @@ struct Decoded {
   int width = kArtColumns;
   int32_t rows = 0;  // tottal_y, or the standard decoding's last_row
   bool ice = false;
-  AnsiState state;  // classic's colours and saved cursor
+  AnsiState state;      // classic's colours and saved cursor
+  TrueColours colours;  // the standard decoding's plane
 
   uint8_t ch(int row, int col) const {
     return cells[(static_cast<size_t>(row) * width + col) * 2];
@@ -68,6 +69,7 @@ Decoded standard(std::string_view file, size_t art_bytes = kStandardArtBytes) {
   d.width = r.width;
   d.rows = r.last_row;
   d.ice = r.ice;
+  d.colours = r.true_colours;
   return d;
 }
 
@@ -258,6 +260,58 @@ INSTANTIATE_TEST_SUITE_P(Sgr, Colours, testing::ValuesIn(kColourCases),
                          [](const testing::TestParamInfo<ColourCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// ---------------------------------------------------------------------------
+// Colours beyond the 16 (PabloDraw's ESC[0;R;G;Bt for the background and
+// ESC[1;R;G;Bt for the foreground, 38/48 with ;2 and ;5): the plane keeps
+// them for each cell, the attribute the nearest text colours.
+TEST(StandardDecoder, TrueColourPlane) {
+  constexpr uint32_t kText = TrueColours::kTextColour;
+  constexpr uint32_t kNoPlane = 0;  // both: the plane is empty
+  struct Case {
+    const char* name;
+    std::string sequences;  // before an 'X' at row 0, column 0
+    uint8_t attr;
+    uint32_t fore, back;
+  };
+  const Case cases[] = {
+      {"PabloForeground", "\x1b[1;250;0;0t", 0x04, 0xFA0000, kText},
+      {"PabloBackground", "\x1b[0;0;0;200t", 0x17, kText, 0x0000C8},
+      {"PabloTooFew", "\x1b[1;2;3t", 0x07, kNoPlane, kNoPlane},
+      {"PabloOtherKind", "\x1b[2;1;2;3t", 0x07, kNoPlane, kNoPlane},
+      {"DirectForeground", "\x1b[38;2;10;20;30m", 0x00, 0x0A141E, kText},
+      {"IndexedCube", "\x1b[48;5;196m", 0x47, kText, 0xFF0000},
+      {"IndexedGrey", "\x1b[38;5;232m", 0x00, 0x080808, kText},
+      {"IndexedTextColour", "\x1b[38;5;9m", 0x0C, kNoPlane, kNoPlane},
+      {"TextColourAfter", "\x1b[38;2;1;2;3m\x1b[31m", 0x04, kText, kText},
+      {"ResetAfter", "\x1b[1;250;0;0t\x1b[0m", 0x07, kText, kText},
+      {"Reverse", "\x1b[1;250;0;0t\x1b[7m", 0x40, kText, 0xFA0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = standard(c.sequences + "Xy");
+    ASSERT_EQ(d.ch(0, 0), 'X');
+    EXPECT_EQ(d.attr(0, 0), c.attr);
+    if (c.fore == kNoPlane) {
+      EXPECT_TRUE(d.colours.empty());
+      continue;
+    }
+    // The row in use and the one below, as the viewer is handed them.
+    ASSERT_EQ(d.colours.fore.size(), 160u);
+    ASSERT_EQ(d.colours.back.size(), 160u);
+    EXPECT_EQ(d.colours.fore[0], c.fore);
+    EXPECT_EQ(d.colours.back[0], c.back);
+    EXPECT_EQ(d.colours.fore[1], c.fore);  // the 'y' too
+    EXPECT_EQ(d.colours.fore[2], kText);   // never drawn
+  }
+  // Erased cells take the background; cells drawn over take theirs.
+  const Decoded erased =
+      standard("\x1b[0;0;0;200t\x1b[2J\x1b[5;1H\x1b[K\x1b[0mX");
+  ASSERT_EQ(erased.colours.back.size(), 25u * 80);
+  EXPECT_EQ(erased.colours.back[24 * 80 + 79], 0x0000C8u);
+  EXPECT_EQ(erased.colours.back[4 * 80], kText);
+  EXPECT_EQ(erased.colours.back[4 * 80 + 1], 0x0000C8u);
+}
 
 // ---------------------------------------------------------------------------
 // Erasing: blanks in the current colours, only in standard mode.
