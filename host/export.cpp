@@ -216,6 +216,13 @@ int export_png(const std::string& file, const std::string& out_png,
   std::vector<uint32_t> screen(static_cast<size_t>(screen_width) *
                                pc::kScanLines);
   std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
+  // Art with colours beyond the 16 comes out in 24 bits: a second rendering
+  // of each screen, every cell in colour 1 on 0, tells its glyph's dots from
+  // its background, and each takes the cell's own colour where it has one.
+  const art::TrueColours& plane = art.true_colours;
+  const bool true_colour = !plane.empty();
+  std::vector<uint32_t> rgb(true_colour ? indices.size() : 0);
+  pc::Frame mask_frame = frame;
   for (int first = 0; first < shown_rows; first += kStripRows) {
     const int take = std::min(kStripRows, shown_rows - first);
     for (int left = 0; left < columns; left += pc::kScreenColumns) {
@@ -237,7 +244,46 @@ int export_png(const std::string& file, const std::string& out_png,
             left * cell_width;
         for (int x = 0; x < dots; ++x) to[x] = index_of_blue[from[x] & 0xFF];
       }
+      if (true_colour) {
+        mask_frame.cells = frame.cells;
+        for (size_t i = 1; i < mask_frame.cells.size(); i += 2)
+          mask_frame.cells[i] = 0x01;
+        renderer->render(mask_frame, screen.data(), screen_width);
+        for (int line = 0; line < take * pc::kCellLines; ++line) {
+          const int row = first + line / pc::kCellLines;
+          const size_t at =
+              (static_cast<size_t>(first) * pc::kCellLines + line) * width +
+              left * cell_width;
+          const uint32_t* mask =
+              screen.data() + static_cast<size_t>(line) * screen_width;
+          for (int x = 0; x < dots; ++x) {
+            const uint8_t index = indices[at + x];
+            const size_t cell =
+                static_cast<size_t>(row) * columns + left + x / cell_width;
+            const bool dot = index_of_blue[mask[x] & 0xFF] == 1;
+            const auto& colours = dot ? plane.fore : plane.back;
+            const uint32_t own = cell < colours.size()
+                                     ? colours[cell]
+                                     : art::TrueColours::kTextColour;
+            rgb[at + x] =
+                0xFF000000u |
+                (own != art::TrueColours::kTextColour
+                     ? own
+                     : static_cast<uint32_t>(colour_map[3 * index] << 16 |
+                                             colour_map[3 * index + 1] << 8 |
+                                             colour_map[3 * index + 2]));
+          }
+        }
+      }
     }
+  }
+  if (true_colour) {
+    if (!pc::render::write_png(out_png, rgb.data(), width, height, width,
+                               &why_not, file)) {
+      std::cerr << "packview: " << why_not << '\n';
+      return 1;
+    }
+    return 0;
   }
   if (!pc::render::write_indexed_png(out_png, indices.data(), width, height,
                                      colour_map, &why_not, file)) {

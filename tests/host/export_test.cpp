@@ -411,6 +411,57 @@ TEST(ExportStandard, PictureHeightFollowsTheRowsReached) {
   }
 }
 
+// Colours beyond the 16 come out as they are: a full block in PabloDraw's
+// orange, a blank on its blue, a block in a 256-colour green; undrawn cells
+// stay black.
+TEST(ExportStandard, TrueColoursComeOutInTwentyFourBits) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  TempDir dir;
+  write_bytes(dir / "true.ans",
+              "\x1b[1;250;100;0t\xdb\x1b[0;0;0;200t \x1b[38;5;46m\xdb");
+  const pc::render::Image image = export_image(
+      (dir / "true.ans").string(), (dir / "out.png").string(), false);
+  ASSERT_EQ(image.width, 640);
+  const uint32_t want[] = {0xFA6400, 0x0000C8, 0x00FF00, 0x000000};
+  for (int cell = 0; cell < 4; ++cell) {
+    const uint32_t pixel =
+        image.pixels[static_cast<size_t>(8) * image.width + cell * 8 + 4];
+    EXPECT_EQ(pixel & 0xFFFFFF, want[cell]) << "cell " << cell;
+  }
+}
+
+// What a loader leaves out is said on stderr, in either mode.
+TEST(Export, CutFilesSaySoOnStderr) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  write_bytes(dir / "tall.ans", std::string(450, '\n') + "x");
+  write_bytes(dir / "small.ans", std::string(30, '\n') + "x");
+  struct Case {
+    art::DecoderMode mode;
+    const char* file;
+    const char* said;  // empty: nothing
+  };
+  const Case cases[] = {
+      {art::DecoderMode::kClassic, "tall.ans", "at most 400 rows"},
+      {art::DecoderMode::kClassic, "small.ans", ""},
+      {art::DecoderMode::kStandard, "tall.ans", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const DecoderModeScope mode(c.mode);
+    testing::internal::CaptureStderr();
+    export_image((dir / c.file).string(), (dir / "out.png").string(), false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (*c.said == 0) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_NE(said.find(c.file), std::string::npos) << said;
+    }
+  }
+}
+
 // iCE colours, asked for by the SAUCE flags or by ESC[?33h, make attribute
 // bit 7 a bright background; without them it blinks, drawn in its shown
 // phase over the dark background. Classic mode knows no iCE colours.
