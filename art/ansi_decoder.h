@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "art/ansi_state.h"
 #include "art/art.h"
+#include "art/loaded_art.h"
+#include "art/sauce.h"
 
 namespace art {
 
@@ -28,9 +31,9 @@ constexpr size_t kClassicMaxBytes = 65535;
 void decode_classic(const uint8_t* bytes, size_t length, uint8_t* art,
                     int16_t* last_row, AnsiState* state);
 
-// The standard decoding reads files of up to 4 MiB: far beyond any art, and
-// what 2000 rows can hold many times over.
-constexpr size_t kStandardMaxBytes = size_t{4} << 20;
+// The standard decoding reads files of up to 32 MiB: beyond any art, and
+// what kStandardMaxRows rows of 80 cells take with a colour change at each.
+constexpr size_t kStandardMaxBytes = size_t{32} << 20;
 
 // What a standard decoding leaves besides the cells.
 struct StandardArt {
@@ -39,15 +42,19 @@ struct StandardArt {
   // least the row below the lowest row that anything was written on, so that
   // art whose last line has no line end is not left in the viewer's hidden
   // row. At most the buffer's last row.
-  int16_t last_row = 0;
+  int32_t last_row = 0;
   int16_t width = kArtColumns;  // columns of the grid, 80-255
   bool ice = false;             // iCE colours asked for
+  bool cut = false;             // the art went on below the grid's last row
+  // The cells' colours beyond the 16, from row 0 to last_row or to the last
+  // row an erase reached; empty when the art uses none.
+  TrueColours true_colours;
 };
 
 // Decodes the ANSI bytes `bytes` (the art only: decode_standard_file takes a
 // whole file) onto a grid of `width` columns (80-255; others are brought into
 // that range) in `art`, `art_bytes` bytes of rows of 2 * width bytes, at most
-// kStandardArtRows of them. Writes only inside the grid; cells it does not
+// kStandardMaxRows of them. Writes only inside the grid; cells it does not
 // write keep what they hold. The cursor, colours and saved position start
 // afresh (row 0, column 0, light grey on black); decoding ends at a 0x1A, at
 // the end of the data, or when the cursor goes below the grid's last row.
@@ -55,23 +62,37 @@ struct StandardArt {
 // result is what the file's last ESC[?33h or ESC[?33l said (off when none).
 StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
                             uint8_t* art, size_t art_bytes);
+// The same onto `grid`, which it empties and then grows, zero-filled, to as
+// many rows as the art reaches (kStandardMaxRows at most), the last row
+// included.
+StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
+                            std::vector<uint8_t>& grid);
 // A whole ANSI file in memory (up to kStandardMaxBytes of it): its SAUCE
 // record, comment block and the 0x1A before them are never decoded; a
 // character-type record gives the width and, with its flag, iCE colours.
 StandardArt decode_standard_file(const uint8_t* file, size_t length,
                                  uint8_t* art, size_t art_bytes);
-// A whole BIN file in memory: cells of 80 a row, or of the width that a
-// BinaryText record gives, from its first byte up to its SAUCE record's
-// comment block and 0x1A, copied into rows of `art` as wide as the file's
-// (80-255 cells; narrower rows start a row of 80 each, wider ones lose their
-// cells past the 255th). `last_row` is the number of rows the file fills, 25
-// at least, at most the rows the buffer holds; iCE from the record's flag.
+// A whole BIN file in memory: rows of standard_bin_width cells, from its
+// first byte up to its SAUCE record's comment block and 0x1A, copied into rows
+// of `art` as wide as the file's (80-255 cells; narrower rows start a row of 80
+// each, wider ones lose their cells past the 255th). `last_row` is the number
+// of rows the file fills, 25 at least, at most the rows the buffer holds; iCE
+// from the record's flag.
 StandardArt place_bin_standard(const uint8_t* file, size_t length, uint8_t* art,
                                size_t art_bytes);
+// The width of a BIN file in standard mode: its BinaryText record's, or
+// else 160 columns, 80 for a file shorter than a row of 160, one of one 80x25
+// screen or one whose `data_length` makes whole rows of 80 cells but not of
+// 160.
+int standard_bin_width(const SauceInfo& sauce);
 // The cells of place_bin_standard without the record: `length` bytes of
 // rows of `file_width` cells.
 StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,
                             uint8_t* art, size_t art_bytes);
+// The same into `grid`, sized to the file's rows and one more (a screen at
+// least, kStandardMaxRows at most) and zero-filled first.
+StandardArt place_bin_cells(const uint8_t* cells, size_t length, int file_width,
+                            std::vector<uint8_t>& grid);
 
 // Applies one SGR (select graphic rendition) value to the colours of
 // `state`, as checkcolor does to the program's own.

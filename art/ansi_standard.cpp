@@ -1,13 +1,17 @@
 // The standard ANSI decoding: ECMA-48 control sequences as PC ANSI art uses
-// them, on a grid as wide as the art's SAUCE record says and up to 2000 rows
-// tall.
+// them, on a grid as wide as the art's SAUCE record says and as tall as the
+// art, up to kStandardMaxRows.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
+#include "art/loaded_art.h"
 #include "art/private/cell_runs.h"
 #include "art/sauce.h"
 #include "platform/pc.h"
@@ -24,6 +28,10 @@ constexpr uint8_t kBlank = ' ';
 
 constexpr int kMaxParameter = 9999;  // larger values saturate
 constexpr int kTabStop = 8;
+constexpr int kScreenRows = 25;
+// The longest control sequence taken, ESC [ to the final byte: far more than
+// any art sends, short enough that a broken one costs little text.
+constexpr ptrdiff_t kMaxSequenceBytes = 256;
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan,
 // white) as text-mode colours: bits 0 and 2 exchanged.
@@ -79,6 +87,26 @@ constexpr std::array<uint8_t, 256> kColour256 = [] {
   return colours;
 }();
 
+// The same palette in 24 bits for the colour plane; its first 16 are the
+// text colours themselves.
+constexpr std::array<uint32_t, 256> kRgb256 = [] {
+  std::array<uint32_t, 256> rgb{};
+  constexpr uint32_t kCubeLevel[6] = {0, 95, 135, 175, 215, 255};
+  for (int n = 0; n < 256; ++n) {
+    if (n < 16) {
+      rgb[n] = TrueColours::kTextColour;
+    } else if (n < 232) {
+      const int i = n - 16;
+      rgb[n] = kCubeLevel[i / 36] << 16 | kCubeLevel[i / 6 % 6] << 8 |
+               kCubeLevel[i % 6];
+    } else {
+      const uint32_t grey = 8 + 10 * static_cast<uint32_t>(n - 232);
+      rgb[n] = grey << 16 | grey << 8 | grey;
+    }
+  }
+  return rgb;
+}();
+
 // The bytes that end a run of plain characters.
 constexpr std::array<bool, 256> kRunStops = [] {
   std::array<bool, 256> stops{};
@@ -108,10 +136,14 @@ constexpr std::array<SequenceByte, 256> kSequenceBytes = [] {
 }();
 
 // The graphic rendition: colours 0-15 each, and the attributes that change
-// them as a cell is drawn.
+// them as a cell is drawn. A colour given in 24 bits or from the 256 is also
+// kept as it is, for the colour plane; kTextColour when the text colour is
+// all there is.
 struct Pen {
   int fore = 7;
   int back = 0;
+  uint32_t fore_rgb = TrueColours::kTextColour;
+  uint32_t back_rgb = TrueColours::kTextColour;
   bool bold = false;     // the bright half of the foreground colours
   bool blink = false;    // attribute bit 7: blinking, or with iCE a bright
                          // background
@@ -151,19 +183,25 @@ void apply_standard_sgr(Pen& pen, int value) {
       break;
     case 39:
       pen.fore = 7;
+      pen.fore_rgb = TrueColours::kTextColour;
       break;
     case 49:
       pen.back = 0;
+      pen.back_rgb = TrueColours::kTextColour;
       break;
     default:
       if (value >= 30 && value <= 37) {
         pen.fore = kTextColour[value - 30];
+        pen.fore_rgb = TrueColours::kTextColour;
       } else if (value >= 40 && value <= 47) {
         pen.back = kTextColour[value - 40];
+        pen.back_rgb = TrueColours::kTextColour;
       } else if (value >= 90 && value <= 97) {
         pen.fore = kTextColour[value - 90] + 8;
+        pen.fore_rgb = TrueColours::kTextColour;
       } else if (value >= 100 && value <= 107) {
         pen.back = kTextColour[value - 100] + 8;
+        pen.back_rgb = TrueColours::kTextColour;
       }
       break;
   }
@@ -220,14 +258,25 @@ void fill_cells(uint8_t* cell, int count, uint8_t ch, uint8_t attr) {
 // it draws with, and one method for each control it obeys.
 class StandardDecoder {
  public:
-  StandardDecoder(int width, uint8_t* art, size_t art_bytes)
-      : art_(art),
+  // Onto `art_bytes` bytes at `art`, or when `growable` is given onto that
+  // vector, which it resizes as the rows are reached.
+  StandardDecoder(int width, uint8_t* art, size_t art_bytes,
+                  std::vector<uint8_t>* growable)
+      : growable_(growable),
         width_(width),
         last_column_(width - 1),
         stride_(static_cast<size_t>(width) * 2),
-        rows_(static_cast<int>(
-            std::min<size_t>(kStandardArtRows, art_bytes / stride_))) {
-    std::fill_n(row_fill_.begin(), rows_, uint16_t{0});
+        max_rows_(static_cast<int>(std::min<size_t>(
+            kStandardMaxRows,
+            growable != nullptr ? kStandardMaxRows : art_bytes / stride_))) {
+    if (growable_ != nullptr) {
+      growable_->clear();
+      have_row(0);
+    } else {
+      art_ = art;
+      rows_ = max_rows_;
+      row_fill_.assign(static_cast<size_t>(rows_), 0);
+    }
   }
 
   // Decodes `length` bytes from `p` on; see decode_standard.
@@ -243,12 +292,50 @@ class StandardDecoder {
       fill_cells(row_at(r), width_, static_cast<uint8_t>(row_fill_[r]),
                  static_cast<uint8_t>(row_fill_[r] >> 8));
       row_fill_[r] = 0;
+      if (plane_on_) {
+        paint(r, 0, width_, row_fill_colours_[r].first,
+              row_fill_colours_[r].second);
+      }
+    }
+  }
+  // Whether row r is in the grid, growing a growable one to it.
+  bool have_row(int r) {
+    if (r < rows_) return true;
+    if (growable_ == nullptr || r >= max_rows_) return false;
+    rows_ = r + 1;
+    growable_->resize(static_cast<size_t>(rows_) * stride_);
+    art_ = growable_->data();
+    row_fill_.resize(static_cast<size_t>(rows_), 0);
+    if (plane_on_) row_fill_colours_.resize(row_fill_.size(), kNoColours);
+    return true;
+  }
+  // Gives cells of row r, from column `from` on, these plane colours.
+  void paint(int r, int from, int count, uint32_t fore, uint32_t back) {
+    const size_t at = static_cast<size_t>(r) * width_ + from;
+    if (plane_.fore.size() < at + count) {
+      const size_t cells = (static_cast<size_t>(r) + 1) * width_;
+      plane_.fore.resize(cells, TrueColours::kTextColour);
+      plane_.back.resize(cells, TrueColours::kTextColour);
+    }
+    std::fill_n(plane_.fore.begin() + at, count, fore);
+    std::fill_n(plane_.back.begin() + at, count, back);
+  }
+  // The pen changed: the attribute and plane colours it draws cells in. The
+  // plane starts with the first colour beyond the text colours.
+  void take_pen() {
+    attr_ = attribute(pen_);
+    cell_fore_ = pen_.reverse ? pen_.back_rgb : pen_.fore_rgb;
+    cell_back_ = pen_.reverse ? pen_.fore_rgb : pen_.back_rgb;
+    if (!plane_on_ && (cell_fore_ != TrueColours::kTextColour ||
+                       cell_back_ != TrueColours::kTextColour)) {
+      plane_on_ = true;
+      row_fill_colours_.assign(row_fill_.size(), kNoColours);
     }
   }
   // Moves the cursor to row r; false when that is below the grid, which
   // ends the decoding.
   bool go_to_row(int r) {
-    if (r >= rows_) {
+    if (!have_row(r)) {
       row_limit_ = true;
       return false;
     }
@@ -259,32 +346,32 @@ class StandardDecoder {
   void erase_cells(int r, int from, int to) {
     settle(r);
     fill_cells(row_at(r) + 2 * from, to - from + 1, kBlank, attr_);
+    if (plane_on_) paint(r, from, to - from + 1, cell_fore_, cell_back_);
     written_ = std::max(written_, r);
   }
   void erase_rows(int from, int to) {
     const uint16_t blank = static_cast<uint16_t>(kBlank | attr_ << 8);
     for (int r = from; r <= to; ++r) row_fill_[r] = blank;
+    if (plane_on_) {
+      for (int r = from; r <= to; ++r)
+        row_fill_colours_[r] = {cell_fore_, cell_back_};
+    }
+    erased_ = std::max(erased_, to);
   }
 
   // Plain characters from `p`, up to the right edge or the first control;
-  // returns where they end, or null when a pending wrap ran off the grid.
+  // returns where they end, or null when the wrap after the last column ran
+  // off the grid.
   const uint8_t* draw_run(const uint8_t* p, const uint8_t* end);
   // LF
   bool line_feed() {
-    pending_ = false;
     x_ = 0;
     return go_to_row(y_ + 1);
   }
   // CR
-  void carriage_return() {
-    pending_ = false;
-    x_ = 0;
-  }
+  void carriage_return() { x_ = 0; }
   // HT, to the next stop of every eight columns
-  void tab() {
-    pending_ = false;
-    x_ = std::min((x_ / kTabStop + 1) * kTabStop, last_column_);
-  }
+  void tab() { x_ = std::min((x_ / kTabStop + 1) * kTabStop, last_column_); }
   // The control sequence that ends in `final_byte`, without private marker
   // or intermediate bytes.
   void control(uint8_t final_byte, Parameters& parameters);
@@ -298,28 +385,25 @@ class StandardDecoder {
     if (mode == 33 && !parameters.next(&more)) ice_ = final_byte == 'h';
   }
   // CUU
-  void cursor_up(int n) {
-    pending_ = false;
-    y_ = std::max(y_ - count_of(n), 0);
-  }
+  void cursor_up(int n) { y_ = std::max(y_ - count_of(n), 0); }
   // CUD
-  void cursor_down(int n) {
-    pending_ = false;
+  void cursor_down(int n) { go_to_row(y_ + count_of(n)); }
+  // CUF
+  void cursor_forward(int n) { x_ = std::min(x_ + count_of(n), last_column_); }
+  // CUB
+  void cursor_back(int n) { x_ = std::max(x_ - count_of(n), 0); }
+  // CNL, cursor next line
+  void next_line(int n) {
+    x_ = 0;
     go_to_row(y_ + count_of(n));
   }
-  // CUF
-  void cursor_forward(int n) {
-    pending_ = false;
-    x_ = std::min(x_ + count_of(n), last_column_);
-  }
-  // CUB
-  void cursor_back(int n) {
-    pending_ = false;
-    x_ = std::max(x_ - count_of(n), 0);
+  // CPL, cursor previous line
+  void previous_line(int n) {
+    x_ = 0;
+    y_ = std::max(y_ - count_of(n), 0);
   }
   // CUP and HVP
   void cursor_position(int row, int column) {
-    pending_ = false;
     x_ = std::min(count_of(column) - 1, last_column_);
     go_to_row(count_of(row) - 1);
   }
@@ -330,62 +414,75 @@ class StandardDecoder {
   }
   // SCORC, restore cursor position
   void restore_cursor() {
-    pending_ = false;
     x_ = sx_;
     y_ = sy_;
   }
-  // ED, erase in display: the rows in use so far
+  // ED, erase in display: from or up to the cursor the rows in use so far,
+  // or the whole screen
   void erase_in_display(int mode);
   // EL, erase in line
   void erase_in_line(int mode);
   // SGR, select graphic rendition
   void select_graphic_rendition(Parameters& parameters);
+  // A colour of 24 bits for the pen, and its nearest text colour
+  void set_rgb(bool for_back, int r, int g, int b);
+  // PabloDraw's 24-bit colour sequence, final byte 't'
+  void true_colour(Parameters& parameters);
 
-  // The grid: rows_ rows of width_ cells from art_ on. Whole rows that an
-  // erase blanks are blanked when they are next written, or at the end:
-  // repeated erases of a tall screen cost one store a row. The cell they get
-  // is its character and attribute; 0 for none (a blank is never character
-  // 0).
-  uint8_t* const art_;
+  // The grid: rows_ rows of width_ cells from art_ on, at most max_rows_;
+  // a growable one holds the rows reached so far. Whole rows that an erase
+  // blanks are blanked when they are next written, or at the end: repeated
+  // erases of a tall screen cost one store a row. The cell they get is its
+  // character and attribute; 0 for none (a blank is never character 0).
+  std::vector<uint8_t>* const growable_;
+  uint8_t* art_ = nullptr;
   const int width_;
   const int last_column_;
   const size_t stride_;
-  const int rows_;
-  std::array<uint16_t, kStandardArtRows> row_fill_;
+  const int max_rows_;
+  int rows_ = 0;
+  std::vector<uint16_t> row_fill_;
   int highest_ = 0;   // the lowest row the cursor stood on
   int written_ = -1;  // the lowest row anything was written on
+  int erased_ = -1;   // the lowest row a whole-row erase reached
   bool row_limit_ = false;
 
-  // The cursor is always on the grid; at the right edge after drawing the
-  // last column it waits there (pending) and the next character wraps first.
+  // The cursor is always on the grid. Drawing the last column of a row moves
+  // it to the start of the next row at once, as DOS does: art saved as full
+  // rows without line ends relies on that.
   int x_ = 0;
   int y_ = 0;
-  bool pending_ = false;
   int sx_ = 0;
   int sy_ = 0;
 
   Pen pen_;
   uint8_t attr_ = attribute(Pen{});
+  // The colour plane: on from the first colour beyond the text colours,
+  // then kept for every cell drawn or erased; the plane colours of the
+  // cells drawn now, and of the rows an erase left to be blanked.
+  static constexpr std::pair<uint32_t, uint32_t> kNoColours = {
+      TrueColours::kTextColour, TrueColours::kTextColour};
+  bool plane_on_ = false;
+  TrueColours plane_;
+  uint32_t cell_fore_ = TrueColours::kTextColour;
+  uint32_t cell_back_ = TrueColours::kTextColour;
+  std::vector<std::pair<uint32_t, uint32_t>> row_fill_colours_;
   bool ice_ = false;
 };
 
 const uint8_t* StandardDecoder::draw_run(const uint8_t* p, const uint8_t* end) {
-  if (pending_) {
-    pending_ = false;
-    x_ = 0;
-    if (!go_to_row(y_ + 1)) return nullptr;
-  }
   settle(y_);
   const size_t room = static_cast<size_t>(width_ - x_);
   const uint8_t* const run_end =
       p + std::min(room, static_cast<size_t>(end - p));
   const uint8_t* const q =
       copy_plain_run(p, run_end, kRunStops, row_at(y_) + 2 * x_, attr_);
+  if (plane_on_) paint(y_, x_, static_cast<int>(q - p), cell_fore_, cell_back_);
   x_ += static_cast<int>(q - p);
   written_ = std::max(written_, y_);
   if (x_ > last_column_) {
-    x_ = last_column_;
-    pending_ = true;
+    x_ = 0;
+    if (!go_to_row(y_ + 1)) return nullptr;
   }
   return q;
 }
@@ -403,6 +500,12 @@ void StandardDecoder::control(uint8_t final_byte, Parameters& parameters) {
       break;
     case 'D':
       cursor_back(parameters.next_or(1));
+      break;
+    case 'E':
+      next_line(parameters.next_or(1));
+      break;
+    case 'F':
+      previous_line(parameters.next_or(1));
       break;
     case 'H':
     case 'f': {
@@ -425,6 +528,9 @@ void StandardDecoder::control(uint8_t final_byte, Parameters& parameters) {
     case 'm':
       select_graphic_rendition(parameters);
       break;
+    case 't':
+      true_colour(parameters);
+      break;
     default:  // every other final: no effect
       break;
   }
@@ -442,10 +548,12 @@ void StandardDecoder::erase_in_display(int mode) {
       erase_cells(y_, 0, x_);
       break;
     case 2:
-      erase_rows(0, bottom);
+      // The screen, as DOS clears it: 25 rows from the top, whatever has
+      // been drawn so far.
+      have_row(std::min(kScreenRows, max_rows_) - 1);
+      erase_rows(0, std::min(kScreenRows, rows_) - 1);
       x_ = 0;
       y_ = 0;
-      pending_ = false;
       break;
     default:
       break;
@@ -495,14 +603,16 @@ void StandardDecoder::select_graphic_rendition(Parameters& parameters) {
         component = 0;
         break;
       case kIndexed:
-        if (v <= 255) (for_back ? pen_.back : pen_.fore) = kColour256[v];
+        if (v <= 255) {
+          (for_back ? pen_.back : pen_.fore) = kColour256[v];
+          (for_back ? pen_.back_rgb : pen_.fore_rgb) = kRgb256[v];
+        }
         want = kRendition;
         break;
       case kDirect:
         rgb[component++] = std::min(v, 255);
         if (component == 3) {
-          (for_back ? pen_.back : pen_.fore) =
-              nearest_text_colour(rgb[0], rgb[1], rgb[2]);
+          set_rgb(for_back, rgb[0], rgb[1], rgb[2]);
           want = kRendition;
         }
         break;
@@ -510,7 +620,27 @@ void StandardDecoder::select_graphic_rendition(Parameters& parameters) {
         break;
     }
   }
-  attr_ = attribute(pen_);
+  take_pen();
+}
+
+void StandardDecoder::set_rgb(bool for_back, int r, int g, int b) {
+  (for_back ? pen_.back : pen_.fore) = nearest_text_colour(r, g, b);
+  (for_back ? pen_.back_rgb : pen_.fore_rgb) =
+      static_cast<uint32_t>(r << 16 | g << 8 | b);
+}
+
+void StandardDecoder::true_colour(Parameters& parameters) {
+  // ESC[0;R;G;Bt the background, ESC[1;R;G;Bt the foreground; anything
+  // else has no effect.
+  int values[4];
+  for (int& v : values) {
+    if (!parameters.next(&v) || v < 0) return;
+  }
+  int more = -1;
+  if (values[0] > 1 || parameters.next(&more)) return;
+  set_rgb(values[0] == 0, std::min(values[1], 255), std::min(values[2], 255),
+          std::min(values[3], 255));
+  take_pen();
 }
 
 StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
@@ -545,17 +675,43 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
       continue;
     }
     // ESC [, parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one
-    // final byte 0x40-0x7E. Other bytes inside are passed over.
+    // final byte 0x40-0x7E. Other bytes inside are passed over. Sequences of
+    // other systems must not swallow the text after them: SkyPix ends its
+    // own with '!' after the parameters, and a parameter byte after an
+    // intermediate one breaks off a sequence there, both with no effect. An
+    // ESC [ with no final byte in kMaxSequenceBytes is passed over as a
+    // stray ESC.
     const uint8_t* q = p + 2;
+    const uint8_t* const limit =
+        p + std::min<ptrdiff_t>(end - p, kMaxSequenceBytes);
     uint8_t marker = 0;  // the first private marker: < = > ?
     bool intermediate = false;
-    for (; q < end; ++q) {
+    bool foreign = false;
+    for (; q < limit; ++q) {
       const SequenceByte kind = kSequenceBytes[*q];
       if (kind == kFinal) break;
+      if (kind == kIntermediate) {
+        if (*q == '!' && !intermediate && q > p + 2) {
+          ++q;
+          foreign = true;
+          break;
+        }
+        intermediate = true;
+      } else if (intermediate && (kind == kParameter || kind == kMarker)) {
+        foreign = true;
+        break;
+      }
       if (kind == kMarker && marker == 0) marker = *q;
-      if (kind == kIntermediate) intermediate = true;
+    }
+    if (foreign) {
+      p = q;
+      continue;
     }
     if (q == end) break;  // cut off before its final byte: no effect
+    if (q == limit) {
+      ++p;
+      continue;
+    }
     const uint8_t final_byte = *q;
     Parameters parameters(p + 2, q);
     p = q + 1;
@@ -567,14 +723,25 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
     }
   }
 
-  // Erases reach no lower than the rows in use.
-  const int bottom = std::max(highest_, written_);
+  const int bottom = std::max({highest_, written_, erased_});
   for (int r = 0; r <= bottom; ++r) settle(r);
   StandardArt result;
   result.width = static_cast<int16_t>(width_);
   result.ice = ice_;
-  const int last = row_limit_ ? rows_ - 1 : std::max(highest_, written_ + 1);
-  result.last_row = static_cast<int16_t>(std::min(last, rows_ - 1));
+  result.cut = row_limit_;
+  const int last =
+      row_limit_ ? max_rows_ - 1 : std::max(highest_, written_ + 1);
+  result.last_row = std::min(last, max_rows_ - 1);
+  // A growable grid holds every row up to the last, and so does the plane,
+  // which also reaches the last row an erase blanked.
+  have_row(result.last_row);
+  if (plane_on_) {
+    const int plane_rows = std::max(result.last_row, erased_) + 1;
+    const size_t cells = static_cast<size_t>(plane_rows) * width_;
+    plane_.fore.resize(cells, TrueColours::kTextColour);
+    plane_.back.resize(cells, TrueColours::kTextColour);
+    result.true_colours = std::move(plane_);
+  }
   return result;
 }
 
@@ -584,14 +751,21 @@ StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
                             uint8_t* art, size_t art_bytes) {
   width = std::clamp(width, kArtColumns, kStandardMaxColumns);
   const size_t stride = static_cast<size_t>(width) * 2;
-  if (art == nullptr || bytes == nullptr ||
-      std::min<size_t>(kStandardArtRows, art_bytes / stride) == 0) {
+  if (art == nullptr || bytes == nullptr || art_bytes / stride == 0) {
     StandardArt result;
     result.width = static_cast<int16_t>(width);
     return result;
   }
-  StandardDecoder decoder(width, art, art_bytes);
+  StandardDecoder decoder(width, art, art_bytes, nullptr);
   return decoder.run(bytes, length);
+}
+
+StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
+                            std::vector<uint8_t>& grid) {
+  width = std::clamp(width, kArtColumns, kStandardMaxColumns);
+  StandardDecoder decoder(width, nullptr, 0, &grid);
+  return decoder.run(bytes != nullptr ? bytes : grid.data(),
+                     bytes != nullptr ? length : 0);
 }
 
 StandardArt decode_standard_file(const uint8_t* file, size_t length,

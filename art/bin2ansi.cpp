@@ -57,6 +57,7 @@ struct StandardFile {
   // record, read from its end.
   bool far_record = false;
   SauceInfo sauce;
+  int64_t length = 0;  // what the file claims
 };
 
 // Opens and reads `fn` whole, in as many reads as DOS needs; a file longer
@@ -96,6 +97,7 @@ StandardFile read_standard(const char* fn) {
   pc::close(handle);
   file.bytes = temp;
   file.got = got;
+  file.length = length;
   return file;
 }
 
@@ -116,12 +118,14 @@ LoadedArt with_open_failure(LoadedArt art) {
 LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
                     AnsiState& state, ArtBuffer buffer) {
   const ArtSource nothing;
-  if (fn == nullptr || buffer.cells == nullptr)
+  if (fn == nullptr || (buffer.cells == nullptr && buffer.growable == nullptr))
     return load(nothing, kind, mode, state, buffer);
   if (mode == DecoderMode::kStandard || !is_classic_kind(kind)) {
     StandardFile file = read_standard(fn);
     ArtSource source{file.bytes, file.got, std::nullopt};
     if (file.far_record) source.far_record = file.sauce;
+    if (file.length > static_cast<int64_t>(file.got))
+      source.file_length = static_cast<uint64_t>(file.length);
     const LoadedArt art = load(source, kind, mode, state, buffer);
     if (file.bytes == nullptr) return with_open_failure(art);
     pc::farfree(file.bytes);
@@ -145,9 +149,11 @@ LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
       pc::read(file.handle, file.bytes, static_cast<unsigned>(file.size));
   pc::close(file.handle);
   // A short read decodes the bytes that did arrive.
-  const ArtSource source{
-      file.bytes, got > 0 ? std::min(static_cast<size_t>(got), file.size) : 0,
-      std::nullopt};
+  ArtSource source{file.bytes,
+                   got > 0 ? std::min(static_cast<size_t>(got), file.size) : 0,
+                   std::nullopt};
+  if (file.length > static_cast<int64_t>(source.length))
+    source.file_length = static_cast<uint64_t>(file.length);
   const LoadedArt art = load(source, kind, mode, state, buffer);
   pc::farfree(file.bytes);
   return art;

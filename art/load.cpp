@@ -1,6 +1,8 @@
 // The loaders over memory: one file's bytes into the cells of an art buffer.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
@@ -15,6 +17,16 @@ namespace {
 // A classic BIN file shows its first screen.
 constexpr size_t kClassicBinBytes = pc::kScreenBytes;
 constexpr int16_t kBinRows = pc::kScreenRows;
+
+// What classic mode leaves out: the bytes past its first 65535, the rows
+// past its 400 (the decoding stops at row 399 when it runs into them).
+std::string classic_notice(const ArtSource& source, int16_t last_row) {
+  if (source.file_length > kClassicMaxBytes || source.length > kClassicMaxBytes)
+    return "Cut: classic mode reads only the first 65535 bytes";
+  if (last_row == kArtRows - 1)
+    return "Cut: classic mode shows at most 400 rows";
+  return {};
+}
 
 LoadedArt load_classic(const ArtSource& source, ArtKind kind, AnsiState& state,
                        ArtBuffer buffer) {
@@ -32,8 +44,10 @@ LoadedArt load_classic(const ArtSource& source, ArtKind kind, AnsiState& state,
   if (buffer.cells == nullptr || buffer.bytes < size_t{kArtBytes} ||
       source.bytes == nullptr || source.length == 0)
     return art;
-  decode_classic(source.bytes, source.length, buffer.cells, &art.last_row,
-                 &state);
+  int16_t last_row = 0;
+  decode_classic(source.bytes, source.length, buffer.cells, &last_row, &state);
+  art.last_row = last_row;
+  art.notice = classic_notice(source, last_row);
   return art;
 }
 
@@ -48,24 +62,48 @@ LoadedArt load_standard(const ArtSource& source, ArtKind kind,
   } else {
     art.sauce = read_sauce(source.bytes, length);
   }
-  const StandardArt placed =
-      kind == ArtKind::kBin
-          ? place_bin_cells(source.bytes, art.sauce.data_length,
-                            sauce_bin_width(art.sauce), buffer.cells,
-                            buffer.bytes)
-          : decode_standard(source.bytes, art.sauce.data_length,
-                            sauce_ansi_width(art.sauce), buffer.cells,
-                            buffer.bytes);
+  const bool bin = kind == ArtKind::kBin;
+  const int width =
+      bin ? standard_bin_width(art.sauce) : sauce_ansi_width(art.sauce);
+  const size_t data = art.sauce.data_length;
+  StandardArt placed;
+  if (buffer.growable != nullptr) {
+    placed = bin ? place_bin_cells(source.bytes, data, width, *buffer.growable)
+                 : decode_standard(source.bytes, data, width, *buffer.growable);
+    art.cells = buffer.growable->data();
+  } else {
+    placed = bin ? place_bin_cells(source.bytes, data, width, buffer.cells,
+                                   buffer.bytes)
+                 : decode_standard(source.bytes, data, width, buffer.cells,
+                                   buffer.bytes);
+  }
   art.width = placed.width;
+  art.true_colours = std::move(placed.true_colours);
+  if (placed.cut) {
+    // A BIN file's last row is a count of rows, an ANSI file's an index.
+    const int rows = bin ? placed.last_row : placed.last_row + 1;
+    art.notice =
+        "Cut: only the first " + std::to_string(rows) + " rows are shown";
+  } else if (source.file_length > length) {
+    art.notice = "Cut: only the first " + std::to_string(length >> 20) +
+                 " MiB of the file are read";
+  }
   // A BIN file is a screen at least, even in a buffer too small for one.
-  art.last_row = kind == ArtKind::kBin ? std::max(placed.last_row, kBinRows)
-                                       : placed.last_row;
+  art.last_row = kind == ArtKind::kBin
+                     ? std::max<int32_t>(placed.last_row, kBinRows)
+                     : placed.last_row;
   art.ice = placed.ice || sauce_ice(art.sauce);
   return art;
 }
 
 // The formats beyond ANSI and BIN load the same way in both modes.
 LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
+  // These formats are laid out in a buffer of kStandardArtRows rows at the
+  // widest; only iCE ANSI, read by the standard decoder, grows with its art.
+  if (buffer.growable != nullptr && kind != ArtKind::kIceAnsi) {
+    buffer.growable->assign(kStandardArtBytes, 0);
+    buffer = {buffer.growable->data(), buffer.growable->size(), nullptr};
+  }
   LoadedArt art;
   art.cells = buffer.cells;
   const size_t length = source.bytes != nullptr ? source.length : 0;
@@ -105,10 +143,17 @@ LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
       break;
     case ArtKind::kIceAnsi:
     default: {
-      const StandardArt placed =
-          decode_standard(source.bytes, data, sauce_ansi_width(art.sauce),
-                          buffer.cells, buffer.bytes);
+      const int width = sauce_ansi_width(art.sauce);
+      StandardArt placed;
+      if (buffer.growable != nullptr) {
+        placed = decode_standard(source.bytes, data, width, *buffer.growable);
+        art.cells = buffer.growable->data();
+      } else {
+        placed = decode_standard(source.bytes, data, width, buffer.cells,
+                                 buffer.bytes);
+      }
       art.width = placed.width;
+      art.true_colours = std::move(placed.true_colours);
       art.last_row = placed.last_row;
       art.ice = true;
       break;

@@ -54,9 +54,12 @@ constexpr bool is_classic_kind(ArtKind kind) {
 
 // The memory a loader writes its cells into, handed in by the caller and
 // cleared by it as it sees fit: a loader writes only the cells the art gives.
+// With `growable`, a standard loader ignores `cells` and `bytes` and sizes
+// that vector, zero-filled, to the art instead.
 struct ArtBuffer {
   uint8_t* cells = nullptr;
   size_t bytes = 0;
+  std::vector<uint8_t>* growable = nullptr;
 };
 
 // A file's bytes in memory. `bytes` is the whole file as a rule; when it is
@@ -67,6 +70,9 @@ struct ArtSource {
   const uint8_t* bytes = nullptr;
   size_t length = 0;
   std::optional<SauceInfo> far_record;
+  // The whole file's length when more than `length` of it was not read; 0
+  // when all of it was, or when it is not known.
+  uint64_t file_length = 0;
 };
 
 // The 16 text colours a piece carries (XBIN, ADF, IDF): 6-bit red, green,
@@ -100,7 +106,7 @@ struct LoadedArt {
   // The last row the loader reached, counted from 0: what the program keeps
   // in tottal_y while an entry loads. 25 for a BIN file in classic mode, and
   // at least 25 for one in standard mode.
-  int16_t last_row = 0;
+  int32_t last_row = 0;
   bool ice = false;  // attribute bit 7 a bright background, not blinking
   SauceInfo sauce;   // the file's record, in standard mode
   // What some formats carry besides cells; the standard colours and the
@@ -116,14 +122,16 @@ struct LoadedArt {
 
 // The most of a file that a loader of `kind` in `mode` takes: the classic
 // ANSI decoding 65535 bytes, a classic BIN file its first 4000, the standard
-// loaders and those of the other formats in any mode 4 MiB.
+// loaders and those of the other formats in any mode 32 MiB.
 size_t source_bytes_for(ArtKind kind, DecoderMode mode);
 
 // Loads `source` as `kind` with the decoding of `mode` into `buffer`.
 // Classic mode wants a buffer of kArtBytes (400 rows of 80 cells) and uses
 // and leaves `state` as the file leaves it; standard mode lays the art out at
 // the width the SAUCE record gives, as many rows as the buffer holds up to
-// kStandardArtRows, and starts from a state of its own. An empty source
+// kStandardMaxRows (or into a growable buffer sized to the art), and starts
+// from a state of its own. Where part of the file is left out, `notice` says
+// so. An empty source
 // loads as a file that could not be read: no cells, row 0 for ANSI, 25 for
 // BIN. The other kinds load the same way in both modes, at the width their
 // format gives, as many rows as the buffer holds; a file that cannot be read

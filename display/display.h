@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/pc.h"
 
@@ -17,17 +18,30 @@ namespace display {
 // zero; p ends in 0..m, bouncing off either end at half speed.
 void moveover(int16_t b, int16_t f, int16_t& v, int16_t& p, int16_t m,
               int16_t a, int16_t d, int16_t mv);
+// The same motion in 32-bit arithmetic, for art taller than 16-bit pixel
+// rows reach.
+void moveover_wide(int32_t b, int32_t f, int32_t& v, int32_t& p, int32_t m,
+                   int32_t a, int32_t d, int32_t mv);
 // Show text bitmap: shows one frame of an image of h rows of w cells at cell
 // x and pixel row y (16 per text row), through the two text pages, the start
 // address and the preset row scan; waits for the end of a vertical retrace.
 // Reads image rows y / 16 to y / 16 + 25 and clips nothing: the caller keeps
 // 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80.
 void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y);
+// showtxtbmp at any pixel row y of a tall image; when `bottom_row` is given,
+// its 80 cells take the place of the screen's bottom row.
+void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
+                     const uint8_t* bottom_row);
 // Returns at the end of a vertical retrace.
 void waitretrace();
 // Browses an image of h rows of w cells with the arrow keys until Enter or
 // Esc. Needs h >= 26 and w >= 80.
 void view_ansi(const uint8_t* bmp, int16_t h, int16_t w);
+// view_ansi for an image of up to kStandardMaxRows rows, moving as view_ansi
+// does; a non-empty `notice` covers the bottom row for the first two
+// seconds.
+void view_tall(const uint8_t* bmp, int32_t h, int16_t w,
+               const std::string& notice);
 // Plays an 80-frame transition on an image of h rows of w cells: where 0
 // pushes down from the top (the menu coming in), 1 pushes up from pixel row
 // 400 (the menu going out).

@@ -2,34 +2,49 @@
 
 namespace display {
 
+namespace {
+
 // The velocity carries 8 fraction bits. Every division below is C++'s
 // truncating one on purpose: an arithmetic shift would floor, and move a
-// slowly backing view one unit too far.
-void moveover(int16_t b, int16_t f, int16_t& v, int16_t& p, int16_t m,
-              int16_t a, int16_t d, int16_t mv) {
+// slowly backing view one unit too far. Each step is taken to the width of
+// T, as the 16-bit motion of classic mode wraps.
+template <typename T>
+void move_axis(T b, T f, T& v, T& p, T m, T a, T d, T mv) {
   if (b) {
-    v = static_cast<int16_t>(v - a);
+    v = static_cast<T>(v - a);
   } else if (f) {
-    v = static_cast<int16_t>(v + a);
+    v = static_cast<T>(v + a);
   } else if (v < 0) {
-    v = static_cast<int16_t>(v + d);
+    v = static_cast<T>(v + d);
   } else if (v > 0) {
-    v = static_cast<int16_t>(v - d);
+    v = static_cast<T>(v - d);
   }
 
   if (v > mv) v = mv;
-  if (v < -mv) v = static_cast<int16_t>(-mv);
+  if (v < -mv) v = static_cast<T>(-mv);
 
-  p = static_cast<int16_t>(p + v / 256);
+  p = static_cast<T>(p + v / 256);
 
   if (p < 0) {
     p = 0;
-    v = static_cast<int16_t>(-(v / 2));
+    v = static_cast<T>(-(v / 2));
   }
   if (p > m) {
     p = m;
-    v = static_cast<int16_t>(-(v / 2));
+    v = static_cast<T>(-(v / 2));
   }
+}
+
+}  // namespace
+
+void moveover(int16_t b, int16_t f, int16_t& v, int16_t& p, int16_t m,
+              int16_t a, int16_t d, int16_t mv) {
+  move_axis<int16_t>(b, f, v, p, m, a, d, mv);
+}
+
+void moveover_wide(int32_t b, int32_t f, int32_t& v, int32_t& p, int32_t m,
+                   int32_t a, int32_t d, int32_t mv) {
+  move_axis<int32_t>(b, f, v, p, m, a, d, mv);
 }
 
 }  // namespace display

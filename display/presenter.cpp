@@ -28,8 +28,8 @@ void waitretrace() {
   }
 }
 
-void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
-                int16_t y) {
+void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
+                     const uint8_t* bottom_row) {
   const int s = y % pc::kCellLines;
   const int r = y / pc::kCellLines;
 
@@ -39,6 +39,10 @@ void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
     const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
                         static_cast<size_t>(x);
     std::memcpy(staging + i * kPageRowBytes, bmp + 2 * cell, kPageRowBytes);
+  }
+  if (bottom_row != nullptr) {
+    std::memcpy(staging + (pc::kScreenRows - 1) * kPageRowBytes, bottom_row,
+                kPageRowBytes);
   }
 
   // The second page is written while the display shows page 0, and page 0
@@ -54,6 +58,11 @@ void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
   std::memcpy(pc::txtscr, staging, kPageBytes);
   pc::setcrtc(pc::crtc::kStartAddressHigh, 0x00);
   pc::setcrtc(pc::crtc::kStartAddressLow, 0x00);
+}
+
+void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
+                int16_t y) {
+  show_tall_frame(bmp, w, x, y, nullptr);
 }
 
 }  // namespace display

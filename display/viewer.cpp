@@ -1,3 +1,7 @@
+#include <array>
+#include <cstddef>
+#include <string>
+
 #include "display/display.h"
 #include "platform/pc.h"
 
@@ -49,6 +53,23 @@ class KeyboardHandlerInstalled {
   KeyboardHandlerInstalled& operator=(const KeyboardHandlerInstalled&) = delete;
 };
 
+// A notice stays on the bottom row for two seconds of 70 frames.
+constexpr int kNoticeFrames = 140;
+constexpr uint8_t kNoticeAttribute = 0x70;  // black on light grey
+
+// A notice as a row of cells: its text after a blank, cut at the right edge.
+std::array<uint8_t, pc::kRowBytes> notice_cells(const std::string& notice) {
+  std::array<uint8_t, pc::kRowBytes> row{};
+  for (int col = 0; col < pc::kScreenColumns; ++col) {
+    const size_t i = static_cast<size_t>(col);
+    row[2 * i] = col >= 1 && i - 1 < notice.size()
+                     ? static_cast<uint8_t>(notice[i - 1])
+                     : uint8_t{' '};
+    row[2 * i + 1] = kNoticeAttribute;
+  }
+  return row;
+}
+
 // A loop leaves the picture at whole text rows, at once, without waiting for
 // a retrace.
 void reset_row_scan() { pc::setcrtc(pc::crtc::kPresetRowScan, 0); }
@@ -70,6 +91,27 @@ void view_ansi(const uint8_t* bmp, int16_t h, int16_t w) {
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
     showtxtbmp(bmp, h, w, x, y);
+  }
+  reset_row_scan();
+}
+
+void view_tall(const uint8_t* bmp, int32_t h, int16_t w,
+               const std::string& notice) {
+  // The same loop as view_ansi's, the vertical axis in 32 bits.
+  int32_t y = 0, yv = 0;
+  int16_t x = 0, xv = 0;
+  const std::array<uint8_t, pc::kRowBytes> notice_row = notice_cells(notice);
+  int frames_left = notice.empty() ? 0 : kNoticeFrames;
+  KeyboardHandlerInstalled handler;
+  while (donekey == 0) {
+    while (pc::kbhit()) pc::getch();
+    moveover_wide(ukey, dkey, yv, y, (h - 26) * pc::kCellLines, kVerticalAccel,
+                  kVerticalDecel, kVerticalMaxSpeed);
+    moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
+             kHorizontalDecel, kHorizontalMaxSpeed);
+    show_tall_frame(bmp, w, x, y,
+                    frames_left > 0 ? notice_row.data() : nullptr);
+    if (frames_left > 0) --frames_left;
   }
   reset_row_scan();
 }

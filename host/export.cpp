@@ -15,7 +15,6 @@
 #include "art/loaded_art.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "platform/output_file.h"
 #include "platform/pc.h"
 #include "platform/posix_file.h"
@@ -257,24 +256,36 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
             : art::SauceInfo{};
   }
 
+  if (static_cast<int64_t>(art_source.length) < length)
+    art_source.file_length = static_cast<uint64_t>(length);
+
   // Each file is decoded as the first one opened after start-up, into the
-  // buffer the program allocates for its decoding mode.
-  // The other formats load alike in both modes, into the larger buffer.
+  // buffer the program has for its decoding mode: classic's 64000 bytes,
+  // or one that grows with the art. The other formats load alike in both
+  // modes, as standard mode lays them out.
+  const bool classic_layout =
+      mode == art::DecoderMode::kClassic && art::is_classic_kind(kind);
   const art::DecoderMode layout =
-      art::is_classic_kind(kind) ? mode : art::DecoderMode::kStandard;
+      classic_layout ? art::DecoderMode::kClassic : art::DecoderMode::kStandard;
   art::AnsiState state;
-  art->cells.assign(art::art_bytes_for(layout), 0);
-  const art::LoadedArt loaded = art::load(
-      art_source, kind, mode, state, {art->cells.data(), art->cells.size()});
+  art::ArtBuffer buffer{nullptr, 0, &art->cells};
+  if (classic_layout) {
+    art->cells.assign(art::art_bytes_for(mode), 0);
+    buffer = {art->cells.data(), art->cells.size(), nullptr};
+  }
+  art::LoadedArt loaded = art::load(art_source, kind, mode, state, buffer);
   art->width = loaded.width;
+  // A full window at least, as the viewer reads.
+  const size_t window = 26 * 2 * static_cast<size_t>(loaded.width);
+  if (art->cells.size() < window) art->cells.resize(window, 0);
   art->rows = program::viewer_rows(loaded.last_row, loaded.width,
                                    art->cells.size(), layout);
   art->ice = layout == art::DecoderMode::kStandard && loaded.ice;
   art->palette = loaded.palette;
   art->font = loaded.font;
-  art->true_colours = loaded.true_colours;
+  art->true_colours = std::move(loaded.true_colours);
   art->unreadable = loaded.unreadable;
-  art->notice = loaded.notice;
+  art->notice = std::move(loaded.notice);
 }
 
 bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
@@ -354,6 +365,10 @@ int export_png(const std::string& file, const std::string& out_png,
               << art.notice << '\n';
     return 1;
   }
+  // What was left out of the file, if anything.
+  if (!art.notice.empty())
+    std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
+              << '\n';
   // Only the characters the picture shows are rasterised: for one small
   // piece that is most of the work.
   pc::render::CharacterSet wanted;

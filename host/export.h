@@ -24,7 +24,8 @@ namespace host {
 // palette and font where it has them, and in its true colours (an RGB
 // picture) where it has those. The picture is as wide as the art: 80
 // cells, or in standard mode the width a SAUCE record gives, and art asking for
-// iCE colours gets bright backgrounds instead of blinking. 0, or 1 with a
+// iCE colours gets bright backgrounds instead of blinking. When part of
+// the file is left out, a line on stderr says so. 0, or 1 with a
 // message on stderr when the file cannot be read, no font is found or the
 // picture cannot be written, and when the file cannot be read as its format
 // (the message names the file and the reason).
@@ -36,7 +37,7 @@ int export_png(const std::string& file, const std::string& out_png,
 // The art the viewer would be handed for one file.
 struct ArtFile {
   std::vector<uint8_t> cells;  // the art buffer: rows of 2 * width bytes
-  int16_t rows = 0;            // the rows handed to the viewer
+  int32_t rows = 0;            // the rows handed to the viewer
   int16_t width = 80;          // cells a row
   bool ice = false;            // attribute bit 7 a bright background
   std::optional<art::ArtPalette> palette;  // the piece's own colours

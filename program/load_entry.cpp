@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "art/art.h"
 #include "catalogue/catalogue.h"
+#include "program/program.h"
 
 namespace program {
 
@@ -17,38 +19,50 @@ constexpr int16_t kViewerMinRows = 26;  // the presenter's window
 art::LoadedArt load_entry(const char* fn, int16_t kind) {
   const art::DecoderMode mode = art::decoder_mode;
   const bool standard = mode == art::DecoderMode::kStandard;
-  // Standard mode clears the whole of its larger buffer; classic's is 64000
-  // bytes.
-  std::memset(art::bin, 0, standard ? art::bin_bytes : art::kArtBytes);
+  // Classic mode clears its 64000 bytes; standard mode's buffer is sized
+  // and zero-filled by the load.
+  if (!standard) std::memset(art::bin, 0, art::kArtBytes);
   art::tottal_y = 0;
 
   art::LoadedArt loaded;
   loaded.cells = art::bin;
   if (kind != catalogue::kKindBin && !standard) {
     art::bin2ansi(fn);
+  } else if (!standard) {
+    loaded = art::load_file(fn, art::ArtKind::kBin, mode, art::ansi_state,
+                            {art::bin, art::bin_bytes});
+    art::tottal_y = std::max(art::tottal_y, loaded.last_row);
   } else {
+    std::vector<uint8_t>& tall = state.tall_art;
     loaded = art::load_file(
         fn,
         kind == catalogue::kKindBin ? art::ArtKind::kBin : art::ArtKind::kAnsi,
-        mode, art::ansi_state, {art::bin, art::bin_bytes});
+        mode, art::ansi_state, {nullptr, 0, &tall});
     art::tottal_y = std::max(art::tottal_y, loaded.last_row);
+    // The viewer reads a full window of rows, whatever the load gave.
+    const size_t window = static_cast<size_t>(kViewerMinRows) * 2 *
+                          static_cast<size_t>(loaded.width);
+    if (tall.size() < window) tall.resize(window, 0);
+    art::bin = tall.data();
+    art::bin_bytes = tall.size();
+    loaded.cells = art::bin;
   }
   art::tottal_y =
       viewer_rows(art::tottal_y, loaded.width, art::bin_bytes, mode);
   return loaded;
 }
 
-int16_t viewer_rows(int16_t last_row, int16_t width, size_t buffer_bytes,
+int32_t viewer_rows(int32_t last_row, int16_t width, size_t buffer_bytes,
                     art::DecoderMode mode) {
   // The last row reached becomes a row count; the viewer needs a full window
   // and can never be handed more rows than the buffer holds at this width.
-  const int16_t most_rows =
+  const int32_t most_rows =
       mode == art::DecoderMode::kStandard
-          ? static_cast<int16_t>(std::min<size_t>(
-                art::kStandardArtRows,
+          ? static_cast<int32_t>(std::min<size_t>(
+                art::kStandardMaxRows,
                 buffer_bytes / (2 * static_cast<size_t>(width))))
-          : int16_t{art::kArtRows};
-  int16_t rows = static_cast<int16_t>(last_row + 1);
+          : int32_t{art::kArtRows};
+  int32_t rows = last_row + 1;
   if (rows < kViewerMinRows) rows = kViewerMinRows;
   if (rows > most_rows) rows = most_rows;
   return rows;

@@ -11,17 +11,18 @@
 namespace program {
 
 // Loads the file `fn` of catalogue kind `kind` (ANSI or BIN) into art::bin
-// with the decoding of art::decoder_mode. The buffer is cleared first
-// (art::bin_bytes of it in standard mode, the classic 64000 bytes
-// otherwise), and art::tottal_y ends as the rows handed to the viewer. The
-// art's width (the stride of its rows) and iCE flag are in the result: 80
-// columns and off in classic mode.
+// with the decoding of art::decoder_mode. Classic mode clears its 64000
+// bytes first; standard mode loads into state.tall_art, sized to the art
+// and a window at least, and points art::bin and art::bin_bytes at it.
+// art::tottal_y ends as the rows handed to the viewer. The art's width (the
+// stride of its rows), iCE flag and notice are in the result: 80 columns and
+// off in classic mode.
 art::LoadedArt load_entry(const char* fn, int16_t kind);
 
 // The rows handed to the viewer for art whose loader reached row `last_row`:
 // a full window at least, never more than `buffer_bytes` hold at `width`
 // cells a row (400 rows in classic mode).
-int16_t viewer_rows(int16_t last_row, int16_t width, size_t buffer_bytes,
+int32_t viewer_rows(int32_t last_row, int16_t width, size_t buffer_bytes,
                     art::DecoderMode mode);
 
 }  // namespace program

@@ -69,7 +69,11 @@ void openentry(int16_t k) {
   // anywhere; after the viewer, its last wait for a retrace has reset it.
   const bool ice = standard && loaded.ice;
   if (ice) set_blink(false, true);
-  display::view_ansi(art::bin, art::tottal_y, width);
+  if (standard) {
+    display::view_tall(art::bin, art::tottal_y, width, loaded.notice);
+  } else {
+    display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y), width);
+  }
   if (ice) set_blink(true, false);
   // The Enter or Esc that ended the viewer is normally still queued; taking
   // it here keeps it from the menu.

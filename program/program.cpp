@@ -105,12 +105,14 @@ int main() {
   pc::_setcursortype(pc::NOCURSOR);
   pc::_fmode = pc::O_BINARY_MODE;
   // A failed allocation ends the program at once; nothing has been drawn, and
-  // the cursor stays hidden. The art buffer is as the decoding mode needs it:
-  // 64000 bytes for classic, 2000 rows of up to 255 cells for standard.
-  const size_t art_bytes = art::art_bytes_for(art::decoder_mode);
-  art::bin = static_cast<uint8_t*>(pc::malloc(art_bytes));
-  if (art::bin == nullptr) return 0;
-  art::bin_bytes = art_bytes;
+  // the cursor stays hidden. Classic mode's art buffer is its 64000 bytes;
+  // standard mode's grows with each piece it loads.
+  const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
+  if (!standard) {
+    art::bin = static_cast<uint8_t*>(pc::malloc(art::kArtBytes));
+    if (art::bin == nullptr) return 0;
+    art::bin_bytes = art::kArtBytes;
+  }
   state.tmp = static_cast<uint8_t*>(pc::malloc(kScreenBytes));
   if (state.tmp == nullptr) return 0;
   state.tottal = catalogue::scanfiles();
@@ -141,7 +143,8 @@ int main() {
     state.y = p.y;
   }
 
-  pc::farfree(art::bin);
+  if (!standard) pc::farfree(art::bin);
+  state.tall_art = {};
   art::bin = nullptr;
   art::bin_bytes = art::kArtBytes;
   pc::textattr(7);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -34,8 +35,9 @@ constexpr int8_t kKeyDown = 80;
 constexpr int8_t kKeyPgDn = 81;
 
 // Everything the program holds for the whole run. The art buffer itself is
-// art::bin.
+// art::bin; in standard mode it points into `tall_art`.
 struct State {
+  std::vector<uint8_t> tall_art;      // standard mode's art, sized by each load
   uint8_t* tmp = nullptr;             // the composed menu, a screen image
   uint8_t* slide_scr = nullptr;       // rows 0-24 saved screen, 25-49 the menu
   uint8_t oldscr[kScreenBytes] = {};  // the screen found at start-up

@@ -17,7 +17,8 @@ struct Image {
 
 // The writers take `path` as an output file (platform/output_file.h): "-"
 // for standard output, a pipe, a device or a regular file replaced whole.
-// Writes `pixels` (0xFFRRGGBB, `pitch` pixels per row) as an 8-bit RGB PNG.
+// Writes `pixels` (0xFFRRGGBB, `pitch` pixels per row) as an 8-bit RGB PNG;
+// `source` as write_indexed_png's.
 bool write_png(const std::string& path, const uint32_t* pixels, int width,
                int height, int pitch, std::string* why_not,
                const std::string& source = {});

@@ -25,9 +25,10 @@ using namespace std::string_literals;
 struct Decoded {
   std::vector<uint8_t> cells;
   int width = kArtColumns;
-  int16_t rows = 0;  // tottal_y, or the standard decoding's last_row
+  int32_t rows = 0;  // tottal_y, or the standard decoding's last_row
   bool ice = false;
-  AnsiState state;  // classic's colours and saved cursor
+  AnsiState state;      // classic's colours and saved cursor
+  TrueColours colours;  // the standard decoding's plane
 
   uint8_t ch(int row, int col) const {
     return cells[(static_cast<size_t>(row) * width + col) * 2];
@@ -51,8 +52,10 @@ struct Decoded {
 Decoded classic(std::string_view bytes) {
   Decoded d;
   d.cells.assign(kArtBytes, 0);
+  int16_t last_row = 0;
   decode_classic(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                 d.cells.data(), &d.rows, &d.state);
+                 d.cells.data(), &last_row, &d.state);
+  d.rows = last_row;
   return d;
 }
 
@@ -66,6 +69,7 @@ Decoded standard(std::string_view file, size_t art_bytes = kStandardArtBytes) {
   d.width = r.width;
   d.rows = r.last_row;
   d.ice = r.ice;
+  d.colours = r.true_colours;
   return d;
 }
 
@@ -146,12 +150,15 @@ const MarkerCase kMarkerCases[] = {
   {"Back255",             "\x1b[1;51H\x1b[255D@",        {0, 0, 0},  {0, 0, 1}},
   {"Back254",             "\x1b[1;51H\x1b[254D\x1b[205C@", {0, 1, 0}, {0, 79, 1}},
   {"SaveRestore",         "\x1b[5;10H\x1b[s\x1b[H\x1b[u@", {4, 9, 4}, {4, 9, 5}},
-  // Pending wrap: the last column leaves the cursor there; the next
-  // character wraps first, a move or line end cancels the wrap.
+  // Wrap: drawing the last column moves the cursor to the next row at once,
+  // so a full row and a line end leave a blank row, and moves after a full
+  // row start from the next one.
   {"ColumnSeventyNine",   std::string(79, 'a') + "@",    {0, 79, 1}, {0, 79, 1}},
   {"WrapAfterEighty",     std::string(80, 'a') + "@",    {1, 0, 1},  {1, 0, 2}},
-  {"FullLineThenCrLf",    std::string(80, 'a') + "\r\n@", {2, 0, 2}, {1, 0, 2}},
-  {"PendingThenBack",     std::string(80, 'a') + "\x1b[2D@", {-1, 0, 1}, {0, 77, 1}},
+  {"FullLineThenCrLf",    std::string(80, 'a') + "\r\n@", {2, 0, 2}, {2, 0, 3}},
+  {"FullLineThenBack",    std::string(80, 'a') + "\x1b[2D@", {-1, 0, 1}, {1, 0, 2}},
+  {"FullLineThenForward", std::string(80, 'a') + "\x1b[19C@", {1, 19, 1}, {1, 19, 2}},
+  {"FullLineCrLfUp",      std::string(80, 'a') + "\r\n\x1b[A@", {1, 0, 2}, {1, 0, 2}},
   {"CarriageReturn",      "abc\r@",                      {0, 0, 0},  {0, 0, 1}},
   {"LineFeedAlone",       "abc\n@",                      {1, 0, 1},  {1, 0, 2}},
   // TAB: to the next multiple of 8, drawing nothing, at most the last
@@ -169,6 +176,17 @@ const MarkerCase kMarkerCases[] = {
   {"IntermediateByte",    "\x1b[5 q\x1b[2C@",            {0, 52, 0}, {0, 2, 1}},
   {"ControlsInside",      "\x1b[2\r\n\x1a\x1b;3H@",      {1, 2, 1},  {1, 2, 2}},
   {"EraseHomesTheCursor", "ab\r\ncd\x1b[2J@",            {1, 2, 1},  {0, 0, 2}},
+  // Sequences of other systems: SkyPix's end at '!', a parameter after an
+  // intermediate byte breaks one off, an overlong one is a stray ESC.
+  {"SkyPixCommand",       "\x1b[2;0;0;640;200;16!ab@",  {-1, 0, 0}, {0, 2, 1}},
+  {"ParameterAfterSpace", "\x1b[1 2Cab@",                {0, 14, 0}, {0, 4, 1}},
+  {"OverlongSequence",    "\x1b[" + std::string(300, '1') + "m@", {0, 0, 0}, {3, 62, 4}},
+  {"DecSoftReset",        "\x1b[!pab@",                  {-1, 0, 0}, {0, 2, 1}},
+  // E and F: to column 1 of a row below or above, F stopping at the top.
+  {"NextLine",            "\x1b[3;5H\x1b[2E@",            {-1, 0, 2}, {4, 0, 5}},
+  {"NextLineZeroIsOne",   "\x1b[3;5H\x1b[0E@",            {-1, 0, 2}, {3, 0, 4}},
+  {"PreviousLine",        "\x1b[5;5H\x1b[2F@",            {-1, 0, 4}, {2, 0, 4}},
+  {"PreviousLineAtTop",   "\x1b[2;5H\x1b[9F@",            {-1, 0, 1}, {0, 0, 1}},
 };
 // clang-format on
 
@@ -244,6 +262,58 @@ INSTANTIATE_TEST_SUITE_P(Sgr, Colours, testing::ValuesIn(kColourCases),
                          });
 
 // ---------------------------------------------------------------------------
+// Colours beyond the 16 (PabloDraw's ESC[0;R;G;Bt for the background and
+// ESC[1;R;G;Bt for the foreground, 38/48 with ;2 and ;5): the plane keeps
+// them for each cell, the attribute the nearest text colours.
+TEST(StandardDecoder, TrueColourPlane) {
+  constexpr uint32_t kText = TrueColours::kTextColour;
+  constexpr uint32_t kNoPlane = 0;  // both: the plane is empty
+  struct Case {
+    const char* name;
+    std::string sequences;  // before an 'X' at row 0, column 0
+    uint8_t attr;
+    uint32_t fore, back;
+  };
+  const Case cases[] = {
+      {"PabloForeground", "\x1b[1;250;0;0t", 0x04, 0xFA0000, kText},
+      {"PabloBackground", "\x1b[0;0;0;200t", 0x17, kText, 0x0000C8},
+      {"PabloTooFew", "\x1b[1;2;3t", 0x07, kNoPlane, kNoPlane},
+      {"PabloOtherKind", "\x1b[2;1;2;3t", 0x07, kNoPlane, kNoPlane},
+      {"DirectForeground", "\x1b[38;2;10;20;30m", 0x00, 0x0A141E, kText},
+      {"IndexedCube", "\x1b[48;5;196m", 0x47, kText, 0xFF0000},
+      {"IndexedGrey", "\x1b[38;5;232m", 0x00, 0x080808, kText},
+      {"IndexedTextColour", "\x1b[38;5;9m", 0x0C, kNoPlane, kNoPlane},
+      {"TextColourAfter", "\x1b[38;2;1;2;3m\x1b[31m", 0x04, kText, kText},
+      {"ResetAfter", "\x1b[1;250;0;0t\x1b[0m", 0x07, kText, kText},
+      {"Reverse", "\x1b[1;250;0;0t\x1b[7m", 0x40, kText, 0xFA0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = standard(c.sequences + "Xy");
+    ASSERT_EQ(d.ch(0, 0), 'X');
+    EXPECT_EQ(d.attr(0, 0), c.attr);
+    if (c.fore == kNoPlane) {
+      EXPECT_TRUE(d.colours.empty());
+      continue;
+    }
+    // The row in use and the one below, as the viewer is handed them.
+    ASSERT_EQ(d.colours.fore.size(), 160u);
+    ASSERT_EQ(d.colours.back.size(), 160u);
+    EXPECT_EQ(d.colours.fore[0], c.fore);
+    EXPECT_EQ(d.colours.back[0], c.back);
+    EXPECT_EQ(d.colours.fore[1], c.fore);  // the 'y' too
+    EXPECT_EQ(d.colours.fore[2], kText);   // never drawn
+  }
+  // Erased cells take the background; cells drawn over take theirs.
+  const Decoded erased =
+      standard("\x1b[0;0;0;200t\x1b[2J\x1b[5;1H\x1b[K\x1b[0mX");
+  ASSERT_EQ(erased.colours.back.size(), 25u * 80);
+  EXPECT_EQ(erased.colours.back[24 * 80 + 79], 0x0000C8u);
+  EXPECT_EQ(erased.colours.back[4 * 80], kText);
+  EXPECT_EQ(erased.colours.back[4 * 80 + 1], 0x0000C8u);
+}
+
+// ---------------------------------------------------------------------------
 // Erasing: blanks in the current colours, only in standard mode.
 TEST(StandardDecoder, EraseInLineAndDisplay) {
   struct Case {
@@ -252,6 +322,7 @@ TEST(StandardDecoder, EraseInLineAndDisplay) {
     // The cells of rows 0-2, columns 0-5 afterwards: character or '.' for a
     // blank in attribute 0x17; columns 6 on follow column 5.
     const char* rows[3];
+    int untouched_from = 3;  // the first row no erase reached
   };
   const std::string two_rows = "\x1b[1;31mabcdef\r\nabcdef\r\n\x1b[0;44m";
   const Case cases[] = {
@@ -260,7 +331,11 @@ TEST(StandardDecoder, EraseInLineAndDisplay) {
       {"WholeLine", "\x1b[2;3H\x1b[2K", {"abcdef", "......", "      "}},
       {"DisplayToTheEnd", "\x1b[1;3H\x1b[J", {"ab....", "......", "......"}},
       {"DisplayFromStart", "\x1b[2;3H\x1b[1J", {"......", "...def", "      "}},
-      {"WholeDisplay", "\x1b[2;3H\x1b[2J", {"......", "......", "......"}},
+      // The whole screen, 25 rows, however few are in use.
+      {"WholeDisplay", "\x1b[2;3H\x1b[2J", {"......", "......", "......"}, 25},
+      {"DisplayAfterPreviousLine",
+       "\x1b[3;3H\x1b[F\x1b[J",
+       {"abcdef", "......", "......"}},
       {"UnknownKind",
        "\x1b[2;3H\x1b[3J\x1b[5K",
        {"abcdef", "abcdef", "      "}},
@@ -283,8 +358,11 @@ TEST(StandardDecoder, EraseInLineAndDisplay) {
       }
     }
     // Rows below those in use are never touched.
-    EXPECT_EQ(d.ch(3, 0), 0);
-    EXPECT_EQ(d.attr(3, 0), 0);
+    if (c.untouched_from > 3) {
+      EXPECT_EQ(d.attr(c.untouched_from - 1, 79), 0x17);
+    }
+    EXPECT_EQ(d.ch(c.untouched_from, 0), 0);
+    EXPECT_EQ(d.attr(c.untouched_from, 0), 0);
     // Classic mode reads the same sequences and erases nothing.
     const Decoded a = classic(two_rows + c.bytes);
     EXPECT_EQ(a.ch(0, 2), 'c');
@@ -297,7 +375,7 @@ TEST(StandardDecoder, ErasedRowsTakeLaterWritesOverTheBlanks) {
   // Many whole-screen erases of a tall screen, then a character: the row it
   // lands on is blank in the erase's colours around it.
   std::string bytes = "\x1b[1500;1Hz\x1b[42m";
-  for (int i = 0; i < 1000; ++i) bytes += "\x1b[2J";
+  for (int i = 0; i < 1000; ++i) bytes += "\x1b[H\x1b[J";
   bytes += "\x1b[3;5H\x1b[0mq";
   const Decoded d = standard(bytes);
   EXPECT_EQ(d.ch(2, 4), 'q');
@@ -414,7 +492,7 @@ TEST(StandardDecoder, WideArtTakesTheSauceWidth) {
   EXPECT_EQ(d.ch(1, 159), '@');
   EXPECT_EQ(d.ch(0, 159), '#');
   EXPECT_EQ(d.rows, 2);
-  // A full row of 160 wraps only with the next character.
+  // A full row of 160 wraps to the next.
   const Decoded w = standard(std::string(160, 'a') + "b\x1a" + sauce(160, 0));
   EXPECT_EQ(w.ch(1, 0), 'b');
   EXPECT_EQ(standard(std::string(255, 'a') + "\x1a" + sauce(255, 0)).width,
@@ -422,8 +500,9 @@ TEST(StandardDecoder, WideArtTakesTheSauceWidth) {
 }
 
 // ---------------------------------------------------------------------------
-// Size: the whole file, beyond 65535 bytes and 400 rows, up to 2000 rows.
-TEST(StandardDecoder, TallArtUpToTwoThousandRows) {
+// Size: the whole file, beyond 65535 bytes and 400 rows, up to
+// kStandardMaxRows rows in a grid that grows with the art.
+TEST(StandardDecoder, TallArtWhole) {
   auto lines = [](int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += std::to_string(i % 10) + "\r\n";
@@ -434,17 +513,55 @@ TEST(StandardDecoder, TallArtUpToTwoThousandRows) {
   EXPECT_EQ(tall.ch(999, 0), '9');
   EXPECT_EQ(classic(lines(1000)).rows, 399);
 
-  const Decoded full = standard(lines(2500));
-  EXPECT_EQ(full.rows, kStandardArtRows - 1);
-  EXPECT_EQ(full.ch(1999, 0), '9');
+  struct Grown {
+    std::vector<uint8_t> grid;
+    StandardArt art;
+    uint8_t ch(int row, int col) const {
+      return grid[(static_cast<size_t>(row) * art.width + col) * 2];
+    }
+    size_t rows() const { return grid.size() / (2 * art.width); }
+  };
+  auto grow = [](const std::string& bytes) {
+    Grown g;
+    g.art = decode_standard(reinterpret_cast<const uint8_t*>(bytes.data()),
+                            bytes.size(), 80, g.grid);
+    return g;
+  };
+  const Grown long_file = grow(lines(5000));
+  EXPECT_EQ(long_file.art.last_row, 5000);
+  EXPECT_FALSE(long_file.art.cut);
+  EXPECT_EQ(long_file.rows(), 5001u);
+  EXPECT_EQ(long_file.ch(4999, 0), '9');
+  // The grid holds what the art reaches, however large it was before.
+  const Grown small = grow("ab");
+  EXPECT_EQ(small.rows(), 2u);
+  EXPECT_EQ(small.ch(0, 1), 'b');
+
+  // At the last row the art is cut, wherever it would go on.
+  constexpr int kLast = kStandardMaxRows - 1;
+  const std::string bottom = lines(kLast);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint8_t last_row_start;  // the character at the start of the last row
+  };
+  const Case cases[] = {
+      {"ManyLines", lines(kStandardMaxRows + 100), '9'},
+      {"FullLastRow", bottom + std::string(80, 'a') + "x", 'a'},
+      {"MoveBelow", bottom + "c\x1b[Bx", 'c'},
+  };
+  for (const Case& c : cases) {
+    const Grown g = grow(c.bytes);
+    EXPECT_EQ(g.art.last_row, kLast) << c.name;
+    EXPECT_TRUE(g.art.cut) << c.name;
+    EXPECT_EQ(g.rows(), static_cast<size_t>(kStandardMaxRows)) << c.name;
+    EXPECT_EQ(g.ch(kLast, 0), c.last_row_start) << c.name;
+    EXPECT_EQ(std::count(g.grid.begin(), g.grid.end(), 'x'), 0) << c.name;
+  }
 
   // Far past the first 65535 bytes.
   const Decoded late = standard(std::string(70000, '\r') + "A");
   EXPECT_EQ(late.ch(0, 0), 'A');
-  // A jump below the grid ends the decoding.
-  const Decoded jump = standard("ab\x1b[2001Hx");
-  EXPECT_EQ(jump.rows, kStandardArtRows - 1);
-  EXPECT_FALSE(jump.only('x'));
 }
 
 TEST(StandardDecoder, NeverWritesPastASmallBuffer) {
@@ -508,11 +625,11 @@ TEST(StandardBin, WholeFileAtItsWidth) {
     d.ice = r.ice;
     return d;
   };
-  const Decoded tall = place(cells(60, 80));
+  const Decoded tall = place(cells(59, 80));
   EXPECT_EQ(tall.width, 80);
-  EXPECT_EQ(tall.rows, 60);
-  EXPECT_EQ(tall.ch(59, 79), 'A' + 59 % 26);
-  EXPECT_EQ(tall.attr(59, 79), 79);
+  EXPECT_EQ(tall.rows, 59);
+  EXPECT_EQ(tall.ch(58, 79), 'A' + 58 % 26);
+  EXPECT_EQ(tall.attr(58, 79), 79);
 
   const Decoded small = place(cells(3, 80));
   EXPECT_EQ(small.rows, 25);
@@ -534,6 +651,41 @@ TEST(StandardBin, WholeFileAtItsWidth) {
   EXPECT_EQ(huge.width, 255);
   EXPECT_EQ(huge.ch(29, 254), 'A' + 29 % 26);
   EXPECT_EQ(huge.attr(1, 254), 254);
+}
+
+// Without a record: 160 columns as BIN art is drawn, except for one screen of
+// 80x25 and for sizes that make whole rows of 80 cells only.
+TEST(StandardBin, WidthWithoutARecord) {
+  struct Case {
+    const char* name;
+    size_t bytes;
+    int width;
+  };
+  const Case cases[] = {
+      {"WholeRowsOf160", 83520, 160},
+      {"OneScreen", 4000, 80},
+      {"RowsOf80Only", 9440, 80},
+      {"TwoScreensOf80", 8000, 160},
+      {"NoWholeRows", 1001, 160},
+      {"ShorterThanARow", 318, 80},
+      {"Empty", 0, 80},
+  };
+  for (const Case& c : cases) {
+    SauceInfo sauce;
+    sauce.data_length = c.bytes;
+    EXPECT_EQ(standard_bin_width(sauce), c.width) << c.name;
+  }
+  // A BinaryText record's width comes first, a record of another kind
+  // gives none.
+  const std::string cells(83520, 'x');
+  const std::string narrow = cells + "\x1a" + sauce(80, 0, true);
+  const std::string character = cells + "\x1a" + sauce(80, 0);
+  for (const auto& [file, width] :
+       {std::pair{narrow, 80}, std::pair{character, 160}}) {
+    const SauceInfo s =
+        read_sauce(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    EXPECT_EQ(standard_bin_width(s), width);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -583,12 +735,16 @@ TEST_F(StandardFiles, LongWideIceFileThroughBin2ansi) {
 }
 
 TEST_F(StandardFiles, BinFile) {
-  std::string cells(80 * 2 * 40, 'b');
+  std::string cells(80 * 2 * 41, 'b');
   write("TALL.BIN", cells);
   const LoadedArt art = load("TALL.BIN", ArtKind::kBin);
-  EXPECT_EQ(art.last_row, 40);
+  EXPECT_EQ(art.last_row, 41);
   EXPECT_EQ(art.width, 80);
-  EXPECT_EQ(ch(39, 79), 'b');
+  EXPECT_EQ(ch(40, 79), 'b');
+  write("WIDE.BIN", std::string(160 * 2 * 30, 'w'));
+  const LoadedArt wide = load("WIDE.BIN", ArtKind::kBin);
+  EXPECT_EQ(wide.width, 160);
+  EXPECT_EQ(wide.last_row, 30);
   // A file that is not there: a blank screen.
   EXPECT_EQ(load("NONE.BIN", ArtKind::kBin).last_row, 25);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
@@ -84,12 +85,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                           buffer.bytes);
       check(r.width >= art::kArtColumns && r.width <= art::kStandardMaxColumns);
       const size_t rows =
-          std::min<size_t>(art::kStandardArtRows, buffer.bytes / (2 * r.width));
+          std::min<size_t>(art::kStandardMaxRows, buffer.bytes / (2 * r.width));
       // An ANSI file's rows end on the buffer's last row at most; a BIN file
       // counts the rows it fills.
       check(r.last_row >= 0 &&
             static_cast<size_t>(r.last_row) <= (bin ? rows : rows - 1));
     }
+  }
+  // A growable grid holds every row up to the last, and no more rows than
+  // the decoding allows.
+  static std::vector<uint8_t> grid;
+  for (bool bin : {false, true}) {
+    const art::SauceInfo sauce = art::read_sauce(data, size);
+    const art::StandardArt r =
+        bin ? art::place_bin_cells(data, sauce.data_length,
+                                   art::standard_bin_width(sauce), grid)
+            : art::decode_standard(data, sauce.data_length,
+                                   art::sauce_ansi_width(sauce), grid);
+    const size_t rows = grid.size() / (2 * static_cast<size_t>(r.width));
+    check(grid.size() % (2 * static_cast<size_t>(r.width)) == 0);
+    check(rows <= static_cast<size_t>(art::kStandardMaxRows));
+    check(r.last_row >= 0 && static_cast<size_t>(r.last_row) < rows + bin);
   }
   return 0;
 }

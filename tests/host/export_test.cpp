@@ -247,7 +247,9 @@ int mosaic_colour(int row, int col) { return (3 * row + col) % 16; }
 
 // `rows` rows of `columns` full blocks, each in the colour mosaic_colour
 // gives it, each row ended by CR LF.
-std::string ansi_mosaic(int rows, int columns) {
+// Rows of `columns` cells, each ended by CR LF when `line_ends`: after a
+// full row that leaves an empty one, as DOS does.
+std::string ansi_mosaic(int rows, int columns, bool line_ends = true) {
   // SGR numbers its colours red first, the VGA blue first.
   constexpr int kAnsiOfVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   std::string a;
@@ -257,7 +259,7 @@ std::string ansi_mosaic(int rows, int columns) {
       a += std::string("\x1b[") + (c >= 8 ? "1;" : "0;") +
            std::to_string(30 + kAnsiOfVga[c % 8]) + "m\xdb";
     }
-    a += "\r\n";
+    if (line_ends) a += "\r\n";
   }
   return a;
 }
@@ -320,11 +322,14 @@ TEST(ExportStandard, WideAndTallArtComeOutWhole) {
   bin_record[94] = 5;   // BinaryText
   bin_record[95] = 80;  // 160 columns
   bin_wide += "\x1a" + bin_record;
-  write_bytes(dir / "wide.ans", ansi_mosaic(30, 160) + ansi_sauce(160, 0));
-  write_bytes(dir / "odd.ans", ansi_mosaic(27, 100) + ansi_sauce(100, 0));
-  write_bytes(dir / "tall.ans", ansi_mosaic(600, 80));
+  write_bytes(dir / "wide.ans",
+              ansi_mosaic(30, 160, false) + ansi_sauce(160, 0));
+  write_bytes(dir / "odd.ans",
+              ansi_mosaic(27, 100, false) + ansi_sauce(100, 0));
+  write_bytes(dir / "tall.ans", ansi_mosaic(600, 80, false));
+  write_bytes(dir / "lines.ans", ansi_mosaic(600, 80));
   write_bytes(dir / "WIDE.BIN", bin_wide);
-  write_bytes(dir / "TALL.BIN", bin_mosaic(500, 80));
+  write_bytes(dir / "TALL.BIN", bin_mosaic(501, 80));
   struct Case {
     const char* file;
     bool nine_dot;
@@ -334,7 +339,7 @@ TEST(ExportStandard, WideAndTallArtComeOutWhole) {
       {"wide.ans", false, 30, 160}, {"wide.ans", true, 30, 160},
       {"odd.ans", false, 27, 100},  {"tall.ans", false, 600, 80},
       {"tall.ans", true, 600, 80},  {"WIDE.BIN", false, 30, 160},
-      {"TALL.BIN", false, 500, 80},
+      {"TALL.BIN", false, 501, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.nine_dot ? " 9-dot" : " 8-dot"));
@@ -351,7 +356,7 @@ TEST(ExportStandard, WideAndTallArtComeOutWhole) {
   const DecoderModeScope classic(art::DecoderMode::kClassic);
   const int classic_rows = 65535 / static_cast<int>(ansi_mosaic(1, 80).size());
   const pc::render::Image tall = export_image(
-      (dir / "tall.ans").string(), (dir / "out.png").string(), false);
+      (dir / "lines.ans").string(), (dir / "out.png").string(), false);
   EXPECT_EQ(tall.width, 640);
   EXPECT_EQ(tall.height, 2 * classic_rows * 16);
   const pc::render::Image bin = export_image((dir / "TALL.BIN").string(),
@@ -378,7 +383,7 @@ TEST(ExportStandard, LongFileTakesItsRecordFromItsEnd) {
 }
 
 // Rows handed to the viewer in standard mode: the rows reached, at least a
-// window, at most the 2000 that the buffer holds; the picture shows all but
+// window, past the 2000 rows a fixed buffer holds; the picture shows all but
 // the last.
 TEST(ExportStandard, PictureHeightFollowsTheRowsReached) {
   if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
@@ -392,9 +397,9 @@ TEST(ExportStandard, PictureHeightFollowsTheRowsReached) {
       {"empty.ans", "", 25},
       {"row399.ans", std::string(399, '\n') + "x", 400},
       {"row1500.ans", std::string(1500, '\n'), 1500},
-      {"past_the_end.ans", std::string(2600, '\n') + "x", 1999},
+      {"past_2000.ans", std::string(2600, '\n') + "x", 2601},
       {"short.bin", "AB", 25},
-      {"long.bin", std::string(160 * 3000, 'B'), 1999},
+      {"long.bin", std::string(160 * 3001, 'B'), 3001},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -404,6 +409,57 @@ TEST(ExportStandard, PictureHeightFollowsTheRowsReached) {
         (dir / c.name).string(), (dir / "out.png").string(), false);
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, c.rows * 16);
+  }
+}
+
+// Colours beyond the 16 come out as they are: a full block in PabloDraw's
+// orange, a blank on its blue, a block in a 256-colour green; undrawn cells
+// stay black.
+TEST(ExportStandard, TrueColoursComeOutInTwentyFourBits) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  TempDir dir;
+  write_bytes(dir / "true.ans",
+              "\x1b[1;250;100;0t\xdb\x1b[0;0;0;200t \x1b[38;5;46m\xdb");
+  const pc::render::Image image = export_image(
+      (dir / "true.ans").string(), (dir / "out.png").string(), false);
+  ASSERT_EQ(image.width, 640);
+  const uint32_t want[] = {0xFA6400, 0x0000C8, 0x00FF00, 0x000000};
+  for (int cell = 0; cell < 4; ++cell) {
+    const uint32_t pixel =
+        image.pixels[static_cast<size_t>(8) * image.width + cell * 8 + 4];
+    EXPECT_EQ(pixel & 0xFFFFFF, want[cell]) << "cell " << cell;
+  }
+}
+
+// What a loader leaves out is said on stderr, in either mode.
+TEST(Export, CutFilesSaySoOnStderr) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  write_bytes(dir / "tall.ans", std::string(450, '\n') + "x");
+  write_bytes(dir / "small.ans", std::string(30, '\n') + "x");
+  struct Case {
+    art::DecoderMode mode;
+    const char* file;
+    const char* said;  // empty: nothing
+  };
+  const Case cases[] = {
+      {art::DecoderMode::kClassic, "tall.ans", "at most 400 rows"},
+      {art::DecoderMode::kClassic, "small.ans", ""},
+      {art::DecoderMode::kStandard, "tall.ans", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const DecoderModeScope mode(c.mode);
+    testing::internal::CaptureStderr();
+    export_image((dir / c.file).string(), (dir / "out.png").string(), false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (*c.said == 0) {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_NE(said.find(c.file), std::string::npos) << said;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "art/art.h"
 #include "motion_model.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/menu_helpers.h"
@@ -227,7 +228,7 @@ TEST(StandardMode, IceColoursInTheFrameLog) {
 // scrolled to.
 TEST(StandardMode, BinFilesAreReadWhole) {
   TempDir pack;
-  write_bytes(pack / "TALL.BIN", bin_picture(60 * 160));
+  write_bytes(pack / "TALL.BIN", bin_picture(59 * 160));
 
   Script script;
   script.wait(kMenuReady).tap("enter").wait(10);
@@ -237,11 +238,42 @@ TEST(StandardMode, BinFilesAreReadWhole) {
 
   const RunResult run = run_packview(pack.path(), script.text(), kStandard);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  // 60 rows and one below: the screen ends on row 59 ('A' + 59 % 26).
+  // 59 rows of 80 and one below: the screen ends on row 58 ('A' + 58 % 26).
   const Frame& f = run.frame(bottom);
   EXPECT_EQ(f.scan, 0);
-  EXPECT_EQ(f.ch(0, 0), 'A' + 35 % 26);
-  EXPECT_EQ(f.ch(24, 0), 'A' + 59 % 26);
+  EXPECT_EQ(f.ch(0, 0), 'A' + 34 % 26);
+  EXPECT_EQ(f.ch(24, 0), 'A' + 58 % 26);
+}
+
+// Art cut at the last row the viewer takes says so on the bottom row for its
+// first two seconds, and scrolls on past the 2048 rows that 16-bit pixel
+// rows reach.
+TEST(StandardMode, CutArtShowsANoticeAndScrollsPast16Bits) {
+  TempDir pack;
+  write_bytes(pack / "TALL.ANS", tall_art(art::kStandardMaxRows + 5));
+
+  Script script;
+  script.wait(kMenuReady).tap("enter").wait(10);
+  const int opened = script.now();
+  script.wait(150);
+  const int later = script.now();
+  script.press("down").wait(2200);
+  const int far = script.now() - 1;
+  script.release("down").tap("esc").wait(kGap).tap("esc").wait(300);
+
+  const RunResult run = run_packview(pack.path(), script.text(), kStandard);
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  auto bottom_row = [](const Frame& f) {
+    std::string text;
+    for (int col = 0; col < 80; ++col) text += static_cast<char>(f.ch(24, col));
+    return text;
+  };
+  const Frame& first = run.frame(opened);
+  EXPECT_EQ(bottom_row(first).rfind(" Cut: only the first 50000 rows", 0), 0u)
+      << bottom_row(first);
+  EXPECT_EQ(first.attr(24, 0), 0x70);
+  EXPECT_EQ(bottom_row(run.frame(later)).rfind("ROW 0024", 0), 0u);
+  EXPECT_GT(view_position(run.frame(far)), 2048 * 16);
 }
 
 // Flat grey on wide art: every attribute the viewer can show is light grey.
