@@ -18,6 +18,11 @@ struct CommandLine {
   std::string export_file;
   std::string export_png;
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
+  bool decoder_given = false;
+  // --modern; --classic turns it off again and leaves the settings file
+  // unread.
+  bool modern = false;
+  bool classic_given = false;
   bool help = false;
   bool version = false;
 };
@@ -26,6 +31,9 @@ struct CommandLine {
 // --opt=value or --opt value. False with the reason when they make no sense.
 bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
                         std::string* error);
+
+// True when `args` hold --classic among their options.
+bool asks_for_classic(const std::vector<std::string>& args);
 
 // One line per option, for --help.
 std::string help_text();
