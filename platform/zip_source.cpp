@@ -51,14 +51,25 @@ class Utf8Names {
   locale_t previous_;
 };
 
-// One open reading of the pack. The descriptor stays the source's.
+// The pack's bytes: a file the source keeps open, or a member of an outer
+// pack held in memory.
+struct PackInput {
+  int fd = -1;
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
+
+// One open reading of the pack.
 class Reader {
  public:
-  explicit Reader(int fd) : archive_(archive_read_new()) {
+  explicit Reader(const PackInput& input) : archive_(archive_read_new()) {
     if (archive_ == nullptr) return;
     archive_read_support_format_zip_seekable(archive_);
-    if (::lseek(fd, 0, SEEK_SET) != 0 ||
-        archive_read_open_fd(archive_, fd, kReadBlock) != ARCHIVE_OK) {
+    if (input.bytes) {
+      failed_ = archive_read_open_memory(archive_, input.bytes->data(),
+                                         input.bytes->size()) != ARCHIVE_OK;
+    } else if (::lseek(input.fd, 0, SEEK_SET) != 0 ||
+               archive_read_open_fd(archive_, input.fd, kReadBlock) !=
+                   ARCHIVE_OK) {
       failed_ = true;
     }
   }
@@ -186,21 +197,78 @@ class MemoryStream : public DosStream {
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
 };
 
+// True when some folder of `path` (or its name) is hidden.
+bool has_hidden_component(std::string_view path) {
+  size_t from = 0;
+  while (from <= path.size()) {
+    const size_t slash = path.find('/', from);
+    const std::string_view part = path.substr(
+        from, slash == std::string_view::npos ? std::string_view::npos
+                                              : slash - from);
+    if (is_hidden_name(part)) return true;
+    if (slash == std::string_view::npos) break;
+    from = slash + 1;
+  }
+  return false;
+}
+
 class ZipSource : public DosSource {
  public:
-  ZipSource(int fd, ZipLimits limits, ZipReadCounts* counts)
-      : fd_(fd),
+  // With `tree`, members in folders are kept too, named by their path below
+  // the pack's top, for the folder views of make_zip_tree_source.
+  ZipSource(PackInput input, ZipLimits limits, ZipReadCounts* counts, bool tree)
+      : input_(std::move(input)),
         limits_(limits),
         counts_(counts),
+        tree_(tree),
         utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
   ~ZipSource() override {
     cursor_.reset();
     if (utf8_ != locale_t{}) ::freelocale(utf8_);
-    ::close(fd_);
+    if (input_.fd >= 0) ::close(input_.fd);
   }
+
+  // The files and folders right below `folder` ("" for the top, else ending
+  // in '/').
+  std::vector<DosLongEntry> list_folder(const std::string& folder) const {
+    std::vector<DosLongEntry> entries;
+    std::unordered_set<std::string> seen;
+    for (const Member& member : members_) {
+      if (member.name.compare(0, folder.size(), folder) != 0) continue;
+      const std::string rest = member.name.substr(folder.size());
+      const size_t slash = rest.find('/');
+      if (slash != std::string::npos) {
+        std::string sub = rest.substr(0, slash);
+        if (seen.insert(sub).second)
+          entries.push_back({std::move(sub), DosLongKind::kFolder, 0});
+        continue;
+      }
+      entries.push_back(
+          {rest, is_zip_name(rest) ? DosLongKind::kPack : DosLongKind::kFile,
+           member.size});
+    }
+    for (const std::string& path : folders_) {
+      if (path.compare(0, folder.size(), folder) != 0) continue;
+      const std::string rest = path.substr(folder.size());
+      if (rest.empty() || rest.find('/') != std::string::npos) continue;
+      if (seen.insert(rest).second)
+        entries.push_back({rest, DosLongKind::kFolder, 0});
+    }
+    return entries;
+  }
+  bool has_folder(const std::string& folder) const {
+    for (const Member& member : members_) {
+      if (member.name.compare(0, folder.size(), folder) == 0) return true;
+    }
+    return folders_.count(folder.substr(0, folder.size() - 1)) != 0;
+  }
+  // The whole of member `name`, or null.
+  std::shared_ptr<const std::vector<uint8_t>> member_bytes(
+      const std::string& name);
 
   // Reads the whole pack once; false with the reason when it is damaged.
   bool survey(std::string* error);
+  const PackInput& input() const { return input_; }
 
   std::vector<DosSourceFile> list() override {
     std::vector<DosSourceFile> files;
@@ -237,9 +305,13 @@ class ZipSource : public DosSource {
     return archive_read_next_header(a, entry);
   }
 
-  int fd_;
+  PackInput input_;
   ZipLimits limits_;
   ZipReadCounts* counts_;
+  bool tree_;
+  // Folders that the pack names in headers of their own, by path below the
+  // top without the last '/'; in tree mode only.
+  std::unordered_set<std::string> folders_;
   locale_t utf8_;  // null when the system has none
   std::vector<Member> members_;
   std::map<std::string, size_t> by_name_;
@@ -259,7 +331,7 @@ class ZipSource : public DosSource {
 archive_entry* ZipSource::header_at(size_t index) {
   if (cursor_ && cursor_next_ > index) cursor_.reset();
   if (!cursor_) {
-    cursor_ = std::make_unique<Reader>(fd_);
+    cursor_ = std::make_unique<Reader>(input_);
     cursor_next_ = 0;
     if (counts_ != nullptr) ++counts_->directory_reads;
     if (!cursor_->ok()) {
@@ -282,7 +354,7 @@ archive_entry* ZipSource::header_at(size_t index) {
 bool ZipSource::survey(std::string* error) {
   std::vector<Header> headers;
   {
-    Reader reader(fd_);
+    Reader reader(input_);
     if (counts_ != nullptr) ++counts_->directory_reads;
     if (!reader.ok()) {
       *error = reader.message();
@@ -334,11 +406,20 @@ bool ZipSource::survey(std::string* error) {
   std::unordered_set<std::string> names;
   for (size_t i = 0; i < headers.size() && members_.size() < kMaxMembers; ++i) {
     const Header& header = headers[i];
-    if (!header.regular || header.path.compare(0, prefix.size(), prefix) != 0)
-      continue;
+    if (header.path.compare(0, prefix.size(), prefix) != 0) continue;
     std::string name = header.path.substr(prefix.size());
-    if (name.empty() || name.find('/') != std::string::npos ||
-        is_hidden_name(name) || !names.insert(name).second)
+    if (tree_ && header.directory && !name.empty() &&
+        first_component(name) != kMacMetadataFolder &&
+        !has_hidden_component(name)) {
+      while (!name.empty() && name.back() == '/') name.pop_back();
+      if (!name.empty()) folders_.insert(name);
+      continue;
+    }
+    if (!header.regular) continue;
+    const bool nested = name.find('/') != std::string::npos;
+    if (name.empty() || (nested && !tree_) ||
+        (tree_ && first_component(name) == kMacMetadataFolder) ||
+        has_hidden_component(name) || !names.insert(name).second)
       continue;
     Member member;
     member.name = std::move(name);
@@ -463,6 +544,13 @@ std::shared_ptr<const std::vector<uint8_t>> ZipSource::unpack_member(
 }
 
 std::unique_ptr<DosStream> ZipSource::open(const std::string& real_name) {
+  std::shared_ptr<const std::vector<uint8_t>> bytes = member_bytes(real_name);
+  if (!bytes) return nullptr;
+  return std::make_unique<MemoryStream>(std::move(bytes));
+}
+
+std::shared_ptr<const std::vector<uint8_t>> ZipSource::member_bytes(
+    const std::string& real_name) {
   const auto found = by_name_.find(real_name);
   if (found == by_name_.end()) return nullptr;
   const Member& member = members_[found->second];
@@ -485,7 +573,87 @@ std::unique_ptr<DosStream> ZipSource::open(const std::string& real_name) {
     }
     held_[found->second] = bytes;
   }
-  return std::make_unique<MemoryStream>(std::move(bytes));
+  return bytes;
+}
+
+// One folder of a pack read as a tree: the top, a folder within, or the top
+// of a pack within the pack.
+class ZipFolderSource : public DosSource {
+ public:
+  ZipFolderSource(std::shared_ptr<ZipSource> pack, std::string folder)
+      : pack_(std::move(pack)), folder_(std::move(folder)) {}
+
+  std::vector<DosSourceFile> list() override {
+    std::vector<DosSourceFile> files;
+    for (DosLongEntry& entry : pack_->list_folder(folder_)) {
+      if (entry.kind != DosLongKind::kFolder)
+        files.push_back({std::move(entry.name), entry.size});
+    }
+    return files;
+  }
+  std::vector<DosLongEntry> list_long() override {
+    return pack_->list_folder(folder_);
+  }
+  std::unique_ptr<DosStream> open(const std::string& real_name) override {
+    return pack_->open(folder_ + real_name);
+  }
+  std::string why_unreadable(const std::string& real_name) override {
+    return pack_->why_unreadable(folder_ + real_name);
+  }
+  std::unique_ptr<DosSource> enter(const std::string& name,
+                                   std::string* why) override {
+    const std::string inner = folder_ + name + "/";
+    if (pack_->has_folder(inner))
+      return std::make_unique<ZipFolderSource>(pack_, inner);
+    if (!is_zip_name(name)) {
+      *why = "not a folder or a pack";
+      return nullptr;
+    }
+    std::shared_ptr<const std::vector<uint8_t>> bytes =
+        pack_->member_bytes(folder_ + name);
+    if (!bytes) {
+      *why = pack_->why_unreadable(folder_ + name);
+      if (why->empty()) *why = "cannot be unpacked";
+      return nullptr;
+    }
+    return make_zip_tree_source(std::move(bytes), why);
+  }
+
+ private:
+  std::shared_ptr<ZipSource> pack_;
+  std::string folder_;
+};
+
+// A pack's source, read as a whole or as a tree; null with the reason.
+std::unique_ptr<ZipSource> open_pack(PackInput input, std::string* error,
+                                     const ZipLimits& limits,
+                                     ZipReadCounts* counts, bool tree,
+                                     bool* empty) {
+  auto source =
+      std::make_unique<ZipSource>(std::move(input), limits, counts, tree);
+  *empty = false;
+  // A zip whose first record is its end record holds no members; the
+  // library does not take it for a zip at all.
+  char start[4] = {};
+  const PackInput& in = source->input();
+  bool have_start = false;
+  if (in.bytes) {
+    have_start = in.bytes->size() >= sizeof start;
+    if (have_start) std::memcpy(start, in.bytes->data(), sizeof start);
+  } else {
+    have_start = read_at(in.fd, 0, start, sizeof start) == 4;
+  }
+  if (have_start && std::memcmp(start, "PK\x05\x06", 4) == 0) {
+    *empty = true;
+    return source;
+  }
+  // The library turns every header's DOS time into local time, and with TZ
+  // unset the C library looks at /etc/localtime again on each conversion:
+  // most of the time a big pack took to open. Naming that same zone keeps
+  // local time as it was and lets the C library load it once.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+  if (!source->survey(error)) return nullptr;
+  return source;
 }
 
 std::string ZipSource::why_unreadable(const std::string& real_name) {
@@ -521,25 +689,55 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
     *error = path + ": " + why_not;
     return nullptr;
   }
-  auto source = std::make_unique<ZipSource>(fd, limits, counts);
-  // A zip whose first record is its end record holds no members; the
-  // library does not take it for a zip at all.
-  char start[4];
-  if (read_at(fd, 0, start, sizeof start) == 4 &&
-      std::memcmp(start, "PK\x05\x06", 4) == 0) {
-    return source;
-  }
-  // The library turns every header's DOS time into local time, and with TZ
-  // unset the C library looks at /etc/localtime again on each conversion:
-  // most of the time a big pack took to open. Naming that same zone keeps
-  // local time as it was and lets the C library load it once.
-  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   std::string why;
-  if (!source->survey(&why)) {
+  bool empty = false;
+  PackInput input;
+  input.fd = fd;
+  std::unique_ptr<ZipSource> source =
+      open_pack(std::move(input), &why, limits, counts, false, &empty);
+  if (!source) {
     *error = path + ": damaged zip (" + why + ")";
     return nullptr;
   }
   return source;
+}
+
+std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
+                                                std::string* error,
+                                                const ZipLimits& limits) {
+  std::string why_not;
+  const int fd = open_regular_file(path, &why_not);
+  if (fd < 0) {
+    *error = path + ": " + why_not;
+    return nullptr;
+  }
+  std::string why;
+  bool empty = false;
+  PackInput input;
+  input.fd = fd;
+  std::shared_ptr<ZipSource> source =
+      open_pack(std::move(input), &why, limits, nullptr, true, &empty);
+  if (!source) {
+    *error = path + ": damaged zip (" + why + ")";
+    return nullptr;
+  }
+  return std::make_unique<ZipFolderSource>(std::move(source), "");
+}
+
+std::unique_ptr<DosSource> make_zip_tree_source(
+    std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
+    const ZipLimits& limits) {
+  std::string why;
+  bool empty = false;
+  PackInput input;
+  input.bytes = std::move(bytes);
+  std::shared_ptr<ZipSource> source =
+      open_pack(std::move(input), &why, limits, nullptr, true, &empty);
+  if (!source) {
+    *error = "damaged zip (" + why + ")";
+    return nullptr;
+  }
+  return std::make_unique<ZipFolderSource>(std::move(source), "");
 }
 
 }  // namespace pc
