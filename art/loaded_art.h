@@ -4,9 +4,9 @@
 // the program reads it, and hands the bytes on.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,5 +108,10 @@ LoadedArt load(const ArtSource& source, ArtKind kind, DecoderMode mode,
 // load as an empty source.
 LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
                     AnsiState& state, ArtBuffer buffer);
+
+// The same with the standard decoding for the file of the current folder
+// whose long name is `name` (pc::lfn_open).
+LoadedArt load_long_file(const char* name, ArtKind kind, AnsiState& state,
+                         ArtBuffer buffer);
 
 }  // namespace art
