@@ -38,6 +38,15 @@ art::LoadedArt load_entry(const char* fn, int16_t kind) {
   return loaded;
 }
 
+art::LoadedArt load_long_entry(const char* name, art::ArtKind kind) {
+  std::memset(art::bin, 0, art::bin_bytes);
+  art::LoadedArt loaded = art::load_long_file(name, kind, art::ansi_state,
+                                              {art::bin, art::bin_bytes});
+  art::tottal_y = viewer_rows(loaded.last_row, loaded.width, art::bin_bytes,
+                              art::DecoderMode::kStandard);
+  return loaded;
+}
+
 int16_t viewer_rows(int16_t last_row, int16_t width, size_t buffer_bytes,
                     art::DecoderMode mode) {
   // The last row reached becomes a row count; the viewer needs a full window

@@ -18,6 +18,10 @@ namespace program {
 // columns and off in classic mode.
 art::LoadedArt load_entry(const char* fn, int16_t kind);
 
+// The same for the file of the current folder whose long name is `name`,
+// with the standard decoding whatever art::decoder_mode says.
+art::LoadedArt load_long_entry(const char* name, art::ArtKind kind);
+
 // The rows handed to the viewer for art whose loader reached row `last_row`:
 // a full window at least, never more than `buffer_bytes` hold at `width`
 // cells a row (400 rows in classic mode).
