@@ -42,7 +42,8 @@ std::string zip_of(const std::vector<ZipMember>& members) {
     const auto offset = static_cast<uint32_t>(zip.size());
     const uint32_t crc = crc32_of(m.data);
     const auto size = static_cast<uint32_t>(m.data.size());
-    const uint16_t flags = m.utf8_name ? 0x0800 : 0;
+    const uint16_t flags = static_cast<uint16_t>((m.utf8_name ? 0x0800 : 0) |
+                                                 (m.encrypted ? 1 : 0));
     const bool folder = !m.path.empty() && m.path.back() == '/';
     put32(zip, 0x04034b50);
     put16(zip, 20);

@@ -12,6 +12,7 @@ struct ZipMember {
   std::string path;  // '/' between folders; ending in '/' for a folder
   std::string data;
   bool utf8_name = false;  // sets the UTF-8 flag, bit 11
+  bool encrypted = false;  // sets the encryption flag, bit 0
 };
 
 // A zip of stored members in the order given.
