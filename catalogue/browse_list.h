@@ -22,8 +22,10 @@ enum class BrowseKind : uint8_t {
 };
 
 struct BrowseEntry {
-  std::string name;   // the real name, bytes as stored
-  bool utf8 = false;  // the name reads as UTF-8; otherwise code page 437
+  std::string name;  // the real name, bytes as stored
+  // The name is UTF-8, as the host's names are when they read as it, or as
+  // a zip's UTF-8 flag says; otherwise code page 437.
+  bool utf8 = false;
   BrowseKind kind = BrowseKind::kAnsi;
   int64_t size = 0;
   art::SauceInfo sauce;  // present only for art with a record
@@ -37,7 +39,7 @@ std::optional<art::ArtKind> art_kind_of(BrowseKind kind);
 bool is_container(BrowseKind kind);
 
 // True when `bytes` are well-formed UTF-8 holding at least one character
-// beyond ASCII: such a name came from a system or a pack that writes UTF-8.
+// beyond ASCII (pc::reads_as_utf8): for a path made of several names.
 bool reads_as_utf8(std::string_view bytes);
 
 // Name order: letters without case, runs of digits by their value ("2"

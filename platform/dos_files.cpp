@@ -126,11 +126,11 @@ class DirectorySource : public DosSource {
       struct stat st;
       if (::fstatat(dir_fd_, name, &st, 0) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
-        entries.push_back({name, DosLongKind::kFolder, 0});
+        entries.push_back({name, DosLongKind::kFolder, 0, reads_as_utf8(name)});
       } else if (S_ISREG(st.st_mode)) {
         entries.push_back(
             {name, is_zip_name(name) ? DosLongKind::kPack : DosLongKind::kFile,
-             st.st_size});
+             st.st_size, reads_as_utf8(name)});
       }
     }
     ::closedir(dir);
@@ -202,8 +202,9 @@ std::unique_ptr<DosSource> make_directory_source(const std::string& dir) {
 std::vector<DosLongEntry> DosSource::list_long() {
   std::vector<DosLongEntry> entries;
   for (DosSourceFile& file : list()) {
+    const bool utf8 = reads_as_utf8(file.real_name);
     entries.push_back(
-        {std::move(file.real_name), DosLongKind::kFile, file.size});
+        {std::move(file.real_name), DosLongKind::kFile, file.size, utf8});
   }
   return entries;
 }

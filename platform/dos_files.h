@@ -46,6 +46,7 @@ struct DosLongEntry {
   std::string name;
   DosLongKind kind = DosLongKind::kFile;
   int64_t size = 0;
+  bool utf8 = false;  // the name is UTF-8; otherwise code page 437
 };
 
 // A file of a source, open for reading.

@@ -25,6 +25,11 @@ inline bool is_hidden_name(std::string_view name) {
   return !name.empty() && name[0] == '.';
 }
 
+// True when `name` is well-formed UTF-8 with at least one character beyond
+// ASCII: on Linux, whose names are UTF-8 by custom, a name that reads as
+// UTF-8 is taken for it; any other bytes stand for code page 437.
+bool reads_as_utf8(std::string_view name);
+
 // True when `name` is already a DOS name: 1-8 characters, optionally a point
 // and 1-3 more, every one of them valid.
 bool fits_8_3(std::string_view name);

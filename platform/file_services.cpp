@@ -54,6 +54,7 @@ int fill_long(lfnblk* blk) {
   blk->kind = entry.kind == DosLongKind::kFolder ? LFN_FOLDER
               : entry.kind == DosLongKind::kPack ? LFN_PACK
                                                  : LFN_FILE;
+  blk->utf8 = entry.utf8 ? 1 : 0;
   blk->size = entry.size;
   ++blk->next_match;
   return 0;

@@ -116,8 +116,8 @@ struct Crtc {
 };
 
 struct Dac {
-  std::array<DacColour, 256> rgb{};               // 6-bit intensities
-  uint8_t write_index = 0;                        // port 3C8h
+  std::array<DacColour, 256> rgb{};  // 6-bit intensities
+  uint8_t write_index = 0;           // port 3C8h
   uint8_t write_component = 0;
   uint8_t read_index = 0;  // port 3C7h
   uint8_t read_component = 0;

@@ -141,10 +141,12 @@ constexpr uint8_t LFN_PACK = 2;
 constexpr size_t kLongNameBytes = 256;
 
 // One listing. name is the entry's long name, bytes as the host or the pack
-// holds them, NUL-ended (cut at 255 bytes); kind one of LFN_*.
+// holds them, NUL-ended (cut at 255 bytes); kind one of LFN_*; utf8 as the
+// host's names read or the pack's UTF-8 flag says.
 struct lfnblk {
   char name[kLongNameBytes];
   uint8_t kind;
+  uint8_t utf8;  // 1 when the name is UTF-8, else code page 437
   int64_t size;
   uint32_t next_match;
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -91,6 +92,77 @@ class Reader {
   bool failed_ = false;
 };
 
+int64_t pack_length(const PackInput& input) {
+  return input.bytes ? static_cast<int64_t>(input.bytes->size())
+                     : file_length(input.fd);
+}
+
+int64_t pack_read(const PackInput& input, int64_t offset, void* buffer,
+                  size_t count) {
+  if (!input.bytes) return read_at(input.fd, offset, buffer, count);
+  const auto size = static_cast<int64_t>(input.bytes->size());
+  if (offset < 0 || offset > size) return -1;
+  count = static_cast<size_t>(
+      std::min<int64_t>(static_cast<int64_t>(count), size - offset));
+  std::memcpy(buffer, input.bytes->data() + offset, count);
+  return static_cast<int64_t>(count);
+}
+
+uint32_t little16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+uint32_t little32(const uint8_t* p) {
+  return little16(p) | little16(p + 2) << 16;
+}
+
+// The raw names of the central directory whose UTF-8 flag (general purpose
+// bit 11) is set. The library reads the flag but does not report it. Nothing
+// when the directory is not where the end record says (a zip64 pack among
+// others): then a name counts as UTF-8 when it reads as UTF-8.
+std::optional<std::unordered_set<std::string>> utf8_flagged_names(
+    const PackInput& input) {
+  constexpr size_t kEndRecord = 22;
+  constexpr size_t kMostComment = 65535;
+  constexpr int64_t kMostDirectory = int64_t{64} << 20;
+  const int64_t length = pack_length(input);
+  if (length < static_cast<int64_t>(kEndRecord)) return std::nullopt;
+  const int64_t tail_at =
+      std::max<int64_t>(0, length - int64_t{kEndRecord + kMostComment});
+  std::vector<uint8_t> tail(static_cast<size_t>(length - tail_at));
+  if (pack_read(input, tail_at, tail.data(), tail.size()) !=
+      static_cast<int64_t>(tail.size()))
+    return std::nullopt;
+  size_t end = tail.size() - kEndRecord + 1;
+  while (end-- > 0) {
+    if (little32(&tail[end]) == 0x06054b50) break;
+  }
+  if (end == static_cast<size_t>(-1)) return std::nullopt;
+  const uint32_t directory_size = little32(&tail[end + 12]);
+  const uint32_t directory_at = little32(&tail[end + 16]);
+  if (directory_size > kMostDirectory ||
+      int64_t{directory_at} + directory_size > length)
+    return std::nullopt;
+  std::vector<uint8_t> directory(directory_size);
+  if (pack_read(input, directory_at, directory.data(), directory.size()) !=
+      static_cast<int64_t>(directory.size()))
+    return std::nullopt;
+  std::unordered_set<std::string> flagged;
+  constexpr size_t kHeader = 46;
+  for (size_t at = 0; at + kHeader <= directory.size();) {
+    const uint8_t* h = &directory[at];
+    if (little32(h) != 0x02014b50) return std::nullopt;
+    const size_t name_size = little16(h + 28);
+    const size_t next =
+        at + kHeader + name_size + little16(h + 30) + little16(h + 32);
+    if (next > directory.size()) return std::nullopt;
+    if (little16(h + 8) & 0x0800) {
+      flagged.emplace(reinterpret_cast<const char*>(h + kHeader), name_size);
+    }
+    at = next;
+  }
+  return flagged;
+}
+
 // Where a member sits in the pack: its path with '/' between folders (some
 // DOS zippers wrote '\'), without a leading "./" or '/'.
 std::string clean_path(const char* raw) {
@@ -117,12 +189,19 @@ std::string entry_path(archive_entry* entry) {
   return raw != nullptr ? clean_path(raw) : std::string();
 }
 
+std::string raw_entry_path(archive_entry* entry) {
+  const char* raw = archive_entry_pathname(entry);
+  if (raw == nullptr) raw = archive_entry_pathname_utf8(entry);
+  return raw != nullptr ? std::string(raw) : std::string();
+}
+
 std::string_view first_component(std::string_view path) {
   return path.substr(0, path.find('/'));
 }
 
 struct Header {
   std::string path;
+  std::string raw_path;  // as stored, for the UTF-8 flag
   bool directory = false;
   bool regular = false;
   bool encrypted = false;
@@ -240,19 +319,20 @@ class ZipSource : public DosSource {
       if (slash != std::string::npos) {
         std::string sub = rest.substr(0, slash);
         if (seen.insert(sub).second)
-          entries.push_back({std::move(sub), DosLongKind::kFolder, 0});
+          entries.push_back(
+              {std::move(sub), DosLongKind::kFolder, 0, member.utf8});
         continue;
       }
       entries.push_back(
           {rest, is_zip_name(rest) ? DosLongKind::kPack : DosLongKind::kFile,
-           member.size});
+           member.size, member.utf8});
     }
     for (const std::string& path : folders_) {
       if (path.compare(0, folder.size(), folder) != 0) continue;
       const std::string rest = path.substr(folder.size());
       if (rest.empty() || rest.find('/') != std::string::npos) continue;
       if (seen.insert(rest).second)
-        entries.push_back({rest, DosLongKind::kFolder, 0});
+        entries.push_back({rest, DosLongKind::kFolder, 0, reads_as_utf8(rest)});
     }
     return entries;
   }
@@ -284,10 +364,11 @@ class ZipSource : public DosSource {
 
  private:
   struct Member {
-    std::string name;  // within the folder the view shows
-    std::string path;  // within the pack
-    size_t index = 0;  // its place among the pack's headers
-    int64_t size = 0;  // as unpacked, or as claimed when unreadable
+    std::string name;   // within the folder the view shows
+    std::string path;   // within the pack
+    size_t index = 0;   // its place among the pack's headers
+    int64_t size = 0;   // as unpacked, or as claimed when unreadable
+    bool utf8 = false;  // the name is UTF-8, as the pack says
     // Empty for a member that opens; otherwise why it does not.
     std::string unreadable = "not examined";
   };
@@ -371,6 +452,7 @@ bool ZipSource::survey(std::string* error) {
       }
       Header header;
       header.path = entry_path(entry);
+      header.raw_path = raw_entry_path(entry);
       const mode_t type = archive_entry_filetype(entry);
       header.directory = type == AE_IFDIR ||
                          (!header.path.empty() && header.path.back() == '/');
@@ -401,6 +483,9 @@ bool ZipSource::survey(std::string* error) {
   if (folder.empty()) one_folder = false;
   const std::string prefix = one_folder ? folder + "/" : std::string();
 
+  const std::optional<std::unordered_set<std::string>> flagged =
+      tree_ ? utf8_flagged_names(input_) : std::nullopt;
+
   // What the view lists: ordinary files right in that folder, dot files
   // left out (hidden, as on the host), the first of equal names kept.
   std::unordered_set<std::string> names;
@@ -422,6 +507,8 @@ bool ZipSource::survey(std::string* error) {
         has_hidden_component(name) || !names.insert(name).second)
       continue;
     Member member;
+    member.utf8 =
+        flagged ? flagged->count(header.raw_path) != 0 : reads_as_utf8(name);
     member.name = std::move(name);
     member.path = header.path;
     member.index = i;

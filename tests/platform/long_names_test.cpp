@@ -57,6 +57,7 @@ class LongNames : public ::testing::Test {
                 zip_of({{"group/", ""},
                         {"group/one.ans", "one"},
                         {"D\xc3\xa9j\xc3\xa0 vu.ans", "utf", true},
+                        {"unflagged caf\xc3\xa9.ans", "cp437"},
                         {"inner.ZIP", inner_zip},
                         {"__MACOSX/._one.ans", "fork"},
                         {".hidden/x.ans", "x"},
@@ -87,9 +88,10 @@ TEST_F(LongNames, EntersAndLeavesFoldersAndPacksWithinPacks) {
   ASSERT_EQ(view_.leave(), 0);
 
   ASSERT_EQ(view_.enter("outer.zip"), 0);
-  EXPECT_EQ(Listing(view_), (std::vector<std::string>{
-                                "D\xc3\xa9j\xc3\xa0 vu.ans", "empty folder/",
-                                "group/", "inner.ZIP@"}));
+  EXPECT_EQ(Listing(view_),
+            (std::vector<std::string>{"D\xc3\xa9j\xc3\xa0 vu.ans",
+                                      "empty folder/", "group/", "inner.ZIP@",
+                                      "unflagged caf\xc3\xa9.ans"}));
   EXPECT_EQ(ReadAll(view_, "D\xc3\xa9j\xc3\xa0 vu.ans"), "utf");
   ASSERT_EQ(view_.enter("group"), 0);
   EXPECT_EQ(Listing(view_), (std::vector<std::string>{"one.ans"}));
@@ -106,6 +108,24 @@ TEST_F(LongNames, EntersAndLeavesFoldersAndPacksWithinPacks) {
   ASSERT_EQ(view_.leave(), 0);
   EXPECT_EQ(view_.leave(), -1) << "the top has nothing above it";
   EXPECT_EQ(view_.path(), "top");
+}
+
+// A zip's names are UTF-8 where its flag says so, code page 437 otherwise,
+// whatever the bytes look like; the host's names are UTF-8 where they read so.
+TEST_F(LongNames, NamesAreUtf8AsTheHostOrTheFlagSays) {
+  write_bytes(dir_ / "D\xc3\xa9j\xc3\xa0.ans", "x");
+  write_bytes(dir_ / "D\x82j\x85.ans", "x");
+  auto utf8_of = [this](const std::string& name) {
+    for (const DosLongEntry& e : view_.long_entries())
+      if (e.name == name) return e.utf8 ? 1 : 0;
+    return -1;
+  };
+  EXPECT_EQ(utf8_of("D\xc3\xa9j\xc3\xa0.ans"), 1);
+  EXPECT_EQ(utf8_of("D\x82j\x85.ans"), 0);
+  EXPECT_EQ(utf8_of("A very long name.ans"), 0);
+  ASSERT_EQ(view_.enter("outer.zip"), 0);
+  EXPECT_EQ(utf8_of("D\xc3\xa9j\xc3\xa0 vu.ans"), 1);
+  EXPECT_EQ(utf8_of("unflagged caf\xc3\xa9.ans"), 0);
 }
 
 TEST_F(LongNames, WhatCannotBeEnteredOrOpenedSaysWhy) {
