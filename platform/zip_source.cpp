@@ -714,11 +714,9 @@ class ZipFolderSource : public DosSource {
 // A pack's source, read as a whole or as a tree; null with the reason.
 std::unique_ptr<ZipSource> open_pack(PackInput input, std::string* error,
                                      const ZipLimits& limits,
-                                     ZipReadCounts* counts, bool tree,
-                                     bool* empty) {
+                                     ZipReadCounts* counts, bool tree) {
   auto source =
       std::make_unique<ZipSource>(std::move(input), limits, counts, tree);
-  *empty = false;
   // A zip whose first record is its end record holds no members; the
   // library does not take it for a zip at all.
   char start[4] = {};
@@ -730,10 +728,7 @@ std::unique_ptr<ZipSource> open_pack(PackInput input, std::string* error,
   } else {
     have_start = read_at(in.fd, 0, start, sizeof start) == 4;
   }
-  if (have_start && std::memcmp(start, "PK\x05\x06", 4) == 0) {
-    *empty = true;
-    return source;
-  }
+  if (have_start && std::memcmp(start, "PK\x05\x06", 4) == 0) return source;
   // The library turns every header's DOS time into local time, and with TZ
   // unset the C library looks at /etc/localtime again on each conversion:
   // most of the time a big pack took to open. Naming that same zone keeps
@@ -777,11 +772,10 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
     return nullptr;
   }
   std::string why;
-  bool empty = false;
   PackInput input;
   input.fd = fd;
   std::unique_ptr<ZipSource> source =
-      open_pack(std::move(input), &why, limits, counts, false, &empty);
+      open_pack(std::move(input), &why, limits, counts, false);
   if (!source) {
     *error = path + ": damaged zip (" + why + ")";
     return nullptr;
@@ -799,11 +793,10 @@ std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
     return nullptr;
   }
   std::string why;
-  bool empty = false;
   PackInput input;
   input.fd = fd;
   std::shared_ptr<ZipSource> source =
-      open_pack(std::move(input), &why, limits, nullptr, true, &empty);
+      open_pack(std::move(input), &why, limits, nullptr, true);
   if (!source) {
     *error = path + ": damaged zip (" + why + ")";
     return nullptr;
@@ -815,11 +808,10 @@ std::unique_ptr<DosSource> make_zip_tree_source(
     std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
     const ZipLimits& limits) {
   std::string why;
-  bool empty = false;
   PackInput input;
   input.bytes = std::move(bytes);
   std::shared_ptr<ZipSource> source =
-      open_pack(std::move(input), &why, limits, nullptr, true, &empty);
+      open_pack(std::move(input), &why, limits, nullptr, true);
   if (!source) {
     *error = "damaged zip (" + why + ")";
     return nullptr;

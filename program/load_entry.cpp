@@ -5,6 +5,7 @@
 
 #include "art/art.h"
 #include "catalogue/catalogue.h"
+#include "platform/pc.h"
 
 namespace program {
 
@@ -39,6 +40,16 @@ art::LoadedArt load_entry(const char* fn, int16_t kind) {
 }
 
 art::LoadedArt load_long_entry(const char* name, art::ArtKind kind) {
+  // A member that the library cannot unpack says why at its opening.
+  const int probe = pc::lfn_open(name, pc::O_READ_ONLY);
+  if (probe < 0) {
+    art::LoadedArt failed;
+    failed.unreadable = true;
+    failed.notice = pc::open_failure();
+    if (failed.notice.empty()) failed.notice = "cannot be opened";
+    return failed;
+  }
+  pc::close(probe);
   std::memset(art::bin, 0, art::bin_bytes);
   art::LoadedArt loaded = art::load_long_file(name, kind, art::ansi_state,
                                               {art::bin, art::bin_bytes});

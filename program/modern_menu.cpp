@@ -173,18 +173,10 @@ void open_selected(Browser& b) {
     read_folder(b, "");
     return;
   }
-  // A member that the library cannot unpack says why at its opening; the
-  // reason goes on the status line instead of a blank viewer.
-  const int probe = pc::lfn_open(e.name.c_str(), pc::O_READ_ONLY);
-  if (probe < 0) {
-    const std::string why = pc::open_failure();
-    b.page.note = e.name + ": " + (why.empty() ? "cannot be opened" : why);
-    return;
-  }
-  pc::close(probe);
   palette::setp(palette::npal);
   const art::LoadedArt loaded =
       load_long_entry(e.name.c_str(), *catalogue::art_kind_of(e.kind));
+  // The reason goes on the status line instead of a blank viewer.
   if (loaded.unreadable) {
     b.page.note = e.name + ": " +
                   (loaded.notice.empty() ? "cannot be read" : loaded.notice);
