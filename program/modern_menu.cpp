@@ -77,16 +77,13 @@ void select(Browser& b, int k) {
   b.page.top = std::clamp(b.page.top, 0, last_top);
 }
 
-// A page up or down: the page and the highlight move together.
+// A page up or down: the page and the highlight move together, the
+// highlight stopping at the first or last entry.
 void page_by(Browser& b, int rows) {
-  const int row = b.page.selected - b.page.top;
   const int last_top =
       std::max(0, static_cast<int>(b.entries.size()) - menu::kBrowseRows);
   b.page.top = std::clamp(b.page.top + rows, 0, last_top);
-  const int target = rows > 0 && b.page.top == last_top ? b.page.selected + rows
-                     : rows < 0 && b.page.top == 0      ? b.page.selected + rows
-                                                        : b.page.top + row;
-  select(b, target);
+  select(b, b.page.selected + rows);
 }
 
 // Reads the current folder and highlights the entry named `name`, or the

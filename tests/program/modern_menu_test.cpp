@@ -261,6 +261,27 @@ TEST_F(ModernMenu, InfoPanelShowsTheRecordOrTheDecodedSize) {
                                       "Size       80 x 25 as decoded"}));
 }
 
+TEST_F(ModernMenu, StartsOnTheFileNamedAndSaysWhenAFolderHoldsNothing) {
+  Script keys;
+  keys.wait(kMenuUp).tap("esc").wait(100);
+  RunResult run = headless_run::run_packview(dir_.path() / "piece 10.ans",
+                                             keys.text(), {"--modern"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(Highlighted(run.frame(kMenuUp)), "piece 10\xaf");
+
+  Script into_empty;
+  into_empty.wait(kMenuUp).tap("enter");  // "folder a" holds nothing
+  const int inside = into_empty.wait(10).now();
+  into_empty.tap("enter");
+  const int still = into_empty.wait(10).now();
+  run = Run(into_empty);
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(Status(run.frame(inside)).find("no art, folders or packs here"),
+            0u);
+  EXPECT_TRUE(IsMenu(run.frame(still))) << "Enter on nothing opens nothing";
+  EXPECT_EQ(Highlighted(run.frame(still)), "");
+}
+
 TEST(ModernMenuBig, TwentyThousandEntriesOpenPageToTheEndAndBack) {
   TempDir dir("big");
   constexpr int kEntries = 20000;
