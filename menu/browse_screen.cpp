@@ -163,6 +163,17 @@ Glyphs labelled(std::string_view label, Glyphs value) {
   return line;
 }
 
+// The name as a list row shows it: as in the classic menu, without the
+// extension that the kind mark beside it already tells (.ans, .bin, .zip);
+// a folder's name whole. The status line shows the whole name.
+std::string_view row_name(const BrowseEntry& e) {
+  const std::string_view name = e.name;
+  if (e.kind == BrowseKind::kFolder) return name;
+  const size_t point = name.rfind('.');
+  return point == std::string_view::npos || point == 0 ? name
+                                                       : name.substr(0, point);
+}
+
 }  // namespace
 
 Glyphs name_glyphs(std::string_view name, bool utf8) {
@@ -203,7 +214,7 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
     if (page.top + i < 0 || k >= entries.size()) break;
     const BrowseEntry& e = entries[k];
     const int row = kFirstListRow + i;
-    put_glyphs(tmp, row, kNameColumns, name_glyphs(e.name, e.utf8));
+    put_glyphs(tmp, row, kNameColumns, name_glyphs(row_name(e), e.utf8));
     put_glyphs(tmp, row, kAuthorColumns, text_glyphs(e.sauce.author));
     put_glyphs(tmp, row, kTitleColumns, text_glyphs(e.sauce.title));
     put_glyphs(tmp, row, kGroupColumns, text_glyphs(e.sauce.group));

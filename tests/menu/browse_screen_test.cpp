@@ -66,10 +66,16 @@ BrowseEntry WithSauce() {
 
 TEST(ComposeBrowse, ShowsSauceColumnsAndBlanksWhereThereIsNone) {
   const std::vector<BrowseEntry> entries = {
-      WithSauce(), {"bare.bin", false, BrowseKind::kBin, 4000, {}}};
+      WithSauce(),
+      {"bare.bin", false, BrowseKind::kBin, 4000, {}},
+      {"v1.2", false, BrowseKind::kFolder, 0, {}}};
   std::vector<uint8_t> screen(pc::kScreenBytes);
   compose_browse(screen.data(), MENU, 0, entries, {0, 1, "pack.zip", ""});
   EXPECT_EQ(Row(screen.data(), 15, 4, 12), "Long pie\xaf");
+  // The mark tells the kind: a file's extension is left out, a folder's
+  // name is whole.
+  EXPECT_EQ(Row(screen.data(), 16, 4, 12), "bare     ");
+  EXPECT_EQ(Row(screen.data(), 17, 4, 12), "v1.2     ");
   EXPECT_EQ(Row(screen.data(), 15, 15, 25), "somebody   ");
   EXPECT_EQ(Row(screen.data(), 15, 29, 60),
             "A title much longer than the co\xaf");
@@ -81,7 +87,7 @@ TEST(ComposeBrowse, ShowsSauceColumnsAndBlanksWhereThereIsNone) {
   EXPECT_NE(screen[15 * 160 + 2 * 63], screen[16 * 160 + 2 * 63]);
   const std::string status = Row(screen.data(), 14, 4, 75);
   EXPECT_EQ(status.find("pack.zip/bare.bin"), 0u);
-  EXPECT_EQ(status.substr(status.size() - 6), "2 of 2");
+  EXPECT_EQ(status.substr(status.size() - 6), "2 of 3");
   EXPECT_EQ(screen[16 * 160 + 2 * 4 + 1], 0x30)
       << "the second entry is highlighted";
 }

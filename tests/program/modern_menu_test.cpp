@@ -115,14 +115,14 @@ TEST_F(ModernMenu, ListsFoldersPacksThenFilesInNaturalOrderWithTheirMarks) {
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   const Frame& f = run.frame(kMenuUp);
-  EXPECT_EQ(Names(f),
-            (std::vector<std::string>{"folder a", "Folder B", "pack.zip",
-                                      "A very l\xaf", "Case.ans", "case.ans",
-                                      "ctrl\x01\x1b.a\xaf", "piece 1.\xaf"}))
-      << "the control characters are their glyphs, the long name is cut";
-  EXPECT_EQ(Names(run.frame(second_page))[7], "plain.bin");
-  EXPECT_EQ(Names(run.frame(second_page))[5], "piece 2.\xaf");
-  EXPECT_EQ(Names(run.frame(second_page))[6], "piece 10\xaf");
+  EXPECT_EQ(Names(f), (std::vector<std::string>{"folder a", "Folder B", "pack",
+                                                "A very l\xaf", "Case", "case",
+                                                "ctrl\x01\x1b", "piece 1"}))
+      << "control characters are their glyphs, a long name is cut, and the "
+         "extension that the mark tells is left out";
+  EXPECT_EQ(Names(run.frame(second_page))[7], "plain");
+  EXPECT_EQ(Names(run.frame(second_page))[5], "piece 2");
+  EXPECT_EQ(Names(run.frame(second_page))[6], "piece 10");
   // Each kind its own mark; the same kind the same mark.
   const uint8_t folder = f.ch(15, 63), pack = f.ch(17, 63), ansi = f.ch(18, 63);
   EXPECT_EQ(f.ch(16, 63), folder);
@@ -156,15 +156,15 @@ TEST_F(ModernMenu, EntersPacksAndPacksWithinAndComesBackToTheEntry) {
   EXPECT_EQ(Status(pack).find(dir_.path().filename().string() + "/pack.zip/"),
             0u)
       << Status(pack);
-  EXPECT_EQ(Names(pack), (std::vector<std::string>{
-                             "group", "inner.zip", "D\x82j\x85 cp.\xaf",
-                             "D\x82j\x85 vu.\xaf", "locked.a\xaf", "", "", ""}))
+  EXPECT_EQ(Names(pack),
+            (std::vector<std::string>{"group", "inner", "D\x82j\x85 cp",
+                                      "D\x82j\x85 vu", "locked", "", "", ""}))
       << "flagged UTF-8 and code page 437 names both show as their glyphs";
-  EXPECT_EQ(Names(run.frame(in_inner))[0], "deep.ans");
+  EXPECT_EQ(Names(run.frame(in_inner))[0], "deep");
   EXPECT_NE(Status(run.frame(in_inner)).find("pack.zip/inner.zip/deep.ans"),
             std::string::npos);
-  EXPECT_EQ(Highlighted(run.frame(back_in_pack)), "inner.zip");
-  EXPECT_EQ(Highlighted(run.frame(back_on_top)), "pack.zip");
+  EXPECT_EQ(Highlighted(run.frame(back_in_pack)), "inner");
+  EXPECT_EQ(Highlighted(run.frame(back_on_top)), "pack");
 }
 
 TEST_F(ModernMenu, OpensArtAndSaysWhyAMemberDoesNotOpen) {
@@ -208,15 +208,15 @@ TEST_F(ModernMenu, LettersJumpAndSearchFindsNamesAndSauce) {
   const int ended = script.wait(5).now();
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Highlighted(run.frame(jumped)), "piece 1.\xaf");
-  EXPECT_EQ(Highlighted(run.frame(lapsed)), "Case.ans");
-  EXPECT_EQ(Highlighted(run.frame(extended)), "ctrl\x01\x1b.a\xaf");
+  EXPECT_EQ(Highlighted(run.frame(jumped)), "piece 1");
+  EXPECT_EQ(Highlighted(run.frame(lapsed)), "Case");
+  EXPECT_EQ(Highlighted(run.frame(extended)), "ctrl\x01\x1b");
   EXPECT_EQ(Highlighted(run.frame(by_author)), "A very l\xaf");
   EXPECT_EQ(Status(run.frame(by_author)).find("/famous"), 0u);
-  EXPECT_EQ(Highlighted(run.frame(next)), "piece 2.\xaf");
-  EXPECT_EQ(Highlighted(run.frame(next_again)), "piece 10\xaf");
-  EXPECT_EQ(Highlighted(run.frame(round)), "piece 1.\xaf");
-  EXPECT_EQ(Highlighted(run.frame(ended)), "piece 1.\xaf");
+  EXPECT_EQ(Highlighted(run.frame(next)), "piece 2");
+  EXPECT_EQ(Highlighted(run.frame(next_again)), "piece 10");
+  EXPECT_EQ(Highlighted(run.frame(round)), "piece 1");
+  EXPECT_EQ(Highlighted(run.frame(ended)), "piece 1");
   // The search's line gives way to the path again.
   EXPECT_EQ(Status(run.frame(ended)).find(dir_.path().filename().string()), 0u);
 }
@@ -267,7 +267,7 @@ TEST_F(ModernMenu, StartsOnTheFileNamedAndSaysWhenAFolderHoldsNothing) {
   RunResult run = headless_run::run_packview(dir_.path() / "piece 10.ans",
                                              keys.text(), {"--modern"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Highlighted(run.frame(kMenuUp)), "piece 10\xaf");
+  EXPECT_EQ(Highlighted(run.frame(kMenuUp)), "piece 10");
 
   Script into_empty;
   into_empty.wait(kMenuUp).tap("enter");  // "folder a" holds nothing
