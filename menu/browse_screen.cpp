@@ -273,6 +273,15 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
   lines.emplace_back();
   const art::SauceInfo& s = entry.sauce;
   const std::string size = number_text(entry.size) + " bytes";
+  if (entry.kind == BrowseKind::kFolder) {
+    lines.push_back(text_glyphs("a folder: Enter goes in"));
+    return lines;
+  }
+  if (entry.kind == BrowseKind::kPack) {
+    lines.push_back(text_glyphs("a zip pack: Enter goes in"));
+    lines.push_back(labelled("File size  ", text_glyphs(size)));
+    return lines;
+  }
   if (!s.present) {
     lines.push_back(text_glyphs("no SAUCE record"));
     lines.push_back(labelled("File size  ", text_glyphs(size)));

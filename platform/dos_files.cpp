@@ -25,6 +25,9 @@ constexpr unsigned kMaxReadCount = 65535;
 // Searches that the program started and never ran to their end.
 constexpr size_t kMaxSearches = 64;
 constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z ends a text-mode file
+// Folders and packs entered one within another. Each pack within a pack is
+// held in memory under the caps of one pack; the depth bounds their sum.
+constexpr size_t kMaxDepth = 32;
 
 class HostFileStream : public DosStream {
  public:
@@ -276,6 +279,10 @@ int DosFiles::enter(const std::string& name) {
   if (found == long_by_name_.end() ||
       long_entries_[found->second].kind == DosLongKind::kFile) {
     open_failure_ = "not a folder or a pack";
+    return -1;
+  }
+  if (outer_.size() >= kMaxDepth) {
+    open_failure_ = "folders and packs nested too deep";
     return -1;
   }
   std::unique_ptr<DosSource> inner = source_->enter(name, &open_failure_);

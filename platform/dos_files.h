@@ -130,7 +130,8 @@ class DosFiles {
   const std::vector<DosLongEntry>& long_entries();
   int open_long(const char* name, int access, int fmode);
   // Goes into the sub-folder or pack `name` of the current folder: 0, or -1
-  // with the reason in open_failure(). Searches end; open handles stay.
+  // with the reason in open_failure(), also past 32 levels. Searches end;
+  // open handles stay.
   int enter(const std::string& name);
   // Goes back up to the folder that was entered last: 0, or -1 at the top.
   int leave();

@@ -109,6 +109,10 @@ TEST(InfoLines, ShowTheWholeRecordOrWhatTheDecoderFound) {
           "Type       character, ANSI", "Size       80 x 120",
           "Flags      iCE yes   letter spacing 9 pixels   aspect square",
           "Font       IBM VGA", "Comments", "  first comment", "  second"}));
+  const BrowseEntry pack{"p.zip", false, BrowseKind::kPack, 900, {}};
+  EXPECT_EQ(Texts(info_lines(pack, {})),
+            (std::vector<std::string>{"p.zip", "", "a zip pack: Enter goes in",
+                                      "File size  900 bytes"}));
   const BrowseEntry bare{"bare.ans", false, BrowseKind::kAnsi, 77, {}};
   EXPECT_EQ(Texts(info_lines(bare, {true, 80, 3})),
             (std::vector<std::string>{"bare.ans", "", "no SAUCE record",

@@ -140,6 +140,16 @@ TEST_F(LongNames, WhatCannotBeEnteredOrOpenedSaysWhy) {
   EXPECT_EQ(view_.path(), "top");
 }
 
+TEST_F(LongNames, NestingStopsAtThirtyTwoLevels) {
+  fs::path deep = dir_;
+  for (int i = 0; i < 33; ++i) deep /= "d";
+  fs::create_directories(deep);
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(view_.enter("d"), 0) << i;
+  EXPECT_EQ(view_.enter("d"), -1);
+  EXPECT_EQ(view_.open_failure(), "folders and packs nested too deep");
+  EXPECT_EQ(view_.leave(), 0);
+}
+
 TEST_F(LongNames, APackWithinAPackKeepsTheCaps) {
   // The inner pack's member claims more than a member may unpack to.
   ZipLimits small;
