@@ -33,8 +33,11 @@ struct OpenedFile {
 // the file mode comes from _fmode, which the program sets to untranslated at
 // start-up. A file that cannot be opened, an empty one (which gets no
 // buffer) or one there is no memory for is left closed.
-OpenedFile open_with_buffer(const char* fn, size_t max_bytes) {
-  const int handle = pc::open(fn, pc::O_READ_ONLY);
+using Opener = int (*)(const char* name, int access);
+
+OpenedFile open_with_buffer(const char* fn, size_t max_bytes,
+                            Opener opener = pc::open) {
+  const int handle = opener(fn, pc::O_READ_ONLY);
   if (handle < 0) return {};
   const int64_t length = pc::filelength(handle);
   const size_t size =
@@ -64,11 +67,11 @@ struct StandardFile {
 // than the standard decoding takes has its record read from its end apart.
 // The caller frees `bytes`. Nothing is had from a file that cannot be opened
 // or read, or an empty one.
-StandardFile read_standard(const char* fn) {
+StandardFile read_standard(const char* fn, Opener opener) {
   StandardFile file;
   // temp: the buffer for the file's bytes, size bytes long.
   const auto [handle, length, size, temp] =
-      open_with_buffer(fn, kStandardMaxBytes);
+      open_with_buffer(fn, kStandardMaxBytes, opener);
   if (temp == nullptr) return file;
   size_t got = 0;
   while (got < size) {
@@ -113,24 +116,39 @@ LoadedArt with_open_failure(LoadedArt art) {
   return art;
 }
 
+// The standard loaders and the other formats: the whole file through
+// `opener`, in as many reads as DOS needs.
+LoadedArt load_whole_file(const char* fn, ArtKind kind, DecoderMode mode,
+                          AnsiState& state, ArtBuffer buffer, Opener opener) {
+  StandardFile file = read_standard(fn, opener);
+  ArtSource source{file.bytes, file.got, std::nullopt};
+  if (file.far_record) source.far_record = file.sauce;
+  if (file.length > static_cast<int64_t>(file.got))
+    source.file_length = static_cast<uint64_t>(file.length);
+  const LoadedArt art = load(source, kind, mode, state, buffer);
+  if (file.bytes == nullptr) return with_open_failure(art);
+  pc::farfree(file.bytes);
+  return art;
+}
+
 }  // namespace
+
+LoadedArt load_long_file(const char* name, ArtKind kind, AnsiState& state,
+                         ArtBuffer buffer) {
+  if (name == nullptr ||
+      (buffer.cells == nullptr && buffer.growable == nullptr))
+    return load({}, kind, DecoderMode::kStandard, state, buffer);
+  return load_whole_file(name, kind, DecoderMode::kStandard, state, buffer,
+                         pc::lfn_open);
+}
 
 LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
                     AnsiState& state, ArtBuffer buffer) {
   const ArtSource nothing;
   if (fn == nullptr || (buffer.cells == nullptr && buffer.growable == nullptr))
     return load(nothing, kind, mode, state, buffer);
-  if (mode == DecoderMode::kStandard || !is_classic_kind(kind)) {
-    StandardFile file = read_standard(fn);
-    ArtSource source{file.bytes, file.got, std::nullopt};
-    if (file.far_record) source.far_record = file.sauce;
-    if (file.length > static_cast<int64_t>(file.got))
-      source.file_length = static_cast<uint64_t>(file.length);
-    const LoadedArt art = load(source, kind, mode, state, buffer);
-    if (file.bytes == nullptr) return with_open_failure(art);
-    pc::farfree(file.bytes);
-    return art;
-  }
+  if (mode == DecoderMode::kStandard || !is_classic_kind(kind))
+    return load_whole_file(fn, kind, mode, state, buffer, pc::open);
   if (kind == ArtKind::kBin) {
     // Straight into the buffer; a file that cannot be opened leaves it blank.
     const int handle = pc::open(fn, pc::O_READ_ONLY);

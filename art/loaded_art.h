@@ -148,4 +148,9 @@ LoadedArt load(const ArtSource& source, ArtKind kind, DecoderMode mode,
 LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
                     AnsiState& state, ArtBuffer buffer);
 
+// The same with the standard decoding for the file of the current folder
+// whose long name is `name` (pc::lfn_open).
+LoadedArt load_long_file(const char* name, ArtKind kind, AnsiState& state,
+                         ArtBuffer buffer);
+
 }  // namespace art

@@ -21,6 +21,17 @@ bool has_identifier(const uint8_t* tail, size_t available) {
          tail[2] == 'U';
 }
 
+// A text field without the blanks and NULs that pad it.
+std::string field_text(const uint8_t* bytes, size_t count) {
+  while (count > 0 && (bytes[count - 1] == ' ' || bytes[count - 1] == 0))
+    --count;
+  return std::string(reinterpret_cast<const char*>(bytes), count);
+}
+
+uint16_t word_at(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
 }  // namespace
 
 SauceTitles titles_from_record(const uint8_t* tail, size_t available) {
@@ -49,16 +60,31 @@ SauceInfo read_sauce(const uint8_t* file, size_t length) {
                                       record[kSauceTInfo1Offset + 1] << 8);
   info.comments = record[kSauceCommentsOffset];
   info.flags = record[kSauceFlagsOffset];
-  std::memcpy(info.font_name.data(), record + kSauceTInfoSOffset,
-              kSauceTInfoSBytes);
+  info.title = field_text(record + kSauceTitleOffset, kSauceTitleBytes);
+  info.author = field_text(record + kSauceAuthorOffset, kSauceAuthorBytes);
+  info.group = field_text(record + kSauceGroupOffset, 20);
+  info.date = field_text(record + kSauceDateOffset, 8);
+  info.file_size =
+      static_cast<uint32_t>(word_at(record + kSauceFileSizeOffset)) |
+      static_cast<uint32_t>(word_at(record + kSauceFileSizeOffset + 2)) << 16;
+  info.tinfo2 = word_at(record + kSauceTInfo2Offset);
+  info.tinfo3 = word_at(record + kSauceTInfo3Offset);
+  info.tinfo4 = word_at(record + kSauceTInfo4Offset);
+  info.font_name = field_text(record + kSauceTInfoSOffset, kSauceTInfoSBytes);
 
   size_t art_end = at;
   // A comment count that does not lead to "COMNT" is wrong, not the block.
   const size_t block =
       kSauceCommentIdBytes + size_t{info.comments} * kSauceCommentLineBytes;
   if (info.comments > 0 && at >= block &&
-      std::memcmp(file + at - block, "COMNT", kSauceCommentIdBytes) == 0)
+      std::memcmp(file + at - block, "COMNT", kSauceCommentIdBytes) == 0) {
     art_end = at - block;
+    for (size_t line = 0; line < info.comments; ++line) {
+      info.comment_lines.push_back(field_text(
+          file + art_end + kSauceCommentIdBytes + line * kSauceCommentLineBytes,
+          kSauceCommentLineBytes));
+    }
+  }
   if (art_end > 0 && file[art_end - 1] == 0x1A) --art_end;
   info.data_length = art_end;
   return info;

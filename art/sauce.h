@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace art {
 
@@ -45,7 +47,13 @@ constexpr int kSauceFileTypeOffset = 95;   // BinaryText: the width / 2
 constexpr int kSauceTInfo1Offset = 96;     // character: the width in columns
 constexpr int kSauceCommentsOffset = 104;  // lines of the comment block
 constexpr int kSauceFlagsOffset = 105;     // bit 0: iCE colours
-constexpr int kSauceTInfoSOffset = 106;    // the font's name, 22 bytes
+constexpr int kSauceGroupOffset = 62;      // 20 characters
+constexpr int kSauceDateOffset = 82;       // 8 characters, CCYYMMDD
+constexpr int kSauceFileSizeOffset = 90;   // 4 bytes
+constexpr int kSauceTInfo2Offset = 98;
+constexpr int kSauceTInfo3Offset = 100;
+constexpr int kSauceTInfo4Offset = 102;
+constexpr int kSauceTInfoSOffset = 106;  // 22 characters: a font name
 constexpr int kSauceTInfoSBytes = 22;
 constexpr int kSauceCommentLineBytes = 64;
 constexpr int kSauceCommentIdBytes = 5;  // "COMNT"
@@ -64,9 +72,22 @@ struct SauceInfo {
   uint16_t tinfo1 = 0;
   uint8_t comments = 0;
   uint8_t flags = 0;
+  // The record's texts as stored (code page 437), trailing blanks and NULs
+  // cut; the date as its 8 characters, CCYYMMDD.
+  std::string title;
+  std::string author;
+  std::string group;
+  std::string date;
+  uint32_t file_size = 0;  // as the record gives it
+  uint16_t tinfo2 = 0;
+  uint16_t tinfo3 = 0;
+  uint16_t tinfo4 = 0;
   // TInfoS: for character and BinaryText types the name of the font the
-  // piece was drawn in ("IBM VGA", "Amiga Topaz 1+", ...), zero-padded.
-  std::array<char, kSauceTInfoSBytes> font_name{};
+  // piece was drawn in ("IBM VGA", "Amiga Topaz 1+", ...).
+  std::string font_name;
+  // The comment block's lines, trailing blanks cut; empty unless the block
+  // is really there.
+  std::vector<std::string> comment_lines;
   // The bytes before the record, its comment block ("COMNT" and 64 bytes a
   // line, when it is really there) and one 0x1A just before them: the art.
   // The whole length when there is no record.

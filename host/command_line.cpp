@@ -110,6 +110,21 @@ const std::vector<Option>& options() {
          if (v != "classic" && v != "standard") return false;
          cl.decoder = v == "standard" ? art::DecoderMode::kStandard
                                       : art::DecoderMode::kClassic;
+         cl.decoder_given = true;
+         return true;
+       }},
+      {"modern", nullptr,
+       "long names, folders and packs, SAUCE columns, search, info panel "
+       "(implies --decoder=standard)",
+       [](CommandLine& cl, const std::string&) {
+         cl.modern = true;
+         return true;
+       }},
+      {"classic", nullptr,
+       "the classic program, whatever the settings file says (the default)",
+       [](CommandLine& cl, const std::string&) {
+         cl.modern = false;
+         cl.classic_given = true;
          return true;
        }},
       {"export", "FILE OUT.png",
@@ -304,6 +319,14 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
   return true;
 }
 
+bool asks_for_classic(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--classic") return true;
+  }
+  return false;
+}
+
 std::string usage_line() {
   return "usage: packview [--backend=headless|window|terminal] [OPTION]... "
          "[DIR | PACK.zip | FILE]";
@@ -330,6 +353,11 @@ std::string help_text() {
     left.resize(std::max<size_t>(left.size() + 2, 25), ' ');
     out += left + o.help + "\n";
   }
+  out +=
+      "\nSettings: $XDG_CONFIG_HOME/packview/packview.conf, else "
+      "~/.config/packview/packview.conf,\none long option a line as on the "
+      "command line ('#' starts a comment); the\ncommand line wins, and "
+      "--classic leaves the file unread.\n";
   return out;
 }
 

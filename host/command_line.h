@@ -32,6 +32,11 @@ struct CommandLine {
   int thumbnail_width = 0;  // --thumbnail WIDTH; 0: full size
   int jobs = 0;             // --jobs N: export threads; 0: one a core
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
+  bool decoder_given = false;
+  // --modern; --classic turns it off again and leaves the settings file
+  // unread.
+  bool modern = false;
+  bool classic_given = false;
   bool help = false;
   bool version = false;
 };
@@ -45,6 +50,9 @@ inline bool wants_collection(const CommandLine& cl) {
 // --opt=value or --opt value. False with the reason when they make no sense.
 bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
                         std::string* error);
+
+// True when `args` hold --classic among their options.
+bool asks_for_classic(const std::vector<std::string>& args);
 
 // One line per option, for --help.
 std::string help_text();

@@ -20,6 +20,7 @@
 #endif
 #include "host/command_line.h"
 #include "host/export.h"
+#include "host/settings_file.h"
 #include "platform/machine.h"
 #include "platform/printable.h"
 #include "platform/zip_source.h"
@@ -68,6 +69,15 @@ int run_packview(int argc, char** argv, int (*program)()) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine cl;
   std::string error;
+  // The user's defaults first, so that the command line wins; --classic
+  // leaves them unread.
+  if (!asks_for_classic(args) &&
+      !read_settings(
+          settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+          &cl, &error)) {
+    std::cerr << "packview: " << pc::printable(error) << '\n';
+    return kStatusBadCommandLine;
+  }
   if (!parse_command_line(args, &cl, &error)) {
     std::cerr << "packview: " << pc::printable(error) << "; " << usage_line()
               << '\n';
@@ -102,7 +112,10 @@ int run_packview(int argc, char** argv, int (*program)()) {
     return collection::run_collection_command(request);
 #endif
   }
-  art::decoder_mode = cl.decoder;
+  // Modern mode reads art with the standard decoding unless told otherwise.
+  art::decoder_mode =
+      cl.modern && !cl.decoder_given ? art::DecoderMode::kStandard : cl.decoder;
+  program::modern = cl.modern;
   if (cl.export_given) {
     if (is_batch_export(cl.export_inputs, cl.export_png)) {
       return export_batch({cl.export_inputs, cl.export_png, cl.force,
@@ -132,7 +145,8 @@ int run_packview(int argc, char** argv, int (*program)()) {
     cl.settings.title = folder_title(cl.dir);
   } else if (pc::is_zip_name(cl.dir)) {
     std::string why;
-    pack = pc::make_zip_source(cl.dir, &why);
+    pack = cl.modern ? pc::make_zip_tree_source(cl.dir, &why)
+                     : pc::make_zip_source(cl.dir, &why);
     if (!pack) {
       std::cerr << "packview: " << pc::printable(why) << '\n';
       return kStatusCannotStart;
@@ -172,8 +186,11 @@ int run_packview(int argc, char** argv, int (*program)()) {
   }
   // The file named on the command line, by the 8.3 name the catalogue will
   // hold (the view is listed once, so the scan sees the same aliases).
+  machine->files.set_label(cl.settings.title);
   program::start_entry.clear();
-  if (!start_name.empty()) {
+  if (cl.modern) {
+    program::start_entry = start_name;
+  } else if (!start_name.empty()) {
     for (const pc::DosEntry& entry : machine->files.entries())
       if (entry.real_name == start_name)
         program::start_entry = entry.short_name;

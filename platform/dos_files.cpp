@@ -13,6 +13,7 @@
 #include "platform/dos_names.h"
 #include "platform/pc.h"
 #include "platform/posix_file.h"
+#include "platform/zip_source.h"
 
 namespace pc {
 namespace {
@@ -24,6 +25,9 @@ constexpr unsigned kMaxReadCount = 65535;
 // Searches that the program started and never ran to their end.
 constexpr size_t kMaxSearches = 64;
 constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z ends a text-mode file
+// Folders and packs entered one within another. Each pack within a pack is
+// held in memory under the caps of one pack; the depth bounds their sum.
+constexpr size_t kMaxDepth = 32;
 
 class HostFileStream : public DosStream {
  public:
@@ -95,6 +99,79 @@ class DirectorySource : public DosSource {
     return files;
   }
 
+  std::vector<DosLongEntry> list_long() override {
+    std::vector<DosLongEntry> entries;
+    if (dir_fd_ < 0) {
+      dir_fd_ =
+          ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (dir_fd_ < 0) return entries;
+    const int scan_fd = ::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0);
+    if (scan_fd < 0) return entries;
+    DIR* dir = ::fdopendir(scan_fd);
+    if (dir == nullptr) {
+      ::close(scan_fd);
+      return entries;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+      const char* name = entry->d_name;
+      if (is_hidden_name(name)) continue;
+      switch (entry->d_type) {
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK:
+          continue;
+        default:
+          break;
+      }
+      struct stat st;
+      if (::fstatat(dir_fd_, name, &st, 0) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        entries.push_back({name, DosLongKind::kFolder, 0, reads_as_utf8(name)});
+      } else if (S_ISREG(st.st_mode)) {
+        entries.push_back(
+            {name, is_zip_name(name) ? DosLongKind::kPack : DosLongKind::kFile,
+             st.st_size, reads_as_utf8(name)});
+      }
+    }
+    ::closedir(dir);
+    return entries;
+  }
+
+  std::unique_ptr<DosSource> enter(const std::string& name,
+                                   std::string* why) override {
+    const std::string path = dir_ + "/" + name;
+    struct stat st;
+    if (dir_fd_ < 0 || ::fstatat(dir_fd_, name.c_str(), &st, 0) != 0) {
+      *why = "no longer there";
+      return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (::faccessat(dir_fd_, name.c_str(), R_OK | X_OK, 0) != 0) {
+        *why = "not a readable folder";
+        return nullptr;
+      }
+      return make_directory_source(path);
+    }
+    if (S_ISREG(st.st_mode) && is_zip_name(name)) {
+      std::string error;
+      std::unique_ptr<DosSource> pack = make_zip_tree_source(path, &error);
+      // The reason names the path; the user knows which pack it was.
+      if (!pack) {
+        const size_t colon = error.find(": ", path.size());
+        *why = error.compare(0, path.size(), path) == 0 &&
+                       colon != std::string::npos
+                   ? error.substr(colon + 2)
+                   : error;
+      }
+      return pack;
+    }
+    *why = "not a folder or a pack";
+    return nullptr;
+  }
+
   std::unique_ptr<DosStream> open(const std::string& real_name) override {
     if (dir_fd_ < 0) return nullptr;
     // The file may have been swapped for a FIFO or a device since the
@@ -125,6 +202,22 @@ std::unique_ptr<DosSource> make_directory_source(const std::string& dir) {
   return std::make_unique<DirectorySource>(dir);
 }
 
+std::vector<DosLongEntry> DosSource::list_long() {
+  std::vector<DosLongEntry> entries;
+  for (DosSourceFile& file : list()) {
+    const bool utf8 = reads_as_utf8(file.real_name);
+    entries.push_back(
+        {std::move(file.real_name), DosLongKind::kFile, file.size, utf8});
+  }
+  return entries;
+}
+
+std::unique_ptr<DosSource> DosSource::enter(const std::string& /*name*/,
+                                            std::string* why) {
+  *why = "not a folder or a pack";
+  return nullptr;
+}
+
 struct DosFiles::Handle {
   std::unique_ptr<DosStream> stream;
   int64_t position = 0;  // in the file's bytes, before any translation
@@ -140,12 +233,87 @@ void DosFiles::set_root(const std::string& dir) {
 }
 
 void DosFiles::set_source(std::unique_ptr<DosSource> source) {
+  outer_.clear();
+  show_source(std::move(source));
+}
+
+void DosFiles::show_source(std::unique_ptr<DosSource> source) {
   source_ = std::move(source);
   listed_ = false;
   entries_.clear();
   by_short_name_.clear();
   by_real_name_.clear();
   searches_.clear();
+  long_listed_ = false;
+  long_entries_.clear();
+  long_by_name_.clear();
+  update_path();
+}
+
+void DosFiles::set_label(const std::string& label) {
+  label_ = label;
+  update_path();
+}
+
+void DosFiles::update_path() {
+  path_ = label_;
+  for (const Level& level : outer_) path_ += "/" + level.entered;
+}
+
+const std::vector<DosLongEntry>& DosFiles::long_entries() {
+  if (long_listed_) return long_entries_;
+  long_listed_ = true;
+  if (!source_) source_ = make_directory_source(root_);
+  long_entries_ = source_->list_long();
+  long_by_name_.reserve(long_entries_.size());
+  for (size_t i = 0; i < long_entries_.size(); ++i) {
+    long_by_name_.emplace(long_entries_[i].name, i);
+  }
+  return long_entries_;
+}
+
+int DosFiles::enter(const std::string& name) {
+  open_failure_.clear();
+  long_entries();
+  const auto found = long_by_name_.find(name);
+  if (found == long_by_name_.end() ||
+      long_entries_[found->second].kind == DosLongKind::kFile) {
+    open_failure_ = "not a folder or a pack";
+    return -1;
+  }
+  if (outer_.size() >= kMaxDepth) {
+    open_failure_ = "folders and packs nested too deep";
+    return -1;
+  }
+  std::unique_ptr<DosSource> inner = source_->enter(name, &open_failure_);
+  if (!inner) return -1;
+  outer_.push_back({std::move(source_), name});
+  show_source(std::move(inner));
+  return 0;
+}
+
+int DosFiles::leave() {
+  if (outer_.empty()) return -1;
+  std::unique_ptr<DosSource> up = std::move(outer_.back().source);
+  outer_.pop_back();
+  show_source(std::move(up));
+  return 0;
+}
+
+int DosFiles::open_long(const char* name, int access, int fmode) {
+  open_failure_.clear();
+  if (name == nullptr) return -1;
+  long_entries();
+  const auto found = long_by_name_.find(name);
+  if (found == long_by_name_.end() ||
+      long_entries_[found->second].kind == DosLongKind::kFolder)
+    return -1;
+  std::unique_ptr<DosStream> stream = source_->open(name);
+  if (!stream) {
+    open_failure_ = source_->why_unreadable(name);
+    return -1;
+  }
+  return add_handle(std::move(stream), access, fmode);
 }
 
 void DosFiles::list_once() {
@@ -237,14 +405,20 @@ int DosFiles::open(const char* name, int access, int fmode) {
   if (name == nullptr) return -1;
   const DosEntry* entry = find_entry(name);
   if (entry == nullptr) return -1;
-  int handle = kFirstHandle;
-  while (handle < kHandleLimit && handles_.count(handle) != 0) ++handle;
-  if (handle == kHandleLimit) return -1;
+  if (handles_.size() >= kHandleLimit - kFirstHandle) return -1;
   std::unique_ptr<DosStream> stream = source_->open(entry->real_name);
   if (!stream) {
     open_failure_ = source_->why_unreadable(entry->real_name);
     return -1;
   }
+  return add_handle(std::move(stream), access, fmode);
+}
+
+int DosFiles::add_handle(std::unique_ptr<DosStream> stream, int access,
+                         int fmode) {
+  int handle = kFirstHandle;
+  while (handle < kHandleLimit && handles_.count(handle) != 0) ++handle;
+  if (handle == kHandleLimit) return -1;
   auto open_file = std::make_unique<Handle>();
   open_file->stream = std::move(stream);
   if (access & O_BINARY_MODE) {

@@ -33,6 +33,22 @@ struct DosSourceFile {
   int64_t size = 0;
 };
 
+// What a long-name listing reports an entry as.
+enum class DosLongKind : uint8_t {
+  kFile,    // an ordinary file
+  kFolder,  // a sub-folder, which can be entered
+  kPack,    // a zip pack, which can be entered like a folder
+};
+
+// One entry of a long-name listing: the name as the host or the pack holds
+// it, bytes as they are.
+struct DosLongEntry {
+  std::string name;
+  DosLongKind kind = DosLongKind::kFile;
+  int64_t size = 0;
+  bool utf8 = false;  // the name is UTF-8; otherwise code page 437
+};
+
 // A file of a source, open for reading.
 class DosStream {
  public:
@@ -63,6 +79,13 @@ class DosSource {
   virtual std::string why_unreadable(const std::string& /*real_name*/) {
     return {};
   }
+  // Every entry with its long name: files, sub-folders and packs, dot files
+  // left out, in no particular order. The plain files are those of list().
+  virtual std::vector<DosLongEntry> list_long();
+  // The sub-folder or pack `name` as a source of its own, or null with the
+  // reason in `why`. A source that holds no folders has none to enter.
+  virtual std::unique_ptr<DosSource> enter(const std::string& name,
+                                           std::string* why);
 };
 
 // A host directory: its ordinary files (links followed) sorted bytewise by
@@ -102,6 +125,21 @@ class DosFiles {
   // tells it; empty after an open that worked or a name not listed.
   const std::string& open_failure() const { return open_failure_; }
 
+  // Long names. The listing of the current folder (read when first asked
+  // for after entering it) and the opening of its files by long name.
+  const std::vector<DosLongEntry>& long_entries();
+  int open_long(const char* name, int access, int fmode);
+  // Goes into the sub-folder or pack `name` of the current folder: 0, or -1
+  // with the reason in open_failure(), also past 32 levels. Searches end;
+  // open handles stay.
+  int enter(const std::string& name);
+  // Goes back up to the folder that was entered last: 0, or -1 at the top.
+  int leave();
+  // The path shown for the current folder: the label of the top, then the
+  // names entered, '/' between them.
+  const std::string& path() const { return path_; }
+  void set_label(const std::string& label);
+
   // The view's ordinary files in search order, listed on first use.
   const std::vector<DosEntry>& entries();
   // Bytes handed out by read, for tests and benchmarks.
@@ -111,6 +149,9 @@ class DosFiles {
   struct Handle;
   void list_once();
   const DosEntry* find_entry(const char* name);
+  int add_handle(std::unique_ptr<DosStream> stream, int access, int fmode);
+  void show_source(std::unique_ptr<DosSource> source);
+  void update_path();
   // Fills `blk` with the next match of its search at or after its position.
   int next_match(ffblk* blk);
 
@@ -125,6 +166,18 @@ class DosFiles {
   uint32_t next_search_id_ = 1;
   uint64_t bytes_read_ = 0;
   std::string open_failure_;
+  bool long_listed_ = false;
+  std::vector<DosLongEntry> long_entries_;
+  std::unordered_map<std::string, size_t> long_by_name_;
+  // The folders above the current one, outermost first, with the names
+  // entered from each.
+  struct Level {
+    std::unique_ptr<DosSource> source;
+    std::string entered;
+  };
+  std::vector<Level> outer_;
+  std::string label_ = ".";
+  std::string path_ = ".";
 };
 
 }  // namespace pc

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"  // reads_as_utf8
+
 namespace pc {
 
 // Upper case of an ASCII letter; every other byte as it is. DOS folds only

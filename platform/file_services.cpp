@@ -1,5 +1,10 @@
 // The file services of the run-time library, answered by the current
 // machine's DOS file view.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -35,5 +40,50 @@ int64_t filelength(int handle) {
 }
 
 int close(int handle) { return Machine::current().files.close(handle); }
+
+namespace {
+
+int fill_long(lfnblk* blk) {
+  const std::vector<DosLongEntry>& entries =
+      Machine::current().files.long_entries();
+  if (blk->next_match >= entries.size()) return -1;
+  const DosLongEntry& entry = entries[blk->next_match];
+  const size_t length = std::min(entry.name.size(), sizeof blk->name - 1);
+  std::memcpy(blk->name, entry.name.data(), length);
+  blk->name[length] = '\0';
+  blk->kind = entry.kind == DosLongKind::kFolder ? LFN_FOLDER
+              : entry.kind == DosLongKind::kPack ? LFN_PACK
+                                                 : LFN_FILE;
+  blk->utf8 = entry.utf8 ? 1 : 0;
+  blk->size = entry.size;
+  ++blk->next_match;
+  return 0;
+}
+
+}  // namespace
+
+int lfn_findfirst(lfnblk* blk) {
+  if (blk == nullptr) return -1;
+  blk->next_match = 0;
+  return fill_long(blk);
+}
+
+int lfn_findnext(lfnblk* blk) {
+  if (blk == nullptr) return -1;
+  return fill_long(blk);
+}
+
+int lfn_open(const char* name, int access) {
+  return Machine::current().files.open_long(name, access, _fmode);
+}
+
+int lfn_chdir(const char* name) {
+  if (name == nullptr) return -1;
+  DosFiles& files = Machine::current().files;
+  if (std::string_view(name) == "..") return files.leave();
+  return files.enter(name);
+}
+
+const char* lfn_getcwd() { return Machine::current().files.path().c_str(); }
 
 }  // namespace pc

@@ -129,4 +129,40 @@ int64_t filelength(int handle);
 // 0, or -1 for a handle that is not open.
 int close(int handle);
 
+// ---------------------------------------------------------------------------
+// Long file names, in the manner of the long-name directory calls that later
+// DOS versions added: a listing of the current folder with long names and
+// kinds, opening a file by its long name, and moving into and out of
+// sub-folders and zip packs, which behave as folders. The current folder of
+// these calls is the one that findfirst and open see.
+constexpr uint8_t LFN_FILE = 0;
+constexpr uint8_t LFN_FOLDER = 1;
+constexpr uint8_t LFN_PACK = 2;
+constexpr size_t kLongNameBytes = 256;
+
+// One listing. name is the entry's long name, bytes as the host or the pack
+// holds them, NUL-ended (cut at 255 bytes); kind one of LFN_*; utf8 as the
+// host's names read or the pack's UTF-8 flag says.
+struct lfnblk {
+  char name[kLongNameBytes];
+  uint8_t kind;
+  uint8_t utf8;  // 1 when the name is UTF-8, else code page 437
+  int64_t size;
+  uint32_t next_match;
+};
+
+// The first entry of the current folder, dot files left out: 0, or nonzero
+// when the folder holds nothing. The folder is read when first listed after
+// it was entered.
+int lfn_findfirst(lfnblk* blk);
+// The next entry of the same listing: 0, or nonzero at the end.
+int lfn_findnext(lfnblk* blk);
+// Opens a file of the current folder by its long name, as open does.
+int lfn_open(const char* name, int access);
+// Makes sub-folder or pack `name` the current folder, or with "..", the one
+// it was entered from: 0, or -1 (then open_failure says why, when known).
+int lfn_chdir(const char* name);
+// The path shown for the current folder, '/' between its parts.
+const char* lfn_getcwd();
+
 }  // namespace pc

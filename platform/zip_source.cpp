@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -51,14 +52,25 @@ class Utf8Names {
   locale_t previous_;
 };
 
-// One open reading of the pack. The descriptor stays the source's.
+// The pack's bytes: a file the source keeps open, or a member of an outer
+// pack held in memory.
+struct PackInput {
+  int fd = -1;
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
+
+// One open reading of the pack.
 class Reader {
  public:
-  explicit Reader(int fd) : archive_(archive_read_new()) {
+  explicit Reader(const PackInput& input) : archive_(archive_read_new()) {
     if (archive_ == nullptr) return;
     archive_read_support_format_zip_seekable(archive_);
-    if (::lseek(fd, 0, SEEK_SET) != 0 ||
-        archive_read_open_fd(archive_, fd, kReadBlock) != ARCHIVE_OK) {
+    if (input.bytes) {
+      failed_ = archive_read_open_memory(archive_, input.bytes->data(),
+                                         input.bytes->size()) != ARCHIVE_OK;
+    } else if (::lseek(input.fd, 0, SEEK_SET) != 0 ||
+               archive_read_open_fd(archive_, input.fd, kReadBlock) !=
+                   ARCHIVE_OK) {
       failed_ = true;
     }
   }
@@ -79,6 +91,77 @@ class Reader {
   archive* archive_;
   bool failed_ = false;
 };
+
+int64_t pack_length(const PackInput& input) {
+  return input.bytes ? static_cast<int64_t>(input.bytes->size())
+                     : file_length(input.fd);
+}
+
+int64_t pack_read(const PackInput& input, int64_t offset, void* buffer,
+                  size_t count) {
+  if (!input.bytes) return read_at(input.fd, offset, buffer, count);
+  const auto size = static_cast<int64_t>(input.bytes->size());
+  if (offset < 0 || offset > size) return -1;
+  count = static_cast<size_t>(
+      std::min<int64_t>(static_cast<int64_t>(count), size - offset));
+  std::memcpy(buffer, input.bytes->data() + offset, count);
+  return static_cast<int64_t>(count);
+}
+
+uint32_t little16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0] | p[1] << 8);
+}
+uint32_t little32(const uint8_t* p) {
+  return little16(p) | little16(p + 2) << 16;
+}
+
+// The raw names of the central directory whose UTF-8 flag (general purpose
+// bit 11) is set. The library reads the flag but does not report it. Nothing
+// when the directory is not where the end record says (a zip64 pack among
+// others): then a name counts as UTF-8 when it reads as UTF-8.
+std::optional<std::unordered_set<std::string>> utf8_flagged_names(
+    const PackInput& input) {
+  constexpr size_t kEndRecord = 22;
+  constexpr size_t kMostComment = 65535;
+  constexpr int64_t kMostDirectory = int64_t{64} << 20;
+  const int64_t length = pack_length(input);
+  if (length < static_cast<int64_t>(kEndRecord)) return std::nullopt;
+  const int64_t tail_at =
+      std::max<int64_t>(0, length - int64_t{kEndRecord + kMostComment});
+  std::vector<uint8_t> tail(static_cast<size_t>(length - tail_at));
+  if (pack_read(input, tail_at, tail.data(), tail.size()) !=
+      static_cast<int64_t>(tail.size()))
+    return std::nullopt;
+  size_t end = tail.size() - kEndRecord + 1;
+  while (end-- > 0) {
+    if (little32(&tail[end]) == 0x06054b50) break;
+  }
+  if (end == static_cast<size_t>(-1)) return std::nullopt;
+  const uint32_t directory_size = little32(&tail[end + 12]);
+  const uint32_t directory_at = little32(&tail[end + 16]);
+  if (directory_size > kMostDirectory ||
+      int64_t{directory_at} + directory_size > length)
+    return std::nullopt;
+  std::vector<uint8_t> directory(directory_size);
+  if (pack_read(input, directory_at, directory.data(), directory.size()) !=
+      static_cast<int64_t>(directory.size()))
+    return std::nullopt;
+  std::unordered_set<std::string> flagged;
+  constexpr size_t kHeader = 46;
+  for (size_t at = 0; at + kHeader <= directory.size();) {
+    const uint8_t* h = &directory[at];
+    if (little32(h) != 0x02014b50) return std::nullopt;
+    const size_t name_size = little16(h + 28);
+    const size_t next =
+        at + kHeader + name_size + little16(h + 30) + little16(h + 32);
+    if (next > directory.size()) return std::nullopt;
+    if (little16(h + 8) & 0x0800) {
+      flagged.emplace(reinterpret_cast<const char*>(h + kHeader), name_size);
+    }
+    at = next;
+  }
+  return flagged;
+}
 
 // Where a member sits in the pack: its path with '/' between folders (some
 // DOS zippers wrote '\'), without a leading "./" or '/'.
@@ -106,12 +189,19 @@ std::string entry_path(archive_entry* entry) {
   return raw != nullptr ? clean_path(raw) : std::string();
 }
 
+std::string raw_entry_path(archive_entry* entry) {
+  const char* raw = archive_entry_pathname(entry);
+  if (raw == nullptr) raw = archive_entry_pathname_utf8(entry);
+  return raw != nullptr ? std::string(raw) : std::string();
+}
+
 std::string_view first_component(std::string_view path) {
   return path.substr(0, path.find('/'));
 }
 
 struct Header {
   std::string path;
+  std::string raw_path;  // as stored, for the UTF-8 flag
   bool directory = false;
   bool regular = false;
   bool encrypted = false;
@@ -186,21 +276,79 @@ class MemoryStream : public DosStream {
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
 };
 
+// True when some folder of `path` (or its name) is hidden.
+bool has_hidden_component(std::string_view path) {
+  size_t from = 0;
+  while (from <= path.size()) {
+    const size_t slash = path.find('/', from);
+    const std::string_view part = path.substr(
+        from, slash == std::string_view::npos ? std::string_view::npos
+                                              : slash - from);
+    if (is_hidden_name(part)) return true;
+    if (slash == std::string_view::npos) break;
+    from = slash + 1;
+  }
+  return false;
+}
+
 class ZipSource : public DosSource {
  public:
-  ZipSource(int fd, ZipLimits limits, ZipReadCounts* counts)
-      : fd_(fd),
+  // With `tree`, members in folders are kept too, named by their path below
+  // the pack's top, for the folder views of make_zip_tree_source.
+  ZipSource(PackInput input, ZipLimits limits, ZipReadCounts* counts, bool tree)
+      : input_(std::move(input)),
         limits_(limits),
         counts_(counts),
+        tree_(tree),
         utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
   ~ZipSource() override {
     cursor_.reset();
     if (utf8_ != locale_t{}) ::freelocale(utf8_);
-    ::close(fd_);
+    if (input_.fd >= 0) ::close(input_.fd);
   }
+
+  // The files and folders right below `folder` ("" for the top, else ending
+  // in '/').
+  std::vector<DosLongEntry> list_folder(const std::string& folder) const {
+    std::vector<DosLongEntry> entries;
+    std::unordered_set<std::string> seen;
+    for (const Member& member : members_) {
+      if (member.name.compare(0, folder.size(), folder) != 0) continue;
+      const std::string rest = member.name.substr(folder.size());
+      const size_t slash = rest.find('/');
+      if (slash != std::string::npos) {
+        std::string sub = rest.substr(0, slash);
+        if (seen.insert(sub).second)
+          entries.push_back(
+              {std::move(sub), DosLongKind::kFolder, 0, member.utf8});
+        continue;
+      }
+      entries.push_back(
+          {rest, is_zip_name(rest) ? DosLongKind::kPack : DosLongKind::kFile,
+           member.size, member.utf8});
+    }
+    for (const std::string& path : folders_) {
+      if (path.compare(0, folder.size(), folder) != 0) continue;
+      const std::string rest = path.substr(folder.size());
+      if (rest.empty() || rest.find('/') != std::string::npos) continue;
+      if (seen.insert(rest).second)
+        entries.push_back({rest, DosLongKind::kFolder, 0, reads_as_utf8(rest)});
+    }
+    return entries;
+  }
+  bool has_folder(const std::string& folder) const {
+    for (const Member& member : members_) {
+      if (member.name.compare(0, folder.size(), folder) == 0) return true;
+    }
+    return folders_.count(folder.substr(0, folder.size() - 1)) != 0;
+  }
+  // The whole of member `name`, or null.
+  std::shared_ptr<const std::vector<uint8_t>> member_bytes(
+      const std::string& name);
 
   // Reads the whole pack once; false with the reason when it is damaged.
   bool survey(std::string* error);
+  const PackInput& input() const { return input_; }
 
   std::vector<DosSourceFile> list() override {
     std::vector<DosSourceFile> files;
@@ -216,10 +364,11 @@ class ZipSource : public DosSource {
 
  private:
   struct Member {
-    std::string name;  // within the folder the view shows
-    std::string path;  // within the pack
-    size_t index = 0;  // its place among the pack's headers
-    int64_t size = 0;  // as unpacked, or as claimed when unreadable
+    std::string name;   // within the folder the view shows
+    std::string path;   // within the pack
+    size_t index = 0;   // its place among the pack's headers
+    int64_t size = 0;   // as unpacked, or as claimed when unreadable
+    bool utf8 = false;  // the name is UTF-8, as the pack says
     // Empty for a member that opens; otherwise why it does not.
     std::string unreadable = "not examined";
   };
@@ -237,9 +386,13 @@ class ZipSource : public DosSource {
     return archive_read_next_header(a, entry);
   }
 
-  int fd_;
+  PackInput input_;
   ZipLimits limits_;
   ZipReadCounts* counts_;
+  bool tree_;
+  // Folders that the pack names in headers of their own, by path below the
+  // top without the last '/'; in tree mode only.
+  std::unordered_set<std::string> folders_;
   locale_t utf8_;  // null when the system has none
   std::vector<Member> members_;
   std::map<std::string, size_t> by_name_;
@@ -259,7 +412,7 @@ class ZipSource : public DosSource {
 archive_entry* ZipSource::header_at(size_t index) {
   if (cursor_ && cursor_next_ > index) cursor_.reset();
   if (!cursor_) {
-    cursor_ = std::make_unique<Reader>(fd_);
+    cursor_ = std::make_unique<Reader>(input_);
     cursor_next_ = 0;
     if (counts_ != nullptr) ++counts_->directory_reads;
     if (!cursor_->ok()) {
@@ -282,7 +435,7 @@ archive_entry* ZipSource::header_at(size_t index) {
 bool ZipSource::survey(std::string* error) {
   std::vector<Header> headers;
   {
-    Reader reader(fd_);
+    Reader reader(input_);
     if (counts_ != nullptr) ++counts_->directory_reads;
     if (!reader.ok()) {
       *error = reader.message();
@@ -299,6 +452,7 @@ bool ZipSource::survey(std::string* error) {
       }
       Header header;
       header.path = entry_path(entry);
+      header.raw_path = raw_entry_path(entry);
       const mode_t type = archive_entry_filetype(entry);
       header.directory = type == AE_IFDIR ||
                          (!header.path.empty() && header.path.back() == '/');
@@ -329,18 +483,32 @@ bool ZipSource::survey(std::string* error) {
   if (folder.empty()) one_folder = false;
   const std::string prefix = one_folder ? folder + "/" : std::string();
 
+  const std::optional<std::unordered_set<std::string>> flagged =
+      tree_ ? utf8_flagged_names(input_) : std::nullopt;
+
   // What the view lists: ordinary files right in that folder, dot files
   // left out (hidden, as on the host), the first of equal names kept.
   std::unordered_set<std::string> names;
   for (size_t i = 0; i < headers.size() && members_.size() < kMaxMembers; ++i) {
     const Header& header = headers[i];
-    if (!header.regular || header.path.compare(0, prefix.size(), prefix) != 0)
-      continue;
+    if (header.path.compare(0, prefix.size(), prefix) != 0) continue;
     std::string name = header.path.substr(prefix.size());
-    if (name.empty() || name.find('/') != std::string::npos ||
-        is_hidden_name(name) || !names.insert(name).second)
+    if (tree_ && header.directory && !name.empty() &&
+        first_component(name) != kMacMetadataFolder &&
+        !has_hidden_component(name)) {
+      while (!name.empty() && name.back() == '/') name.pop_back();
+      if (!name.empty()) folders_.insert(name);
+      continue;
+    }
+    if (!header.regular) continue;
+    const bool nested = name.find('/') != std::string::npos;
+    if (name.empty() || (nested && !tree_) ||
+        (tree_ && first_component(name) == kMacMetadataFolder) ||
+        has_hidden_component(name) || !names.insert(name).second)
       continue;
     Member member;
+    member.utf8 =
+        flagged ? flagged->count(header.raw_path) != 0 : reads_as_utf8(name);
     member.name = std::move(name);
     member.path = header.path;
     member.index = i;
@@ -463,6 +631,13 @@ std::shared_ptr<const std::vector<uint8_t>> ZipSource::unpack_member(
 }
 
 std::unique_ptr<DosStream> ZipSource::open(const std::string& real_name) {
+  std::shared_ptr<const std::vector<uint8_t>> bytes = member_bytes(real_name);
+  if (!bytes) return nullptr;
+  return std::make_unique<MemoryStream>(std::move(bytes));
+}
+
+std::shared_ptr<const std::vector<uint8_t>> ZipSource::member_bytes(
+    const std::string& real_name) {
   const auto found = by_name_.find(real_name);
   if (found == by_name_.end()) return nullptr;
   const Member& member = members_[found->second];
@@ -485,7 +660,82 @@ std::unique_ptr<DosStream> ZipSource::open(const std::string& real_name) {
     }
     held_[found->second] = bytes;
   }
-  return std::make_unique<MemoryStream>(std::move(bytes));
+  return bytes;
+}
+
+// One folder of a pack read as a tree: the top, a folder within, or the top
+// of a pack within the pack.
+class ZipFolderSource : public DosSource {
+ public:
+  ZipFolderSource(std::shared_ptr<ZipSource> pack, std::string folder)
+      : pack_(std::move(pack)), folder_(std::move(folder)) {}
+
+  std::vector<DosSourceFile> list() override {
+    std::vector<DosSourceFile> files;
+    for (DosLongEntry& entry : pack_->list_folder(folder_)) {
+      if (entry.kind != DosLongKind::kFolder)
+        files.push_back({std::move(entry.name), entry.size});
+    }
+    return files;
+  }
+  std::vector<DosLongEntry> list_long() override {
+    return pack_->list_folder(folder_);
+  }
+  std::unique_ptr<DosStream> open(const std::string& real_name) override {
+    return pack_->open(folder_ + real_name);
+  }
+  std::string why_unreadable(const std::string& real_name) override {
+    return pack_->why_unreadable(folder_ + real_name);
+  }
+  std::unique_ptr<DosSource> enter(const std::string& name,
+                                   std::string* why) override {
+    const std::string inner = folder_ + name + "/";
+    if (pack_->has_folder(inner))
+      return std::make_unique<ZipFolderSource>(pack_, inner);
+    if (!is_zip_name(name)) {
+      *why = "not a folder or a pack";
+      return nullptr;
+    }
+    std::shared_ptr<const std::vector<uint8_t>> bytes =
+        pack_->member_bytes(folder_ + name);
+    if (!bytes) {
+      *why = pack_->why_unreadable(folder_ + name);
+      if (why->empty()) *why = "cannot be unpacked";
+      return nullptr;
+    }
+    return make_zip_tree_source(std::move(bytes), why);
+  }
+
+ private:
+  std::shared_ptr<ZipSource> pack_;
+  std::string folder_;
+};
+
+// A pack's source, read as a whole or as a tree; null with the reason.
+std::unique_ptr<ZipSource> open_pack(PackInput input, std::string* error,
+                                     const ZipLimits& limits,
+                                     ZipReadCounts* counts, bool tree) {
+  auto source =
+      std::make_unique<ZipSource>(std::move(input), limits, counts, tree);
+  // A zip whose first record is its end record holds no members; the
+  // library does not take it for a zip at all.
+  char start[4] = {};
+  const PackInput& in = source->input();
+  bool have_start = false;
+  if (in.bytes) {
+    have_start = in.bytes->size() >= sizeof start;
+    if (have_start) std::memcpy(start, in.bytes->data(), sizeof start);
+  } else {
+    have_start = read_at(in.fd, 0, start, sizeof start) == 4;
+  }
+  if (have_start && std::memcmp(start, "PK\x05\x06", 4) == 0) return source;
+  // The library turns every header's DOS time into local time, and with TZ
+  // unset the C library looks at /etc/localtime again on each conversion:
+  // most of the time a big pack took to open. Naming that same zone keeps
+  // local time as it was and lets the C library load it once.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+  if (!source->survey(error)) return nullptr;
+  return source;
 }
 
 std::string ZipSource::why_unreadable(const std::string& real_name) {
@@ -521,20 +771,52 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
     *error = path + ": " + why_not;
     return nullptr;
   }
-  auto source = std::make_unique<ZipSource>(fd, limits, counts);
-  // A zip whose first record is its end record holds no members; the
-  // library does not take it for a zip at all.
-  char start[4];
-  if (read_at(fd, 0, start, sizeof start) == 4 &&
-      std::memcmp(start, "PK\x05\x06", 4) == 0) {
-    return source;
-  }
   std::string why;
-  if (!source->survey(&why)) {
+  PackInput input;
+  input.fd = fd;
+  std::unique_ptr<ZipSource> source =
+      open_pack(std::move(input), &why, limits, counts, false);
+  if (!source) {
     *error = path + ": damaged zip (" + why + ")";
     return nullptr;
   }
   return source;
+}
+
+std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
+                                                std::string* error,
+                                                const ZipLimits& limits) {
+  std::string why_not;
+  const int fd = open_regular_file(path, &why_not);
+  if (fd < 0) {
+    *error = path + ": " + why_not;
+    return nullptr;
+  }
+  std::string why;
+  PackInput input;
+  input.fd = fd;
+  std::shared_ptr<ZipSource> source =
+      open_pack(std::move(input), &why, limits, nullptr, true);
+  if (!source) {
+    *error = path + ": damaged zip (" + why + ")";
+    return nullptr;
+  }
+  return std::make_unique<ZipFolderSource>(std::move(source), "");
+}
+
+std::unique_ptr<DosSource> make_zip_tree_source(
+    std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
+    const ZipLimits& limits) {
+  std::string why;
+  PackInput input;
+  input.bytes = std::move(bytes);
+  std::shared_ptr<ZipSource> source =
+      open_pack(std::move(input), &why, limits, nullptr, true);
+  if (!source) {
+    *error = "damaged zip (" + why + ")";
+    return nullptr;
+  }
+  return std::make_unique<ZipFolderSource>(std::move(source), "");
 }
 
 }  // namespace pc

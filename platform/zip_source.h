@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -46,5 +47,18 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
                                            std::string* error,
                                            const ZipLimits& limits = {},
                                            ZipReadCounts* counts = nullptr);
+
+// The pack at `path` read as a tree of folders, for browsing by long name:
+// its top (or the one folder holding everything) lists files, the folders
+// within (metadata and dot folders left out) and the packs among its
+// members, which enter in their turn. Members unpack under the same caps as
+// make_zip_source; null with the reason in `error`.
+std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
+                                                std::string* error,
+                                                const ZipLimits& limits = {});
+// The same over a pack held in memory, such as a pack within a pack.
+std::unique_ptr<DosSource> make_zip_tree_source(
+    std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
+    const ZipLimits& limits = {});
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 
 #include "art/art.h"
 #include "catalogue/catalogue.h"
+#include "platform/pc.h"
 #include "program/program.h"
 
 namespace program {
@@ -49,6 +50,32 @@ art::LoadedArt load_entry(const char* fn, int16_t kind) {
   }
   art::tottal_y =
       viewer_rows(art::tottal_y, loaded.width, art::bin_bytes, mode);
+  return loaded;
+}
+
+art::LoadedArt load_long_entry(const char* name, art::ArtKind kind) {
+  // A member that the library cannot unpack says why at its opening.
+  const int probe = pc::lfn_open(name, pc::O_READ_ONLY);
+  if (probe < 0) {
+    art::LoadedArt failed;
+    failed.unreadable = true;
+    failed.notice = pc::open_failure();
+    if (failed.notice.empty()) failed.notice = "cannot be opened";
+    return failed;
+  }
+  pc::close(probe);
+  std::vector<uint8_t>& tall = state.tall_art;
+  art::LoadedArt loaded =
+      art::load_long_file(name, kind, art::ansi_state, {nullptr, 0, &tall});
+  // The viewer reads a full window of rows, whatever the load gave.
+  const size_t window = static_cast<size_t>(kViewerMinRows) * 2 *
+                        static_cast<size_t>(loaded.width);
+  if (tall.size() < window) tall.resize(window, 0);
+  art::bin = tall.data();
+  art::bin_bytes = tall.size();
+  loaded.cells = art::bin;
+  art::tottal_y = viewer_rows(loaded.last_row, loaded.width, art::bin_bytes,
+                              art::DecoderMode::kStandard);
   return loaded;
 }
 

@@ -19,6 +19,12 @@ namespace program {
 // off in classic mode.
 art::LoadedArt load_entry(const char* fn, int16_t kind);
 
+// The same for the file of the current folder whose long name is `name`,
+// with the standard decoding whatever art::decoder_mode says. A file that
+// does not open loads nothing and comes back unreadable, with the reason
+// the platform gives (pc::open_failure) as its notice.
+art::LoadedArt load_long_entry(const char* name, art::ArtKind kind);
+
 // The rows handed to the viewer for art whose loader reached row `last_row`:
 // a full window at least, never more than `buffer_bytes` hold at `width`
 // cells a row (400 rows in classic mode).

@@ -39,7 +39,6 @@ void set_blink(bool enabled, bool reset_flip_flop) {
 }  // namespace
 
 void openentry(int16_t k) {
-  const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
   palette::setp(palette::npal);
 
   // The name as a C string: the field holds at most 12 bytes and is not
@@ -52,7 +51,11 @@ void openentry(int16_t k) {
     kind = catalogue::status[k];
   }
 
-  const art::LoadedArt loaded = load_entry(fn, kind);
+  show_art(load_entry(fn, kind));
+}
+
+void show_art(const art::LoadedArt& loaded) {
+  const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
 
   pc::textmode(kViewMode);

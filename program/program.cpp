@@ -20,21 +20,6 @@ void compose() {
                    state.off, state.y);
 }
 
-// The slide image: the saved screen above the menu. The row below them is
-// only ever read into the presenter's hidden row; it is kept blank.
-void fill_slide() {
-  std::memcpy(state.slide_scr, state.oldscr, kScreenBytes);
-  std::memcpy(state.slide_scr + kScreenBytes, state.tmp, kScreenBytes);
-  std::memset(state.slide_scr + 2 * kScreenBytes, 0,
-              (kSlideRows - 50) * pc::kRowBytes);
-}
-
-// F6 in the menu: the mode changes and nothing else; it shows at the next
-// opening.
-void cycle_color() {
-  palette::color = palette::color == 0 ? 1 : palette::color == 1 ? 2 : 0;
-}
-
 // The file named on the command line starts highlighted, at the top of its
 // page when the list is long enough; otherwise the menu starts on entry 0.
 void highlight_start_entry() {
@@ -53,6 +38,21 @@ void highlight_start_entry() {
 }
 
 }  // namespace
+
+// The slide image: the saved screen above the menu. The row below them is
+// only ever read into the presenter's hidden row; it is kept blank.
+void fill_slide() {
+  std::memcpy(state.slide_scr, state.oldscr, kScreenBytes);
+  std::memcpy(state.slide_scr + kScreenBytes, state.tmp, kScreenBytes);
+  std::memset(state.slide_scr + 2 * kScreenBytes, 0,
+              (kSlideRows - 50) * pc::kRowBytes);
+}
+
+// F6 in the menu: the mode changes and nothing else; it shows at the next
+// opening.
+void cycle_color() {
+  palette::color = palette::color == 0 ? 1 : palette::color == 1 ? 2 : 0;
+}
 
 Position move_position(int8_t ch, Position p) {
   switch (ch) {
@@ -99,33 +99,58 @@ Position clamp_position(int16_t tottal, Position p) {
   return p;
 }
 
-int main() {
-  state = State{};
-
+bool start_up() {
   pc::_setcursortype(pc::NOCURSOR);
   pc::_fmode = pc::O_BINARY_MODE;
   // A failed allocation ends the program at once; nothing has been drawn, and
   // the cursor stays hidden. Classic mode's art buffer is its 64000 bytes;
   // standard mode's grows with each piece it loads.
-  const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
-  if (!standard) {
-    art::bin = static_cast<uint8_t*>(pc::malloc(art::kArtBytes));
-    if (art::bin == nullptr) return 0;
+  if (art::decoder_mode != art::DecoderMode::kStandard) {
+    state.classic_bin = static_cast<uint8_t*>(pc::malloc(art::kArtBytes));
+    if (state.classic_bin == nullptr) return false;
+    art::bin = state.classic_bin;
     art::bin_bytes = art::kArtBytes;
   }
   state.tmp = static_cast<uint8_t*>(pc::malloc(kScreenBytes));
-  if (state.tmp == nullptr) return 0;
-  state.tottal = catalogue::scanfiles();
-  highlight_start_entry();
-  compose();
+  return state.tmp != nullptr;
+}
+
+bool bring_in_menu() {
   state.slide_scr =
       static_cast<uint8_t*>(pc::malloc(kSlideRows * kSlideColumns * 2));
-  if (state.slide_scr == nullptr) return 0;
+  if (state.slide_scr == nullptr) return false;
   state.ox = static_cast<int16_t>(pc::wherex());
   state.oy = static_cast<int16_t>(pc::wherey());
   std::memcpy(state.oldscr, pc::txtscr, kScreenBytes);
   fill_slide();
   display::slide(state.slide_scr, kSlideRows, kSlideColumns, 0);
+  return true;
+}
+
+void shut_down() {
+  if (state.classic_bin != nullptr) pc::farfree(state.classic_bin);
+  state.classic_bin = nullptr;
+  state.tall_art = {};
+  art::bin = nullptr;
+  art::bin_bytes = art::kArtBytes;
+  pc::textattr(7);
+  pc::clrscr();
+  pc::textmode(pc::C80);
+  fill_slide();
+  display::slide(state.slide_scr, kSlideRows, kSlideColumns, 1);
+  pc::_setcursortype(pc::NORMALCURSOR);
+  pc::gotoxy(state.ox, state.oy);
+}
+
+int main() {
+  state = State{};
+  if (modern) return modern_main();
+
+  if (!start_up()) return 0;
+  state.tottal = catalogue::scanfiles();
+  highlight_start_entry();
+  compose();
+  if (!bring_in_menu()) return 0;
 
   for (;;) {
     compose();
@@ -143,18 +168,9 @@ int main() {
     state.y = p.y;
   }
 
-  if (!standard) pc::farfree(art::bin);
-  state.tall_art = {};
-  art::bin = nullptr;
-  art::bin_bytes = art::kArtBytes;
-  pc::textattr(7);
-  pc::clrscr();
-  pc::textmode(pc::C80);
+  // The menu composed as it was left, for the slide out.
   compose();
-  fill_slide();
-  display::slide(state.slide_scr, kSlideRows, kSlideColumns, 1);
-  pc::_setcursortype(pc::NORMALCURSOR);
-  pc::gotoxy(state.ox, state.oy);
+  shut_down();
   return 0;
 }
 

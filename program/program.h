@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "art/loaded_art.h"
 #include "platform/pc.h"
 
 namespace program {
@@ -15,6 +16,26 @@ namespace program {
 int main();
 // Opens catalogue entry k in the viewer; returns when the viewer is left.
 void openentry(int16_t k);
+// The menu loop of modern mode, on the same start-up, slides, viewer and
+// shut-down as the classic one.
+int modern_main();
+
+// The steps that both menus share. start_up hides the cursor and allocates
+// the art buffer and state.tmp (false when memory runs out); bring_in_menu,
+// with the menu composed in state.tmp, saves the screen and cursor found and
+// slides the menu in (false when memory runs out); shut_down, with the menu
+// composed as it was left, clears the screen, slides the menu out and puts
+// the cursor back.
+bool start_up();
+bool bring_in_menu();
+void shut_down();
+// The slide image from the saved screen and state.tmp.
+void fill_slide();
+// F6: the next colour mode.
+void cycle_color();
+// Shows art that load_entry or load_long_entry put into art::bin in the
+// viewer, in the current colour mode; returns when the viewer is left.
+void show_art(const art::LoadedArt& loaded);
 
 using pc::kScreenBytes;             // one 80x25 screen image
 constexpr int16_t kSlideRows = 51;  // saved screen, menu, one row below
@@ -38,6 +59,7 @@ constexpr int8_t kKeyPgDn = 81;
 // art::bin; in standard mode it points into `tall_art`.
 struct State {
   std::vector<uint8_t> tall_art;      // standard mode's art, sized by each load
+  uint8_t* classic_bin = nullptr;     // classic mode's 64000 bytes
   uint8_t* tmp = nullptr;             // the composed menu, a screen image
   uint8_t* slide_scr = nullptr;       // rows 0-24 saved screen, 25-49 the menu
   uint8_t oldscr[kScreenBytes] = {};  // the screen found at start-up
@@ -50,8 +72,12 @@ struct State {
 inline State state;
 // The entry to highlight when the menu first comes up: an 8.3 name as the
 // catalogue holds it (the FILE of the command line), or empty for entry 0.
-// Kept apart from `state`, which main() resets.
+// Kept apart from `state`, which main() resets. In modern mode the real name
+// of a file of the top folder.
 inline std::string start_entry;
+// Modern mode: long names, folders and packs, SAUCE columns, more keys. The
+// host sets it before main(); false, the default, is the classic program.
+inline bool modern = false;
 
 // The menu position.
 struct Position {

@@ -25,4 +25,18 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
   return nullptr;
 }
 
+std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
+                                                std::string* error,
+                                                const ZipLimits& /*limits*/) {
+  *error = path + ": this build opens zipped packs only on its web page";
+  return nullptr;
+}
+
+std::unique_ptr<DosSource> make_zip_tree_source(
+    std::shared_ptr<const std::vector<uint8_t>> /*bytes*/, std::string* error,
+    const ZipLimits& /*limits*/) {
+  *error = "this build opens zipped packs only on its web page";
+  return nullptr;
+}
+
 }  // namespace pc

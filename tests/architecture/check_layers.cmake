@@ -1,7 +1,8 @@
 # Checks that every #include "..." between the project's folders follows the
 # layers: host, program, the subsystems, platform; back-ends beneath the
 # machine; the program layers reach the machine only through platform/pc.h
-# (and the text mode's facts in platform/vga.h). Run as
+# (and the text mode's facts in platform/vga.h, the character set of its
+# character generator in platform/cp437.h). Run as
 #   cmake -DSOURCE_DIR=... -P check_layers.cmake
 # A folder may include itself and the folders listed for it, nothing else.
 cmake_minimum_required(VERSION 3.25)
@@ -55,7 +56,7 @@ foreach(file IN LISTS files)
     if(NOT to IN_LIST allowed_${from})
       list(APPEND failures "${file} includes ${header}")
     elseif(from IN_LIST program_layers AND to STREQUAL "platform" AND
-           NOT header MATCHES "^platform/(pc|vga)\\.h$")
+           NOT header MATCHES "^platform/(pc|vga|cp437)\\.h$")
       list(APPEND failures "${file} includes ${header}, not platform/pc.h")
     endif()
   endforeach()

@@ -284,7 +284,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
   for (const char* option :
        {"--backend", "--keys", "--screen", "--cursor", "--frame-log", "--snap",
         "--font", "--9dot", "--aspect", "--fullscreen", "--fail-alloc",
-        "--help", "--version"})
+        "--modern", "--classic", "--help", "--version"})
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos)
         << option;
 }

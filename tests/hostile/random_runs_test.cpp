@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hostile_support.h"
+#include "tests/support/art_fixtures.h"
 
 namespace hostile {
 namespace {
@@ -249,20 +250,31 @@ std::string random_keys(Dice& d) {
   return keys;
 }
 
-class RandomRuns : public testing::TestWithParam<int> {};
-
-TEST_P(RandomRuns, EveryRunEndsWithTheSavedScreen) {
+// The runs of one shard; in modern mode the pack also holds a folder and a
+// zip of random files to go into and out of.
+void run_shard(int shard, bool modern) {
   const char* keep = std::getenv("PACKVIEW_KEEP_RUN");
   for (int run_index = 0; run_index < kRunsPerShard; ++run_index) {
-    const int shard = GetParam();
     SCOPED_TRACE("shard " + std::to_string(shard) + " run " +
-                 std::to_string(run_index));
+                 std::to_string(run_index) + (modern ? " modern" : ""));
     Dice d(static_cast<uint32_t>(1000 * shard + run_index + 1));
     TempDir pack;
     const int files = d.in(0, 8);
     for (int i = 0; i < files; ++i) {
       const bool bin = d.chance(35);
       write_bytes(pack / random_name(d, i, bin), random_file(d, bin));
+    }
+    if (modern) {
+      fs::create_directories(pack / "folder");
+      std::vector<test_support::ZipMember> members;
+      for (int i = 0; i < 3; ++i) {
+        const bool bin = d.chance(35);
+        write_bytes(pack / "folder" / random_name(d, i, bin),
+                    random_file(d, bin));
+        members.push_back({"in/" + random_name(d, i, bin), random_file(d, bin),
+                           d.chance(50)});
+      }
+      write_bytes(pack / "pack.zip", test_support::zip_of(members));
     }
     const std::string screen = random_bytes(d, 4000);
     const int col = d.in(1, 80), row = d.in(1, 25);
@@ -278,11 +290,22 @@ TEST_P(RandomRuns, EveryRunEndsWithTheSavedScreen) {
 
     ChildRun how = with_screen(pack / ".screen",
                                std::to_string(col) + "," + std::to_string(row));
+    if (modern) how.extra.push_back("--modern");
     how.whole_log = false;
     const RunResult run = run_child(pack.path(), keys, how);
     expect_clean_end(run, screen, {col, row});
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
   }
+}
+
+class RandomRuns : public testing::TestWithParam<int> {};
+
+TEST_P(RandomRuns, EveryRunEndsWithTheSavedScreen) {
+  run_shard(GetParam(), false);
+}
+
+TEST_P(RandomRuns, EveryModernRunEndsWithTheSavedScreen) {
+  run_shard(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, RandomRuns, testing::Range(0, kShards));

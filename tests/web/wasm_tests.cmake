@@ -36,7 +36,12 @@ set(wasm_unportable_cases
     PosixFile.WholeReadsAndWhyTheyFail
     OutputFileTest.AFifoWithAReaderIsWrittenInPlace
     OutputFileTest.TheSourceIsNeverOverwritten
-    */Paths.RespectWhatIsThere/*)
+    */Paths.RespectWhatIsThere/*
+    # Zips, through libarchive.
+    LongNames.EntersAndLeavesFoldersAndPacksWithinPacks
+    LongNames.NamesAreUtf8AsTheHostOrTheFlagSays
+    LongNames.WhatCannotBeEnteredOrOpenedSaysWhy
+    LongNames.APackWithinAPackKeepsTheCaps)
 list(JOIN wasm_unportable_cases ":" wasm_filter)
 
 function(packview_wasm_tests folder)

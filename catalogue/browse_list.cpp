@@ -1,0 +1,149 @@
+#include "catalogue/browse_list.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/pc.h"
+
+namespace catalogue {
+
+namespace {
+
+char lower_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool ends_with_lower(std::string_view name, std::string_view extension) {
+  if (name.size() <= extension.size()) return false;
+  const std::string_view tail = name.substr(name.size() - extension.size());
+  for (size_t i = 0; i < extension.size(); ++i) {
+    if (lower_ascii(tail[i]) != extension[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<BrowseKind> kind_for_name(std::string_view name) {
+  if (ends_with_lower(name, ".ans")) return BrowseKind::kAnsi;
+  if (ends_with_lower(name, ".bin")) return BrowseKind::kBin;
+  return std::nullopt;
+}
+
+std::optional<art::ArtKind> art_kind_of(BrowseKind kind) {
+  switch (kind) {
+    case BrowseKind::kAnsi:
+      return art::ArtKind::kAnsi;
+    case BrowseKind::kBin:
+      return art::ArtKind::kBin;
+    case BrowseKind::kFolder:
+    case BrowseKind::kPack:
+      break;
+  }
+  return std::nullopt;
+}
+
+bool is_container(BrowseKind kind) {
+  return kind == BrowseKind::kFolder || kind == BrowseKind::kPack;
+}
+
+bool reads_as_utf8(std::string_view bytes) { return pc::reads_as_utf8(bytes); }
+
+int natural_compare(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      size_t a_end = i, b_end = j;
+      while (a_end < a.size() && is_digit(a[a_end])) ++a_end;
+      while (b_end < b.size() && is_digit(b[b_end])) ++b_end;
+      size_t a_lead = i, b_lead = j;
+      while (a_lead + 1 < a_end && a[a_lead] == '0') ++a_lead;
+      while (b_lead + 1 < b_end && b[b_lead] == '0') ++b_lead;
+      const size_t a_digits = a_end - a_lead, b_digits = b_end - b_lead;
+      if (a_digits != b_digits) return a_digits < b_digits ? -1 : 1;
+      const int by_value =
+          a.substr(a_lead, a_digits).compare(b.substr(b_lead, b_digits));
+      if (by_value != 0) return by_value < 0 ? -1 : 1;
+      i = a_end;
+      j = b_end;
+      continue;
+    }
+    const auto ca = static_cast<unsigned char>(lower_ascii(a[i]));
+    const auto cb = static_cast<unsigned char>(lower_ascii(b[j]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+  const int bytewise = a.compare(b);
+  return bytewise < 0 ? -1 : bytewise > 0 ? 1 : 0;
+}
+
+bool browse_before(const BrowseEntry& a, const BrowseEntry& b) {
+  const bool a_first = is_container(a.kind);
+  const bool b_first = is_container(b.kind);
+  if (a_first != b_first) return a_first;
+  return natural_compare(a.name, b.name) < 0;
+}
+
+art::SauceInfo read_entry_sauce(const char* name) {
+  const int handle = pc::lfn_open(name, pc::O_READ_ONLY | pc::O_BINARY_MODE);
+  if (handle < 0) return {};
+  art::SauceInfo sauce;
+  const int64_t length = pc::filelength(handle);
+  if (length >= art::kSauceRecordBytes) {
+    std::vector<uint8_t> tail(art::kSauceRecordBytes);
+    if (pc::lseek(handle, length - art::kSauceRecordBytes,
+                  pc::SEEK_FROM_START) >= 0 &&
+        pc::read(handle, tail.data(), art::kSauceRecordBytes) ==
+            art::kSauceRecordBytes) {
+      sauce = art::read_sauce(tail.data(), tail.size());
+      // The comment block sits before the record: read the end again, far
+      // enough back to hold it.
+      if (sauce.present && sauce.comments > 0) {
+        const auto want = static_cast<int64_t>(std::min<size_t>(
+            art::kSauceRecordBytes + art::kSauceCommentIdBytes +
+                size_t{sauce.comments} * art::kSauceCommentLineBytes,
+            static_cast<size_t>(length)));
+        tail.resize(static_cast<size_t>(want));
+        if (pc::lseek(handle, length - want, pc::SEEK_FROM_START) >= 0 &&
+            pc::read(handle, tail.data(), static_cast<unsigned>(want)) == want)
+          sauce = art::read_sauce(tail.data(), tail.size());
+      }
+    }
+  }
+  pc::close(handle);
+  return sauce;
+}
+
+std::vector<BrowseEntry> read_browse_list() {
+  std::vector<BrowseEntry> entries;
+  pc::lfnblk blk{};
+  for (int done = pc::lfn_findfirst(&blk); done == 0;
+       done = pc::lfn_findnext(&blk)) {
+    BrowseEntry entry;
+    entry.name = blk.name;
+    entry.size = blk.size;
+    if (blk.kind == pc::LFN_FOLDER) {
+      entry.kind = BrowseKind::kFolder;
+    } else if (blk.kind == pc::LFN_PACK) {
+      entry.kind = BrowseKind::kPack;
+    } else if (const auto kind = kind_for_name(entry.name)) {
+      entry.kind = *kind;
+    } else {
+      continue;
+    }
+    entry.utf8 = blk.utf8 != 0;
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(), browse_before);
+  for (BrowseEntry& entry : entries) {
+    if (!is_container(entry.kind))
+      entry.sauce = read_entry_sauce(entry.name.c_str());
+  }
+  return entries;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,59 @@
+// The catalogue of modern mode: the entries of the current folder or pack
+// with their long names, kinds, sizes and SAUCE records, read when the
+// folder is entered and kept in browsing order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "art/loaded_art.h"
+#include "art/sauce.h"
+
+namespace catalogue {
+
+enum class BrowseKind : uint8_t {
+  kFolder,
+  kPack,
+  kAnsi,
+  kBin,
+};
+
+struct BrowseEntry {
+  std::string name;  // the real name, bytes as stored
+  // The name is UTF-8, as the host's names are when they read as it, or as
+  // a zip's UTF-8 flag says; otherwise code page 437.
+  bool utf8 = false;
+  BrowseKind kind = BrowseKind::kAnsi;
+  int64_t size = 0;
+  art::SauceInfo sauce;  // present only for art with a record
+};
+
+// The art kind a file name stands for, by its extension in any letter case;
+// nothing for a file that packview does not read.
+std::optional<BrowseKind> kind_for_name(std::string_view name);
+// The loader of an art kind; nothing for a folder or a pack.
+std::optional<art::ArtKind> art_kind_of(BrowseKind kind);
+bool is_container(BrowseKind kind);
+
+// True when `bytes` are well-formed UTF-8 holding at least one character
+// beyond ASCII (pc::reads_as_utf8): for a path made of several names.
+bool reads_as_utf8(std::string_view bytes);
+
+// Name order: letters without case, runs of digits by their value ("2"
+// before "10"), ties broken bytewise so that the order is total.
+int natural_compare(std::string_view a, std::string_view b);
+// Browsing order: folders and packs first, then files, each by name.
+bool browse_before(const BrowseEntry& a, const BrowseEntry& b);
+
+// The SAUCE record of the file `name` of the current folder, with its
+// comment block, read from the file's end through the platform.
+art::SauceInfo read_entry_sauce(const char* name);
+
+// The entries of the current folder: sub-folders, packs and the art files
+// packview reads, each art file's record read, in browsing order.
+std::vector<BrowseEntry> read_browse_list();
+
+}  // namespace catalogue

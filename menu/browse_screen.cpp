@@ -1,0 +1,351 @@
+#include "menu/browse_screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+
+namespace menu {
+
+namespace {
+
+using catalogue::BrowseEntry;
+using catalogue::BrowseKind;
+using Glyphs = std::vector<uint8_t>;
+
+constexpr int kFirstListRow = 15;
+constexpr int kStatusRow = 14;
+constexpr int kHelpRow = 24;
+constexpr int kDigitRow = 12;
+constexpr int kDigitColumn = 37;
+constexpr uint8_t kHighlight = 0x30;  // black on cyan
+constexpr uint8_t kStatusAttribute = 0x07;
+
+struct Span {
+  int first;
+  int last;  // inclusive
+  int width() const { return last - first + 1; }
+};
+
+// The template's fields; the name takes the blank cell before its bar too.
+constexpr Span kNameColumns = {4, 12};
+constexpr Span kAuthorColumns = {15, 25};
+constexpr Span kTitleColumns = {29, 60};
+constexpr int kKindColumn = 63;
+constexpr Span kGroupColumns = {66, 75};
+constexpr Span kLineColumns = {4, 75};  // the status and help lines
+constexpr Span kHighlightSpans[] = {kNameColumns,
+                                    kAuthorColumns,
+                                    kTitleColumns,
+                                    kGroupColumns,
+                                    {kKindColumn, kKindColumn}};
+
+// A mark of its own for each kind: the classic marks for ANSI and BIN, the
+// identity sign in yellow for a folder, the house in cyan for a pack.
+struct Mark {
+  uint8_t glyph;
+  uint8_t attribute;
+};
+Mark mark_of(BrowseKind kind) {
+  switch (kind) {
+    case BrowseKind::kFolder:
+      return {0xF0, 0x0E};
+    case BrowseKind::kPack:
+      return {0x7F, 0x0B};
+    case BrowseKind::kBin:
+      return {0xE1, 0x02};
+    case BrowseKind::kAnsi:
+      break;
+  }
+  return {0x92, 0x04};
+}
+
+uint8_t* cell(uint8_t* screen, int row, int column) {
+  return screen + row * pc::kRowBytes + column * 2;
+}
+
+// Writes glyphs from `first_column` on, the template's attributes kept, and
+// blanks the rest of the span.
+void put_glyphs(uint8_t* screen, int row, Span span, const Glyphs& glyphs) {
+  const Glyphs fitted = fit_glyphs(glyphs, static_cast<size_t>(span.width()));
+  for (int c = span.first; c <= span.last; ++c) {
+    const size_t i = static_cast<size_t>(c - span.first);
+    cell(screen, row, c)[0] = i < fitted.size() ? fitted[i] : ' ';
+  }
+}
+
+Glyphs text_glyphs(std::string_view text) { return {text.begin(), text.end()}; }
+
+// The code page's byte for each character it shows.
+const std::unordered_map<char32_t, uint8_t>& glyph_of_character() {
+  static const auto table = [] {
+    std::unordered_map<char32_t, uint8_t> map;
+    for (int b = 255; b >= 1; --b) {
+      map[pc::cp437_unicode(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
+    }
+    // The control pictures of the first 32 bytes stand for the controls.
+    for (uint8_t b = 1; b < 0x20; ++b) map[b] = b;
+    map[0x7F] = 0x7F;
+    return map;
+  }();
+  return table;
+}
+
+std::string number_text(int64_t n) { return std::to_string(n); }
+
+// "CCYYMMDD" as a date, or the characters as they are.
+std::string date_text(const std::string& date) {
+  const bool digits = date.size() == 8 &&
+                      std::all_of(date.begin(), date.end(),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) return date;
+  return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+}
+
+std::string type_text(const art::SauceInfo& s) {
+  static constexpr std::array<const char*, 9> kDataTypes = {
+      "none",        "character", "bitmap",  "vector",    "audio",
+      "binary text", "XBin",      "archive", "executable"};
+  static constexpr std::array<const char*, 9> kCharacterTypes = {
+      "ASCII",  "ANSI", "ANSImation", "RIP script", "PCBoard",
+      "Avatar", "HTML", "source",     "TundraDraw"};
+  static constexpr std::array<const char*, 14> kBitmapTypes = {
+      "GIF", "PCX", "LBM/IFF", "TGA", "FLI", "FLC", "BMP",
+      "GL",  "DL",  "WPG",     "PNG", "JPG", "MPG", "AVI"};
+  static constexpr std::array<const char*, 10> kArchiveTypes = {
+      "ZIP", "ARJ", "LZH", "ARC", "TAR", "ZOO", "RAR", "UC2", "PAK", "SQZ"};
+  std::string data = s.data_type < kDataTypes.size()
+                         ? kDataTypes[s.data_type]
+                         : "type " + number_text(s.data_type);
+  std::string file = "file type " + number_text(s.file_type);
+  if (s.data_type == 1 && s.file_type < kCharacterTypes.size()) {
+    file = kCharacterTypes[s.file_type];
+  } else if (s.data_type == 2 && s.file_type < kBitmapTypes.size()) {
+    file = kBitmapTypes[s.file_type];
+  } else if (s.data_type == 7 && s.file_type < kArchiveTypes.size()) {
+    file = kArchiveTypes[s.file_type];
+  } else if (s.data_type == 5) {
+    file = "width " + number_text(s.file_type * 2);
+  } else if (s.data_type == 0 || s.data_type == 6) {
+    return data;
+  }
+  return data + ", " + file;
+}
+
+// Width and height as the record gives them.
+std::string shape_text(const art::SauceInfo& s, int64_t file_size) {
+  if (s.data_type == 5) {
+    const int width = s.file_type * 2;
+    if (width == 0) return "not given";
+    const int64_t data =
+        static_cast<int64_t>(s.data_length > 0 ? s.data_length : file_size);
+    return number_text(width) + " x " + number_text(data / (2 * width));
+  }
+  if (s.tinfo1 == 0 && s.tinfo2 == 0) return "not given";
+  return number_text(s.tinfo1) + " x " + number_text(s.tinfo2);
+}
+
+std::string flags_text(const art::SauceInfo& s) {
+  static constexpr const char* kSpacing[] = {"not given", "8 pixels",
+                                             "9 pixels", "invalid"};
+  static constexpr const char* kAspect[] = {"not given", "stretched", "square",
+                                            "invalid"};
+  return std::string("iCE ") + ((s.flags & 1) ? "yes" : "no") +
+         "   letter spacing " + kSpacing[(s.flags >> 1) & 3] + "   aspect " +
+         kAspect[(s.flags >> 3) & 3];
+}
+
+Glyphs labelled(std::string_view label, Glyphs value) {
+  Glyphs line = text_glyphs(label);
+  line.insert(line.end(), value.begin(), value.end());
+  return line;
+}
+
+// The name as a list row shows it: as in the classic menu, without the
+// extension that the kind mark beside it already tells (.ans, .bin, .zip);
+// a folder's name whole. The status line shows the whole name.
+std::string_view row_name(const BrowseEntry& e) {
+  const std::string_view name = e.name;
+  if (e.kind == BrowseKind::kFolder) return name;
+  const size_t point = name.rfind('.');
+  return point == std::string_view::npos || point == 0 ? name
+                                                       : name.substr(0, point);
+}
+
+}  // namespace
+
+Glyphs name_glyphs(std::string_view name, bool utf8) {
+  if (!utf8) return text_glyphs(name);
+  Glyphs glyphs;
+  const auto& table = glyph_of_character();
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t code = length == 1   ? c
+                    : length == 2 ? (c & 0x1F)
+                    : length == 3 ? (c & 0x0F)
+                                  : (c & 0x07);
+    for (size_t k = 1; k < length && i + k < name.size(); ++k)
+      code = code << 6 | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    const auto found = table.find(code);
+    glyphs.push_back(found != table.end() ? found->second : kStandIn);
+    i += length;
+  }
+  return glyphs;
+}
+
+Glyphs fit_glyphs(Glyphs glyphs, size_t width) {
+  if (glyphs.size() <= width) return glyphs;
+  glyphs.resize(width);
+  if (width > 0) glyphs.back() = kCutMark;
+  return glyphs;
+}
+
+void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
+                    const std::vector<BrowseEntry>& entries,
+                    const BrowsePage& page) {
+  std::memcpy(tmp, menu, pc::kScreenBytes);
+  cell(tmp, kDigitRow, kDigitColumn)[0] = static_cast<uint8_t>('1' + video);
+
+  for (int i = 0; i < kBrowseRows; ++i) {
+    const size_t k = static_cast<size_t>(page.top + i);
+    if (page.top + i < 0 || k >= entries.size()) break;
+    const BrowseEntry& e = entries[k];
+    const int row = kFirstListRow + i;
+    put_glyphs(tmp, row, kNameColumns, name_glyphs(row_name(e), e.utf8));
+    put_glyphs(tmp, row, kAuthorColumns, text_glyphs(e.sauce.author));
+    put_glyphs(tmp, row, kTitleColumns, text_glyphs(e.sauce.title));
+    put_glyphs(tmp, row, kGroupColumns, text_glyphs(e.sauce.group));
+    const Mark mark = mark_of(e.kind);
+    cell(tmp, row, kKindColumn)[0] = mark.glyph;
+    cell(tmp, row, kKindColumn)[1] = mark.attribute;
+  }
+
+  // The status line: where the list is, and the highlighted entry's place.
+  const std::string place =
+      entries.empty() ? "empty"
+                      : number_text(page.selected + 1) + " of " +
+                            number_text(static_cast<int64_t>(entries.size()));
+  const int place_first =
+      kLineColumns.last - static_cast<int>(place.size()) + 1;
+  for (int c = kLineColumns.first; c <= kLineColumns.last; ++c)
+    cell(tmp, kStatusRow, c)[1] = kStatusAttribute;
+  // The path of the highlighted entry, the full name the list row cuts; a
+  // path too long for the line loses its start, not the name.
+  std::string where = page.note;
+  if (where.empty()) {
+    where = page.path;
+    if (!entries.empty() && page.selected >= 0 &&
+        static_cast<size_t>(page.selected) < entries.size())
+      where += "/" + entries[static_cast<size_t>(page.selected)].name;
+  }
+  Glyphs where_glyphs = name_glyphs(where, catalogue::reads_as_utf8(where));
+  const auto room = static_cast<size_t>(place_first - 1 - kLineColumns.first);
+  if (page.note.empty() && where_glyphs.size() > room) {
+    where_glyphs.erase(where_glyphs.begin(),
+                       where_glyphs.end() - static_cast<std::ptrdiff_t>(room));
+    where_glyphs.front() = kCutStartMark;
+  }
+  put_glyphs(tmp, kStatusRow, {kLineColumns.first, place_first - 2},
+             where_glyphs);
+  put_glyphs(tmp, kStatusRow, {place_first, kLineColumns.last},
+             text_glyphs(place));
+  put_glyphs(tmp, kHelpRow, kLineColumns,
+             text_glyphs("  \x18\x19 Home End  Enter open  Bksp back  / find"
+                         "  Tab info  F6  Esc quit"));
+
+  const int y = page.selected - page.top;
+  if (entries.empty() || y < 0 || y >= kBrowseRows) return;
+  const int highlighted = kFirstListRow + y;
+  for (const Span& span : kHighlightSpans) {
+    for (int c = span.first; c <= span.last; ++c) {
+      cell(tmp, highlighted, c)[1] = kHighlight;
+    }
+  }
+}
+
+std::vector<Glyphs> info_lines(const BrowseEntry& entry,
+                               const DecodedShape& decoded) {
+  std::vector<Glyphs> lines;
+  lines.push_back(name_glyphs(entry.name, entry.utf8));
+  lines.emplace_back();
+  const art::SauceInfo& s = entry.sauce;
+  const std::string size = number_text(entry.size) + " bytes";
+  if (entry.kind == BrowseKind::kFolder) {
+    lines.push_back(text_glyphs("a folder: Enter goes in"));
+    return lines;
+  }
+  if (entry.kind == BrowseKind::kPack) {
+    lines.push_back(text_glyphs("a zip pack: Enter goes in"));
+    lines.push_back(labelled("File size  ", text_glyphs(size)));
+    return lines;
+  }
+  if (!s.present) {
+    lines.push_back(text_glyphs("no SAUCE record"));
+    lines.push_back(labelled("File size  ", text_glyphs(size)));
+    lines.push_back(
+        labelled("Size       ",
+                 text_glyphs(decoded.known
+                                 ? number_text(decoded.width) + " x " +
+                                       number_text(decoded.rows) + " as decoded"
+                                 : "not known")));
+    return lines;
+  }
+  lines.push_back(labelled("Title      ", text_glyphs(s.title)));
+  lines.push_back(labelled("Author     ", text_glyphs(s.author)));
+  lines.push_back(labelled("Group      ", text_glyphs(s.group)));
+  lines.push_back(labelled("Date       ", text_glyphs(date_text(s.date))));
+  lines.push_back(labelled("File size  ", text_glyphs(size)));
+  lines.push_back(labelled("Type       ", text_glyphs(type_text(s))));
+  lines.push_back(
+      labelled("Size       ", text_glyphs(shape_text(s, entry.size))));
+  lines.push_back(labelled("Flags      ", text_glyphs(flags_text(s))));
+  lines.push_back(
+      labelled("Font       ",
+               text_glyphs(s.font_name.empty() ? "not given" : s.font_name)));
+  if (!s.comment_lines.empty()) {
+    lines.push_back(text_glyphs("Comments"));
+    for (const std::string& comment : s.comment_lines)
+      lines.push_back(labelled("  ", text_glyphs(comment)));
+  }
+  return lines;
+}
+
+void compose_info(uint8_t* tmp, const BrowseEntry& entry,
+                  const DecodedShape& decoded) {
+  constexpr int kTop = 1, kBottom = 23, kLeft = 3, kRight = 76;
+  constexpr uint8_t kFrame = 0x1B, kText = 0x1F;
+  for (int row = kTop; row <= kBottom; ++row) {
+    for (int c = kLeft; c <= kRight; ++c) {
+      uint8_t glyph = ' ';
+      const bool edge_row = row == kTop || row == kBottom;
+      const bool edge_column = c == kLeft || c == kRight;
+      if (edge_row && edge_column) {
+        glyph = row == kTop ? (c == kLeft ? 0xC9 : 0xBB)
+                            : (c == kLeft ? 0xC8 : 0xBC);
+      } else if (edge_row) {
+        glyph = 0xCD;
+      } else if (edge_column) {
+        glyph = 0xBA;
+      }
+      cell(tmp, row, c)[0] = glyph;
+      cell(tmp, row, c)[1] = edge_row || edge_column ? kFrame : kText;
+    }
+  }
+  std::vector<Glyphs> lines = info_lines(entry, decoded);
+  constexpr int kRoom = kBottom - kTop - 1;
+  if (static_cast<int>(lines.size()) > kRoom) {
+    const size_t left_out = lines.size() - kRoom + 1;
+    lines.resize(kRoom - 1);
+    lines.push_back(
+        text_glyphs("  (" + number_text(left_out) + " more comment lines)"));
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    put_glyphs(tmp, kTop + 1 + static_cast<int>(i), {kLeft + 2, kRight - 2},
+               lines[i]);
+  }
+}
+
+}  // namespace menu

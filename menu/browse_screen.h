@@ -1,0 +1,63 @@
+// The menu of modern mode, composed on the same template as the classic
+// one: long names, SAUCE columns, a status line, and the info panel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/browse_list.h"
+#include "platform/pc.h"
+
+namespace menu {
+
+constexpr int kBrowseRows = 8;  // entries shown on one page
+
+// Shown where a name, title or group is cut: code page 437's right-pointing
+// double angle, the nearest glyph it has to an ellipsis.
+constexpr uint8_t kCutMark = 0xAF;
+// Shown where the start of a path is cut: the left-pointing double angle.
+constexpr uint8_t kCutStartMark = 0xAE;
+// Shown for a character that code page 437 lacks: the inverted question mark.
+constexpr uint8_t kStandIn = 0xA8;
+
+// What the page shows besides the entries.
+struct BrowsePage {
+  int top = 0;       // the entry in the first list row
+  int selected = 0;  // the highlighted entry
+  std::string path;  // the folder or pack, as the platform names it
+  // Shown in place of the path when not empty: the search being typed, a
+  // reason a file did not open.
+  std::string note;
+};
+
+// Code page 437 glyphs for a name: UTF-8 mapped where the code page has the
+// character, `kStandIn` where it does not; other names byte for byte. Every
+// byte is a glyph in the code page, control characters included, so
+// nothing is passed on raw.
+std::vector<uint8_t> name_glyphs(std::string_view name, bool utf8);
+// `glyphs` in at most `width` cells: cut, with kCutMark in the last cell,
+// when longer.
+std::vector<uint8_t> fit_glyphs(std::vector<uint8_t> glyphs, size_t width);
+
+// Composes the menu page into `tmp` from the template `menu`.
+void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
+                    const std::vector<catalogue::BrowseEntry>& entries,
+                    const BrowsePage& page);
+
+// What the decoder found for a file without a record.
+struct DecodedShape {
+  bool known = false;
+  int width = 0;
+  int rows = 0;
+};
+
+// The lines of the info panel for `entry`, glyphs of code page 437.
+std::vector<std::vector<uint8_t>> info_lines(
+    const catalogue::BrowseEntry& entry, const DecodedShape& decoded);
+// Draws the info panel for `entry` over the composed menu in `tmp`.
+void compose_info(uint8_t* tmp, const catalogue::BrowseEntry& entry,
+                  const DecodedShape& decoded);
+
+}  // namespace menu

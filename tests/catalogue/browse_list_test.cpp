@@ -1,0 +1,81 @@
+#include "catalogue/browse_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace catalogue {
+namespace {
+
+TEST(NaturalCompare, OrdersNamesAsACollectorReadsThem) {
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"2", "10"},                      // digits by value
+      {"piece 2.ans", "piece 10.ans"},  // within a name
+      {"avg-01", "TCF-01"},             // letters without case
+      {"a9b", "a10a"},
+      {"x007", "x8"},         // leading zeros do not add to the value
+      {"ABC", "abc"},         // a case pair: ties broken bytewise
+      {"x07", "x7"},          // equal values: the bytes decide
+      {"abc", "abcd"},        // a prefix first
+      {"z.ans", "\xc3\xa9"},  // bytes past ASCII after the letters
+  };
+  for (const Case& c : cases) {
+    EXPECT_LT(natural_compare(c.before, c.after), 0)
+        << c.before << " " << c.after;
+    EXPECT_GT(natural_compare(c.after, c.before), 0)
+        << c.before << " " << c.after;
+  }
+  EXPECT_EQ(natural_compare("same 10", "same 10"), 0);
+}
+
+TEST(BrowseOrder, FoldersAndPacksComeFirstThenFilesEachByName) {
+  std::vector<BrowseEntry> entries = {
+      {"b.ans", false, BrowseKind::kAnsi, 0, {}},
+      {"Zeta", false, BrowseKind::kFolder, 0, {}},
+      {"A.BIN", false, BrowseKind::kBin, 0, {}},
+      {"alpha.zip", false, BrowseKind::kPack, 0, {}},
+      {"10.ans", false, BrowseKind::kAnsi, 0, {}},
+      {"9.ans", false, BrowseKind::kAnsi, 0, {}},
+  };
+  std::sort(entries.begin(), entries.end(), browse_before);
+  std::vector<std::string> names;
+  for (const BrowseEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha.zip", "Zeta", "9.ans",
+                                             "10.ans", "A.BIN", "b.ans"}));
+}
+
+TEST(KindForName, KnowsTheFormatsByExtensionInAnyCase) {
+  EXPECT_EQ(kind_for_name("x.ans"), BrowseKind::kAnsi);
+  EXPECT_EQ(kind_for_name("LONG NAME.AnS"), BrowseKind::kAnsi);
+  EXPECT_EQ(kind_for_name("x.BIN"), BrowseKind::kBin);
+  for (const char* other : {"x.txt", "ans", ".ans", "x.ans.bak", "file_id.diz"})
+    EXPECT_FALSE(kind_for_name(other).has_value()) << other;
+}
+
+TEST(ReadsAsUtf8, TellsUtf8NamesFromCodePage437Bytes) {
+  struct Case {
+    const char* bytes;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"D\xc3\xa9j\xc3\xa0 vu.ans", true},  // as Linux and flagged zips write
+      {"D\x82j\x85 vu.ans", false},         // code page 437 from a DOS zipper
+      {"plain.ans", false},                 // nothing beyond ASCII
+      {"\xe2\x94\x80\xe2\x96\x88", true},
+      {"\xc3", false},              // cut short
+      {"\xc0\xaf", false},          // overlong
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // past Unicode
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(reads_as_utf8(c.bytes), c.utf8) << c.bytes;
+}
+
+}  // namespace
+}  // namespace catalogue

@@ -1,0 +1,141 @@
+// The settings file: where it lies, what a line may hold, and how it meets
+// the command line in a real run.
+#include "host/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+#include "tests/support/headless_run.h"
+
+namespace host {
+namespace {
+
+using headless_run::RunResult;
+using test_support::TempDir;
+using test_support::write_bytes;
+
+TEST(SettingsPath, PrefersXdgConfigHomeThenHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"/cfg", "/home/u", "/cfg/packview/packview.conf"},
+      {nullptr, "/home/u", "/home/u/.config/packview/packview.conf"},
+      {"", "/home/u", "/home/u/.config/packview/packview.conf"},
+      {"relative", "/home/u", "/home/u/.config/packview/packview.conf"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(settings_path(c.xdg, c.home), c.path)
+        << (c.xdg ? c.xdg : "(unset)");
+}
+
+TEST(ReadSettings, TakesLongOptionsWithCommentsAndBlankLines) {
+  TempDir dir("settings");
+  const auto file = dir / "packview.conf";
+  write_bytes(file,
+              "# my defaults\n\n  --modern   # browse\n--decoder standard\n"
+              "--cursor=3,4\r\n");
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(read_settings(file.string(), &cl, &error)) << error;
+  EXPECT_TRUE(cl.modern);
+  EXPECT_EQ(cl.decoder, art::DecoderMode::kStandard);
+  EXPECT_EQ(cl.settings.cursor_col, 3);
+  CommandLine untouched;
+  EXPECT_TRUE(
+      read_settings((dir / "absent.conf").string(), &untouched, &error));
+  EXPECT_FALSE(untouched.modern);
+}
+
+TEST(ReadSettings, ABadLineIsReportedWithItsNumber) {
+  const char* bad_lines[] = {
+      "modern",           "--no-such-option", "--decoder=weird",
+      "--export a b.png", "--help",           "--",
+      "--modern=yes",     "--keys",
+  };
+  TempDir dir("bad");
+  const auto file = dir / "packview.conf";
+  for (const char* bad : bad_lines) {
+    write_bytes(file, std::string("# fine\n--modern\n") + bad + "\n");
+    CommandLine cl;
+    std::string error;
+    EXPECT_FALSE(read_settings(file.string(), &cl, &error)) << bad;
+    EXPECT_EQ(error.find(file.string() + ":3: "), 0u) << error;
+  }
+}
+
+// Runs packview headless with XDG_CONFIG_HOME pointing at a folder whose
+// settings file holds `settings`.
+class SettingsRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    had_old_ = old != nullptr;
+    if (had_old_) old_ = old;
+    std::filesystem::create_directories(config_.path() / "packview");
+    ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+    write_bytes(art_ / "piece.ans", "hello");
+  }
+  void TearDown() override {
+    if (had_old_) {
+      ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+  RunResult Run(const std::string& settings,
+                const std::vector<std::string>& extra) {
+    write_bytes(config_.path() / "packview" / "packview.conf", settings);
+    return headless_run::run_packview(art_.path(), "wait 90\ntap esc\n", extra);
+  }
+  // Modern mode's status line names the folder and the place in it.
+  static bool ShowsModernMenu(const RunResult& run) {
+    if (run.frames.size() < 90) return false;
+    const auto& f = run.frame(90);
+    std::string row;
+    for (int c = 0; c < 80; ++c) row += static_cast<char>(f.ch(14, c));
+    return row.find("1 of 1") != std::string::npos;
+  }
+
+  TempDir config_{"config"};
+  TempDir art_{"art"};
+  bool had_old_ = false;
+  std::string old_;
+};
+
+TEST_F(SettingsRun, TheFileSetsTheDefaultAndTheCommandLineWins) {
+  RunResult run = Run("--modern\n", {});
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_TRUE(ShowsModernMenu(run));
+
+  run = Run("--modern\n", {"--classic"});
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_FALSE(ShowsModernMenu(run)) << "--classic undoes the file";
+
+  // A key script in the file gives way to the command line's.
+  run = Run("--modern\n--keys /nonexistent/keys\n", {});
+  EXPECT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_TRUE(ShowsModernMenu(run));
+}
+
+TEST_F(SettingsRun, ABadLineStopsTheRunWithStatus2) {
+  const RunResult run = Run("--modern\n\n--frobnicate\n", {});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(
+      run.stderr_text.find("packview.conf:3: unknown option '--frobnicate'"),
+      std::string::npos)
+      << run.stderr_text;
+  EXPECT_TRUE(run.frames.empty());
+  // --classic leaves the file unread, bad line and all.
+  EXPECT_EQ(Run("--frobnicate\n", {"--classic"}).status, 0);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,124 @@
+#include "menu/browse_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "menu/menu.h"
+
+namespace menu {
+namespace {
+
+using catalogue::BrowseEntry;
+using catalogue::BrowseKind;
+using Glyphs = std::vector<uint8_t>;
+
+Glyphs G(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string Row(const uint8_t* screen, int row, int first, int last) {
+  std::string text;
+  for (int c = first; c <= last; ++c)
+    text += static_cast<char>(screen[row * 160 + 2 * c]);
+  return text;
+}
+
+TEST(NameGlyphs, MapsUtf8ToCodePage437AndKeepsOtherNamesAsBytes) {
+  struct Case {
+    std::string name;
+    bool utf8;
+    Glyphs glyphs;
+  };
+  const Case cases[] = {
+      {"D\xc3\xa9j\xc3\xa0 vu", true, G("D\x82j\x85 vu")},
+      {"\xe2\x96\x88\xe2\x94\x80", true, {0xDB, 0xC4}},
+      {"\xe6\x97\xa5!", true, {kStandIn, '!'}},  // no such glyph
+      {"a\x01\x1b\x7f", true, {'a', 0x01, 0x1B, 0x7F}},
+      {"D\x82j\x85", false, G("D\x82j\x85")},
+      {"tab\there", false, G("tab\there")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(name_glyphs(c.name, c.utf8), c.glyphs) << c.name;
+}
+
+TEST(FitGlyphs, CutsWithTheMarkOnlyWhenTooLong) {
+  EXPECT_EQ(fit_glyphs(G("abcdefghij"), 9), G("abcdefgh\xaf"));
+  EXPECT_EQ(fit_glyphs(G("abcdefghi"), 9), G("abcdefghi"));
+  EXPECT_EQ(fit_glyphs(G("ab"), 9), G("ab"));
+}
+
+BrowseEntry WithSauce() {
+  BrowseEntry e{"Long piece name.ans", false, BrowseKind::kAnsi, 12345, {}};
+  e.sauce.present = true;
+  e.sauce.title = "A title much longer than the column gives";
+  e.sauce.author = "somebody";
+  e.sauce.group = "a group with a long name";
+  e.sauce.date = "19960314";
+  e.sauce.data_type = 1;
+  e.sauce.file_type = 1;
+  e.sauce.tinfo1 = 80;
+  e.sauce.tinfo2 = 120;
+  e.sauce.flags = 0x01 | 0x04 | 0x10;  // iCE, 9 pixels, square
+  e.sauce.font_name = "IBM VGA";
+  e.sauce.comment_lines = {"first comment", "second"};
+  return e;
+}
+
+TEST(ComposeBrowse, ShowsSauceColumnsAndBlanksWhereThereIsNone) {
+  const std::vector<BrowseEntry> entries = {
+      WithSauce(),
+      {"bare.bin", false, BrowseKind::kBin, 4000, {}},
+      {"v1.2", false, BrowseKind::kFolder, 0, {}}};
+  std::vector<uint8_t> screen(pc::kScreenBytes);
+  compose_browse(screen.data(), MENU, 0, entries, {0, 1, "pack.zip", ""});
+  EXPECT_EQ(Row(screen.data(), 15, 4, 12), "Long pie\xaf");
+  // The mark tells the kind: a file's extension is left out, a folder's
+  // name is whole.
+  EXPECT_EQ(Row(screen.data(), 16, 4, 12), "bare     ");
+  EXPECT_EQ(Row(screen.data(), 17, 4, 12), "v1.2     ");
+  EXPECT_EQ(Row(screen.data(), 15, 15, 25), "somebody   ");
+  EXPECT_EQ(Row(screen.data(), 15, 29, 60),
+            "A title much longer than the co\xaf");
+  EXPECT_EQ(Row(screen.data(), 15, 66, 75), "a group w\xaf");
+  // No placeholders for a file without SAUCE.
+  EXPECT_EQ(Row(screen.data(), 16, 15, 25), std::string(11, ' '));
+  EXPECT_EQ(Row(screen.data(), 16, 29, 60), std::string(32, ' '));
+  EXPECT_EQ(Row(screen.data(), 16, 66, 75), std::string(10, ' '));
+  EXPECT_NE(screen[15 * 160 + 2 * 63], screen[16 * 160 + 2 * 63]);
+  const std::string status = Row(screen.data(), 14, 4, 75);
+  EXPECT_EQ(status.find("pack.zip/bare.bin"), 0u);
+  EXPECT_EQ(status.substr(status.size() - 6), "2 of 3");
+  EXPECT_EQ(screen[16 * 160 + 2 * 4 + 1], 0x30)
+      << "the second entry is highlighted";
+}
+
+std::vector<std::string> Texts(const std::vector<Glyphs>& lines) {
+  std::vector<std::string> out;
+  for (const Glyphs& g : lines) out.emplace_back(g.begin(), g.end());
+  return out;
+}
+
+TEST(InfoLines, ShowTheWholeRecordOrWhatTheDecoderFound) {
+  EXPECT_EQ(
+      Texts(info_lines(WithSauce(), {})),
+      (std::vector<std::string>{
+          "Long piece name.ans", "",
+          "Title      A title much longer than the column gives",
+          "Author     somebody", "Group      a group with a long name",
+          "Date       1996-03-14", "File size  12345 bytes",
+          "Type       character, ANSI", "Size       80 x 120",
+          "Flags      iCE yes   letter spacing 9 pixels   aspect square",
+          "Font       IBM VGA", "Comments", "  first comment", "  second"}));
+  const BrowseEntry pack{"p.zip", false, BrowseKind::kPack, 900, {}};
+  EXPECT_EQ(Texts(info_lines(pack, {})),
+            (std::vector<std::string>{"p.zip", "", "a zip pack: Enter goes in",
+                                      "File size  900 bytes"}));
+  const BrowseEntry bare{"bare.ans", false, BrowseKind::kAnsi, 77, {}};
+  EXPECT_EQ(Texts(info_lines(bare, {true, 80, 3})),
+            (std::vector<std::string>{"bare.ans", "", "no SAUCE record",
+                                      "File size  77 bytes",
+                                      "Size       80 x 3 as decoded"}));
+}
+
+}  // namespace
+}  // namespace menu
