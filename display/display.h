@@ -25,9 +25,40 @@ void moveover(int16_t b, int16_t f, int16_t& v, int16_t& p, int16_t m,
 void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y);
 // Returns at the end of a vertical retrace.
 void waitretrace();
+// How the viewer behaves. The default is the program's classic viewer, which
+// steers with the arrows only and reads every other key without a meaning.
+struct ViewerOptions {
+  // PgUp and PgDn push the view a screen, Home and End glide to the top and
+  // the bottom, Space starts and stops auto-scroll (+ and - set its speed),
+  // and the mouse wheel pushes the view.
+  bool modern = false;
+  // Auto-scroll reaching the bottom ends the viewer, for the next piece.
+  bool slideshow = false;
+};
+
+// Why the viewer ended.
+enum class ViewEnd {
+  kKey,            // Enter or Esc, which normally stays queued
+  kSlideshowNext,  // auto-scroll reached the bottom in a slideshow
+};
+
 // Browses an image of h rows of w cells with the arrow keys until Enter or
 // Esc. Needs h >= 26 and w >= 80.
-void view_ansi(const uint8_t* bmp, int16_t h, int16_t w);
+ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
+                  const ViewerOptions& options = {});
+
+// A target the vertical motion glides to under the same acceleration,
+// deceleration and speed limit as a held arrow: each frame pushes toward it
+// while the view can still stop there, and coasts otherwise, so it never
+// overshoots. Used by the modern viewer's page, home, end and wheel keys.
+struct Glide {
+  bool active = false;
+  int16_t target = 0;
+};
+// One frame of vertical motion toward glide.target, within 0..m; the glide
+// ends once the view rests on it.
+void glide_step(Glide& glide, int16_t& v, int16_t& p, int16_t m, int16_t a,
+                int16_t d, int16_t mv);
 // Plays an 80-frame transition on an image of h rows of w cells: where 0
 // pushes down from the top (the menu coming in), 1 pushes up from pixel row
 // 400 (the menu going out).

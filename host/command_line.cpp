@@ -104,6 +104,10 @@ const std::vector<Option>& options() {
          cl.settings.fullscreen = true;
          return true;
        }},
+      {"modern", nullptr, "modern mode: viewer keys, wheel, larger window",
+       [](CommandLine& cl, const std::string&) {
+         return cl.settings.modern = true;
+       }},
       {"decoder", "NAME",
        "classic (default) or standard (ECMA-48; wide, tall, iCE art)",
        [](CommandLine& cl, const std::string& v) {

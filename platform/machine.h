@@ -144,6 +144,12 @@ struct KeyboardBios {
   int pending_scan = -1;   // second byte of an extended key
 };
 
+// The mouse driver's state: only the wheel, counted in notches (positive
+// toward the user) as the back-end reports them, until the program reads it.
+struct MouseDriver {
+  int wheel = 0;
+};
+
 class Machine {
  public:
   Machine();
@@ -184,6 +190,7 @@ class Machine {
   Dac dac;
   AttributeController attr;
   KeyboardBios kbd;
+  MouseDriver mouse;
   InterruptRoutine vector9 = nullptr;
   bool in_retrace = false;
   uint64_t frames = 0;

@@ -38,7 +38,7 @@ void set_blink(bool enabled, bool reset_flip_flop) {
 
 }  // namespace
 
-void openentry(int16_t k) {
+display::ViewEnd openentry(int16_t k, const display::ViewerOptions& viewer) {
   const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
   palette::setp(palette::npal);
 
@@ -69,12 +69,14 @@ void openentry(int16_t k) {
   // anywhere; after the viewer, its last wait for a retrace has reset it.
   const bool ice = standard && loaded.ice;
   if (ice) set_blink(false, true);
-  display::view_ansi(art::bin, art::tottal_y, width);
+  const display::ViewEnd end =
+      display::view_ansi(art::bin, art::tottal_y, width, viewer);
   if (ice) set_blink(true, false);
   // The Enter or Esc that ended the viewer is normally still queued; taking
-  // it here keeps it from the menu.
-  pc::getch();
+  // it here keeps it from the menu. A slideshow's piece ends by itself.
+  if (end == display::ViewEnd::kKey) pc::getch();
   palette::setp(palette::npal);
+  return end;
 }
 
 }  // namespace program

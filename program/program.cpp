@@ -99,7 +99,9 @@ Position clamp_position(int16_t tottal, Position p) {
   return p;
 }
 
-int main() {
+int main() { return run(Options{}); }
+
+int run(const Options& options) {
   state = State{};
 
   pc::_setcursortype(pc::NOCURSOR);
@@ -135,7 +137,8 @@ int main() {
 
     Position p = move_position(ch, {state.off, state.y});
     if (ch == kKeyF6) cycle_color();
-    if (ch == kKeyEnter) openentry(static_cast<int16_t>(p.off + p.y));
+    if (ch == kKeyEnter)
+      openentry(static_cast<int16_t>(p.off + p.y), options.viewer);
     p = clamp_position(state.tottal, p);
     state.off = p.off;
     state.y = p.y;

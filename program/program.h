@@ -5,15 +5,25 @@
 #include <cstdint>
 #include <string>
 
+#include "display/display.h"
 #include "platform/pc.h"
 
 namespace program {
 
+// How a run of the program behaves beyond its classic defaults.
+struct Options {
+  display::ViewerOptions viewer;
+};
+
 // The program's entry point: runs on the current machine, returns the exit
 // status.
 int main();
-// Opens catalogue entry k in the viewer; returns when the viewer is left.
-void openentry(int16_t k);
+// The same with options: main() is run(Options{}).
+int run(const Options& options);
+// Opens catalogue entry k in the viewer; returns when the viewer is left,
+// saying why.
+display::ViewEnd openentry(int16_t k,
+                           const display::ViewerOptions& viewer = {});
 
 using pc::kScreenBytes;             // one 80x25 screen image
 constexpr int16_t kSlideRows = 51;  // saved screen, menu, one row below
