@@ -49,6 +49,18 @@ int initial_scale(int usable_w, int usable_h, int picture_width, bool aspect) {
   return std::max(1, k);
 }
 
+int modern_initial_scale(int usable_w, int usable_h, int picture_width,
+                         bool aspect) {
+  const int64_t w = picture_width;
+  const int64_t h = shown_height(picture_width, aspect);
+  const int64_t most = int64_t{usable_w} * usable_h * 4 / 5;
+  int k = 1;
+  while (w * (k + 1) <= usable_w && h * (k + 1) <= usable_h &&
+         w * h * (k + 1) * (k + 1) <= most)
+    ++k;
+  return k;
+}
+
 Lines changed_lines(const uint32_t* a, const uint32_t* b, int w, int h) {
   size_t bytes = static_cast<size_t>(w) * sizeof(uint32_t);
   auto differs = [&](int y) {

@@ -62,6 +62,7 @@ class WindowBackend : public Backend {
   void end_if_closed() const;
 
   BackendSettings settings_;
+  Machine* machine_ = nullptr;  // the one attached, whose mouse gets the wheel
   StartScreen screen_;
   std::unique_ptr<render::Renderer> renderer_;
 
@@ -162,7 +163,10 @@ bool WindowBackend::open(std::string* why_not) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     usable = {0, 0, width, height};
   }
-  int k = window::initial_scale(usable.w, usable.h, width, settings_.aspect);
+  int k = settings_.modern ? window::modern_initial_scale(
+                                 usable.w, usable.h, width, settings_.aspect)
+                           : window::initial_scale(usable.w, usable.h, width,
+                                                   settings_.aspect);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
@@ -218,6 +222,7 @@ int WindowBackend::display_refresh_hz() const {
 // shell that has just started the program.
 void WindowBackend::attach(Machine& machine) {
   put_start_screen(machine, screen_);
+  machine_ = &machine;
 }
 
 void WindowBackend::end_if_closed() const {
@@ -305,6 +310,16 @@ void WindowBackend::handle(const SDL_Event& event,
                         (event.key.keysym.mod & KMOD_ALT) != 0, &bytes) ==
           window::HostKeyboard::Action::kToggleFullscreen) {
         toggle_fullscreen();
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      // The mouse driver counts notches toward the user; SDL's y counts
+      // them away from the user unless the system flips the wheel.
+      if (settings_.modern && machine_ != nullptr) {
+        const int away = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
+                             ? -event.wheel.y
+                             : event.wheel.y;
+        machine_->mouse.wheel -= away;
       }
       break;
     case SDL_WINDOWEVENT:

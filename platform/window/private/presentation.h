@@ -29,6 +29,11 @@ Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect);
 // The whole multiple a new window starts at: the largest that fits in nine
 // tenths of the desktop's usable area, at least 1.
 int initial_scale(int usable_w, int usable_h, int picture_width, bool aspect);
+// The whole multiple a new window starts at in modern mode: the largest
+// whose window fits the desktop's usable area and covers at most four fifths
+// of it (2 on a 1280x1024 desktop), at least 1.
+int modern_initial_scale(int usable_w, int usable_h, int picture_width,
+                         bool aspect);
 
 // A band of lines, [first, end).
 struct Lines {

@@ -72,6 +72,31 @@ TEST(Layout, NewWindowsStartAtTheLargestMultipleThatFits) {
   EXPECT_EQ(pc::window::initial_scale(400, 300, 720, false), 1);
 }
 
+TEST(Layout, ModernWindowsStartAtTheLargestMultipleCoveringFourFifths) {
+  struct Case {
+    int usable_w, usable_h, width;
+    bool aspect;
+    int scale;
+  };
+  const Case cases[] = {
+      {1280, 1024, 640, false, 2},  // 1280x800 is 78% of the desktop
+      {1280, 1024, 720, false, 1},  // 1440 is wider than the desktop
+      {1280, 1024, 640, true, 1},   // 1280x960 would cover 94%
+      {1920, 1080, 640, false, 2},  // 1200 rows at 3x do not fit
+      {2560, 1440, 640, false, 3},  // 1920x1200 is 63%
+      {3840, 2160, 640, false, 5},  // 3200x2000 is 77%
+      {640, 400, 640, false, 1},    // exactly the desktop: at least 1
+      {300, 200, 640, false, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc::window::modern_initial_scale(c.usable_w, c.usable_h, c.width,
+                                               c.aspect),
+              c.scale)
+        << c.usable_w << "x" << c.usable_h << " width " << c.width
+        << (c.aspect ? " aspect" : "");
+  }
+}
+
 // A picture whose every pixel tells where it came from.
 std::vector<uint32_t> numbered(int w, int h) {
   std::vector<uint32_t> p(static_cast<size_t>(w) * h);
