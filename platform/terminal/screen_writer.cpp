@@ -158,15 +158,16 @@ void ScreenWriter::set_pen(std::string& out, const ShownCell& cell) {
   out += 'm';
 }
 
-std::string ScreenWriter::update(const ShownScreen& screen) {
+std::string ScreenWriter::update(const ShownScreen& frame_screen) {
   std::string out;
   if (!fits()) {
     if (message_shown_) return out;
     message_shown_ = true;
     valid_ = false;
     pen_known_ = false;
-    std::string line =
-        "packview needs a terminal of at least 80x25 (this one is ";
+    std::string line = "packview needs a terminal of at least 80x";
+    append_number(line, least_rows_);
+    line += " (this one is ";
     append_number(line, cols_);
     line += 'x';
     append_number(line, rows_);
@@ -175,13 +176,17 @@ std::string ScreenWriter::update(const ShownScreen& screen) {
     append_wrapped(out, line, cols_, rows_);
     return out;
   }
+  // A cursor on a cropped row is not shown.
+  ShownScreen screen = frame_screen;
+  const int rows = shown_rows();
+  if (screen.cursor_row >= rows) screen.cursor_visible = false;
   const bool full = !valid_;
   if (full) {
     out += "\x1b[0m\x1b[2J";
     pen_known_ = false;
   }
   bool moved = false;
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     int c = 0;
     while (c < kScreenColumns) {
       auto changed = [&](int col) {

@@ -2,6 +2,7 @@
 // shows, and the bytes that bring the terminal from what it shows to them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -46,7 +47,10 @@ enum class ColourDepth { kTrueColour, k256 };
 // Keeps what the terminal shows and writes the difference.
 class ScreenWriter {
  public:
-  explicit ScreenWriter(ColourDepth depth) : depth_(depth) {}
+  // `least_rows` is 25, or 24 where the 25th row may be cropped: the
+  // picture then shows rows 1 to 24 of the screen on a 24-row terminal.
+  explicit ScreenWriter(ColourDepth depth, int least_rows = kScreenRows)
+      : depth_(depth), least_rows_(least_rows) {}
 
   // The terminal's size; the next update redraws everything.
   void set_size(int cols, int rows);
@@ -54,14 +58,17 @@ class ScreenWriter {
   void invalidate() { valid_ = false; }
 
   // The bytes that make the terminal show `screen`: only the cells that
-  // changed, nothing at all when nothing did. A terminal smaller than 80x25
-  // gets a one-line request for more room instead, once.
+  // changed, nothing at all when nothing did. A terminal smaller than 80
+  // columns by the least rows gets a one-line request for more room
+  // instead, once.
   std::string update(const ShownScreen& screen);
 
-  bool fits() const { return cols_ >= kScreenColumns && rows_ >= kScreenRows; }
+  bool fits() const { return cols_ >= kScreenColumns && rows_ >= least_rows_; }
+  // The rows of the screen shown: 25, or 24 on a cropping 24-row terminal.
+  int shown_rows() const { return std::min(rows_, kScreenRows); }
   // Where the picture starts on the terminal, from 0.
   int origin_col() const { return fits() ? (cols_ - kScreenColumns) / 2 : 0; }
-  int origin_row() const { return fits() ? (rows_ - kScreenRows) / 2 : 0; }
+  int origin_row() const { return fits() ? (rows_ - shown_rows()) / 2 : 0; }
 
  private:
   struct Pen {
@@ -73,6 +80,7 @@ class ScreenWriter {
   void colour(std::string& out, bool foreground, uint32_t rgb) const;
 
   ColourDepth depth_;
+  int least_rows_;
   int cols_ = kScreenColumns, rows_ = kScreenRows;
   bool valid_ = false;  // `shown_` is what the terminal shows
   bool message_shown_ = false;

@@ -197,6 +197,43 @@ TEST(Differ, ResizeRedrawsCenteredAndTooSmallAsksForRoom) {
   EXPECT_EQ(without_sequences(back).substr(0, 2), "qA");
 }
 
+// A writer that may crop: on 24 rows it shows rows 1 to 24 of the screen
+// from the terminal's top and hides a cursor on the 25th; 23 rows still ask
+// for room, and 25 or more show the whole screen as before.
+TEST(Differ, CroppingWriterShowsTwentyFourRows) {
+  struct Case {
+    int cols, rows;
+    int shown_rows;  // 0: the request for room
+    const char* at;  // where the first row goes
+  };
+  const Case cases[] = {
+      {80, 24, 24, "\x1b[1;1H"}, {100, 24, 24, "\x1b[1;11H"},
+      {80, 25, 25, "\x1b[1;1H"}, {80, 27, 25, "\x1b[2;1H"},
+      {80, 23, 0, nullptr},      {79, 24, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    ScreenWriter w(ColourDepth::kTrueColour, 24);
+    w.set_size(c.cols, c.rows);
+    ShownScreen s = compose(lettered_frame());
+    const std::string update = w.update(s);
+    if (c.shown_rows == 0) {
+      EXPECT_NE(update.find("at least 80x24"), std::string::npos) << update;
+      continue;
+    }
+    EXPECT_NE(update.find(c.at), std::string::npos);
+    const std::string text = without_sequences(update);
+    ASSERT_EQ(text.size(), 80u * c.shown_rows);
+    EXPECT_EQ(text.back(), 'A' + c.shown_rows - 1);
+    // The cursor on the 25th row shows only where that row does.
+    s.cursor_visible = true;
+    s.cursor_col = 0;
+    s.cursor_row = 24;
+    EXPECT_EQ(w.update(s).find("\x1b[?25h") != std::string::npos,
+              c.shown_rows == 25);
+  }
+}
+
 // However small the terminal, the request for room reads from its first
 // words on, whole words a line where they fit, never wider than a line.
 TEST(Differ, TooSmallMessageWrapsToTheTerminal) {
