@@ -23,6 +23,15 @@ void moveover(int16_t b, int16_t f, int16_t& v, int16_t& p, int16_t m,
 // Reads image rows y / 16 to y / 16 + 25 and clips nothing: the caller keeps
 // 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80.
 void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y);
+// showtxtbmp on a logical screen `pitch` cells wide, for the modern
+// viewer's wide art: whole rows of the image go into the two text pages,
+// each row `pitch` cells on from the last (the caller has set the CRTC
+// offset register to pitch / 2), and the start address picks column x, as
+// VGA hardware scrolls sideways. A back-end can then show more than the 80
+// columns from the start. Needs w <= pitch <= 256, pitch even; the cells
+// past column w are blank.
+void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
+                     int16_t pitch);
 // Returns at the end of a vertical retrace.
 void waitretrace();
 // How the viewer behaves. The default is the program's classic viewer, which

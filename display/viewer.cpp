@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "display/display.h"
 #include "platform/pc.h"
@@ -9,6 +10,7 @@ namespace display {
 namespace {
 
 constexpr int16_t kSlideFrames = 80;
+constexpr int kFrameRows = 26;  // the rows a page holds
 // Pixel row at which the outgoing slide starts: the bottom position of the
 // program's 51-row transition image, (51 - 26) * 16.
 constexpr int16_t kSlideOutStart = 400;
@@ -134,6 +136,48 @@ void read_modern_keys(ModernSteering& steer, int16_t y, int16_t range) {
   if (notches != 0) steer.push(y, notches * kWheelPush);
 }
 
+// Wide art is laid out on a logical screen as wide as the art, for the
+// back-ends to show more than 80 columns of it; the mode's 80 columns come
+// back when the viewer ends, however it ends.
+class LogicalScreenWidened {
+ public:
+  explicit LogicalScreenWidened(int16_t w)
+      : pitch_(w > pc::kScreenColumns ? static_cast<int16_t>((w + 1) / 2 * 2)
+                                      : int16_t{0}) {
+    if (pitch_ != 0)
+      pc::setcrtc(pc::crtc::kOffset, static_cast<uint8_t>(pitch_ / 2));
+  }
+  ~LogicalScreenWidened() {
+    if (pitch_ == 0) return;
+    pc::setcrtc(pc::crtc::kOffset, pc::crtc::kStandardOffset);
+    pc::setcrtc(pc::crtc::kStartAddressHigh, 0);
+    pc::setcrtc(pc::crtc::kStartAddressLow, 0);
+  }
+  LogicalScreenWidened(const LogicalScreenWidened&) = delete;
+  LogicalScreenWidened& operator=(const LogicalScreenWidened&) = delete;
+  int16_t pitch() const { return pitch_; }  // 0: the standard 80 columns
+  // Back to 80 columns with the view at (x, y) left in page 0, as the
+  // standard presenter leaves it, so the frames until the menu is drawn
+  // show the same picture.
+  void narrow(const uint8_t* bmp, int16_t w, int16_t x, int16_t y) {
+    if (pitch_ == 0) return;
+    const int r = y / pc::kCellLines;
+    for (int i = 0; i < kFrameRows; ++i) {
+      const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
+                          static_cast<size_t>(x);
+      std::memcpy(pc::txtscr + i * pc::kRowBytes, bmp + 2 * cell,
+                  pc::kRowBytes);
+    }
+    pc::setcrtc(pc::crtc::kOffset, pc::crtc::kStandardOffset);
+    pc::setcrtc(pc::crtc::kStartAddressHigh, 0);
+    pc::setcrtc(pc::crtc::kStartAddressLow, 0);
+    pitch_ = 0;
+  }
+
+ private:
+  int16_t pitch_;
+};
+
 ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
                          const ViewerOptions& options) {
   int16_t x = 0, y = 0, xv = 0, yv = 0;
@@ -143,6 +187,7 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
   int rest_frames = 0;  // at the bottom, in a slideshow
   const int16_t range = vertical_range(h);
   KeyboardHandlerInstalled handler;
+  LogicalScreenWidened logical(w);
   while (donekey == 0) {
     read_modern_keys(steer, y, range);
     if (ukey || dkey) {
@@ -161,7 +206,11 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
     }
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
-    showtxtbmp(bmp, h, w, x, y);
+    if (logical.pitch() != 0) {
+      showtxtbmp_wide(bmp, w, x, y, logical.pitch());
+    } else {
+      showtxtbmp(bmp, h, w, x, y);
+    }
     if (steer.auto_scroll && y == range) {
       steer.auto_scroll = false;
       yv = 0;
@@ -170,10 +219,12 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
                (steer.auto_scroll || steer.glide.active || ukey || dkey)) {
       rest_frames = 0;  // the user took over
     } else if (rest_frames > 0 && --rest_frames == 0) {
+      logical.narrow(bmp, w, x, y);
       reset_row_scan();
       return ViewEnd::kSlideshowNext;
     }
   }
+  logical.narrow(bmp, w, x, y);
   reset_row_scan();
   return ViewEnd::kKey;
 }

@@ -11,6 +11,7 @@
 
 #include "tall_art.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/menu_helpers.h"
 
 namespace headless_run {
 namespace {
@@ -151,6 +152,50 @@ TEST(ModernViewer, SpaceAutoScrollsAtASteadySpeedAndStopsAtTheEnd) {
   EXPECT_GT(rest, 0);
   EXPECT_LT(rest, bottom);
   EXPECT_EQ(stopped.positions[stopped.positions.size() - 50], rest);
+}
+
+// Wide art goes onto a logical screen as wide as the art, scrolled sideways
+// by the start address; the 80 columns from the start, which the frame log
+// shows, are the very ones the standard viewer shows, frame by frame, and
+// the menu comes back as it was.
+TEST(ModernViewer, WideArtOnTheLogicalScreenShowsTheSameColumns) {
+  TempDir pack;
+  std::string art;
+  for (int row = 0; row < 40; ++row) {
+    art += "\x1b[" + std::to_string(31 + row % 7) + "m";
+    for (int col = 0; col < 171; ++col)
+      art += static_cast<char>(0x21 + (col + row) % 90);
+  }
+  std::string sauce = "\x1a" + sauce_record("Wide", "artist");
+  sauce[1 + 94] = 1;
+  sauce[1 + 95] = 1;
+  sauce[1 + 96] = static_cast<char>(171);
+  write_bytes(pack / "WIDE.ANS", art + sauce);
+
+  Script script;
+  script.wait(kMenuReady).tap("enter").wait(20);
+  script.press("right").wait(90).release("right").wait(10);
+  script.press("down").wait(30).release("down").wait(20);
+  script.press("left").wait(20).release("left").wait(40);
+  script.tap("esc").wait(kGap + 20).tap("esc").wait(300);
+
+  const RunResult standard =
+      run_packview(pack.path(), script.text(), kClassicViewer);
+  const RunResult modern = run_packview(pack.path(), script.text(), kModern);
+  ASSERT_EQ(standard.status, 0) << standard.stderr_text;
+  ASSERT_EQ(modern.status, 0) << modern.stderr_text;
+  ASSERT_EQ(modern.frames.size(), standard.frames.size());
+  bool scrolled_by_start = false;
+  for (size_t i = 0; i < modern.frames.size(); ++i) {
+    ASSERT_EQ(modern.frames[i].cells, standard.frames[i].cells)
+        << "frame " << i + 1;
+    ASSERT_EQ(modern.frames[i].scan, standard.frames[i].scan);
+    scrolled_by_start |= modern.frames[i].start % 172 > 0;
+  }
+  EXPECT_TRUE(scrolled_by_start);
+  ASSERT_TRUE(modern.final && standard.final);
+  EXPECT_EQ(modern.final->cells, standard.final->cells);
+  EXPECT_EQ(modern.frames.back().start, 0);
 }
 
 TEST(ModernViewer, ClassicViewerReadsTheModernKeysAndIgnoresThem) {
