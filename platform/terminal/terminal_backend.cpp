@@ -121,7 +121,7 @@ class TerminalBackend final : public Backend {
   void show(const Frame& frame) override {
     if (session.level < terminal::kSessionScreen) return;
     take_screen_events();
-    output(writer_.update(terminal::compose(frame)));
+    output(writer_.update(terminal::compose(frame, writer_.cols())));
   }
 
   void poll(std::vector<uint8_t>& bytes) override {

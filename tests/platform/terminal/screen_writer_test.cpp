@@ -234,6 +234,54 @@ TEST(Differ, CroppingWriterShowsTwentyFourRows) {
   }
 }
 
+// A wide logical screen shows as many of its columns as the terminal has,
+// from the start's column on, or its last ones near the right end; 80
+// columns show only the 80 from the start.
+TEST(WideScreen, ATerminalWiderThan80ShowsMoreColumns) {
+  struct Case {
+    int most_columns, column;
+    int columns, from;  // what shows: how many, from which logical column
+  };
+  const Case cases[] = {
+      {120, 0, 120, 0},  {120, 30, 120, 30}, {120, 90, 120, 52},
+      {200, 50, 172, 0}, {80, 50, 80, 50},
+  };
+  constexpr int kPitch = 172;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.most_columns) + " columns from " +
+                 std::to_string(c.column));
+    Frame f = lettered_frame();
+    f.pitch = kPitch;
+    f.column = static_cast<uint16_t>(c.column);
+    f.wide.assign(static_cast<size_t>(kFrameRows) * kPitch * 2, 0x07);
+    for (int r = 0; r < kFrameRows; ++r)
+      for (int col = 0; col < kPitch; ++col)
+        f.wide[(r * kPitch + col) * 2] = static_cast<uint8_t>(col);
+    // The 80 from the start, as the machine latches them.
+    for (int r = 0; r < kFrameRows; ++r)
+      for (int col = 0; col < 80; ++col)
+        f.cells[r * kRowBytes + 2 * col] = static_cast<uint8_t>(c.column + col);
+    const ShownScreen s = compose(f, c.most_columns);
+    ASSERT_EQ(s.columns, c.columns);
+    ASSERT_EQ(s.cells.size(), static_cast<size_t>(c.columns) * 25);
+    EXPECT_EQ(s.cells[0].ch, c.from);
+    EXPECT_EQ(s.cells[24 * c.columns + c.columns - 1].ch,
+              c.from + c.columns - 1);
+
+    ScreenWriter w(ColourDepth::kTrueColour);
+    w.set_size(c.most_columns, 25);
+    const std::string update = w.update(s);
+    EXPECT_EQ(without_sequences(update).size() % 25, 0u);
+    // Back to an 80-column frame: all of it drawn again, centred.
+    const std::string narrow = w.update(compose(lettered_frame()));
+    if (c.columns == 80) continue;
+    EXPECT_NE(narrow.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(narrow.find("\x1b[1;" +
+                          std::to_string((c.most_columns - 80) / 2 + 1) + "H"),
+              std::string::npos);
+  }
+}
+
 // However small the terminal, the request for room reads from its first
 // words on, whole words a line where they fit, never wider than a line.
 TEST(Differ, TooSmallMessageWrapsToTheTerminal) {
