@@ -227,6 +227,33 @@ TEST_F(TerminalEndToEnd, ModernModeWorksIn80x24) {
   expect_shell_back("0");
 }
 
+// Modern mode in a 100-column terminal shows 100 columns of wide art: a
+// mark past column 80 shows at once.
+TEST_F(TerminalEndToEnd, ModernModeShowsMoreColumnsOfWideArt) {
+  std::string art;
+  for (int row = 0; row < 30; ++row) {
+    std::string line(160, '.');
+    line.replace(0, 4, "EDGE");
+    line.replace(86, 8, "WIDEMARK");
+    art += line;
+  }
+  std::string sauce(129, '\0');
+  sauce[0] = '\x1a';
+  sauce.replace(1, 7, "SAUCE00");
+  sauce[1 + 94] = 1;
+  sauce[1 + 95] = 1;
+  sauce[1 + 96] = static_cast<char>(160);
+  std::ofstream(dir_ / "art" / "WIDE.ANS", std::ios::binary) << art + sauce;
+  start_packview("", "--modern --decoder=standard WIDE.ANS");
+  keys("Enter");
+  ASSERT_TRUE(wait_for_text("EDGE")) << screen();
+  EXPECT_TRUE(wait_for_text("WIDEMARK")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for_text("TALL")) << screen();
+  keys("Escape");
+  expect_shell_back("0");
+}
+
 TEST_F(TerminalEndToEnd, TerminatedInTheViewerGivesTheTerminalBack) {
   start_packview();
   keys("Enter");
