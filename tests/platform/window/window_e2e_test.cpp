@@ -203,7 +203,8 @@ class WindowEndToEnd : public testing::TestWithParam<Presentation> {
     return output_of("DISPLAY=" + display_ + " timeout 10 " + command +
                      " 2>/dev/null");
   }
-  pid_t start_window(const std::vector<std::string>& options = {}) {
+  pid_t start_window(const std::vector<std::string>& options = {},
+                     const std::string& target = "") {
     auto env = x_env();
     // Under AddressSanitizer the system's own libraries (the session bus,
     // Mesa) keep a few blocks to the end; they are not packview's leaks.
@@ -213,7 +214,7 @@ class WindowEndToEnd : public testing::TestWithParam<Presentation> {
         "detect_leaks=0";
     std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=window"};
     args.insert(args.end(), options.begin(), options.end());
-    args.push_back(art_.string());
+    args.push_back(target.empty() ? art_.string() : target);
     return spawn(args, env, (work_ / "window.log").string());
   }
   // The window's position and size, from xdotool.
@@ -398,6 +399,75 @@ TEST_P(ModernWindow, OpensAtTwiceTheSizeAndTheWheelScrolls) {
       differing += row[col] != expected.pixels[y / k * 640 + col / k];
   }
   EXPECT_EQ(differing, 0) << "the window's view differs from " << snap;
+}
+
+// z fits wide art to the window's width and back: 160 columns, the first
+// 80 on blue and the rest on red, shown whole at half size between black
+// bands.
+TEST_P(ModernWindow, ZFitsWideArtToTheWindowsWidth) {
+  std::string art;
+  for (int row = 0; row < 30; ++row)
+    art +=
+        "\x1b[44m" + std::string(80, ' ') + "\x1b[41m" + std::string(80, ' ');
+  std::string sauce(129, '\0');
+  sauce[0] = '\x1a';
+  sauce.replace(1, 7, "SAUCE00");
+  sauce[1 + 94] = 1;
+  sauce[1 + 95] = 1;
+  sauce[1 + 96] = static_cast<char>(160);
+  const fs::path wide = art_ / "WIDE.ANS";
+  std::ofstream(wide, std::ios::binary) << art + sauce;
+
+  pid_t window =
+      start_window({"--modern", "--decoder=standard"}, wide.string());
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  std::map<std::string, int> geometry = geometry_of(id);
+  const int k = GetParam().scale;
+  ASSERT_EQ(geometry["WIDTH"], 640 * k);
+  std::this_thread::sleep_for(2500ms);
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Return");
+  std::this_thread::sleep_for(1000ms);
+  auto shot = [&](const std::string& name) {
+    const std::string path = (work_ / name).string();
+    x("import -window root " + path);
+    pc::render::Image image;
+    std::string why_not;
+    EXPECT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
+    return image;
+  };
+  auto at = [&](const pc::render::Image& image, int col, int row) {
+    const size_t i = static_cast<size_t>(geometry["Y"] + row) * image.width +
+                     geometry["X"] + col;
+    return i < image.pixels.size() ? image.pixels[i] & 0xFFFFFF : 0xDEAD;
+  };
+  constexpr uint32_t kBlue = 0x0000AA, kRed = 0xAA0000, kBlack = 0;
+  const int w = 640 * k, h = 400 * k;
+  const pc::render::Image before = shot("before.png");
+  EXPECT_EQ(at(before, w / 4, h / 2), kBlue);
+  EXPECT_EQ(at(before, 3 * w / 4, h / 2), kBlue);
+
+  x("xdotool key z");
+  std::this_thread::sleep_for(700ms);
+  const pc::render::Image fitted = shot("fitted.png");
+  EXPECT_EQ(at(fitted, w / 4, h / 2), kBlue);
+  EXPECT_EQ(at(fitted, 3 * w / 4, h / 2), kRed);
+  EXPECT_EQ(at(fitted, w / 2, h / 8), kBlack);
+  EXPECT_EQ(at(fitted, w / 2, 7 * h / 8), kBlack);
+
+  x("xdotool key z");
+  std::this_thread::sleep_for(700ms);
+  const pc::render::Image after = shot("after.png");
+  EXPECT_EQ(at(after, 3 * w / 4, h / 2), kBlue);
+  EXPECT_EQ(at(after, w / 2, h / 8), kBlue);
+
+  x("xdotool key Escape");
+  std::this_thread::sleep_for(500ms);
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(
