@@ -32,16 +32,60 @@ void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y);
 // its 80 cells take the place of the screen's bottom row.
 void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                      const uint8_t* bottom_row);
+// showtxtbmp on a logical screen `pitch` cells wide, for the modern
+// viewer's wide art: whole rows of the image go into the two text pages,
+// each row `pitch` cells on from the last (the caller has set the CRTC
+// offset register to pitch / 2), and the start address picks column x, as
+// VGA hardware scrolls sideways. A back-end can then show more than the 80
+// columns from the start. Needs w <= pitch <= 256, pitch even; the cells
+// past column w are blank.
+void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
+                     int16_t pitch);
 // Returns at the end of a vertical retrace.
 void waitretrace();
+// How the viewer behaves. The default is the program's classic viewer, which
+// steers with the arrows only and reads every other key without a meaning.
+struct ViewerOptions {
+  // PgUp and PgDn push the view a screen, Home and End glide to the top and
+  // the bottom, Space starts and stops auto-scroll (+ and - set its speed),
+  // and the mouse wheel pushes the view.
+  bool modern = false;
+  // Auto-scroll reaching the bottom ends the viewer, for the next piece.
+  bool slideshow = false;
+};
+
+// Why the viewer ended.
+enum class ViewEnd {
+  kKey,            // Enter or Esc, which normally stays queued
+  kSlideshowNext,  // auto-scroll reached the bottom in a slideshow
+};
+
 // Browses an image of h rows of w cells with the arrow keys until Enter or
-// Esc. Needs h >= 26 and w >= 80.
-void view_ansi(const uint8_t* bmp, int16_t h, int16_t w);
+// Esc, with the modern keys when the options say so. Needs h >= 26 and
+// w >= 80.
+ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
+                  const ViewerOptions& options = {});
+// The most rows the 16-bit motion of view_ansi reaches: (h - 26) * 16 pixel
+// rows must fit in an int16_t.
+constexpr int32_t kModernViewerMaxRows = 26 + 32767 / 16;
 // view_ansi for an image of up to kStandardMaxRows rows, moving as view_ansi
 // does; a non-empty `notice` covers the bottom row for the first two
 // seconds.
 void view_tall(const uint8_t* bmp, int32_t h, int16_t w,
                const std::string& notice);
+
+// A target the vertical motion glides to under the same acceleration,
+// deceleration and speed limit as a held arrow: each frame pushes toward it
+// while the view can still stop there, and coasts otherwise, so it never
+// overshoots. Used by the modern viewer's page, home, end and wheel keys.
+struct Glide {
+  bool active = false;
+  int16_t target = 0;
+};
+// One frame of vertical motion toward glide.target, within 0..m; the glide
+// ends once the view rests on it.
+void glide_step(Glide& glide, int16_t& v, int16_t& p, int16_t m, int16_t a,
+                int16_t d, int16_t mv);
 // Plays an 80-frame transition on an image of h rows of w cells: where 0
 // pushes down from the top (the menu coming in), 1 pushes up from pixel row
 // 400 (the menu going out).

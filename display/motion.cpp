@@ -47,4 +47,41 @@ void moveover_wide(int32_t b, int32_t f, int32_t& v, int32_t& p, int32_t m,
   move_axis<int32_t>(b, f, v, p, m, a, d, mv);
 }
 
+namespace {
+
+// Where the view would come to rest, coasting from velocity v at p. A
+// velocity under one unit a frame moves nothing and is left to die out.
+int16_t resting_place(int16_t v, int16_t p, int16_t m, int16_t d, int16_t mv) {
+  for (int frame = 0; frame < 64 && (v >= 256 || v <= -256); ++frame)
+    moveover(0, 0, v, p, m, 0, d, mv);
+  return p;
+}
+
+}  // namespace
+
+void glide_step(Glide& glide, int16_t& v, int16_t& p, int16_t m, int16_t a,
+                int16_t d, int16_t mv) {
+  if (!glide.active) {
+    moveover(0, 0, v, p, m, a, d, mv);
+    return;
+  }
+  if (glide.target < 0) glide.target = 0;
+  if (glide.target > m) glide.target = m;
+  const bool down = glide.target > p;
+  const bool up = glide.target < p;
+  // Pushing is tried first on copies: if the view could still stop on the
+  // target after this frame's push, it pushes.
+  int16_t pushed_v = v, pushed_p = p;
+  moveover(up, down, pushed_v, pushed_p, m, a, d, mv);
+  const int16_t rest = resting_place(pushed_v, pushed_p, m, d, mv);
+  const bool push =
+      (down && rest <= glide.target) || (up && rest >= glide.target);
+  if (push) {
+    moveover(up, down, v, p, m, a, d, mv);
+  } else {
+    moveover(0, 0, v, p, m, a, d, mv);
+  }
+  if (p == glide.target && v < 256 && v > -256) glide.active = false;
+}
+
 }  // namespace display

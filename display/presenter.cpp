@@ -65,4 +65,37 @@ void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
   show_tall_frame(bmp, w, x, y, nullptr);
 }
 
+void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
+                     int16_t pitch) {
+  const int s = y % pc::kCellLines;
+  const int r = y / pc::kCellLines;
+  const size_t row_bytes = static_cast<size_t>(pitch) * 2;
+  const size_t page_bytes = kPageRows * row_bytes;
+  const auto second_page = static_cast<uint16_t>(kPageRows * pitch);
+
+  // Blank cells past the art's width, then each row whole.
+  uint8_t staging[kPageRows * 256 * 2];
+  for (size_t i = 0; i < page_bytes; i += 2) {
+    staging[i] = ' ';
+    staging[i + 1] = 0x00;
+  }
+  for (int i = 0; i < kPageRows; ++i) {
+    const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w);
+    std::memcpy(staging + i * row_bytes, bmp + 2 * cell,
+                static_cast<size_t>(w) * 2);
+  }
+
+  // The same two-page order as showtxtbmp, the start address now carrying
+  // the column too.
+  std::memcpy(pc::txtscr + page_bytes, staging, page_bytes);
+  waitretrace();
+  const auto shown = static_cast<uint16_t>(second_page + x);
+  pc::setcrtc(pc::crtc::kStartAddressHigh, static_cast<uint8_t>(shown >> 8));
+  pc::setcrtc(pc::crtc::kStartAddressLow, static_cast<uint8_t>(shown & 0xFF));
+  pc::setcrtc(pc::crtc::kPresetRowScan, static_cast<uint8_t>(s));
+  std::memcpy(pc::txtscr, staging, page_bytes);
+  pc::setcrtc(pc::crtc::kStartAddressHigh, static_cast<uint8_t>(x >> 8));
+  pc::setcrtc(pc::crtc::kStartAddressLow, static_cast<uint8_t>(x & 0xFF));
+}
+
 }  // namespace display

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "display/display.h"
@@ -10,6 +13,7 @@ namespace display {
 namespace {
 
 constexpr int16_t kSlideFrames = 80;
+constexpr int kFrameRows = 26;  // the rows a page holds
 // Pixel row at which the outgoing slide starts: the bottom position of the
 // program's 51-row transition image, (51 - 26) * 16.
 constexpr int16_t kSlideOutStart = 400;
@@ -74,9 +78,182 @@ std::array<uint8_t, pc::kRowBytes> notice_cells(const std::string& notice) {
 // a retrace.
 void reset_row_scan() { pc::setcrtc(pc::crtc::kPresetRowScan, 0); }
 
+// A push of one screen: the 25 rows shown.
+constexpr int16_t kScreenPush = 25 * pc::kCellLines;
+// A push of one wheel notch: three rows, as desktop viewers scroll.
+constexpr int16_t kWheelPush = 3 * pc::kCellLines;
+// Auto-scroll speeds, in 1/256 pixel row a frame: from one pixel row a frame
+// (70 a second) up to the speed limit. The motion moves whole pixel rows,
+// so nothing slower would move at all.
+constexpr int16_t kAutoScrollSpeeds[] = {256, 512, 1024, 2048, 4096};
+constexpr int kAutoScrollLevels =
+    static_cast<int>(sizeof kAutoScrollSpeeds / sizeof kAutoScrollSpeeds[0]);
+constexpr int kAutoScrollStartLevel = 1;
+// In a slideshow the bottom of a piece stays three seconds before the next.
+constexpr int kSlideshowRestFrames = 3 * 70;
+
+// Key codes of getch for the modern viewer's keys: the second code of an
+// extended key, or a character.
+constexpr int kExtHome = 0x47;
+constexpr int kExtPgUp = 0x49;
+constexpr int kExtEnd = 0x4F;
+constexpr int kExtPgDn = 0x51;
+
+// The vertical steering of the modern viewer beyond the held arrows.
+struct ModernSteering {
+  Glide glide;
+  bool auto_scroll = false;
+  int speed_level = kAutoScrollStartLevel;
+
+  // A push of `rows` pixel rows from where the view is heading.
+  void push(int16_t from, int rows) {
+    const int base = glide.active ? glide.target : from;
+    glide.target = static_cast<int16_t>(
+        std::clamp(base + rows, 0, static_cast<int>(INT16_MAX)));
+    glide.active = true;
+    auto_scroll = false;
+  }
+  void glide_to(int16_t target) {
+    glide.target = target;
+    glide.active = true;
+    auto_scroll = false;
+  }
+};
+
+// Reads the keys typed since the last frame: the modern viewer's own steer
+// it, every other one is read and dropped as the classic viewer drops all.
+void read_modern_keys(ModernSteering& steer, int16_t y, int16_t range) {
+  while (pc::kbhit()) {
+    const int ch = pc::getch();
+    if (ch == 0) {
+      switch (pc::getch()) {
+        case kExtPgDn:
+          steer.push(y, kScreenPush);
+          break;
+        case kExtPgUp:
+          steer.push(y, -kScreenPush);
+          break;
+        case kExtHome:
+          steer.glide_to(0);
+          break;
+        case kExtEnd:
+          steer.glide_to(range);
+          break;
+        default:
+          break;
+      }
+    } else if (ch == ' ') {
+      steer.auto_scroll = !steer.auto_scroll;
+      steer.glide.active = false;
+    } else if (ch == '+' || ch == '=') {
+      steer.speed_level =
+          std::min(steer.speed_level + 1, kAutoScrollLevels - 1);
+    } else if (ch == '-') {
+      steer.speed_level = std::max(steer.speed_level - 1, 0);
+    }
+  }
+  const int notches = pc::mouse_wheel();
+  if (notches != 0) steer.push(y, notches * kWheelPush);
+}
+
+// Wide art is laid out on a logical screen as wide as the art, for the
+// back-ends to show more than 80 columns of it; the mode's 80 columns come
+// back when the viewer ends, however it ends.
+class LogicalScreenWidened {
+ public:
+  explicit LogicalScreenWidened(int16_t w)
+      : pitch_(w > pc::kScreenColumns ? static_cast<int16_t>((w + 1) / 2 * 2)
+                                      : int16_t{0}) {
+    if (pitch_ != 0)
+      pc::setcrtc(pc::crtc::kOffset, static_cast<uint8_t>(pitch_ / 2));
+  }
+  ~LogicalScreenWidened() {
+    if (pitch_ == 0) return;
+    pc::setcrtc(pc::crtc::kOffset, pc::crtc::kStandardOffset);
+    pc::setcrtc(pc::crtc::kStartAddressHigh, 0);
+    pc::setcrtc(pc::crtc::kStartAddressLow, 0);
+  }
+  LogicalScreenWidened(const LogicalScreenWidened&) = delete;
+  LogicalScreenWidened& operator=(const LogicalScreenWidened&) = delete;
+  int16_t pitch() const { return pitch_; }  // 0: the standard 80 columns
+  // Back to 80 columns with the view at (x, y) left in page 0, as the
+  // standard presenter leaves it, so the frames until the menu is drawn
+  // show the same picture.
+  void narrow(const uint8_t* bmp, int16_t w, int16_t x, int16_t y) {
+    if (pitch_ == 0) return;
+    const int r = y / pc::kCellLines;
+    for (int i = 0; i < kFrameRows; ++i) {
+      const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
+                          static_cast<size_t>(x);
+      std::memcpy(pc::txtscr + i * pc::kRowBytes, bmp + 2 * cell,
+                  pc::kRowBytes);
+    }
+    pc::setcrtc(pc::crtc::kOffset, pc::crtc::kStandardOffset);
+    pc::setcrtc(pc::crtc::kStartAddressHigh, 0);
+    pc::setcrtc(pc::crtc::kStartAddressLow, 0);
+    pitch_ = 0;
+  }
+
+ private:
+  int16_t pitch_;
+};
+
+ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
+                         const ViewerOptions& options) {
+  int16_t x = 0, y = 0, xv = 0, yv = 0;
+  ModernSteering steer;
+  // A slideshow scrolls each piece by itself.
+  steer.auto_scroll = options.slideshow;
+  int rest_frames = 0;  // at the bottom, in a slideshow
+  const int16_t range = vertical_range(h);
+  KeyboardHandlerInstalled handler;
+  LogicalScreenWidened logical(w);
+  while (donekey == 0) {
+    read_modern_keys(steer, y, range);
+    if (ukey || dkey) {
+      // A held arrow takes over from any glide or auto-scroll.
+      steer.glide.active = false;
+      steer.auto_scroll = false;
+      moveover(ukey, dkey, yv, y, range, kVerticalAccel, kVerticalDecel,
+               kVerticalMaxSpeed);
+    } else if (steer.auto_scroll) {
+      // A steady speed: the push holds the velocity at the level's limit.
+      moveover(0, 1, yv, y, range, kVerticalAccel, kVerticalDecel,
+               kAutoScrollSpeeds[steer.speed_level]);
+    } else {
+      glide_step(steer.glide, yv, y, range, kVerticalAccel, kVerticalDecel,
+                 kVerticalMaxSpeed);
+    }
+    moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
+             kHorizontalDecel, kHorizontalMaxSpeed);
+    if (logical.pitch() != 0) {
+      showtxtbmp_wide(bmp, w, x, y, logical.pitch());
+    } else {
+      showtxtbmp(bmp, h, w, x, y);
+    }
+    if (steer.auto_scroll && y == range) {
+      steer.auto_scroll = false;
+      yv = 0;
+      if (options.slideshow) rest_frames = kSlideshowRestFrames;
+    } else if (rest_frames > 0 &&
+               (steer.auto_scroll || steer.glide.active || ukey || dkey)) {
+      rest_frames = 0;  // the user took over
+    } else if (rest_frames > 0 && --rest_frames == 0) {
+      logical.narrow(bmp, w, x, y);
+      reset_row_scan();
+      return ViewEnd::kSlideshowNext;
+    }
+  }
+  logical.narrow(bmp, w, x, y);
+  reset_row_scan();
+  return ViewEnd::kKey;
+}
+
 }  // namespace
 
-void view_ansi(const uint8_t* bmp, int16_t h, int16_t w) {
+ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
+                  const ViewerOptions& options) {
+  if (options.modern) return view_ansi_modern(bmp, h, w, options);
   // Position (cells, pixel rows) and velocity (1/256 of those a frame).
   int16_t x = 0, y = 0, xv = 0, yv = 0;
   KeyboardHandlerInstalled handler;
@@ -93,6 +270,7 @@ void view_ansi(const uint8_t* bmp, int16_t h, int16_t w) {
     showtxtbmp(bmp, h, w, x, y);
   }
   reset_row_scan();
+  return ViewEnd::kKey;
 }
 
 void view_tall(const uint8_t* bmp, int32_t h, int16_t w,

@@ -120,6 +120,12 @@ const std::vector<Option>& options() {
          cl.modern = true;
          return true;
        }},
+      {"slideshow", nullptr,
+       "modern mode: each piece scrolls by itself, then the next one opens",
+       [](CommandLine& cl, const std::string&) {
+         cl.slideshow = true;
+         return true;
+       }},
       {"classic", nullptr,
        "the classic program, whatever the settings file says (the default)",
        [](CommandLine& cl, const std::string&) {

@@ -33,6 +33,7 @@ struct CommandLine {
   int jobs = 0;             // --jobs N: export threads; 0: one a core
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool decoder_given = false;
+  bool slideshow = false;  // --slideshow (modern mode)
   // --modern; --classic turns it off again and leaves the settings file
   // unread.
   bool modern = false;

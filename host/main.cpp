@@ -2,5 +2,5 @@
 #include "program/program.h"
 
 int main(int argc, char** argv) {
-  return host::run_packview(argc, argv, program::main);
+  return host::run_packview(argc, argv, program::run);
 }

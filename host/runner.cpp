@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -60,7 +61,10 @@ std::string folder_title(const std::string& dir) {
 
 }  // namespace
 
-int run_packview(int argc, char** argv, int (*program)()) {
+namespace {
+
+int run_program(int argc, char** argv,
+                const std::function<int(const program::Options&)>& program) {
   // The zip library turns every header's DOS time into local time, and with
   // TZ unset the C library looks at /etc/localtime again on each conversion:
   // most of the time a big pack took to open. Naming that same zone keeps
@@ -116,6 +120,7 @@ int run_packview(int argc, char** argv, int (*program)()) {
   art::decoder_mode =
       cl.modern && !cl.decoder_given ? art::DecoderMode::kStandard : cl.decoder;
   program::modern = cl.modern;
+  cl.settings.modern = cl.modern;
   if (cl.export_given) {
     if (is_batch_export(cl.export_inputs, cl.export_png)) {
       return export_batch({cl.export_inputs, cl.export_png, cl.force,
@@ -204,7 +209,10 @@ int run_packview(int argc, char** argv, int (*program)()) {
   catalogue::files_left_out = 0;
   try {
     backend->attach(*machine);
-    status = program();
+    program::Options options;
+    options.viewer.modern = cl.modern;
+    options.viewer.slideshow = cl.modern && cl.slideshow;
+    status = program(options);
   } catch (const pc::ProgramExit& exit) {
     status = exit.status;
     message = exit.message;
@@ -232,6 +240,18 @@ int run_packview(int argc, char** argv, int (*program)()) {
   if (!backend->output_failures().empty()) status = kStatusFailure;
   pc::Machine::make_current(nullptr);
   return status;
+}
+
+}  // namespace
+
+int run_packview(int argc, char** argv,
+                 int (*program)(const program::Options&)) {
+  return run_program(argc, argv, program);
+}
+
+int run_packview(int argc, char** argv, int (*program)()) {
+  return run_program(argc, argv,
+                     [program](const program::Options&) { return program(); });
 }
 
 }  // namespace host

@@ -2,11 +2,17 @@
 // machine, runs the program on it and reports how it ended.
 #pragma once
 
+#include "program/program.h"
+
 namespace host {
 
-// Runs `program` as packview would run its own: returns the exit status (the
-// program's, or 1 when no back-end can start, 2 for a bad command line, 3
-// when a key script runs out).
+// Runs `program` as packview would run its own, with the options the
+// command line gives: returns the exit status (the program's, or 1 when no
+// back-end can start, 2 for a bad command line, 3 when a key script runs
+// out).
+int run_packview(int argc, char** argv,
+                 int (*program)(const program::Options&));
+// The same for a program that takes no options.
 int run_packview(int argc, char** argv, int (*program)());
 
 }  // namespace host

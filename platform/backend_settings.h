@@ -10,6 +10,9 @@ namespace pc {
 
 struct BackendSettings {
   std::string title;  // names the folder or pack being viewed
+  // Modern mode: the window opens larger and reports the wheel, the
+  // terminal fits 24 rows and reports the mouse.
+  bool modern = false;
   // Headless back-end.
   std::string keys_file;    // --keys
   std::string screen_file;  // --screen

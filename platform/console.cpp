@@ -27,6 +27,7 @@ void textmode(int /*mode*/) {
   m.crtc.regs[crtc::kStartAddressLow] = 0;
   m.crtc.regs[crtc::kPresetRowScan] = 0;
   m.crtc.regs[crtc::kMaxScanLine] = kStandardMaxScanLine;
+  m.crtc.regs[crtc::kOffset] = crtc::kStandardOffset;
   fill_cells(m.text.data(), m.text.size(), 0x07);
   load_standard_dac(m.dac);
   load_standard_attributes(m.attr);

@@ -109,13 +109,31 @@ Frame Machine::latch_frame() const {
   f.start = static_cast<uint16_t>(crtc.regs[crtc::kStartAddressHigh] << 8 |
                                   crtc.regs[crtc::kStartAddressLow]);
   f.scan = crtc.regs[crtc::kPresetRowScan] & 0x1F;
+  const uint8_t offset = crtc.regs[crtc::kOffset];
+  if (offset > crtc::kStandardOffset)
+    f.pitch = static_cast<uint16_t>(2 * offset);
   // The display's address counter wraps around text memory.
-  const size_t from = static_cast<size_t>(f.start) * 2 % text.size();
-  const size_t first = std::min(f.cells.size(), text.size() - from);
-  std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(from), first,
-              f.cells.begin());
-  std::copy_n(text.begin(), f.cells.size() - first,
-              f.cells.begin() + static_cast<std::ptrdiff_t>(first));
+  auto copy_row = [this](size_t cell, size_t cells, uint8_t* to) {
+    for (size_t i = 0; i < 2 * cells; ++i)
+      to[i] = text[(2 * cell + i) % text.size()];
+  };
+  if (f.pitch == kScreenColumns) {
+    const size_t from = static_cast<size_t>(f.start) * 2 % text.size();
+    const size_t first = std::min(f.cells.size(), text.size() - from);
+    std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(from), first,
+                f.cells.begin());
+    std::copy_n(text.begin(), f.cells.size() - first,
+                f.cells.begin() + static_cast<std::ptrdiff_t>(first));
+  } else {
+    f.column = static_cast<uint16_t>(f.start % f.pitch);
+    f.wide.resize(static_cast<size_t>(kFrameRows) * f.pitch * 2);
+    for (int r = 0; r < kFrameRows; ++r) {
+      const size_t row = static_cast<size_t>(f.start) + size_t{f.pitch} * r;
+      copy_row(row, kScreenColumns, f.cells.data() + r * kRowBytes);
+      copy_row(row - f.column, f.pitch,
+               f.wide.data() + size_t{f.pitch} * 2 * r);
+    }
+  }
   for (int i = 0; i < 16; ++i) f.colours[i] = dac.rgb[attr.palette[i] & 0x3F];
 
   const int location = crtc.regs[crtc::kCursorLocationHigh] << 8 |
@@ -124,10 +142,11 @@ Frame Machine::latch_frame() const {
   f.cursor_start = crtc.regs[crtc::kCursorStart] & 0x1F;
   f.cursor_end = crtc.regs[crtc::kCursorEnd] & 0x1F;
   f.cursor_visible = (crtc.regs[crtc::kCursorStart] & kCursorHidden) == 0 &&
-                     relative >= 0 && relative < kFrameRows * kScreenColumns;
+                     relative >= 0 && relative < kFrameRows * f.pitch &&
+                     relative % f.pitch < kScreenColumns;
   if (f.cursor_visible) {
-    f.cursor_col = relative % kScreenColumns;
-    f.cursor_row = relative / kScreenColumns;
+    f.cursor_col = relative % f.pitch;
+    f.cursor_row = relative / f.pitch;
   }
   f.blink_enabled = (attr.mode_control & attribute::kBlinkEnable) != 0;
   return f;

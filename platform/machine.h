@@ -32,6 +32,14 @@ struct Frame {
   uint8_t cursor_start = 0;  // cursor scan lines (CRTC 0Ah/0Bh, bits 0-4)
   uint8_t cursor_end = 0;
   bool blink_enabled = true;  // attribute mode control bit 3: bit 7 blinks
+  // The logical screen: text rows lie `pitch` cells apart (twice the CRTC
+  // offset register, 13h), 80 unless a program made it wider. A wider one
+  // also gives `wide`, the 26 whole rows the start address falls in, rows
+  // taken to begin at multiples of the pitch, and `column`, the start's
+  // column in them; `cells` still holds the 80 columns from the start.
+  uint16_t pitch = kScreenColumns;
+  uint16_t column = 0;
+  std::vector<uint8_t> wide;  // kFrameRows rows of `pitch` cells; empty at 80
 };
 
 // The screen and cursor when the program ends.
@@ -144,6 +152,12 @@ struct KeyboardBios {
   int pending_scan = -1;   // second byte of an extended key
 };
 
+// The mouse driver's state: only the wheel, counted in notches (positive
+// toward the user) as the back-end reports them, until the program reads it.
+struct MouseDriver {
+  int wheel = 0;
+};
+
 class Machine {
  public:
   Machine();
@@ -184,6 +198,7 @@ class Machine {
   Dac dac;
   AttributeController attr;
   KeyboardBios kbd;
+  MouseDriver mouse;
   InterruptRoutine vector9 = nullptr;
   bool in_retrace = false;
   uint64_t frames = 0;

@@ -79,6 +79,12 @@ int getch();
 int kbhit();
 
 // ---------------------------------------------------------------------------
+// Mouse driver (interrupt 33h), wheel extension: the wheel's movement since
+// the last call, in notches, positive when rolled toward the user; reading
+// it clears the counter. 0 on a machine without a wheel.
+int mouse_wheel();
+
+// ---------------------------------------------------------------------------
 // Memory.
 // A block of `bytes` bytes, or a null pointer when it cannot be had.
 void* malloc(size_t bytes);

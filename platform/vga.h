@@ -50,6 +50,10 @@ constexpr uint8_t kStartAddressHigh = 0x0C;  // start address in cells
 constexpr uint8_t kStartAddressLow = 0x0D;
 constexpr uint8_t kCursorLocationHigh = 0x0E;  // cursor location in cells
 constexpr uint8_t kCursorLocationLow = 0x0F;
+// Offset: the distance from one text row to the next, in words of two
+// cells (40 for 80 columns).
+constexpr uint8_t kOffset = 0x13;
+constexpr uint8_t kStandardOffset = 40;
 }  // namespace crtc
 
 // Attribute controller register indices (port 3C0h) and bits.

@@ -49,6 +49,7 @@ struct Browser {
   std::string prefix;          // typed letters of a jump
   Search search = Search::kOff;
   std::string query;
+  display::ViewerOptions viewer;  // the viewer's keys and slideshow
 };
 
 char lower(char c) {
@@ -179,7 +180,7 @@ void open_selected(Browser& b) {
                   (loaded.notice.empty() ? "cannot be read" : loaded.notice);
     return;
   }
-  show_art(loaded);
+  show_art(loaded, b.viewer);
   b.page.note = loaded.notice;
 }
 
@@ -250,9 +251,11 @@ bool search_key(Browser& b, const Key& key) {
 
 }  // namespace
 
-int modern_main() {
+int modern_main(const display::ViewerOptions& viewer) {
   if (!start_up()) return 0;
   Browser b;
+  b.viewer = viewer;
+  b.viewer.modern = true;
   read_folder(b, start_entry);
   compose(b);
   if (!bring_in_menu()) return 0;

@@ -38,7 +38,7 @@ void set_blink(bool enabled, bool reset_flip_flop) {
 
 }  // namespace
 
-void openentry(int16_t k) {
+display::ViewEnd openentry(int16_t k, const display::ViewerOptions& viewer) {
   palette::setp(palette::npal);
 
   // The name as a C string: the field holds at most 12 bytes and is not
@@ -51,10 +51,11 @@ void openentry(int16_t k) {
     kind = catalogue::status[k];
   }
 
-  show_art(load_entry(fn, kind));
+  return show_art(load_entry(fn, kind), viewer);
 }
 
-void show_art(const art::LoadedArt& loaded) {
+display::ViewEnd show_art(const art::LoadedArt& loaded,
+                          const display::ViewerOptions& viewer) {
   const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
 
@@ -72,16 +73,25 @@ void show_art(const art::LoadedArt& loaded) {
   // anywhere; after the viewer, its last wait for a retrace has reset it.
   const bool ice = standard && loaded.ice;
   if (ice) set_blink(false, true);
-  if (standard) {
+  // The modern viewer's keys and wide rows take art its 16-bit motion
+  // reaches; taller art scrolls as the standard viewer scrolls it.
+  const bool modern_view =
+      viewer.modern && art::tottal_y <= display::kModernViewerMaxRows;
+  display::ViewEnd end = display::ViewEnd::kKey;
+  if (modern_view) {
+    end = display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y),
+                             width, viewer);
+  } else if (standard) {
     display::view_tall(art::bin, art::tottal_y, width, loaded.notice);
   } else {
     display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y), width);
   }
   if (ice) set_blink(true, false);
   // The Enter or Esc that ended the viewer is normally still queued; taking
-  // it here keeps it from the menu.
-  pc::getch();
+  // it here keeps it from the menu. A slideshow's piece ends by itself.
+  if (end == display::ViewEnd::kKey) pc::getch();
   palette::setp(palette::npal);
+  return end;
 }
 
 }  // namespace program

@@ -142,9 +142,11 @@ void shut_down() {
   pc::gotoxy(state.ox, state.oy);
 }
 
-int main() {
+int main() { return run(Options{}); }
+
+int run(const Options& options) {
   state = State{};
-  if (modern) return modern_main();
+  if (modern) return modern_main(options.viewer);
 
   if (!start_up()) return 0;
   state.tottal = catalogue::scanfiles();
@@ -162,7 +164,8 @@ int main() {
 
     Position p = move_position(ch, {state.off, state.y});
     if (ch == kKeyF6) cycle_color();
-    if (ch == kKeyEnter) openentry(static_cast<int16_t>(p.off + p.y));
+    if (ch == kKeyEnter)
+      openentry(static_cast<int16_t>(p.off + p.y), options.viewer);
     p = clamp_position(state.tottal, p);
     state.off = p.off;
     state.y = p.y;

@@ -7,18 +7,28 @@
 #include <vector>
 
 #include "art/loaded_art.h"
+#include "display/display.h"
 #include "platform/pc.h"
 
 namespace program {
 
+// How a run of the program behaves beyond its classic defaults.
+struct Options {
+  display::ViewerOptions viewer;
+};
+
 // The program's entry point: runs on the current machine, returns the exit
 // status.
 int main();
-// Opens catalogue entry k in the viewer; returns when the viewer is left.
-void openentry(int16_t k);
+// The same with options: main() is run(Options{}).
+int run(const Options& options);
+// Opens catalogue entry k in the viewer; returns when the viewer is left,
+// saying why.
+display::ViewEnd openentry(int16_t k,
+                           const display::ViewerOptions& viewer = {});
 // The menu loop of modern mode, on the same start-up, slides, viewer and
 // shut-down as the classic one.
-int modern_main();
+int modern_main(const display::ViewerOptions& viewer);
 
 // The steps that both menus share. start_up hides the cursor and allocates
 // the art buffer and state.tmp (false when memory runs out); bring_in_menu,
@@ -34,8 +44,10 @@ void fill_slide();
 // F6: the next colour mode.
 void cycle_color();
 // Shows art that load_entry or load_long_entry put into art::bin in the
-// viewer, in the current colour mode; returns when the viewer is left.
-void show_art(const art::LoadedArt& loaded);
+// viewer, in the current colour mode; returns when the viewer is left,
+// saying why.
+display::ViewEnd show_art(const art::LoadedArt& loaded,
+                          const display::ViewerOptions& viewer = {});
 
 using pc::kScreenBytes;             // one 80x25 screen image
 constexpr int16_t kSlideRows = 51;  // saved screen, menu, one row below

@@ -36,7 +36,10 @@ class HeadlessBackend : public Backend {
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
-  void attach(Machine& machine) override { put_start_screen(machine, screen_); }
+  void attach(Machine& machine) override {
+    put_start_screen(machine, screen_);
+    machine_ = &machine;
+  }
 
   void wait_retrace_start(std::vector<uint8_t>& bytes) override {
     // A run left going without input cannot hang a test.
@@ -93,8 +96,9 @@ class HeadlessBackend : public Backend {
   void emit_due(std::vector<uint8_t>& bytes) {
     while (next_event_ < script_.events.size() &&
            script_.events[next_event_].retrace <= retrace_) {
-      const std::vector<uint8_t>& due = script_.events[next_event_++].bytes;
-      bytes.insert(bytes.end(), due.begin(), due.end());
+      const headless::KeyEvent& due = script_.events[next_event_++];
+      bytes.insert(bytes.end(), due.bytes.begin(), due.bytes.end());
+      if (machine_ != nullptr) machine_->mouse.wheel += due.wheel;
     }
   }
 
@@ -124,6 +128,7 @@ class HeadlessBackend : public Backend {
   }
 
   BackendSettings settings_;
+  Machine* machine_ = nullptr;  // the one attached, whose mouse gets the wheel
   headless::KeyScript script_;
   StartScreen screen_;
   std::unique_ptr<OutputFile> log_;  // null: no log, or a lost one

@@ -16,6 +16,7 @@ constexpr uint8_t kPrefix = 0xE0;
 constexpr uint8_t kBreakBit = 0x80;
 constexpr uint8_t kShift = 0x2A;  // left Shift
 constexpr uint64_t kMaxWait = 100'000'000;
+constexpr uint64_t kMaxWheelNotches = 1000;
 constexpr size_t kMaxScriptBytes = 16 << 20;
 
 struct NamedKey {
@@ -124,19 +125,23 @@ bool parse_count(const std::string& token, uint64_t* value) {
 class Timeline {
  public:
   void add(uint64_t retrace, const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t>& at = bytes_[retrace];
-    at.insert(at.end(), bytes.begin(), bytes.end());
+    KeyEvent& at = events_[retrace];
+    at.bytes.insert(at.bytes.end(), bytes.begin(), bytes.end());
+  }
+  void add_wheel(uint64_t retrace, int notches) {
+    events_[retrace].wheel += notches;
   }
   KeyScript finish(uint64_t end_retrace) const {
     KeyScript script;
-    for (const auto& [retrace, bytes] : bytes_)
-      if (!bytes.empty()) script.events.push_back({retrace, bytes});
+    for (const auto& [retrace, event] : events_)
+      if (!event.bytes.empty() || event.wheel != 0)
+        script.events.push_back({retrace, event.bytes, event.wheel});
     script.end_retrace = end_retrace;
     return script;
   }
 
  private:
-  std::map<uint64_t, std::vector<uint8_t>> bytes_;
+  std::map<uint64_t, KeyEvent> events_;
 };
 
 }  // namespace
@@ -225,6 +230,15 @@ bool parse_key_script(const std::string& text, KeyScript* script,
         bytes.push_back(b);
       }
       timeline.add(now, bytes);
+    } else if (command == "wheel") {
+      const bool away = args.size() == 1 && args[0].starts_with('-');
+      uint64_t n = 0;
+      if (args.size() != 1 ||
+          !parse_count(away ? args[0].substr(1) : args[0], &n) || n == 0 ||
+          n > kMaxWheelNotches)
+        return fail("wheel takes a count of notches from -1000 to 1000, not 0");
+      const int notches = static_cast<int>(n);
+      timeline.add_wheel(now, away ? -notches : notches);
     } else {
       return fail("unknown command '" + printable(command) + "'");
     }

@@ -12,6 +12,7 @@ namespace pc::headless {
 struct KeyEvent {
   uint64_t retrace = 0;  // 0: before the first displayed frame
   std::vector<uint8_t> bytes;
+  int wheel = 0;  // mouse wheel notches, positive toward the user
   bool operator==(const KeyEvent&) const = default;
 };
 

@@ -317,6 +317,7 @@ uint8_t mods_of(int value) {
 struct Parsed {
   size_t used = 0;  // 0: the sequence is not complete yet
   std::optional<KeyEvent> event;
+  int wheel = 0;  // notches of a mouse wheel report, positive toward the user
 };
 
 class SequenceReader {
@@ -403,9 +404,18 @@ class SequenceReader {
       return {i, {}};  // broken off: the byte starts something new
     }
     Parsed out{i + 1, {}};
-    if (marker != 0 || intermediates) return out;  // replies, not keys
     const Params p =
         split_params(s.substr(params_from, params_to - params_from));
+    // An SGR mouse report, "CSI < button ; column ; row M": buttons 64 and
+    // 65 are the wheel rolled away from and toward the user, with the
+    // modifiers in bits 2 to 4.
+    if (marker == '<' && !intermediates && final_byte == 'M') {
+      const int button = param(p, 0);
+      if (button >= 0 && (button & ~0x1C) == 64) out.wheel = -1;
+      if (button >= 0 && (button & ~0x1C) == 65) out.wheel = 1;
+      return out;
+    }
+    if (marker != 0 || intermediates) return out;  // replies, not keys
     const int mod_value = param(p, 1);
     const int event_type = param(p, 1, 1);
     auto key = [&](PcKey k, uint8_t extra = 0) {
@@ -540,6 +550,7 @@ size_t KeySequenceParser::parse(std::vector<KeyEvent>& out, bool timed_out) {
       }
     }
     if (p.event) out.push_back(*p.event);
+    wheel_ += p.wheel;
     at += p.used;
   }
   pending_.erase(0, at);

@@ -81,27 +81,43 @@ int xterm256_index(uint32_t rgb) {
   return grey_d < cube_d ? 232 + step : cube;
 }
 
-ShownScreen compose(const Frame& frame) {
+ShownScreen compose(const Frame& frame, int most_columns) {
   ShownScreen s;
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = dac_colour(frame.colours[i]);
   const int first = first_shown_row(frame.scan);
+  // A wide logical screen shows from `from` in its whole rows; otherwise the
+  // 80 columns from the start.
+  const bool wide = frame.pitch > kScreenColumns && !frame.wide.empty() &&
+                    most_columns > kScreenColumns;
+  int from = 0;
+  const uint8_t* rows = frame.cells.data();
+  size_t row_bytes = kRowBytes;
+  if (wide) {
+    s.columns = std::min<int>(most_columns, frame.pitch);
+    from = std::min<int>(frame.column, frame.pitch - s.columns);
+    rows = frame.wide.data();
+    row_bytes = size_t{frame.pitch} * 2;
+    s.cells.assign(static_cast<size_t>(s.columns) * kScreenRows, ShownCell{});
+  }
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const size_t at = static_cast<size_t>((r + first) * kRowBytes + 2 * c);
-      const uint8_t attr = frame.cells[at + 1];
-      ShownCell& cell = s.cells[r * kScreenColumns + c];
-      cell.ch = frame.cells[at];
+    for (int c = 0; c < s.columns; ++c) {
+      const size_t at = static_cast<size_t>(r + first) * row_bytes +
+                        2 * static_cast<size_t>(from + c);
+      const uint8_t attr = rows[at + 1];
+      ShownCell& cell = s.cells[r * s.columns + c];
+      cell.ch = rows[at];
       cell.fg = colours[attr & 0x0F];
       cell.bg = colours[frame.blink_enabled ? (attr >> 4 & 7) : attr >> 4];
       cell.blink = frame.blink_enabled && (attr & 0x80) != 0;
     }
   }
   const int row = frame.cursor_row - first;
+  const int col = frame.cursor_col + (wide ? frame.column - from : 0);
   s.cursor_visible = frame.cursor_visible && row >= 0 && row < kScreenRows &&
-                     frame.cursor_col >= 0 && frame.cursor_col < kScreenColumns;
+                     col >= 0 && col < s.columns;
   if (s.cursor_visible) {
-    s.cursor_col = frame.cursor_col;
+    s.cursor_col = col;
     s.cursor_row = row;
   }
   return s;
@@ -158,15 +174,16 @@ void ScreenWriter::set_pen(std::string& out, const ShownCell& cell) {
   out += 'm';
 }
 
-std::string ScreenWriter::update(const ShownScreen& screen) {
+std::string ScreenWriter::update(const ShownScreen& frame_screen) {
   std::string out;
   if (!fits()) {
     if (message_shown_) return out;
     message_shown_ = true;
     valid_ = false;
     pen_known_ = false;
-    std::string line =
-        "packview needs a terminal of at least 80x25 (this one is ";
+    std::string line = "packview needs a terminal of at least 80x";
+    append_number(line, least_rows_);
+    line += " (this one is ";
     append_number(line, cols_);
     line += 'x';
     append_number(line, rows_);
@@ -175,17 +192,25 @@ std::string ScreenWriter::update(const ShownScreen& screen) {
     append_wrapped(out, line, cols_, rows_);
     return out;
   }
+  // A cursor on a cropped row is not shown.
+  ShownScreen screen = frame_screen;
+  const int rows = shown_rows();
+  if (screen.cursor_row >= rows) screen.cursor_visible = false;
+  // A change of width moves the picture: all of it is drawn again.
+  if (screen.columns != shown_.columns) valid_ = false;
+  shown_.columns = screen.columns;
+  const int columns = screen.columns;
   const bool full = !valid_;
   if (full) {
     out += "\x1b[0m\x1b[2J";
     pen_known_ = false;
   }
   bool moved = false;
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     int c = 0;
-    while (c < kScreenColumns) {
+    while (c < columns) {
       auto changed = [&](int col) {
-        const int i = r * kScreenColumns + col;
+        const int i = r * columns + col;
         return full || !(screen.cells[i] == shown_.cells[i]);
       };
       if (!changed(c)) {
@@ -194,8 +219,8 @@ std::string ScreenWriter::update(const ShownScreen& screen) {
       }
       move_to(out, c, r);
       moved = true;
-      for (; c < kScreenColumns && changed(c); ++c) {
-        const ShownCell& cell = screen.cells[r * kScreenColumns + c];
+      for (; c < columns && changed(c); ++c) {
+        const ShownCell& cell = screen.cells[r * columns + c];
         set_pen(out, cell);
         // Every byte shows as a glyph: a file or a name holding ESC, BEL or
         // 0x9B cannot change the terminal's state.

@@ -81,9 +81,13 @@ terminal::TerminalReplies query_terminal(const std::string& queries) {
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(terminal::ColourDepth depth, bool event_types,
+  // In modern mode a 24-row terminal shows the screen with its 25th row
+  // cropped, and the mouse wheel is read from the terminal's reports.
+  TerminalBackend(terminal::ColourDepth depth, bool event_types, bool modern,
                   StartScreen screen, std::optional<std::pair<int, int>> cursor)
-      : writer_(depth), screen_(std::move(screen)), cursor_found_(cursor) {
+      : writer_(depth, modern ? kScreenRows - 1 : kScreenRows),
+        screen_(std::move(screen)),
+        cursor_found_(cursor) {
     parser_.set_event_types(event_types);
     const auto [cols, rows] = terminal_size();
     writer_.set_size(cols, rows);
@@ -93,6 +97,7 @@ class TerminalBackend final : public Backend {
   ~TerminalBackend() override { terminal::close_session(); }
 
   void attach(Machine& machine) override {
+    machine_ = &machine;
     // What the terminal showed cannot be read back: unless the command line
     // says what was showing, the program finds a shell's screen with the
     // cursor where the terminal had it, and the prompt that started packview
@@ -116,7 +121,7 @@ class TerminalBackend final : public Backend {
   void show(const Frame& frame) override {
     if (session.level < terminal::kSessionScreen) return;
     take_screen_events();
-    output(writer_.update(terminal::compose(frame)));
+    output(writer_.update(terminal::compose(frame, writer_.cols())));
   }
 
   void poll(std::vector<uint8_t>& bytes) override {
@@ -179,6 +184,7 @@ class TerminalBackend final : public Backend {
     const int64_t now_us = monotonic_ns() / 1000;
     events_.clear();
     parser_.feed(buf, static_cast<size_t>(n), now_us, events_);
+    if (machine_ != nullptr) machine_->mouse.wheel += parser_.take_wheel();
     take_events(now_us, bytes);
   }
 
@@ -242,6 +248,7 @@ class TerminalBackend final : public Backend {
   terminal::KeySequenceParser parser_;
   terminal::KeyTranslator translator_;
   terminal::ScreenWriter writer_;
+  Machine* machine_ = nullptr;  // the one attached, whose mouse gets the wheel
   std::vector<terminal::KeyEvent> events_;
   StartScreen screen_;
   std::optional<std::pair<int, int>> cursor_found_;  // row, column from 1
@@ -292,10 +299,13 @@ std::unique_ptr<Backend> make_terminal_backend(const BackendSettings& settings,
   std::string enter = "\x1b[?1049h";
   if (protocol) enter += "\x1b[>" + std::to_string(kKeyboardFlags) + "u";
   enter += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+  // Modern mode: button reports in the SGR form, for the wheel.
+  if (settings.modern) enter += "\x1b[?1000h\x1b[?1006h";
   // Giving back: CAN first ends any sequence a signal may have cut short.
   // The cursor goes back where it was found, in case the terminal keeps no
   // cursor with the alternate screen.
   std::string leave = "\x18";
+  if (settings.modern) leave += "\x1b[?1006l\x1b[?1000l";
   if (protocol) leave += "\x1b[<u";
   leave += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
   const size_t leave_without_cursor = leave.size();
@@ -313,7 +323,7 @@ std::unique_ptr<Backend> make_terminal_backend(const BackendSettings& settings,
   return std::make_unique<TerminalBackend>(
       true_colour ? terminal::ColourDepth::kTrueColour
                   : terminal::ColourDepth::k256,
-      event_types, std::move(screen), replies.cursor);
+      event_types, settings.modern, std::move(screen), replies.cursor);
 }
 
 }  // namespace pc

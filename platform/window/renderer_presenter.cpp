@@ -38,6 +38,7 @@ class RendererPresenter : public Presenter {
 
   bool vsync() const override { return vsync_; }
   void draw(const Frame& frame) override;
+  void draw_pixels(const uint32_t* pixels) override;
   void present(bool whole) override;
 
  private:
@@ -96,6 +97,19 @@ void RendererPresenter::draw(const Frame& frame) {
   if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
     renderer_.render(frame, static_cast<uint32_t*>(texels),
                      pitch / static_cast<int>(sizeof(uint32_t)));
+    SDL_UnlockTexture(texture_);
+  }
+}
+
+void RendererPresenter::draw_pixels(const uint32_t* pixels) {
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
+    const int w = renderer_.width();
+    for (int y = 0; y < renderer_.height(); ++y)
+      std::memcpy(
+          static_cast<uint8_t*>(texels) + static_cast<size_t>(y) * pitch,
+          pixels + static_cast<size_t>(y) * w, w * sizeof(uint32_t));
     SDL_UnlockTexture(texture_);
   }
 }

@@ -30,6 +30,7 @@ class SurfacePresenter : public Presenter {
 
   bool vsync() const override { return false; }
   void draw(const Frame& frame) override;
+  void draw_pixels(const uint32_t* pixels) override;
   void present(bool whole) override;
 
  private:
@@ -66,6 +67,11 @@ bool SurfacePresenter::open(std::string* why_not) {
 
 void SurfacePresenter::draw(const Frame& frame) {
   renderer_.render(frame, drawn_.data(), width_);
+  fresh_ = true;
+}
+
+void SurfacePresenter::draw_pixels(const uint32_t* pixels) {
+  std::copy_n(pixels, drawn_.size(), drawn_.begin());
   fresh_ = true;
 }
 

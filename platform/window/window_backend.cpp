@@ -64,12 +64,14 @@ class WindowBackend : public Backend {
   void drain_if_any(std::vector<uint8_t>& bytes);
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
+  void draw_fitted(const Frame& frame);
   // Shows the picture; `paced` when it is the frame of the retrace that
   // has just begun, whose present may tell where the vertical blank falls.
   void present(bool paced);
   void end_if_closed() const;
 
   BackendSettings settings_;
+  Machine* machine_ = nullptr;  // the one attached, whose mouse gets the wheel
   StartScreen screen_;
   std::unique_ptr<render::Renderer> renderer_;
 
@@ -90,6 +92,9 @@ class WindowBackend : public Backend {
 
   Frame last_;
   bool drawn_ = false;
+  // Modern mode's z: wide art shown whole, fitted to the window's width.
+  bool fit_wide_ = false;
+  std::vector<uint32_t> wide_pixels_, fitted_pixels_;
   bool stale_ = true;  // the window needs presenting again
   bool closed_ = false;
   std::vector<std::string> snap_failures_;  // reported after the run
@@ -176,7 +181,10 @@ bool WindowBackend::open(std::string* why_not) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     usable = {0, 0, width, height};
   }
-  int k = window::initial_scale(usable.w, usable.h, width, settings_.aspect);
+  int k = settings_.modern ? window::modern_initial_scale(
+                                 usable.w, usable.h, width, settings_.aspect)
+                           : window::initial_scale(usable.w, usable.h, width,
+                                                   settings_.aspect);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
@@ -234,6 +242,7 @@ int WindowBackend::display_refresh_hz() const {
 // shell that has just started the program.
 void WindowBackend::attach(Machine& machine) {
   put_start_screen(machine, screen_);
+  machine_ = &machine;
 }
 
 void WindowBackend::end_if_closed() const {
@@ -355,11 +364,37 @@ void WindowBackend::handle(const SDL_Event& event,
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      // Modern mode: while wide art shows, z fits it to the window's width
+      // and back; the program never sees that key.
+      if (settings_.modern && drawn_ && !last_.wide.empty() &&
+          event.key.keysym.scancode == SDL_SCANCODE_Z &&
+          (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+          fit_wide_ = !fit_wide_;
+          if (fit_wide_) {
+            draw_fitted(last_);
+          } else {
+            presenter_->draw(last_);
+          }
+          stale_ = true;
+        }
+        break;
+      }
       if (keyboard_.key(event.key.keysym.scancode,
                         event.key.state == SDL_PRESSED, event.key.repeat != 0,
                         (event.key.keysym.mod & KMOD_ALT) != 0, &bytes) ==
           window::HostKeyboard::Action::kToggleFullscreen) {
         toggle_fullscreen();
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      // The mouse driver counts notches toward the user; SDL's y counts
+      // them away from the user unless the system flips the wheel.
+      if (settings_.modern && machine_ != nullptr) {
+        const int away = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
+                             ? -event.wheel.y
+                             : event.wheel.y;
+        machine_->mouse.wheel -= away;
       }
       break;
     case SDL_WINDOWEVENT:
@@ -405,11 +440,54 @@ void WindowBackend::show(const Frame& frame) {
     }
   }
   // Drawing only what changed keeps an idle menu asleep.
-  if (drawn_ && render::same_picture(last_, frame)) return;
-  presenter_->draw(frame);
+  const bool fitted = fit_wide_ && !frame.wide.empty();
+  if (drawn_ && render::same_picture(last_, frame) &&
+      (!fitted || last_.wide == frame.wide))
+    return;
+  if (fitted) {
+    draw_fitted(frame);
+  } else {
+    presenter_->draw(frame);
+  }
   last_ = frame;
   drawn_ = true;
   present(true);
+}
+
+// The whole rows of a wide logical screen, drawn 80 columns at a time by
+// the renderer side by side, then fitted to the picture's width.
+void WindowBackend::draw_fitted(const Frame& frame) {
+  const int w = renderer_->width(), h = renderer_->height();
+  const int chunks = (frame.pitch + kScreenColumns - 1) / kScreenColumns;
+  const int wide_w = w * frame.pitch / kScreenColumns;
+  wide_pixels_.assign(static_cast<size_t>(w) * chunks * h, 0xFF000000);
+  std::vector<uint32_t> chunk_pixels(static_cast<size_t>(w) * h);
+  Frame chunk = frame;
+  chunk.cursor_visible = false;
+  const size_t row_bytes = size_t{frame.pitch} * 2;
+  for (int k = 0; k < chunks; ++k) {
+    chunk.cells.fill(0);
+    const size_t from = size_t{kScreenColumns} * 2 * k;
+    const size_t bytes = std::min<size_t>(kRowBytes, row_bytes - from);
+    for (int r = 0; r < kFrameRows; ++r)
+      std::memcpy(chunk.cells.data() + r * kRowBytes,
+                  frame.wide.data() + r * row_bytes + from, bytes);
+    renderer_->render(chunk, chunk_pixels.data(), w);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(
+          wide_pixels_.data() + (static_cast<size_t>(y) * chunks + k) * w,
+          chunk_pixels.data() + static_cast<size_t>(y) * w,
+          w * sizeof(uint32_t));
+  }
+  // The rows are chunks * w wide in memory; only wide_w of them are art.
+  std::vector<uint32_t> art(static_cast<size_t>(wide_w) * h);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(art.data() + static_cast<size_t>(y) * wide_w,
+                wide_pixels_.data() + static_cast<size_t>(y) * chunks * w,
+                wide_w * sizeof(uint32_t));
+  fitted_pixels_.resize(static_cast<size_t>(w) * h);
+  window::fit_to_width(art.data(), wide_w, h, fitted_pixels_.data(), w, h);
+  presenter_->draw_pixels(fitted_pixels_.data());
 }
 
 void WindowBackend::present(bool paced) {

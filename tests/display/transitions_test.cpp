@@ -320,4 +320,46 @@ TEST(Viewer, PlatformEndWhileRunningPutsTheOldRoutineBack) {
   ResetGlobals();
 }
 
+// In a slideshow the viewer scrolls by itself and, after a rest at the
+// bottom, ends for the next piece; a key still ends it at once.
+TEST(Viewer, SlideshowEndsAtTheBottomByItself) {
+  struct Case {
+    const char* name;
+    display::ViewerOptions options;
+    const char* keys;
+    display::ViewEnd end;
+    bool at_bottom;
+  };
+  constexpr int kRows = 40;
+  constexpr int kBottom = (kRows - 26) * 16;
+  const Case cases[] = {
+      {"Slideshow", {true, true}, "", display::ViewEnd::kSlideshowNext, true},
+      {"EscInASlideshow",
+       {true, true},
+       "wait 30\ntap esc\n",
+       display::ViewEnd::kKey,
+       false},
+      {"AutoScrollAloneWaitsAtTheEnd",
+       {true, false},
+       "tap space\nwait 400\ntap esc\n",
+       display::ViewEnd::kKey,
+       true},
+  };
+  const std::vector<uint8_t> image = ArtImage(kRows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetGlobals();
+    display::ViewEnd end = display::ViewEnd::kKey;
+    const HeadlessRun run = RunHeadless(
+        std::string("slideshow_") + c.name, c.keys,
+        [&] { end = display::view_ansi(image.data(), kRows, 80, c.options); });
+    ASSERT_FALSE(run.ended_by_platform);
+    EXPECT_TRUE(run.handler_restored);
+    EXPECT_EQ(end, c.end);
+    ASSERT_FALSE(run.frames.empty());
+    EXPECT_EQ(run.frames.back().y() == kBottom, c.at_bottom);
+  }
+  ResetGlobals();
+}
+
 }  // namespace

@@ -121,6 +121,49 @@ TEST_F(Ports, LatchWrapsAroundTextMemoryAndPlacesTheCursor) {
   EXPECT_FALSE(machine_.latch_frame().cursor_visible);
 }
 
+// The offset register sets the distance between text rows; a wider logical
+// screen also latches its whole rows and the start's column in them. 0 (never
+// set) and the standard 40 keep the 80 columns, with nothing more latched.
+TEST_F(Ports, OffsetRegisterWidensTheLogicalScreen) {
+  struct Case {
+    uint8_t offset;
+    int pitch;
+    uint16_t start;
+    int column;
+  };
+  const Case cases[] = {
+      {0, 80, 80, 0},
+      {40, 80, 85, 0},
+      {86, 172, 172 * 26 + 50, 50},
+      {128, 256, 3, 3},
+  };
+  for (size_t i = 0; i < pc::kTextMemoryBytes; i += 2)
+    machine_.text[i] = static_cast<uint8_t>(i / 2 % 251);
+  auto cell_at = [](size_t cell) { return static_cast<uint8_t>(cell % 251); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.offset));
+    pc::setcrtc(pc::crtc::kOffset, c.offset);
+    pc::setcrtc(0x0C, c.start >> 8);
+    pc::setcrtc(0x0D, c.start & 0xFF);
+    const pc::Frame f = machine_.latch_frame();
+    EXPECT_EQ(f.pitch, c.pitch);
+    EXPECT_EQ(f.column, c.column);
+    for (size_t r : {0u, 1u, 25u})
+      for (int col : {0, 79})
+        EXPECT_EQ(f.cells[r * pc::kRowBytes + 2 * col],
+                  cell_at(c.start + r * c.pitch + col));
+    if (c.pitch == 80) {
+      EXPECT_TRUE(f.wide.empty());
+      continue;
+    }
+    ASSERT_EQ(f.wide.size(), size_t{pc::kFrameRows} * c.pitch * 2);
+    for (size_t r : {0u, 25u})
+      for (int col : {0, c.pitch - 1})
+        EXPECT_EQ(f.wide[(r * c.pitch + col) * 2],
+                  cell_at(c.start - c.column + r * c.pitch + col));
+  }
+}
+
 // Counts what the machine asks of its back-end; keys arrive with the
 // retrace starts it is told about.
 class CountingBackend : public pc::Backend {

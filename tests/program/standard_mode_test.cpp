@@ -10,6 +10,7 @@
 
 #include "art/art.h"
 #include "motion_model.h"
+#include "tall_art.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/menu_helpers.h"
 
@@ -102,26 +103,6 @@ TEST(StandardMode, WideArtScrollsSidewaysWithTheHorizontalMotion) {
   ASSERT_EQ(old.status, 0) << old.stderr_text;
   for (int n = opened; n <= settled; ++n)
     ASSERT_EQ(view_column(old.frame(n)), 0) << "classic frame " << n;
-}
-
-// ROW nnnn lines, one a row.
-std::string tall_art(int lines) {
-  std::string s;
-  for (int i = 0; i < lines; ++i) {
-    char line[40];
-    std::snprintf(line, sizeof line, "\x1b[%dmROW %04d\r\n", 31 + i % 7, i);
-    s += line;
-  }
-  return s;
-}
-
-// The view's position in pixel rows from the top row's number; -1 when the
-// top row carries none.
-int view_position(const Frame& f) {
-  if (f.ch(0, 0) != 'R' || f.ch(0, 1) != 'O' || f.ch(0, 2) != 'W') return -1;
-  int row = 0;
-  for (int c = 4; c <= 7; ++c) row = row * 10 + (f.ch(0, c) - '0');
-  return row * 16 + f.scan;
 }
 
 TEST(StandardMode, TallArtScrollsPastRow400ToItsEnd) {

@@ -111,6 +111,11 @@ class Script {
     text_ += "release " + key + "\n";
     return *this;
   }
+  // Rolls the mouse wheel n notches now, positive toward the user.
+  Script& wheel(int n) {
+    text_ += "wheel " + std::to_string(n) + "\n";
+    return *this;
+  }
   // Types text: one retrace per character.
   Script& type(const std::string& text) {
     text_ += "type " + text + "\n";

@@ -63,6 +63,14 @@ class KeySequenceParser {
   // With the keyboard protocol's event types on, a sequence that names no
   // event type is a press (a release will follow); without, it is typed.
   void set_event_types(bool on) { event_types_ = on; }
+  // The mouse wheel's notches in the SGR mouse reports (mode 1006) read
+  // since the last call, positive toward the user; other mouse reports are
+  // dropped.
+  int take_wheel() {
+    const int notches = wheel_;
+    wheel_ = 0;
+    return notches;
+  }
 
  private:
   // Takes every complete key off the front of the pending bytes; returns
@@ -72,6 +80,7 @@ class KeySequenceParser {
   std::string pending_;
   int64_t pending_since_us_ = 0;
   bool event_types_ = false;
+  int wheel_ = 0;
 };
 
 // Turns key events into the bytes of a PC keyboard: make codes for presses

@@ -2,9 +2,11 @@
 // shows, and the bytes that bring the terminal from what it shows to them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -20,7 +22,9 @@ struct ShownCell {
 };
 
 struct ShownScreen {
-  std::array<ShownCell, kScreenColumns * kScreenRows> cells{};
+  int columns = kScreenColumns;  // 80, or more of a wide logical screen
+  std::vector<ShownCell> cells =
+      std::vector<ShownCell>(kScreenColumns * kScreenRows);  // row by row
   bool cursor_visible = false;
   int cursor_col = 0;  // from 0
   int cursor_row = 0;
@@ -34,7 +38,10 @@ int first_shown_row(uint8_t preset_row_scan);
 // The 25 rows a frame shows, with the colours of its DAC and attribute
 // table; bit 7 of an attribute blinks or brightens the background as the
 // attribute controller says.
-ShownScreen compose(const Frame& frame);
+// On a logical screen wider than 80 columns, up to `most_columns` of it
+// show: from the start's column on, or the last ones of the rows where
+// those would run past their end.
+ShownScreen compose(const Frame& frame, int most_columns = kScreenColumns);
 
 // An 8-bit-per-primary colour of a 6-bit DAC entry.
 uint32_t dac_colour(const std::array<uint8_t, 3>& rgb);
@@ -46,7 +53,10 @@ enum class ColourDepth { kTrueColour, k256 };
 // Keeps what the terminal shows and writes the difference.
 class ScreenWriter {
  public:
-  explicit ScreenWriter(ColourDepth depth) : depth_(depth) {}
+  // `least_rows` is 25, or 24 where the 25th row may be cropped: the
+  // picture then shows rows 1 to 24 of the screen on a 24-row terminal.
+  explicit ScreenWriter(ColourDepth depth, int least_rows = kScreenRows)
+      : depth_(depth), least_rows_(least_rows) {}
 
   // The terminal's size; the next update redraws everything.
   void set_size(int cols, int rows);
@@ -54,14 +64,20 @@ class ScreenWriter {
   void invalidate() { valid_ = false; }
 
   // The bytes that make the terminal show `screen`: only the cells that
-  // changed, nothing at all when nothing did. A terminal smaller than 80x25
-  // gets a one-line request for more room instead, once.
+  // changed, nothing at all when nothing did. A terminal smaller than 80
+  // columns by the least rows gets a one-line request for more room
+  // instead, once.
   std::string update(const ShownScreen& screen);
 
-  bool fits() const { return cols_ >= kScreenColumns && rows_ >= kScreenRows; }
+  bool fits() const { return cols_ >= kScreenColumns && rows_ >= least_rows_; }
+  int cols() const { return cols_; }
+  // The rows of the screen shown: 25, or 24 on a cropping 24-row terminal.
+  int shown_rows() const { return std::min(rows_, kScreenRows); }
   // Where the picture starts on the terminal, from 0.
-  int origin_col() const { return fits() ? (cols_ - kScreenColumns) / 2 : 0; }
-  int origin_row() const { return fits() ? (rows_ - kScreenRows) / 2 : 0; }
+  int origin_col() const {
+    return fits() ? std::max(0, cols_ - shown_.columns) / 2 : 0;
+  }
+  int origin_row() const { return fits() ? (rows_ - shown_rows()) / 2 : 0; }
 
  private:
   struct Pen {
@@ -73,6 +89,7 @@ class ScreenWriter {
   void colour(std::string& out, bool foreground, uint32_t rgb) const;
 
   ColourDepth depth_;
+  int least_rows_;
   int cols_ = kScreenColumns, rows_ = kScreenRows;
   bool valid_ = false;  // `shown_` is what the terminal shows
   bool message_shown_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace pc::window {
 
@@ -29,6 +30,20 @@ Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect);
 // The whole multiple a new window starts at: the largest that fits in nine
 // tenths of the desktop's usable area, at least 1.
 int initial_scale(int usable_w, int usable_h, int picture_width, bool aspect);
+// The whole multiple a new window starts at in modern mode: the largest
+// whose window fits the desktop's usable area and covers at most four fifths
+// of it (2 on a 1280x1024 desktop), at least 1.
+int modern_initial_scale(int usable_w, int usable_h, int picture_width,
+                         bool aspect);
+
+// Fits a picture `src_w` x `src_h` to the width of one `dst_w` x `dst_h`,
+// keeping its shape and centring it between black bands: by whole pixels
+// (each a box of n x n source pixels averaged) where the source is a whole
+// multiple n of the width, otherwise smoothly (each output pixel averages
+// the source area it covers). A source no wider than `dst_w` is centred at
+// its own size. Pixels are 0xFFRRGGBB, rows dst_w apart.
+void fit_to_width(const uint32_t* src, int src_w, int src_h, uint32_t* dst,
+                  int dst_w, int dst_h);
 
 // A band of lines, [first, end).
 struct Lines {

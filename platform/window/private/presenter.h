@@ -21,6 +21,8 @@ class Presenter {
   virtual bool vsync() const = 0;
   // Draws the frame's pixels, to be shown by the next present.
   virtual void draw(const Frame& frame) = 0;
+  // Draws a picture already made, of the renderer's size, likewise.
+  virtual void draw_pixels(const uint32_t* pixels) = 0;
   // Shows what was drawn; `whole` when the window's pixels were lost
   // (exposed, resized) and everything must be shown again, borders too.
   virtual void present(bool whole) = 0;

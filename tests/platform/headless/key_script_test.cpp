@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, {0x2A, 0x03}}, {1, {0x83, 0xAA}}}, 1},
         ScriptCase{"DigitsAndWindowsLineEnds", "tap 0\r\nwait 0\r\ntap 9\r\n",
                    {{0, {0x0B, 0x0A}}, {1, {0x8B, 0x8A}}}, 0},
-        ScriptCase{"WaitsAddUp", "wait 10\nwait 5\n", {}, 15}),
+        ScriptCase{"WaitsAddUp", "wait 10\nwait 5\n", {}, 15},
+        ScriptCase{"WheelNotchesAddUpAtTheirRetrace",
+                   "wheel 2\nwheel -5\ntap a\nwait 1\nwheel 1000\n",
+                   {{0, {0x1E}, -3}, {1, {0x9E}, 1000}}, 1}),
     [](const testing::TestParamInfo<ScriptCase>& info) {
       return std::string(info.param.name);
     });
@@ -115,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 1: bad hex byte '\\x9b\\xc2\\x9b'"},
         BadScript{"bytes\n", "line 1: bytes needs at least one hex byte"},
         BadScript{"bytes 1C 100\n", "line 1: bad hex byte '100'"},
-        BadScript{"bytes zz\n", "line 1: bad hex byte 'zz'"}));
+        BadScript{"bytes zz\n", "line 1: bad hex byte 'zz'"},
+        BadScript{"wheel 0\n", "line 1: wheel takes a count of notches from "
+                                "-1000 to 1000, not 0"},
+        BadScript{"wheel -1001\n", "line 1: wheel takes a count of notches "
+                                    "from -1000 to 1000, not 0"},
+        BadScript{"wheel --1\n", "line 1: wheel takes a count of notches "
+                                  "from -1000 to 1000, not 0"}));
 // clang-format on
 
 }  // namespace

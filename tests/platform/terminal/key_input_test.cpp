@@ -127,6 +127,40 @@ INSTANTIATE_TEST_SUITE_P(Terminals, SequenceTest, testing::ValuesIn(kSequences),
                            return std::string(info.param.name);
                          });
 
+// SGR mouse reports: the wheel's notches are counted, toward the user
+// positive, with or without modifiers; clicks, releases and motion count
+// nothing, and no report ever becomes a key.
+TEST(MouseReports, WheelNotchesAreCountedAndNoReportIsAKey) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int wheel;
+    Bytes keys;
+  };
+  const Case cases[] = {
+      {"Toward", "\x1b[<65;10;5M", 1, {}},
+      {"Away", "\x1b[<64;10;5M", -1, {}},
+      {"SeveralAndAKey", "\x1b[<65;1;1M\x1b[<65;1;1Mq\x1b[<64;1;1M", 1, {0x10}},
+      {"WithCtrlAndShift", "\x1b[<85;3;3M\x1b[<68;3;3M", 0, {}},
+      {"ClickAndRelease", "\x1b[<0;3;3M\x1b[<0;3;3m", 0, {}},
+      {"WheelRelease", "\x1b[<65;3;3m", 0, {}},
+      {"Motion", "\x1b[<35;3;3M", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeySequenceParser parser;
+    KeyTranslator translator;
+    std::vector<KeyEvent> events;
+    parser.feed(reinterpret_cast<const uint8_t*>(c.input.data()),
+                c.input.size(), 0, events);
+    Bytes bytes;
+    for (const KeyEvent& e : events) translator.take(e, 0, bytes);
+    EXPECT_EQ(bytes, c.keys);
+    EXPECT_EQ(parser.take_wheel(), c.wheel);
+    EXPECT_EQ(parser.take_wheel(), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Time: the lone ESC, and keys held by their repeats.
 

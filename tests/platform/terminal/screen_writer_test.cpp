@@ -197,6 +197,91 @@ TEST(Differ, ResizeRedrawsCenteredAndTooSmallAsksForRoom) {
   EXPECT_EQ(without_sequences(back).substr(0, 2), "qA");
 }
 
+// A writer that may crop: on 24 rows it shows rows 1 to 24 of the screen
+// from the terminal's top and hides a cursor on the 25th; 23 rows still ask
+// for room, and 25 or more show the whole screen as before.
+TEST(Differ, CroppingWriterShowsTwentyFourRows) {
+  struct Case {
+    int cols, rows;
+    int shown_rows;  // 0: the request for room
+    const char* at;  // where the first row goes
+  };
+  const Case cases[] = {
+      {80, 24, 24, "\x1b[1;1H"}, {100, 24, 24, "\x1b[1;11H"},
+      {80, 25, 25, "\x1b[1;1H"}, {80, 27, 25, "\x1b[2;1H"},
+      {80, 23, 0, nullptr},      {79, 24, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    ScreenWriter w(ColourDepth::kTrueColour, 24);
+    w.set_size(c.cols, c.rows);
+    ShownScreen s = compose(lettered_frame());
+    const std::string update = w.update(s);
+    if (c.shown_rows == 0) {
+      EXPECT_NE(update.find("at least 80x24"), std::string::npos) << update;
+      continue;
+    }
+    EXPECT_NE(update.find(c.at), std::string::npos);
+    const std::string text = without_sequences(update);
+    ASSERT_EQ(text.size(), 80u * c.shown_rows);
+    EXPECT_EQ(text.back(), 'A' + c.shown_rows - 1);
+    // The cursor on the 25th row shows only where that row does.
+    s.cursor_visible = true;
+    s.cursor_col = 0;
+    s.cursor_row = 24;
+    EXPECT_EQ(w.update(s).find("\x1b[?25h") != std::string::npos,
+              c.shown_rows == 25);
+  }
+}
+
+// A wide logical screen shows as many of its columns as the terminal has,
+// from the start's column on, or its last ones near the right end; 80
+// columns show only the 80 from the start.
+TEST(WideScreen, ATerminalWiderThan80ShowsMoreColumns) {
+  struct Case {
+    int most_columns, column;
+    int columns, from;  // what shows: how many, from which logical column
+  };
+  const Case cases[] = {
+      {120, 0, 120, 0},  {120, 30, 120, 30}, {120, 90, 120, 52},
+      {200, 50, 172, 0}, {80, 50, 80, 50},
+  };
+  constexpr int kPitch = 172;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.most_columns) + " columns from " +
+                 std::to_string(c.column));
+    Frame f = lettered_frame();
+    f.pitch = kPitch;
+    f.column = static_cast<uint16_t>(c.column);
+    f.wide.assign(static_cast<size_t>(kFrameRows) * kPitch * 2, 0x07);
+    for (int r = 0; r < kFrameRows; ++r)
+      for (int col = 0; col < kPitch; ++col)
+        f.wide[(r * kPitch + col) * 2] = static_cast<uint8_t>(col);
+    // The 80 from the start, as the machine latches them.
+    for (int r = 0; r < kFrameRows; ++r)
+      for (int col = 0; col < 80; ++col)
+        f.cells[r * kRowBytes + 2 * col] = static_cast<uint8_t>(c.column + col);
+    const ShownScreen s = compose(f, c.most_columns);
+    ASSERT_EQ(s.columns, c.columns);
+    ASSERT_EQ(s.cells.size(), static_cast<size_t>(c.columns) * 25);
+    EXPECT_EQ(s.cells[0].ch, c.from);
+    EXPECT_EQ(s.cells[24 * c.columns + c.columns - 1].ch,
+              c.from + c.columns - 1);
+
+    ScreenWriter w(ColourDepth::kTrueColour);
+    w.set_size(c.most_columns, 25);
+    const std::string update = w.update(s);
+    EXPECT_EQ(without_sequences(update).size() % 25, 0u);
+    // Back to an 80-column frame: all of it drawn again, centred.
+    const std::string narrow = w.update(compose(lettered_frame()));
+    if (c.columns == 80) continue;
+    EXPECT_NE(narrow.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(narrow.find("\x1b[1;" +
+                          std::to_string((c.most_columns - 80) / 2 + 1) + "H"),
+              std::string::npos);
+  }
+}
+
 // However small the terminal, the request for room reads from its first
 // words on, whole words a line where they fit, never wider than a line.
 TEST(Differ, TooSmallMessageWrapsToTheTerminal) {

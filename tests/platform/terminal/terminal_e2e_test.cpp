@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -118,11 +119,13 @@ class TerminalEndToEnd : public testing::Test {
 
   // Starts packview in the fixture folder, its modes saved before; with
   // `environment` (as env takes it) and without --backend if one is given.
-  void start_packview(const std::string& environment = "") {
+  void start_packview(const std::string& environment = "",
+                      const std::string& options = "") {
     const std::string command =
-        environment.empty()
-            ? std::string(PACKVIEW_BINARY) + " --backend=terminal"
-            : "env " + environment + " " + PACKVIEW_BINARY;
+        (environment.empty()
+             ? std::string(PACKVIEW_BINARY) + " --backend=terminal"
+             : "env " + environment + " " + PACKVIEW_BINARY) +
+        (options.empty() ? "" : " " + options);
     type_line("cd " + quoted((dir_ / "art").string()) + " && stty -a > " +
               quoted((dir_ / "before.txt").string()) +
               " && sh -c 'echo $$ > ../pid.txt; exec " + command +
@@ -188,6 +191,68 @@ TEST_F(TerminalEndToEnd, MenuViewerAndBackToTheShell) {
   keys("Enter");
   ASSERT_TRUE(wait_for_text("TALL")) << screen();
 
+  keys("Escape");
+  expect_shell_back("0");
+}
+
+// Modern mode in the common 80x24 terminal: the screen shows with its 25th
+// row cropped, and the viewer takes the wheel and PgDn.
+TEST_F(TerminalEndToEnd, ModernModeWorksIn80x24) {
+  tmux("resize-window -x 80 -y 24");
+  ASSERT_TRUE(wait_for([](const std::string& s) {
+    return std::count(s.begin(), s.end(), '\n') == 24;
+  })) << screen();
+  start_packview("", "--modern --decoder=standard");
+  const std::string menu = screen();
+  EXPECT_EQ(menu.find("needs a terminal"), std::string::npos) << menu;
+
+  // Modern mode lists by name: CTRL.BIN, then TALL.ANS.
+  keys("Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  keys("Enter");
+  ASSERT_TRUE(wait_for_text("Line 00")) << screen();
+  const std::string first = screen();
+  EXPECT_NE(first.find("Line 23"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Line 24"), std::string::npos) << first;
+  // One notch of the wheel toward the user: three rows on.
+  tmux("send-keys -l " + quoted("\x1b[<65;10;10M"));
+  ASSERT_TRUE(wait_for([](const std::string& s) {
+    return s.rfind("Line 03", 0) == 0;
+  })) << screen();
+  // PgDn: a screen further, gliding there.
+  keys("PageDown");
+  ASSERT_TRUE(wait_for([](const std::string& s) {
+    return s.rfind("Line 28", 0) == 0;
+  })) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for_text("TALL")) << screen();
+  keys("Escape");
+  expect_shell_back("0");
+}
+
+// Modern mode in a 100-column terminal shows 100 columns of wide art: a
+// mark past column 80 shows at once.
+TEST_F(TerminalEndToEnd, ModernModeShowsMoreColumnsOfWideArt) {
+  std::string art;
+  for (int row = 0; row < 30; ++row) {
+    std::string line(160, '.');
+    line.replace(0, 4, "EDGE");
+    line.replace(86, 8, "WIDEMARK");
+    art += line;
+  }
+  std::string sauce(129, '\0');
+  sauce[0] = '\x1a';
+  sauce.replace(1, 7, "SAUCE00");
+  sauce[1 + 94] = 1;
+  sauce[1 + 95] = 1;
+  sauce[1 + 96] = static_cast<char>(160);
+  std::ofstream(dir_ / "art" / "WIDE.ANS", std::ios::binary) << art + sauce;
+  start_packview("", "--modern --decoder=standard WIDE.ANS");
+  keys("Enter");
+  ASSERT_TRUE(wait_for_text("EDGE")) << screen();
+  EXPECT_TRUE(wait_for_text("WIDEMARK")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for_text("TALL")) << screen();
   keys("Escape");
   expect_shell_back("0");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pc::window {
@@ -70,6 +71,31 @@ TEST(Layout, NewWindowsStartAtTheLargestMultipleThatFits) {
   EXPECT_EQ(pc::window::initial_scale(3840, 2110, 640, true), 3);
   EXPECT_EQ(pc::window::initial_scale(800, 600, 640, false), 1);
   EXPECT_EQ(pc::window::initial_scale(400, 300, 720, false), 1);
+}
+
+TEST(Layout, ModernWindowsStartAtTheLargestMultipleCoveringFourFifths) {
+  struct Case {
+    int usable_w, usable_h, width;
+    bool aspect;
+    int scale;
+  };
+  const Case cases[] = {
+      {1280, 1024, 640, false, 2},  // 1280x800 is 78% of the desktop
+      {1280, 1024, 720, false, 1},  // 1440 is wider than the desktop
+      {1280, 1024, 640, true, 1},   // 1280x960 would cover 94%
+      {1920, 1080, 640, false, 2},  // 1200 rows at 3x do not fit
+      {2560, 1440, 640, false, 3},  // 1920x1200 is 63%
+      {3840, 2160, 640, false, 5},  // 3200x2000 is 77%
+      {640, 400, 640, false, 1},    // exactly the desktop: at least 1
+      {300, 200, 640, false, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc::window::modern_initial_scale(c.usable_w, c.usable_h, c.width,
+                                               c.aspect),
+              c.scale)
+        << c.usable_w << "x" << c.usable_h << " width " << c.width
+        << (c.aspect ? " aspect" : "");
+  }
 }
 
 // A picture whose every pixel tells where it came from.
@@ -158,6 +184,58 @@ TEST(Scaling, ChangedLinesSpanTheFirstToTheLastDifference) {
     std::vector<uint32_t> b = a;
     for (int y : c.changed) b[y * 8 + 7] ^= 1;
     EXPECT_EQ(pc::window::changed_lines(a.data(), b.data(), 8, 6), c.lines);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where fit_to_width puts a picture, and what it makes of it.
+TEST(FitToWidth, WholePixelsWherePossibleOtherwiseSmooth) {
+  struct Case {
+    const char* name;
+    int src_w, src_h;
+    std::function<uint32_t(int, int)> pixel;  // of the source
+    int left, top, w, h;                      // where the picture lands
+    std::function<uint32_t(int, int)> want;   // in it; 0: not checked
+  };
+  constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+  constexpr uint32_t kTeal = 0xFF00AAAA;
+  const Case cases[] = {
+      {"HalfByWholePixelBoxes", 1280, 400,
+       [](int x, int) { return x / 2 % 2 ? kWhite : kBlack; }, 0, 100, 640, 200,
+       [](int x, int) { return x % 2 ? kWhite : kBlack; }},
+      {"CheckerboardAveragesToGrey", 1280, 400,
+       [](int x, int y) { return (x + y) % 2 ? kWhite : kBlack; }, 0, 100, 640,
+       200, [](int, int) { return 0xFF808080u; }},
+      {"SmoothKeepsAFlatColour", 1368, 400, [](int, int) { return kTeal; }, 0,
+       106, 640, 187, [](int, int) { return kTeal; }},
+      {"SameWidthIsACopy", 640, 400,
+       [](int x, int y) { return 0xFF000000u | (x << 8) | (y & 0xFF); }, 0, 0,
+       640, 400,
+       [](int x, int y) { return 0xFF000000u | (x << 8) | (y & 0xFF); }},
+      {"NarrowerIsCentredAtItsSize", 320, 200, [](int, int) { return kTeal; },
+       160, 100, 320, 200, [](int, int) { return kTeal; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> src(static_cast<size_t>(c.src_w) * c.src_h);
+    for (int y = 0; y < c.src_h; ++y)
+      for (int x = 0; x < c.src_w; ++x) src[y * c.src_w + x] = c.pixel(x, y);
+    std::vector<uint32_t> dst(640 * 400, 0x12345678);
+    pc::window::fit_to_width(src.data(), c.src_w, c.src_h, dst.data(), 640,
+                             400);
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const bool inside =
+            x >= c.left && x < c.left + c.w && y >= c.top && y < c.top + c.h;
+        const uint32_t want = inside ? c.want(x - c.left, y - c.top) : kBlack;
+        wrong += dst[y * 640 + x] != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

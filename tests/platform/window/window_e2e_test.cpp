@@ -203,7 +203,8 @@ class WindowEndToEnd : public testing::TestWithParam<Presentation> {
     return output_of("DISPLAY=" + display_ + " timeout 10 " + command +
                      " 2>/dev/null");
   }
-  pid_t start_window() {
+  pid_t start_window(const std::vector<std::string>& options = {},
+                     const std::string& target = "") {
     auto env = x_env();
     // Under AddressSanitizer the system's own libraries (the session bus,
     // Mesa) keep a few blocks to the end; they are not packview's leaks.
@@ -211,8 +212,22 @@ class WindowEndToEnd : public testing::TestWithParam<Presentation> {
     env["ASAN_OPTIONS"] =
         std::string(asan && *asan ? std::string(asan) + ":" : "") +
         "detect_leaks=0";
-    return spawn({PACKVIEW_BINARY, "--backend=window", art_.string()}, env,
-                 (work_ / "window.log").string());
+    std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=window"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(target.empty() ? art_.string() : target);
+    return spawn(args, env, (work_ / "window.log").string());
+  }
+  // The window's position and size, from xdotool.
+  std::map<std::string, int> geometry_of(const std::string& id) const {
+    std::map<std::string, int> geometry;
+    std::stringstream lines(x("xdotool getwindowgeometry --shell " + id));
+    std::string line;
+    while (std::getline(lines, line)) {
+      auto eq = line.find('=');
+      if (eq != std::string::npos)
+        geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    }
+    return geometry;
   }
   // The id of the program's window once it is mapped, or empty.
   std::string find_window() const {
@@ -242,15 +257,7 @@ TEST_P(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
   std::this_thread::sleep_for(1000ms);
   std::string shot = (work_ / "screen.png").string();
   x("import -window root " + shot);
-  std::map<std::string, int> geometry;
-  std::stringstream lines(x("xdotool getwindowgeometry --shell " + id));
-  std::string line;
-  while (std::getline(lines, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) {
-      geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    }
-  }
+  std::map<std::string, int> geometry = geometry_of(id);
   // The picture fills the window, k times over.
   ASSERT_EQ(geometry["WIDTH"], 640 * k);
   ASSERT_EQ(geometry["HEIGHT"], 400 * k);
@@ -322,6 +329,153 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Presentation>& info) {
       return std::string(info.param.path) + "_scale" +
              std::to_string(info.param.scale);
+    });
+
+// Modern mode on a 1280x1024 desktop: the window opens at twice the
+// picture's size where classic keeps to its own, and the mouse wheel pushes
+// the viewer as the headless key script's wheel does.
+class ModernWindow : public WindowEndToEnd {};
+
+TEST_P(ModernWindow, OpensAtTwiceTheSizeAndTheWheelScrolls) {
+  pid_t classic = start_window();
+  ASSERT_GT(classic, 0);
+  std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no classic window appeared";
+  std::map<std::string, int> geometry = geometry_of(id);
+  EXPECT_EQ(geometry["WIDTH"], 640);
+  EXPECT_EQ(geometry["HEIGHT"], 400);
+  kill(classic, SIGTERM);
+  EXPECT_EQ(wait_exit(classic, 2000ms), 0);
+  stop(classic);
+
+  const std::vector<std::string> modern = {"--modern", "--decoder=standard"};
+  pid_t window = start_window(modern);
+  ASSERT_GT(window, 0);
+  id = find_window();
+  ASSERT_FALSE(id.empty()) << "no modern window appeared";
+  geometry = geometry_of(id);
+  const int k = GetParam().scale;
+  ASSERT_EQ(geometry["WIDTH"], 640 * k);
+  ASSERT_EQ(geometry["HEIGHT"], 400 * k);
+
+  // Open the first piece and roll the wheel one notch toward the user.
+  std::this_thread::sleep_for(2500ms);
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Return");
+  std::this_thread::sleep_for(1000ms);
+  x("xdotool mousemove --window " + id + " 100 100 click 5");
+  std::this_thread::sleep_for(1500ms);
+  std::string shot = (work_ / "screen.png").string();
+  x("import -window root " + shot);
+  x("xdotool key Escape");
+  std::this_thread::sleep_for(500ms);
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+
+  fs::path keys = work_ / "keys.txt";
+  std::ofstream(keys) << "wait 250\ntap enter\nwait 60\nwheel 1\nwait 100\n";
+  std::string snap = (work_ / "headless.png").string();
+  std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=headless",
+                                   "--keys",        keys.string(),
+                                   "--snap",        "400:" + snap};
+  args.insert(args.end(), modern.begin(), modern.end());
+  args.push_back(art_.string());
+  pid_t headless = spawn(args, {}, (work_ / "headless.log").string());
+  ASSERT_GT(headless, 0);
+  EXPECT_EQ(wait_exit(headless, 30000ms), 3);
+
+  pc::render::Image screen, expected;
+  std::string why_not;
+  ASSERT_TRUE(pc::render::read_png(shot, &screen, &why_not)) << why_not;
+  ASSERT_TRUE(pc::render::read_png(snap, &expected, &why_not)) << why_not;
+  const int x0 = geometry["X"], y0 = geometry["Y"];
+  ASSERT_LE(x0 + 640 * k, screen.width);
+  ASSERT_LE(y0 + 400 * k, screen.height);
+  int differing = 0;
+  for (int y = 0; y < 400 * k; ++y) {
+    const uint32_t* row = screen.pixels.data() + (y0 + y) * screen.width + x0;
+    for (int col = 0; col < 640 * k; ++col)
+      differing += row[col] != expected.pixels[y / k * 640 + col / k];
+  }
+  EXPECT_EQ(differing, 0) << "the window's view differs from " << snap;
+}
+
+// z fits wide art to the window's width and back: 160 columns, the first
+// 80 on blue and the rest on red, shown whole at half size between black
+// bands.
+TEST_P(ModernWindow, ZFitsWideArtToTheWindowsWidth) {
+  std::string art;
+  for (int row = 0; row < 30; ++row)
+    art +=
+        "\x1b[44m" + std::string(80, ' ') + "\x1b[41m" + std::string(80, ' ');
+  std::string sauce(129, '\0');
+  sauce[0] = '\x1a';
+  sauce.replace(1, 7, "SAUCE00");
+  sauce[1 + 94] = 1;
+  sauce[1 + 95] = 1;
+  sauce[1 + 96] = static_cast<char>(160);
+  const fs::path wide = art_ / "WIDE.ANS";
+  std::ofstream(wide, std::ios::binary) << art + sauce;
+
+  pid_t window =
+      start_window({"--modern", "--decoder=standard"}, wide.string());
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  std::map<std::string, int> geometry = geometry_of(id);
+  const int k = GetParam().scale;
+  ASSERT_EQ(geometry["WIDTH"], 640 * k);
+  std::this_thread::sleep_for(2500ms);
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Return");
+  std::this_thread::sleep_for(1000ms);
+  auto shot = [&](const std::string& name) {
+    const std::string path = (work_ / name).string();
+    x("import -window root " + path);
+    pc::render::Image image;
+    std::string why_not;
+    EXPECT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
+    return image;
+  };
+  auto at = [&](const pc::render::Image& image, int col, int row) {
+    const size_t i = static_cast<size_t>(geometry["Y"] + row) * image.width +
+                     geometry["X"] + col;
+    return i < image.pixels.size() ? image.pixels[i] & 0xFFFFFF : 0xDEAD;
+  };
+  constexpr uint32_t kBlue = 0x0000AA, kRed = 0xAA0000, kBlack = 0;
+  const int w = 640 * k, h = 400 * k;
+  const pc::render::Image before = shot("before.png");
+  EXPECT_EQ(at(before, w / 4, h / 2), kBlue);
+  EXPECT_EQ(at(before, 3 * w / 4, h / 2), kBlue);
+
+  x("xdotool key z");
+  std::this_thread::sleep_for(700ms);
+  const pc::render::Image fitted = shot("fitted.png");
+  EXPECT_EQ(at(fitted, w / 4, h / 2), kBlue);
+  EXPECT_EQ(at(fitted, 3 * w / 4, h / 2), kRed);
+  EXPECT_EQ(at(fitted, w / 2, h / 8), kBlack);
+  EXPECT_EQ(at(fitted, w / 2, 7 * h / 8), kBlack);
+
+  x("xdotool key z");
+  std::this_thread::sleep_for(700ms);
+  const pc::render::Image after = shot("after.png");
+  EXPECT_EQ(at(after, 3 * w / 4, h / 2), kBlue);
+  EXPECT_EQ(at(after, w / 2, h / 8), kBlue);
+
+  x("xdotool key Escape");
+  std::this_thread::sleep_for(500ms);
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ModernWindow,
+    testing::Values(Presentation{"surface", "1280x1024", 2},
+                    Presentation{"renderer", "1280x1024", 2}),
+    [](const testing::TestParamInfo<Presentation>& info) {
+      return std::string(info.param.path);
     });
 
 TEST(WindowPresentation, AnUnknownWayIsRefusedWithItsName) {
