@@ -17,17 +17,31 @@ namespace display {
 // zero; p ends in 0..m, bouncing off either end at half speed.
 void moveover(int16_t b, int16_t f, int16_t& v, int16_t& p, int16_t m,
               int16_t a, int16_t d, int16_t mv);
+// What an image shows beyond its cells: true colours for the colour plane,
+// in the order of its cells (pc::kPlaneTextColour leaves a colour to the
+// attribute; both null for none), and the scan lines of its font's cells.
+struct ImageLook {
+  const uint32_t* fore = nullptr;
+  const uint32_t* back = nullptr;
+  int cell_lines = pc::kCellLines;
+};
+
 // Show text bitmap: shows one frame of an image of h rows of w cells at cell
 // x and pixel row y (16 per text row), through the two text pages, the start
 // address and the preset row scan; waits for the end of a vertical retrace.
 // Reads image rows y / 16 to y / 16 + 25 and clips nothing: the caller keeps
-// 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80.
-void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y);
+// 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80. With `colours`, the colour
+// plane gets the same cells' colours, on the same pages, and a row of
+// another height than 16 lines scrolls by the same part of itself.
+void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y,
+                const ImageLook* colours = nullptr);
 // Returns at the end of a vertical retrace.
 void waitretrace();
 // Browses an image of h rows of w cells with the arrow keys until Enter or
-// Esc. Needs h >= 26 and w >= 80.
-void view_ansi(const uint8_t* bmp, int16_t h, int16_t w);
+// Esc. Needs h >= 26 and w >= 80. `colours`, when given, go to the colour
+// plane with the cells.
+void view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
+               const ImageLook* colours = nullptr);
 // Plays an 80-frame transition on an image of h rows of w cells: where 0
 // pushes down from the top (the menu coming in), 1 pushes up from pixel row
 // 400 (the menu going out).

@@ -25,6 +25,15 @@ inline constexpr const char* kFontDirectories[] = {
 };
 inline constexpr const char* kVga8Font = "Px_IBM_VGA8.ttf";
 inline constexpr const char* kVga9Font = "Px_IBM_VGA9.ttf";
+// The faces of the video BIOS's smaller ROM fonts: 8x14 and 8x8.
+inline constexpr const char* kEgaFont = "Px_IBM_EGA8.ttf";
+inline constexpr const char* kCgaFont = "Px_IBM_CGA.ttf";
+
+// Glyphs of any cell height up to 32 lines; bit 7 is the leftmost dot.
+struct SizedGlyphTable {
+  int height = kCellLines;
+  std::array<std::array<uint8_t, kMaxCellLines>, 256> rows{};
+};
 
 // The installed VGA font for the cell width (the 9-dot face falls back to the
 // 8-dot one), or an empty string when fonts-pc is not installed.
@@ -36,6 +45,10 @@ std::string find_vga_font(bool nine_dot);
 // reason in `why_not`, when no usable font is found.
 bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
                  std::string* why_not);
+
+// The installed face of the ROM font of `height` lines (14 or 8),
+// rasterised: false, with the reason, when fonts-pc lacks it.
+bool load_rom_glyphs(int height, SizedGlyphTable* table, std::string* why_not);
 
 // Reads a PSF1 or PSF2 font of 8x16 glyphs held in memory. Glyphs are taken in
 // code page 437 order, or through the font's Unicode table when it has one.

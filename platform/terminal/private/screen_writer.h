@@ -33,7 +33,8 @@ int first_shown_row(uint8_t preset_row_scan);
 
 // The 25 rows a frame shows, with the colours of its DAC and attribute
 // table; bit 7 of an attribute blinks or brightens the background as the
-// attribute controller says.
+// attribute controller says. The colour plane's colours, where it has them,
+// take the place of the attribute's.
 ShownScreen compose(const Frame& frame);
 
 // An 8-bit-per-primary colour of a 6-bit DAC entry.
