@@ -118,7 +118,7 @@ LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
   const ArtSource nothing;
   if (fn == nullptr || buffer.cells == nullptr)
     return load(nothing, kind, mode, state, buffer);
-  if (mode == DecoderMode::kStandard) {
+  if (mode == DecoderMode::kStandard || !is_classic_kind(kind)) {
     StandardFile file = read_standard(fn);
     ArtSource source{file.bytes, file.got, std::nullopt};
     if (file.far_record) source.far_record = file.sauce;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "art/ansi_state.h"
@@ -19,9 +20,37 @@ namespace art {
 
 // The formats a loader reads. Each is a loader over memory into LoadedArt.
 enum class ArtKind : uint8_t {
-  kAnsi,  // ANSI escape-coded text
-  kBin,   // raw cells, character then attribute
+  kAnsi,       // ANSI escape-coded text
+  kBin,        // raw cells, character then attribute
+  kXbin,       // XBIN: header, optional palette and font, cells (RLE or raw)
+  kAdf,        // ArtWorx: palette of 64, 8x16 font, 80 columns of cells
+  kIdf,        // iCE Draw: bounds, run-length packed cells, font, palette
+  kTundra,     // TundraDraw: characters with 24-bit colours
+  kPcboard,    // PCBoard: @X colour codes, @CLS@, ANSI sequences
+  kAvatar,     // Avatar/0 commands
+  kIceAnsi,    // ANSI with iCE colours always on
+  kPlainText,  // code page 437 text
 };
+
+// The kind a file's name gives by its extension (any letter case): .ANS,
+// .BIN, .XB, .ADF, .IDF, .TND, .PCB, .AVT, .ICE, and .ASC, .NFO, .DIZ, .TXT
+// for plain text. None for any other name.
+std::optional<ArtKind> kind_for_name(std::string_view name);
+// The kind that a file's own bytes show where they leave no doubt, else
+// `by_name`: an XBIN, IDF or TundraDraw header, an ADF version byte with a
+// palette of 6-bit values and room for its font (not in a file named as BIN,
+// whose raw cells may begin so), or a SAUCE record whose data
+// type (BinaryText, XBin) or character file type (PCBoard, Avatar,
+// TundraDraw) names the format; a character record of ASCII or ANSI text
+// makes a file named as a binary format text. `bytes` is the start of the
+// file (its first 4 KiB and more suffice) and `sauce` its record.
+ArtKind kind_for_content(const uint8_t* bytes, size_t length,
+                         const SauceInfo& sauce, ArtKind by_name);
+// Whether `kind` is one of the two that the classic decoding reads its own
+// way (ANSI and BIN); the others load alike in both modes.
+constexpr bool is_classic_kind(ArtKind kind) {
+  return kind == ArtKind::kAnsi || kind == ArtKind::kBin;
+}
 
 // The memory a loader writes its cells into, handed in by the caller and
 // cleared by it as it sees fit: a loader writes only the cells the art gives.
@@ -87,7 +116,7 @@ struct LoadedArt {
 
 // The most of a file that a loader of `kind` in `mode` takes: the classic
 // ANSI decoding 65535 bytes, a classic BIN file its first 4000, the standard
-// loaders 4 MiB.
+// loaders and those of the other formats in any mode 4 MiB.
 size_t source_bytes_for(ArtKind kind, DecoderMode mode);
 
 // Loads `source` as `kind` with the decoding of `mode` into `buffer`.
@@ -96,7 +125,9 @@ size_t source_bytes_for(ArtKind kind, DecoderMode mode);
 // the width the SAUCE record gives, as many rows as the buffer holds up to
 // kStandardArtRows, and starts from a state of its own. An empty source
 // loads as a file that could not be read: no cells, row 0 for ANSI, 25 for
-// BIN.
+// BIN. The other kinds load the same way in both modes, at the width their
+// format gives, as many rows as the buffer holds; a file that cannot be read
+// as its kind is `unreadable` with a `notice` saying why, and gets no cells.
 LoadedArt load(const ArtSource& source, ArtKind kind, DecoderMode mode,
                AnsiState& state, ArtBuffer buffer);
 

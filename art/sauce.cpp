@@ -49,6 +49,8 @@ SauceInfo read_sauce(const uint8_t* file, size_t length) {
                                       record[kSauceTInfo1Offset + 1] << 8);
   info.comments = record[kSauceCommentsOffset];
   info.flags = record[kSauceFlagsOffset];
+  std::memcpy(info.font_name.data(), record + kSauceTInfoSOffset,
+              kSauceTInfoSBytes);
 
   size_t art_end = at;
   // A comment count that does not lead to "COMNT" is wrong, not the block.
@@ -81,6 +83,40 @@ bool sauce_ice(const SauceInfo& sauce) {
          (sauce.data_type == kSauceCharacter ||
           sauce.data_type == kSauceBinaryText) &&
          (sauce.flags & 1) != 0;
+}
+
+namespace {
+
+bool has_text_flags(const SauceInfo& sauce) {
+  return sauce.present && (sauce.data_type == kSauceCharacter ||
+                           sauce.data_type == kSauceBinaryText);
+}
+
+}  // namespace
+
+std::string_view sauce_font_name(const SauceInfo& sauce) {
+  if (!has_text_flags(sauce)) return {};
+  std::string_view name(sauce.font_name.data(), sauce.font_name.size());
+  const size_t end = name.find('\0');
+  if (end != std::string_view::npos) name = name.substr(0, end);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+int sauce_letter_spacing(const SauceInfo& sauce) {
+  if (!has_text_flags(sauce)) return 0;
+  switch (sauce.flags >> 1 & 3) {
+    case 1:
+      return 8;
+    case 2:
+      return 9;
+    default:
+      return 0;
+  }
+}
+
+bool sauce_legacy_aspect(const SauceInfo& sauce) {
+  return has_text_flags(sauce) && (sauce.flags >> 3 & 3) == 1;
 }
 
 }  // namespace art

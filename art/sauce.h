@@ -3,8 +3,10 @@
 // in full for the standard decoding.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace art {
 
@@ -43,6 +45,8 @@ constexpr int kSauceFileTypeOffset = 95;   // BinaryText: the width / 2
 constexpr int kSauceTInfo1Offset = 96;     // character: the width in columns
 constexpr int kSauceCommentsOffset = 104;  // lines of the comment block
 constexpr int kSauceFlagsOffset = 105;     // bit 0: iCE colours
+constexpr int kSauceTInfoSOffset = 106;    // the font's name, 22 bytes
+constexpr int kSauceTInfoSBytes = 22;
 constexpr int kSauceCommentLineBytes = 64;
 constexpr int kSauceCommentIdBytes = 5;  // "COMNT"
 // The most of a file's end that a record and its comment block can take.
@@ -60,6 +64,9 @@ struct SauceInfo {
   uint16_t tinfo1 = 0;
   uint8_t comments = 0;
   uint8_t flags = 0;
+  // TInfoS: for character and BinaryText types the name of the font the
+  // piece was drawn in ("IBM VGA", "Amiga Topaz 1+", ...), zero-padded.
+  std::array<char, kSauceTInfoSBytes> font_name{};
   // The bytes before the record, its comment block ("COMNT" and 64 bytes a
   // line, when it is really there) and one 0x1A just before them: the art.
   // The whole length when there is no record.
@@ -78,5 +85,14 @@ int sauce_bin_width(const SauceInfo& sauce);
 // Whether the record asks for iCE colours (character or BinaryText type,
 // flag bit 0).
 bool sauce_ice(const SauceInfo& sauce);
+// The font name of a character or BinaryText record, without the padding
+// after it; empty when there is none.
+std::string_view sauce_font_name(const SauceInfo& sauce);
+// The letter spacing a character or BinaryText record asks for (flag bits
+// 1-2): 8 or 9 dots, 0 when it leaves it open.
+int sauce_letter_spacing(const SauceInfo& sauce);
+// Whether such a record asks for the legacy aspect ratio (flag bits 3-4 are
+// 01): the picture stretched as on a 4:3 screen.
+bool sauce_legacy_aspect(const SauceInfo& sauce);
 
 }  // namespace art

@@ -15,6 +15,7 @@
 
 #include "art/ansi_decoder.h"
 #include "art/art.h"
+#include "art/loaded_art.h"
 #include "art/sauce.h"
 #include "bench/bench_report.h"
 
@@ -219,6 +220,251 @@ std::string benchmark_name(const Decoder& decoder, const InputSet& set) {
   return "decode/" + std::string(decoder.name) + "/" + set.name;
 }
 
+// The loaders of the other formats, each through art::load on files of its
+// own kind: made-up pieces in the manner of real ones, and the corpus's
+// files of that kind when it is there. Every byte handed over counts.
+struct FormatSet {
+  const char* name;
+  art::ArtKind kind;
+  std::vector<std::string> files;
+  size_t bytes = 0;
+};
+
+std::string little16(int v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string big32(uint32_t v) {
+  return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// Cells of shaded blocks in a few colours, a colour kept for a few cells.
+std::string made_up_cells(uint32_t seed, size_t count) {
+  static constexpr uint8_t kGlyphs[] = {0xDB, 0xDC, 0xDF, 0xB0,
+                                        0xB1, 0xB2, ' ',  0xC4};
+  bench::Random random(seed);
+  std::string cells;
+  uint8_t attr = 0x07;
+  for (size_t i = 0; i < count; ++i) {
+    if (random.below(4) == 0) attr = static_cast<uint8_t>(random.below(256));
+    cells += static_cast<char>(kGlyphs[random.below(8)]);
+    cells += static_cast<char>(attr);
+  }
+  return cells;
+}
+
+std::string made_up_xbin(uint32_t seed, bool compressed) {
+  const int width = 80, height = 500;
+  std::string out = "XBIN\x1a" + little16(width) + little16(height) + '\x10' +
+                    static_cast<char>(compressed ? 0x0F : 0x0B);
+  out += std::string(48, '\x15') + std::string(256 * 16, '\x3c');
+  const std::string cells = made_up_cells(seed, size_t{width} * height);
+  if (!compressed) return out + cells;
+  // Runs of every type, of 1 to 12 cells.
+  bench::Random random(seed);
+  for (size_t i = 0; i < cells.size();) {
+    const size_t left = (cells.size() - i) / 2;
+    const int count = static_cast<int>(
+        std::min<size_t>(left, 1 + static_cast<size_t>(random.below(12))));
+    const int type = random.below(4);
+    out += static_cast<char>(type << 6 | (count - 1));
+    const char* run = cells.data() + i;
+    if (type == 1) out += run[0];  // one character, then the attributes
+    if (type == 2) out += run[1];  // one attribute, then the characters
+    if (type == 3) out.append(run, 2);
+    for (int k = 0; type != 3 && k < count; ++k) {
+      if (type != 2) out += run[2 * k + (type == 1 ? 1 : 0)];
+      if (type == 0) out += run[2 * k + 1];
+      if (type == 2) out += run[2 * k];
+    }
+    i += 2 * static_cast<size_t>(count);
+  }
+  return out;
+}
+
+std::string made_up_adf(uint32_t seed) {
+  return '\x01' + std::string(192, '\x2a') + std::string(4096, '\x18') +
+         made_up_cells(seed, 80 * 500);
+}
+
+// Cells with packed runs of blanks among them, and the font and palette.
+std::string made_up_idf(uint32_t seed) {
+  std::string out = std::string(
+                        "\x04"
+                        "1.4") +
+                    little16(0) + little16(0) + little16(79) + little16(499);
+  bench::Random random(seed);
+  const std::string cells = made_up_cells(seed, 80 * 400);
+  for (size_t i = 0; i < cells.size(); i += 2) {
+    if (random.below(16) == 0) {
+      out +=
+          std::string("\x01\x00", 2) + little16(1 + random.below(20)) + " \x07";
+    } else {
+      out.append(cells, i, 2);
+    }
+  }
+  return out + std::string(4096, '\x18') + std::string(48, '\x15');
+}
+
+// Characters with a new colour from a piece's 64 every few, now and then
+// both colours, and a move at each row's start.
+std::string made_up_tundra(uint32_t seed) {
+  bench::Random random(seed);
+  std::vector<uint32_t> colours(64);
+  for (uint32_t& rgb : colours) rgb = random.next() & 0xFFFFFF;
+  std::string out = "\x18TUNDRA24";
+  for (int row = 0; row < 500; ++row) {
+    out += '\x01' + big32(static_cast<uint32_t>(row)) + big32(0);
+    for (int col = 0; col < 80; ++col) {
+      const char ch = static_cast<char>(0xB0 + random.below(4));
+      const int pick = random.below(8);
+      const uint32_t rgb = colours[random.below(64)];
+      if (pick == 0) {
+        out += '\x06';
+        out += ch;
+        out += big32(rgb) + big32(colours[random.below(64)]);
+      } else if (pick < 3) {
+        out += '\x02';
+        out += ch;
+        out += big32(rgb);
+      } else {
+        out += ch;
+      }
+    }
+  }
+  return out;
+}
+
+// Lines of 79 characters with a colour code every few.
+std::string made_up_pcboard(uint32_t seed) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  bench::Random random(seed);
+  std::string out = "@CLS@";
+  for (int row = 0; row < 500; ++row) {
+    for (int col = 0; col < 79; ++col) {
+      if (random.below(6) == 0) {
+        out += "@X";
+        out += kHex[random.below(8)];
+        out += kHex[random.below(16)];
+      }
+      out += static_cast<char>(0xB0 + random.below(4));
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+// Art in the manner of bench::escape_heavy_art, in Avatar's commands: a
+// colour change before many runs of glyphs, now and then a repeat of blanks
+// or a move.
+std::string made_up_avatar(uint32_t seed) {
+  bench::Random random(seed);
+  std::string out = "\x0c";
+  for (int row = 0; row < 500; ++row) {
+    int col = 0;
+    while (col < 79) {
+      const int pick = random.below(16);
+      if (pick < 7) {
+        out += "\x16\x01";
+        out += static_cast<char>(random.below(128));
+      } else if (pick == 10 && col < 70) {
+        const int skip = 1 + random.below(8);
+        out += "\x19 ";
+        out += static_cast<char>(skip);
+        col += skip;
+        continue;
+      } else if (pick == 12) {
+        out += "\x16\x08";
+        out += static_cast<char>(std::min(row + 1, 255));
+        out += static_cast<char>(col + 1);
+      }
+      const int run = 1 + random.below(6);
+      for (int i = 0; i < run && col < 79; ++i, ++col)
+        out += static_cast<char>(0xB0 + random.below(4));
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<FormatSet> format_sets() {
+  std::vector<FormatSet> sets = {
+      {"XBIN raw", art::ArtKind::kXbin, {}},
+      {"XBIN compressed", art::ArtKind::kXbin, {}},
+      {"ADF", art::ArtKind::kAdf, {}},
+      {"IDF", art::ArtKind::kIdf, {}},
+      {"TundraDraw", art::ArtKind::kTundra, {}},
+      {"PCBoard", art::ArtKind::kPcboard, {}},
+      {"Avatar", art::ArtKind::kAvatar, {}},
+      {"plain text", art::ArtKind::kPlainText, {}},
+  };
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    sets[0].files.push_back(made_up_xbin(seed, false));
+    sets[1].files.push_back(made_up_xbin(seed, true));
+    sets[2].files.push_back(made_up_adf(seed));
+    sets[3].files.push_back(made_up_idf(seed));
+    sets[4].files.push_back(made_up_tundra(seed));
+    sets[5].files.push_back(made_up_pcboard(seed));
+    sets[6].files.push_back(made_up_avatar(seed));
+  }
+  sets[7].files.push_back(bench::plain_text(398));
+  // The corpus's files of each kind: XBIN ones by whether they are
+  // compressed.
+  const char* corpus = std::getenv("PACKVIEW_CORPUS");
+  const std::filesystem::path dir =
+      corpus != nullptr ? std::filesystem::path(corpus)
+                        : std::filesystem::path(PACKVIEW_SOURCE_DIR) / ".." /
+                              "shared" / "corpus";
+  std::error_code ec;
+  std::vector<std::filesystem::path> found;
+  if (std::filesystem::is_directory(dir, ec)) {
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_regular_file(ec)) found.push_back(it->path());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  for (const std::filesystem::path& path : found) {
+    const std::optional<art::ArtKind> kind =
+        art::kind_for_name(path.filename().string());
+    if (!kind || art::is_classic_kind(*kind)) continue;
+    std::string bytes = bench::read_text(path.string());
+    if (bytes.empty()) continue;
+    const bool compressed = bytes.size() > 10 && (bytes[10] & 0x04) != 0;
+    for (size_t i = 0; i < sets.size(); ++i) {
+      if (sets[i].kind != *kind) continue;
+      if (*kind == art::ArtKind::kXbin && (i == 1) != compressed) continue;
+      sets[i].files.push_back(bytes);
+      break;
+    }
+  }
+  for (FormatSet& set : sets)
+    for (const std::string& file : set.files) set.bytes += file.size();
+  return sets;
+}
+
+void load_set(benchmark::State& state, const FormatSet& set) {
+  std::vector<uint8_t> art_buffer(art::kStandardArtBytes);
+  for (auto _ : state) {
+    for (const std::string& file : set.files) {
+      art::AnsiState ansi;
+      const art::LoadedArt loaded =
+          art::load({reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                     std::nullopt},
+                    set.kind, art::DecoderMode::kStandard, ansi,
+                    {art_buffer.data(), art_buffer.size()});
+      benchmark::DoNotOptimize(loaded.last_row);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.bytes));
+}
+
+std::string format_benchmark_name(const FormatSet& set) {
+  return "load/" + std::string(set.name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,6 +490,16 @@ int main(int argc, char** argv) {
           ->Repetitions(9)
           ->ReportAggregatesOnly(true);
     }
+  }
+  const std::vector<FormatSet> formats = format_sets();
+  for (const FormatSet& set : formats) {
+    benchmark::RegisterBenchmark(
+        format_benchmark_name(set).c_str(),
+        [&set](benchmark::State& state) { load_set(state, set); })
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.1)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
   }
   bench::Collector collector;
   bench::run_benchmarks(argc, argv, &collector);
@@ -285,6 +541,15 @@ int main(int argc, char** argv) {
       bench::figure("standard/classic time, " + set.name, ratio, "x", "<= 1.5x",
                     ratio <= 1.5);
     }
+  }
+  for (const FormatSet& set : formats) {
+    std::printf("input   %s: %zu files, %zu bytes\n", set.name,
+                set.files.size(), set.bytes);
+    const bench::Result* result = collector.find(format_benchmark_name(set));
+    if (result == nullptr) continue;
+    const double mb_s = result->counters.at("bytes_per_second") / 1e6;
+    bench::figure("load " + std::string(set.name), mb_s, "MB/s", ">= 300 MB/s",
+                  mb_s >= 300);
   }
   return 0;
 }

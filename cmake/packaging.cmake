@@ -68,7 +68,7 @@ if(PACKVIEW_DPKG_SHLIBDEPS AND PACKVIEW_FILE_UTILITY)
 else()
   # Without dpkg-dev (or file), the packages of Debian 12 and Ubuntu 22.04 on.
   set(deps "fonts-pc, libc6, libstdc++6, libgcc-s1, libfreetype6"
-           "libpng16-16, libarchive13")
+           "libpng16-16, libarchive13, libsqlite3-0")
   if(TARGET packview_window)
     list(APPEND deps "libsdl2-2.0-0")
   endif()

@@ -115,6 +115,28 @@ const std::vector<Option>& options() {
       {"export", "FILE OUT.png",
        "write the rows of FILE the viewer can show as a PNG, and exit",
        [](CommandLine&, const std::string&) { return false; }},
+      {"index", nullptr,
+       "build or update the index of the art in DIR... and exit",
+       [](CommandLine& cl, const std::string&) {
+         cl.index = true;
+         return true;
+       }},
+      {"reindex", nullptr, "rebuild the index of DIR... from nothing",
+       [](CommandLine& cl, const std::string&) {
+         cl.reindex = true;
+         return true;
+       }},
+      {"report", nullptr, "list the damaged files and members in the index",
+       [](CommandLine& cl, const std::string&) {
+         cl.report = true;
+         return true;
+       }},
+      {"search", "QUERY", "print the indexed pieces matching QUERY, and exit",
+       [](CommandLine& cl, const std::string& v) {
+         cl.search_given = true;
+         cl.search = v;
+         return true;
+       }},
       {"fail-alloc", "N", "tests: the Nth allocation fails",
        [](CommandLine& cl, const std::string& v) {
          long long n = 0;
@@ -142,9 +164,19 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
                         std::string* error) {
   bool options_end = false;
   bool have_dir = false;
+  // Indexing takes any number of folders.
+  bool many_dirs = false;
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--index" || arg == "--reindex") many_dirs = true;
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_end || arg.size() < 2 || arg[0] != '-') {
+      if (many_dirs) {
+        cl->index_dirs.push_back(arg);
+        continue;
+      }
       if (have_dir) {
         *error = "one folder, pack or file only, not also '" + arg + "'";
         return false;
@@ -215,6 +247,33 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
     *error = "--export takes FILE OUT.png, not also '" + cl->dir + "'";
     return false;
   }
+  if (wants_collection(*cl)) {
+    const int commands = (cl->index || cl->reindex || cl->report ? 1 : 0) +
+                         (cl->search_given ? 1 : 0) +
+                         (cl->export_given ? 1 : 0);
+    if (commands > 1) {
+      *error = "--search, --export and --index/--reindex/--report go alone";
+      return false;
+    }
+    if (cl->search_given && have_dir) {
+      *error = "--search searches the whole index, not '" + cl->dir + "'";
+      return false;
+    }
+    if (cl->report && !cl->index && !cl->reindex && have_dir) {
+      *error = "--report lists the index, not '" + cl->dir +
+               "' (--index --report DIR... updates it first)";
+      return false;
+    }
+    if ((cl->index || cl->reindex) && cl->index_dirs.empty() &&
+        !(cl->index && cl->report)) {
+      *error = std::string(cl->reindex ? "--reindex" : "--index") +
+               " needs one folder or more";
+      return false;
+    }
+  } else if (!cl->index_dirs.empty()) {
+    // Folders were taken for an index command that never came.
+    cl->dir = cl->index_dirs.front();
+  }
   return true;
 }
 
@@ -226,9 +285,18 @@ std::string usage_line() {
 std::string help_text() {
   std::string out =
       usage_line() + "\n" +
+      "       packview --index [--report] DIR... | --reindex DIR... | "
+      "--search QUERY\n" +
       "Views the text-mode art (*.ANS, *.BIN) in DIR, in a zipped "
       "pack, or in the folder\nof FILE with FILE highlighted; "
-      "with no argument, in the current folder.\n\n";
+      "with no argument, in the current folder.\n"
+      "--index keeps an index of every piece under folders of packs (zips in "
+      "zips too)\nby SAUCE fields and NFO/DIZ text, in "
+      "$XDG_CACHE_HOME/packview (else ~/.cache/\npackview); --search finds "
+      "the pieces matching every word of QUERY: author:NAME\ngroup:NAME "
+      "title:WORDS year:1996 year:1994-1996 format:ans width:>80 "
+      "height:<=25\nor a free word (any SAUCE text, the name, the pack's "
+      "NFO/DIZ).\n\n";
   for (const Option& o : options()) {
     std::string left = std::string("  --") + o.name;
     if (o.value != nullptr) left += std::string(" ") + o.value;

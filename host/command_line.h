@@ -17,10 +17,23 @@ struct CommandLine {
   bool export_given = false;
   std::string export_file;
   std::string export_png;
+  // The collection index: --index DIR... (with --report, or --report
+  // alone, the damage recorded), --reindex DIR... and --search QUERY.
+  bool index = false;
+  bool reindex = false;
+  bool report = false;
+  bool search_given = false;
+  std::string search;
+  std::vector<std::string> index_dirs;
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool help = false;
   bool version = false;
 };
+
+// Whether the command line asks for one of the index commands.
+inline bool wants_collection(const CommandLine& cl) {
+  return cl.index || cl.reindex || cl.report || cl.search_given;
+}
 
 // Reads the arguments after the program name. Options take their value as
 // --opt=value or --opt value. False with the reason when they make no sense.

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "art/loaded_art.h"
 #include "platform/backend_settings.h"
 
 namespace host {
@@ -15,11 +17,15 @@ namespace host {
 // cell width of `settings` and written to `out_png`, decoded as
 // art::decoder_mode says. An ANSI file goes through the decoder; a BIN file
 // (by its extension, in any case) gives its first 25 rows in classic mode,
-// all of them in standard mode. The picture is as wide as the art: 80 cells,
-// or in standard mode the width a SAUCE record gives, and art asking for
+// all of them in standard mode; the other formats (art::kind_for_name, then
+// art::kind_for_content) load alike in both modes, in the piece's own
+// palette and font where it has them, and in its true colours (an RGB
+// picture) where it has those. The picture is as wide as the art: 80
+// cells, or in standard mode the width a SAUCE record gives, and art asking for
 // iCE colours gets bright backgrounds instead of blinking. 0, or 1 with a
 // message on stderr when the file cannot be read, no font is found or the
-// picture cannot be written.
+// picture cannot be written, and when the file cannot be read as its format
+// (the message names the file and the reason).
 int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings);
 
@@ -29,6 +35,11 @@ struct ArtFile {
   int16_t rows = 0;            // the rows handed to the viewer
   int16_t width = 80;          // cells a row
   bool ice = false;            // attribute bit 7 a bright background
+  std::optional<art::ArtPalette> palette;  // the piece's own colours
+  std::optional<art::ArtFont> font;        // the piece's own characters
+  art::TrueColours true_colours;           // its colours beyond the 16
+  bool unreadable = false;  // the file could not be read as its format
+  std::string notice;       // why, or what was left out
 };
 
 // Loads `file` as the opener would, with the decoding of art::decoder_mode

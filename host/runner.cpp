@@ -14,6 +14,9 @@
 #include "art/ansi_state.h"
 #include "catalogue/catalogue.h"
 #include "host/backends.h"
+#ifdef PACKVIEW_HAVE_INDEX
+#include "collection/commands.h"
+#endif
 #include "host/command_line.h"
 #include "host/export.h"
 #include "platform/machine.h"
@@ -81,6 +84,22 @@ int run_packview(int argc, char** argv, int (*program)()) {
       return kStatusFailure;
     }
     return 0;
+  }
+  // The index commands run here, before any back-end or machine exists.
+  if (wants_collection(cl)) {
+#ifndef PACKVIEW_HAVE_INDEX
+    std::cerr << "packview: this build has no collection index\n";
+    return kStatusCannotStart;
+#else
+    collection::CollectionRequest request;
+    request.index = cl.index;
+    request.reindex = cl.reindex;
+    request.report = cl.report;
+    request.search = cl.search_given;
+    request.query = cl.search;
+    request.dirs = cl.index_dirs;
+    return collection::run_collection_command(request);
+#endif
   }
   art::decoder_mode = cl.decoder;
   if (cl.export_given)

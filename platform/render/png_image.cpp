@@ -35,7 +35,8 @@ bool write_picture(png_image& png, const std::string& path, const void* buffer,
 }  // namespace
 
 bool write_png(const std::string& path, const uint32_t* pixels, int width,
-               int height, int pitch, std::string* why_not) {
+               int height, int pitch, std::string* why_not,
+               const std::string& source) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   uint8_t* to = rgb.data();
   for (int y = 0; y < height; ++y) {
@@ -51,7 +52,8 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width,
   png.width = static_cast<png_uint_32>(width);
   png.height = static_cast<png_uint_32>(height);
   png.format = PNG_FORMAT_RGB;
-  return write_picture(png, path, rgb.data(), width * 3, nullptr, {}, why_not);
+  return write_picture(png, path, rgb.data(), width * 3, nullptr, source,
+                       why_not);
 }
 
 bool write_indexed_png(const std::string& path, const uint8_t* indices,

@@ -19,13 +19,14 @@ struct Image {
 // for standard output, a pipe, a device or a regular file replaced whole.
 // Writes `pixels` (0xFFRRGGBB, `pitch` pixels per row) as an 8-bit RGB PNG.
 bool write_png(const std::string& path, const uint32_t* pixels, int width,
-               int height, int pitch, std::string* why_not);
+               int height, int pitch, std::string* why_not,
+               const std::string& source = {});
 bool write_png(const std::string& path, const Image& image,
                std::string* why_not);
 // Writes 16-colour pixels (one palette index a byte) as a palette PNG; a
 // fraction of the size and the time of the RGB form for art in text colours.
-// `source`, when given, is the file the picture was made from, which is
-// never overwritten.
+// For both, `source`, when given, is the file the picture was made from,
+// which is never overwritten.
 bool write_indexed_png(const std::string& path, const uint8_t* indices,
                        int width, int height,
                        const std::array<uint8_t, 16 * 3>& colour_map,

@@ -14,7 +14,7 @@ bool unavailable(std::string* why_not) {
 
 bool write_png(const std::string& /*path*/, const uint32_t* /*pixels*/,
                int /*width*/, int /*height*/, int /*pitch*/,
-               std::string* why_not) {
+               std::string* why_not, const std::string& /*source*/) {
   return unavailable(why_not);
 }
 

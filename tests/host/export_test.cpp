@@ -135,7 +135,8 @@ TEST(Export, PictureHeightFollowsTheRowsReached) {
       {"row399.ans", std::string(399, '\n') + "x", 399},
       {"past_the_end.ans", std::string(600, '\n'), 399},
       {"short.bin", "AB", 25},
-      {"other.txt", std::string(40, '\n'), 40},  // not .BIN: read as ANSI
+      {"other.dat", std::string(40, '\n'), 40},  // no kind's name: ANSI
+      {"lines.txt", std::string(40, '\n'), 40},  // plain text
       {"case.Bin", std::string(40, '\n'), 25},   // .BIN in any case
   };
   TempDir dir;
@@ -448,6 +449,158 @@ TEST(ExportStandard, IceColoursGiveBrightBackgrounds) {
     EXPECT_EQ(image.pixels[5 * 640 + 3], standard_colour(c.background));
     EXPECT_EQ(image.pixels[5 * 640 + 8 + 3], standard_colour(c.block));
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string xbin_file(uint8_t flags, const std::string& rest) {
+  return std::string("XBIN\x1a\x02\x00\x01\x00\x10", 10) +
+         static_cast<char>(flags) + rest;
+}
+
+// A file that its format cannot read fails in any mode, with a message that
+// names the file (control bytes escaped) and says why; nothing is written.
+TEST(ExportFormats, UnreadableFilesFailWithTheirReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } const cases[] = {
+      {"AK-TORCH.xb", "XBIN", "XBIN header"},
+      {"CUT.XB", xbin_file(0x01, "\x3f\x3f"), "palette"},
+      {"NOCELLS.XB", xbin_file(0x00, ""), "first cell"},
+      {"SHORT.ADF", std::string(100, '\x01'), "ADF"},
+      {"BOUNDS.IDF",
+       std::string("\x04"
+                   "1.4\x05\0\0\0\x01\0\0\0",
+                   12),
+       "bounds"},
+      {"NOT.TND", "plain words", "TUNDRA24"},
+      {"EMPTY.NFO", "", "empty"},
+      {"CTRL\x01.XB", "XBIN", "XBIN header"},
+  };
+  TempDir dir;
+  const std::string out = (dir / "out.png").string();
+  for (art::DecoderMode mode :
+       {art::DecoderMode::kClassic, art::DecoderMode::kStandard}) {
+    const DecoderModeScope scope(mode);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      write_bytes(dir / c.name, c.bytes);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(host::export_png((dir / c.name).string(), out, {}), 1);
+      const std::string message = testing::internal::GetCapturedStderr();
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+      EXPECT_EQ(message.find('\x01'), std::string::npos) << message;
+      const std::string base = std::string(c.name).substr(0, 4);
+      EXPECT_NE(message.find(base), std::string::npos) << message;
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
+}
+
+// The piece's own palette colours the picture: colour 1 is made red here,
+// and a full block in colour 1 on colour 0 (made green) shows them.
+TEST(ExportFormats, ThePiecesPaletteColoursThePicture) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  std::string palette(48, '\0');
+  palette[3] = 63;  // colour 1: red
+  palette[1] = 63;  // colour 0: green
+  const std::string cells = "\xdb\x01 \x00";
+  TempDir dir;
+  for (art::DecoderMode mode :
+       {art::DecoderMode::kClassic, art::DecoderMode::kStandard}) {
+    const DecoderModeScope scope(mode);
+    for (const char* name : {"P.XB", "P.ANS"}) {
+      SCOPED_TRACE(name);
+      // Named as ANSI, the XBIN header still decides in standard mode.
+      if (std::string(name) == "P.ANS" && mode == art::DecoderMode::kClassic)
+        continue;
+      write_bytes(dir / name, xbin_file(0x01, palette + cells));
+      const pc::render::Image image = export_image(
+          (dir / name).string(), (dir / "out.png").string(), false);
+      ASSERT_EQ(image.width, 640);
+      EXPECT_EQ(image.pixels[5 * 640 + 3], 0xFFFF0000u);      // the block
+      EXPECT_EQ(image.pixels[5 * 640 + 8 + 3], 0xFF00FF00u);  // the blank
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The piece's own font draws the picture, pixel by pixel: cells as high as
+// its glyphs, a ninth dot that repeats the eighth for line drawing only,
+// and with 512 characters attribute bit 3 choosing the second half.
+TEST(ExportFormats, ThePiecesFontDrawsThePicture) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  constexpr int kLines = 8;
+  std::string palette(48, '\0');
+  palette[3] = 63;  // colour 1: red
+  palette[1] = 63;  // colour 0: green
+  // Glyph 'a': dots 0 and 7 on its first line; glyph 0xC4: dot 7 on its
+  // first line; glyph 256 + 'a': its second line full.
+  std::string font(512 * kLines, '\0');
+  font['a' * kLines] = '\x81';
+  font[0xC4 * kLines] = '\x01';
+  font[(256 + 'a') * kLines + 1] = '\xff';
+  const std::string cells = std::string(
+      "a\x01\xc4\x01"
+      "a\x09",
+      6);
+  const std::string file =
+      std::string("XBIN\x1a\x03\x00\x01\x00", 9) + static_cast<char>(kLines) +
+      static_cast<char>(0x01 | 0x02 | 0x10) + palette + font + cells;
+  const uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
+  TempDir dir;
+  write_bytes(dir / "FONT.XB", file);
+  for (bool nine_dot : {false, true}) {
+    SCOPED_TRACE(nine_dot ? "9 dots" : "8 dots");
+    const int cell = nine_dot ? 9 : 8;
+    const pc::render::Image image = export_image(
+        (dir / "FONT.XB").string(), (dir / "out.png").string(), nine_dot);
+    ASSERT_EQ(image.width, 80 * cell);
+    ASSERT_EQ(image.height, 25 * kLines);
+    auto at = [&](int x, int y) { return image.pixels[y * image.width + x]; };
+    const uint32_t first_line[] = {kRed,   kGreen, kGreen, kGreen, kGreen,
+                                   kGreen, kGreen, kRed,   kGreen};
+    for (int x = 0; x < cell; ++x) {
+      EXPECT_EQ(at(x, 0), first_line[x]) << "a, dot " << x;
+      EXPECT_EQ(at(x, 1), kGreen) << "a, line 1, dot " << x;
+      EXPECT_EQ(at(cell + x, 0), x >= 7 ? kRed : kGreen) << "0xC4, dot " << x;
+      EXPECT_EQ(at(2 * cell + x, 0), kGreen) << "second half, dot " << x;
+      EXPECT_EQ(at(2 * cell + x, 1), x < 8 ? kRed : kGreen)
+          << "second half, line 1, dot " << x;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// TundraDraw's own colours reach the picture: a full block shows its
+// foreground, a blank its background, a cell never drawn the text colours.
+TEST(ExportFormats, TrueColoursReachThePicture) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  auto big = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const std::string file = "\x18TUNDRA24\x06\xdb" + big(0x123456) +
+                           big(0xFEDCBA) + "\x06 " + big(0x010203) +
+                           big(0xA0B0C0);
+  TempDir dir;
+  write_bytes(dir / "TRUE.TND", file);
+  const pc::render::Image image = export_image(
+      (dir / "TRUE.TND").string(), (dir / "out.png").string(), false);
+  ASSERT_EQ(image.width, 640);
+  EXPECT_EQ(image.pixels[5 * 640 + 3], 0xFF123456u);
+  EXPECT_EQ(image.pixels[5 * 640 + 8 + 3], 0xFFA0B0C0u);
+  EXPECT_EQ(image.pixels[5 * 640 + 16 + 3], standard_colour(0));
 }
 
 }  // namespace

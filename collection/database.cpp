@@ -1,0 +1,560 @@
+#include "collection/database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace collection {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema = R"(
+CREATE TABLE roots(path BLOB PRIMARY KEY) WITHOUT ROWID;
+CREATE TABLE files(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,
+  kind TEXT NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL,
+  damage TEXT);
+CREATE TABLE packs(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,
+  kind TEXT NOT NULL);
+CREATE TABLE pieces(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,
+  pack_id INTEGER NOT NULL, path BLOB NOT NULL, format TEXT NOT NULL,
+  size INTEGER NOT NULL, mtime INTEGER NOT NULL, zip_size INTEGER,
+  zip_mtime INTEGER, sauce INTEGER NOT NULL, title TEXT, author TEXT,
+  grp TEXT, date TEXT, year INTEGER, data_type INTEGER, file_type INTEGER,
+  sauce_width INTEGER, sauce_height INTEGER, flags INTEGER, font TEXT,
+  comments TEXT, width INTEGER, height INTEGER);
+CREATE INDEX pieces_file ON pieces(file_id);
+CREATE INDEX pieces_pack ON pieces(pack_id);
+CREATE INDEX pieces_path ON pieces(path);
+-- What a search filters and sorts on, apart from the wide rows: the pieces'
+-- places in path order, and the numbers and format the field words test.
+CREATE TABLE piece_keys(id INTEGER PRIMARY KEY, pack_id INTEGER NOT NULL,
+  path_rank INTEGER, format TEXT NOT NULL, year INTEGER, width INTEGER,
+  height INTEGER);
+CREATE INDEX piece_keys_pack ON piece_keys(pack_id);
+CREATE TABLE infos(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,
+  pack_id INTEGER NOT NULL, path BLOB NOT NULL, text TEXT NOT NULL);
+CREATE INDEX infos_file ON infos(file_id);
+CREATE INDEX infos_pack ON infos(pack_id);
+CREATE TABLE problems(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,
+  path BLOB NOT NULL, reason TEXT NOT NULL);
+CREATE INDEX problems_file ON problems(file_id);
+CREATE VIRTUAL TABLE piece_text USING fts5(title, author, grp, comments,
+  name, tokenize='unicode61 remove_diacritics 2');
+CREATE VIRTUAL TABLE info_text USING fts5(text,
+  tokenize='unicode61 remove_diacritics 2');
+)";
+
+bool is_damage(int rc) {
+  const int primary = rc & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool is_busy(int rc) {
+  const int primary = rc & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc, const char* doing) {
+  throw DatabaseError(std::string(doing) + ": " +
+                          (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                      rc);
+}
+
+void exec(sqlite3* db, const char* sql) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) fail(db, rc, "cannot update the index");
+}
+
+// A prepared statement, reset after each use.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT,
+                                      &stmt_, nullptr);
+    if (rc != SQLITE_OK) fail(db, rc, "cannot read the index");
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int i, int64_t v) {
+    sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  Statement& blob(int i, const std::string& v) {
+    sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()),
+                      SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& text(int i, const std::string& v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()),
+                      SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& null(int i) {
+    sqlite3_bind_null(stmt_, i);
+    return *this;
+  }
+  // Runs the statement to its end.
+  void run() {
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    if (rc != SQLITE_DONE) fail(db_, rc, "cannot update the index");
+  }
+  // The next row; false at the end (the statement is then reset).
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    if (rc != SQLITE_DONE) fail(db_, rc, "cannot read the index");
+    return false;
+  }
+  int64_t integer(int col) { return sqlite3_column_int64(stmt_, col); }
+  std::string bytes(int col) {
+    const void* p = sqlite3_column_blob(stmt_, col);
+    const int n = sqlite3_column_bytes(stmt_, col);
+    return p ? std::string(static_cast<const char*>(p), n) : std::string();
+  }
+  void done() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+const char* kind_name(FileKind kind) {
+  switch (kind) {
+    case FileKind::kZip:
+      return "zip";
+    case FileKind::kPiece:
+      return "piece";
+    case FileKind::kInfo:
+      return "info";
+    default:
+      return "other";
+  }
+}
+
+// Valid UTF-8 stays as it is; anything else is read as code page 437, as old
+// zips store their names.
+std::string name_text(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  if (valid_utf8(name)) return name;
+  return cp437_text(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+}
+
+}  // namespace
+
+DatabaseError::DatabaseError(const std::string& what, int sqlite_code)
+    : std::runtime_error(what),
+      damaged(is_damage(sqlite_code)),
+      busy(is_busy(sqlite_code)) {}
+
+struct Database::Statements {
+  explicit Statements(sqlite3* db)
+      : find_file(db, "SELECT id FROM files WHERE path = ?"),
+        insert_file(db,
+                    "INSERT INTO files(path, kind, size, mtime_ns, damage) "
+                    "VALUES (?, ?, ?, ?, ?)"),
+        update_file(db,
+                    "UPDATE files SET kind = ?, size = ?, mtime_ns = ?, "
+                    "damage = ? WHERE id = ?"),
+        delete_file(db, "DELETE FROM files WHERE id = ?"),
+        delete_piece_keys(db,
+                          "DELETE FROM piece_keys WHERE id IN "
+                          "(SELECT id FROM pieces WHERE file_id = ?)"),
+        delete_piece_text(db,
+                          "DELETE FROM piece_text WHERE rowid IN "
+                          "(SELECT id FROM pieces WHERE file_id = ?)"),
+        delete_pieces(db, "DELETE FROM pieces WHERE file_id = ?"),
+        delete_info_text(db,
+                         "DELETE FROM info_text WHERE rowid IN "
+                         "(SELECT id FROM infos WHERE file_id = ?)"),
+        delete_infos(db, "DELETE FROM infos WHERE file_id = ?"),
+        delete_problems(db, "DELETE FROM problems WHERE file_id = ?"),
+        find_pack(db, "SELECT id FROM packs WHERE path = ?"),
+        insert_pack(db, "INSERT INTO packs(path, kind) VALUES (?, ?)"),
+        insert_piece(db,
+                     "INSERT INTO pieces(file_id, pack_id, path, format, "
+                     "size, mtime, zip_size, zip_mtime, sauce, title, author, "
+                     "grp, date, year, data_type, file_type, sauce_width, "
+                     "sauce_height, flags, font, comments, width, height) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                     "?, ?, ?, ?, ?, ?, ?, ?)"),
+        insert_piece_keys(db,
+                          "INSERT INTO piece_keys(id, pack_id, format, year, "
+                          "width, height) VALUES (?, ?, ?, ?, ?, ?)"),
+        insert_piece_text(db,
+                          "INSERT INTO piece_text(rowid, title, author, grp, "
+                          "comments, name) VALUES (?, ?, ?, ?, ?, ?)"),
+        insert_info(db,
+                    "INSERT INTO infos(file_id, pack_id, path, text) "
+                    "VALUES (?, ?, ?, ?)"),
+        insert_info_text(db,
+                         "INSERT INTO info_text(rowid, text) VALUES (?, ?)"),
+        insert_problem(db,
+                       "INSERT INTO problems(file_id, path, reason) "
+                       "VALUES (?, ?, ?)") {}
+  Statement find_file, insert_file, update_file, delete_file;
+  Statement delete_piece_keys, delete_piece_text, delete_pieces,
+      delete_info_text, delete_infos, delete_problems;
+  Statement find_pack, insert_pack, insert_piece, insert_piece_keys,
+      insert_piece_text, insert_info, insert_info_text, insert_problem;
+};
+
+std::string default_index_path(const char* xdg_cache_home, const char* home) {
+  std::string base;
+  if (xdg_cache_home && *xdg_cache_home && xdg_cache_home[0] == '/') {
+    base = xdg_cache_home;
+  } else if (home && *home) {
+    base = std::string(home) + "/.cache";
+  } else {
+    return {};
+  }
+  return base + "/packview/index.sqlite";
+}
+
+std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
+                                         OpenStatus* status,
+                                         std::string* error) {
+  const bool write = mode != Mode::kRead;
+  std::unique_ptr<Database> d(new Database());
+  d->path_ = path;
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (!exists && !write) {
+    *status = OpenStatus::kMissing;
+    *error = "no index at " + path + " yet; build it with packview --index DIR";
+    return nullptr;
+  }
+  if (write) {
+    std::error_code ec;
+    std::filesystem::create_directories(
+        std::filesystem::path(path).parent_path(), ec);
+    // One writer at a time: a second indexing run would interleave its
+    // batches with ours.
+    const std::string lock = path + ".lock";
+    d->lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (d->lock_fd_ < 0) {
+      *status = OpenStatus::kFailed;
+      *error = "cannot make " + lock + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    if (::flock(d->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+      *status = OpenStatus::kLocked;
+      *error = "the index " + path +
+               " is being updated by another packview; try again when it "
+               "has finished";
+      return nullptr;
+    }
+    if (mode == Mode::kRebuild) {
+      for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string file = path + suffix;
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+          *status = OpenStatus::kFailed;
+          *error = "cannot remove " + file + ": " + std::strerror(errno);
+          return nullptr;
+        }
+      }
+    }
+  }
+  const int flags =
+      write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  int rc = sqlite3_open_v2(path.c_str(), &d->db_, flags | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  auto refuse = [&](int code, const std::string& why) {
+    if (is_busy(code)) {
+      *status = OpenStatus::kLocked;
+      *error = "the index " + path + " is locked by another program";
+    } else if (is_damage(code)) {
+      *status = OpenStatus::kDamaged;
+      *error = "the index " + path + " is damaged (" + why +
+               "); rebuild it with packview --reindex DIR...";
+    } else {
+      *status = OpenStatus::kFailed;
+      *error = "cannot open the index " + path + ": " + why;
+    }
+    return nullptr;
+  };
+  if (rc != SQLITE_OK) return refuse(rc, sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(d->db_, 1);
+  sqlite3_busy_timeout(d->db_, 2000);
+  // A search looks rows up all over the file; a cache of 32 MiB, filled
+  // only as pages are read, keeps the indexes' pages between look-ups.
+  sqlite3_exec(d->db_, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+  try {
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(d->db_, "PRAGMA user_version", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return refuse(rc, sqlite3_errmsg(d->db_));
+    rc = sqlite3_step(stmt);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) return refuse(rc, sqlite3_errmsg(d->db_));
+    if (version == 0) {
+      int tables = 0;
+      sqlite3_exec(
+          d->db_, "SELECT count(*) FROM sqlite_schema",
+          [](void* out, int, char** v, char**) {
+            *static_cast<int*>(out) = v[0] ? std::atoi(v[0]) : 0;
+            return 0;
+          },
+          &tables, nullptr);
+      if (tables > 0)
+        return refuse(SQLITE_NOTADB, "it holds tables of another program");
+      if (!write) return refuse(SQLITE_NOTADB, "it is empty");
+      rc = sqlite3_exec(d->db_, "PRAGMA journal_mode=WAL", nullptr, nullptr,
+                        nullptr);
+      if (rc != SQLITE_OK) return refuse(rc, sqlite3_errmsg(d->db_));
+      exec(d->db_, "BEGIN IMMEDIATE");
+      exec(d->db_, kSchema);
+      exec(d->db_,
+           ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+      exec(d->db_, "COMMIT");
+    } else if (version != kSchemaVersion) {
+      return refuse(SQLITE_NOTADB,
+                    "it was made by another version of "
+                    "packview");
+    }
+    if (write) {
+      exec(d->db_, "PRAGMA synchronous=NORMAL");
+      // A damaged file is found before anything is written into it.
+      sqlite3_stmt* check = nullptr;
+      rc = sqlite3_prepare_v2(d->db_, "PRAGMA quick_check(1)", -1, &check,
+                              nullptr);
+      if (rc != SQLITE_OK) return refuse(rc, sqlite3_errmsg(d->db_));
+      rc = sqlite3_step(check);
+      const std::string verdict =
+          rc == SQLITE_ROW
+              ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0))
+              : sqlite3_errmsg(d->db_);
+      sqlite3_finalize(check);
+      if (rc != SQLITE_ROW && !is_damage(rc)) return refuse(rc, verdict);
+      if (rc != SQLITE_ROW || verdict != "ok")
+        return refuse(SQLITE_CORRUPT, verdict);
+      d->statements_ = std::make_unique<Statements>(d->db_);
+    }
+  } catch (const DatabaseError& e) {
+    return refuse(e.damaged ? SQLITE_CORRUPT
+                  : e.busy  ? SQLITE_BUSY
+                            : SQLITE_ERROR,
+                  e.what());
+  }
+  *status = OpenStatus::kOpen;
+  return d;
+}
+
+Database::~Database() {
+  statements_.reset();
+  if (db_) sqlite3_close(db_);
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+std::unordered_map<std::string, StoredFile> Database::stored_files() {
+  std::unordered_map<std::string, StoredFile> files;
+  Statement s(db_, "SELECT path, id, size, mtime_ns FROM files");
+  while (s.step())
+    files.emplace(s.bytes(0),
+                  StoredFile{s.integer(1), s.integer(2), s.integer(3)});
+  return files;
+}
+
+void Database::add_root(const std::string& root) {
+  Statement(db_, "INSERT OR IGNORE INTO roots(path) VALUES (?)")
+      .blob(1, root)
+      .run();
+}
+
+void Database::begin() { exec(db_, "BEGIN IMMEDIATE"); }
+void Database::commit() { exec(db_, "COMMIT"); }
+
+int64_t Database::pack_id(const std::string& path, bool is_zip) {
+  const auto it = pack_ids_.find(path);
+  if (it != pack_ids_.end()) return it->second;
+  Statements& s = *statements_;
+  int64_t id = 0;
+  s.find_pack.blob(1, path);
+  if (s.find_pack.step()) {
+    id = s.find_pack.integer(0);
+    s.find_pack.done();
+  } else {
+    s.insert_pack.blob(1, path).text(2, is_zip ? "zip" : "folder").run();
+    id = sqlite3_last_insert_rowid(db_);
+  }
+  pack_ids_.emplace(path, id);
+  return id;
+}
+
+void Database::remove_file(int64_t id) {
+  Statements& s = *statements_;
+  s.delete_piece_keys.bind(1, id).run();
+  s.delete_piece_text.bind(1, id).run();
+  s.delete_pieces.bind(1, id).run();
+  s.delete_info_text.bind(1, id).run();
+  s.delete_infos.bind(1, id).run();
+  s.delete_problems.bind(1, id).run();
+  s.delete_file.bind(1, id).run();
+}
+
+void Database::store(const FileResult& r) {
+  Statements& s = *statements_;
+  int64_t file_id = 0;
+  s.find_file.blob(1, r.path);
+  if (s.find_file.step()) {
+    file_id = s.find_file.integer(0);
+    s.find_file.done();
+    s.delete_piece_keys.bind(1, file_id).run();
+    s.delete_piece_text.bind(1, file_id).run();
+    s.delete_pieces.bind(1, file_id).run();
+    s.delete_info_text.bind(1, file_id).run();
+    s.delete_infos.bind(1, file_id).run();
+    s.delete_problems.bind(1, file_id).run();
+    s.update_file.text(1, kind_name(r.kind))
+        .bind(2, r.size)
+        .bind(3, r.mtime_ns);
+    if (r.damage.empty()) {
+      s.update_file.null(4);
+    } else {
+      s.update_file.text(4, r.damage);
+    }
+    s.update_file.bind(5, file_id).run();
+  } else {
+    s.insert_file.blob(1, r.path)
+        .text(2, kind_name(r.kind))
+        .bind(3, r.size)
+        .bind(4, r.mtime_ns);
+    if (r.damage.empty()) {
+      s.insert_file.null(5);
+    } else {
+      s.insert_file.text(5, r.damage);
+    }
+    s.insert_file.run();
+    file_id = sqlite3_last_insert_rowid(db_);
+  }
+  const bool in_zip = r.kind == FileKind::kZip;
+  for (const PieceRecord& p : r.pieces) {
+    Statement& q = s.insert_piece;
+    q.bind(1, file_id)
+        .bind(2, pack_id(p.pack, p.pack_is_zip))
+        .blob(3, p.path)
+        .text(4, p.facts.format)
+        .bind(5, p.size)
+        .bind(6, p.mtime);
+    if (in_zip) {
+      q.bind(7, r.size).bind(8, r.mtime_ns / 1'000'000'000);
+    } else {
+      q.null(7).null(8);
+    }
+    const SauceFields* f = p.facts.sauce ? &*p.facts.sauce : nullptr;
+    q.bind(9, f ? 1 : 0);
+    if (f) {
+      q.text(10, f->title).text(11, f->author).text(12, f->group);
+      q.text(13, f->date);
+      if (f->year) {
+        q.bind(14, *f->year);
+      } else {
+        q.null(14);
+      }
+      q.bind(15, f->data_type).bind(16, f->file_type).bind(17, f->tinfo1);
+      q.bind(18, f->tinfo2).bind(19, f->flags).text(20, f->font);
+      q.text(21, f->comments);
+    } else {
+      for (int i = 10; i <= 21; ++i) q.null(i);
+    }
+    if (p.facts.width) {
+      q.bind(22, *p.facts.width).bind(23, *p.facts.height);
+    } else {
+      q.null(22).null(23);
+    }
+    q.run();
+    const int64_t piece_id = sqlite3_last_insert_rowid(db_);
+    Statement& k = s.insert_piece_keys;
+    k.bind(1, piece_id)
+        .bind(2, pack_id(p.pack, p.pack_is_zip))
+        .text(3, p.facts.format);
+    if (f && f->year) {
+      k.bind(4, *f->year);
+    } else {
+      k.null(4);
+    }
+    if (p.facts.width) {
+      k.bind(5, *p.facts.width).bind(6, *p.facts.height);
+    } else {
+      k.null(5).null(6);
+    }
+    k.run();
+    s.insert_piece_text.bind(1, piece_id);
+    if (f) {
+      s.insert_piece_text.text(2, f->title)
+          .text(3, f->author)
+          .text(4, f->group)
+          .text(5, f->comments);
+    } else {
+      s.insert_piece_text.null(2).null(3).null(4).null(5);
+    }
+    s.insert_piece_text.text(6, name_text(p.path)).run();
+  }
+  for (const InfoRecord& info : r.infos) {
+    s.insert_info.bind(1, file_id)
+        .bind(2, pack_id(info.pack, info.pack_is_zip))
+        .blob(3, info.path)
+        .text(4, info.text)
+        .run();
+    s.insert_info_text.bind(1, sqlite3_last_insert_rowid(db_))
+        .text(2, info.text)
+        .run();
+  }
+  std::vector<Problem> problems = r.problems;
+  if (!r.damage.empty()) problems.insert(problems.begin(), {r.path, r.damage});
+  for (const Problem& p : problems)
+    s.insert_problem.bind(1, file_id).blob(2, p.path).text(3, p.reason).run();
+}
+
+void Database::rank_paths() {
+  exec(db_,
+       "UPDATE piece_keys SET path_rank = r.n FROM (SELECT id, row_number() "
+       "OVER (ORDER BY path, id) AS n FROM pieces) AS r WHERE "
+       "piece_keys.id = r.id AND piece_keys.path_rank IS NOT r.n");
+}
+
+void Database::drop_empty_packs() {
+  exec(db_,
+       "DELETE FROM packs WHERE id NOT IN (SELECT pack_id FROM pieces) AND "
+       "id NOT IN (SELECT pack_id FROM infos)");
+  pack_ids_.clear();
+}
+
+int64_t Database::count(const char* table) {
+  Statement s(db_, (std::string("SELECT count(*) FROM ") + table).c_str());
+  int64_t n = 0;
+  if (s.step()) {
+    n = s.integer(0);
+    s.done();
+  }
+  return n;
+}
+
+std::vector<Problem> Database::problems() {
+  std::vector<Problem> out;
+  Statement s(db_, "SELECT path, reason FROM problems ORDER BY path, reason");
+  while (s.step()) out.push_back({s.bytes(0), s.bytes(1)});
+  return out;
+}
+
+}  // namespace collection

@@ -1,0 +1,84 @@
+// The index database: one SQLite file for every collection root indexed,
+// with full-text tables over the SAUCE text and the packs' NFO/DIZ text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "collection/records.h"
+
+struct sqlite3;
+
+namespace collection {
+
+// $XDG_CACHE_HOME/packview/index.sqlite, else ~/.cache/packview/index.sqlite
+// (the two environment values are passed in; either may be null). Empty when
+// neither is set.
+std::string default_index_path(const char* xdg_cache_home, const char* home);
+
+enum class OpenStatus { kOpen, kMissing, kLocked, kDamaged, kFailed };
+
+struct StoredFile {
+  int64_t id = 0;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+};
+
+class Database {
+ public:
+  enum class Mode {
+    kRead,
+    kWrite,    // the file and its folder are made when missing
+    kRebuild,  // an existing file is deleted first, damaged or not
+  };
+  // For writing, the index is locked against other writers until the object
+  // goes. Null with the status and a message naming the file otherwise.
+  static std::unique_ptr<Database> open(const std::string& path, Mode mode,
+                                        OpenStatus* status, std::string* error);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  sqlite3* handle() const { return db_; }
+  const std::string& path() const { return path_; }
+
+  // The files indexed so far, by path.
+  std::unordered_map<std::string, StoredFile> stored_files();
+  void add_root(const std::string& root);
+
+  void begin();
+  void commit();
+  // Replaces everything known of the file by `result`.
+  void store(const FileResult& result);
+  void remove_file(int64_t id);
+  // Numbers the pieces in path order, for searches to sort by.
+  void rank_paths();
+  // Drops packs that no longer hold a piece or a text.
+  void drop_empty_packs();
+
+  int64_t count(const char* table);
+  std::vector<Problem> problems();
+
+ private:
+  Database() = default;
+  struct Statements;
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  int lock_fd_ = -1;
+  std::unique_ptr<Statements> statements_;
+  std::unordered_map<std::string, int64_t> pack_ids_;
+  int64_t pack_id(const std::string& path, bool is_zip);
+};
+
+// A failed SQLite call, with SQLite's words and what they mean.
+struct DatabaseError : std::runtime_error {
+  DatabaseError(const std::string& what, int sqlite_code);
+  bool damaged;  // the file is not a sound database
+  bool busy;     // another program holds it
+};
+
+}  // namespace collection

@@ -1,0 +1,300 @@
+#include "collection/piece_facts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace collection {
+
+namespace {
+
+constexpr size_t kRecordBytes = 128;
+constexpr size_t kCommentLineBytes = 64;
+constexpr size_t kCommentIdBytes = 5;
+
+constexpr std::array<std::string_view, 14> kPieceExtensions = {
+    "ans", "asc", "ice", "cia", "bin", "xb",  "adf",
+    "idf", "pcb", "tnd", "avt", "rip", "lit", "drk"};
+
+std::string lower_extension(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
+int little16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+
+// The bytes of the art itself: before the record, its comment block and the
+// end-of-file byte in front of them.
+size_t art_length(const uint8_t* file, size_t length, bool has_record,
+                  int comment_lines) {
+  if (!has_record) return length;
+  size_t at = length - kRecordBytes;
+  const size_t block = kCommentIdBytes + kCommentLineBytes * comment_lines;
+  if (comment_lines > 0 && at >= block &&
+      std::memcmp(file + at - block, "COMNT", kCommentIdBytes) == 0)
+    at -= block;
+  if (at > 0 && file[at - 1] == 0x1A) --at;
+  return at;
+}
+
+// The rows that ANSI text fills on a grid `width` columns wide: the cursor
+// walk of a terminal, without the cells.
+int ansi_rows(const uint8_t* p, size_t n, int width) {
+  int col = 0, row = 0, saved_col = 0, saved_row = 0, rows = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = p[i];
+    if (c == 0x1A) break;
+    if (c == '\n') {
+      ++row;
+      col = 0;
+    } else if (c == '\r') {
+      col = 0;
+    } else if (c == '\t') {
+      col = std::min(width - 1, (col / 8 + 1) * 8);
+    } else if (c == 0x1B && i + 1 < n && p[i + 1] == '[') {
+      int values[2] = {0, 0};
+      int count = 0;
+      size_t j = i + 2;
+      for (; j < n; ++j) {
+        const uint8_t d = p[j];
+        if (d >= '0' && d <= '9') {
+          if (count < 2)
+            values[count] = std::min(values[count] * 10 + (d - '0'), 100000);
+        } else if (d == ';') {
+          ++count;
+        } else if (d >= 0x40 && d <= 0x7E) {
+          break;
+        } else if (d != '?' && d != '=') {
+          break;
+        }
+      }
+      if (j >= n) break;
+      const int a = std::max(values[0], 1);
+      switch (p[j]) {
+        case 'A':
+          row = std::max(0, row - a);
+          break;
+        case 'B':
+          row += a;
+          break;
+        case 'C':
+          col = std::min(width - 1, col + a);
+          break;
+        case 'D':
+          col = std::max(0, col - a);
+          break;
+        case 'H':
+        case 'f':
+          row = std::max(values[0], 1) - 1;
+          col = std::min(width, std::max(values[1], 1)) - 1;
+          break;
+        case 's':
+          saved_col = col;
+          saved_row = row;
+          break;
+        case 'u':
+          col = saved_col;
+          row = saved_row;
+          break;
+        default:
+          break;
+      }
+      i = j;
+    } else {
+      rows = std::max(rows, row + 1);
+      if (++col >= width) {
+        col = 0;
+        ++row;
+      }
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+FileKind kind_of_name(std::string_view name) {
+  const std::string ext = lower_extension(name);
+  if (ext == "zip") return FileKind::kZip;
+  if (ext == "nfo" || ext == "diz") return FileKind::kInfo;
+  for (std::string_view e : kPieceExtensions)
+    if (ext == e) return FileKind::kPiece;
+  return FileKind::kOther;
+}
+
+std::string format_of_name(std::string_view name) {
+  return lower_extension(name);
+}
+
+std::string cp437_text(const uint8_t* bytes, size_t length) {
+  std::string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t c = bytes[i];
+    if (c == 0) continue;
+    if (c == '\n' || c == '\t' || c == '\r') {
+      out += static_cast<char>(c);
+    } else if (c < 0x80 && c >= 0x20) {
+      out += static_cast<char>(c);
+    } else {
+      out += pc::cp437_utf8(c);
+    }
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\r' ||
+                          out.back() == '\n' || out.back() == '\t'))
+    out.pop_back();
+  return out;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `text[i]` of two bytes or
+// more; 0 when there is none there.
+size_t utf8_sequence(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) {
+    return static_cast<unsigned char>(text[k]);
+  };
+  const unsigned char c = byte(i);
+  size_t n = 0;
+  unsigned int low = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    low = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    low = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    low = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  unsigned int cp = c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < low || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = utf8_sequence(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string escape_path(std::string_view path) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size();) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (const size_t n = c >= 0x80 ? utf8_sequence(path, i) : 0) {
+      out.append(path.substr(i, n));
+      i += n;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<SauceFields> read_sauce_fields(const uint8_t* file,
+                                             size_t length) {
+  if (length < kRecordBytes) return std::nullopt;
+  const uint8_t* r = file + length - kRecordBytes;
+  if (std::memcmp(r, "SAUCE", 5) != 0) return std::nullopt;
+  SauceFields s;
+  s.title = cp437_text(r + 7, 35);
+  s.author = cp437_text(r + 42, 20);
+  s.group = cp437_text(r + 62, 20);
+  s.date = cp437_text(r + 82, 8);
+  if (s.date.size() >= 4 &&
+      std::all_of(s.date.begin(), s.date.begin() + 4,
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    const int year = std::stoi(s.date.substr(0, 4));
+    if (year >= 1970 && year <= 2999) s.year = year;
+  }
+  s.data_type = r[94];
+  s.file_type = r[95];
+  s.tinfo1 = little16(r + 96);
+  s.tinfo2 = little16(r + 98);
+  s.flags = r[105];
+  const uint8_t* font = r + 106;
+  s.font = cp437_text(font, strnlen(reinterpret_cast<const char*>(font), 22));
+  const int lines = r[104];
+  const size_t block = kCommentIdBytes + kCommentLineBytes * lines;
+  const size_t at = length - kRecordBytes;
+  if (lines > 0 && at >= block &&
+      std::memcmp(file + at - block, "COMNT", kCommentIdBytes) == 0) {
+    for (int i = 0; i < lines; ++i) {
+      std::string line = cp437_text(
+          file + at - block + kCommentIdBytes + kCommentLineBytes * i,
+          kCommentLineBytes);
+      if (!s.comments.empty()) s.comments += '\n';
+      s.comments += line;
+    }
+    while (!s.comments.empty() && s.comments.back() == '\n')
+      s.comments.pop_back();
+  }
+  return s;
+}
+
+PieceFacts piece_facts(std::string_view name, const uint8_t* file,
+                       size_t length) {
+  PieceFacts facts;
+  facts.format = format_of_name(name);
+  facts.sauce = read_sauce_fields(file, length);
+  const SauceFields* s = facts.sauce ? &*facts.sauce : nullptr;
+  const size_t data = art_length(file, length, s != nullptr,
+                                 s ? file[length - kRecordBytes + 104] : 0);
+  const std::string& f = facts.format;
+  if (f == "ans" || f == "asc" || f == "ice" || f == "cia") {
+    int width = 80;
+    if (s && s->data_type == 1 && s->file_type <= 2 && s->tinfo1 > 0)
+      width = std::min(s->tinfo1, 1000);
+    facts.width = width;
+    facts.height = ansi_rows(file, data, width);
+  } else if (f == "bin") {
+    int width = 80;
+    if (s && s->data_type == 5 && s->file_type > 0) width = 2 * s->file_type;
+    facts.width = width;
+    const size_t row = static_cast<size_t>(width) * 2;
+    facts.height = static_cast<int>((data + row - 1) / row);
+  } else if (f == "xb" && length >= 11 &&
+             std::memcmp(file, "XBIN\x1A", 5) == 0) {
+    facts.width = little16(file + 5);
+    facts.height = little16(file + 7);
+  }
+  return facts;
+}
+
+}  // namespace collection

@@ -1,0 +1,330 @@
+// Building and updating the index of a collection on disk: what it holds,
+// what an update reads again, a stopped run continued, and the database
+// locked or damaged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <set>
+
+#include "collection/commands.h"
+#include "collection/database.h"
+#include "collection/indexer.h"
+#include "tests/collection/collection_tree.h"
+#include "tests/support/child_process.h"
+
+namespace collection {
+namespace {
+
+using namespace collection_tree;
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+class IndexTest : public ::testing::Test {
+ protected:
+  IndexTest()
+      : root_(root_path((scratch_ / "art").string())),
+        database_((scratch_ / "cache" / "index.sqlite").string()) {
+    make(root_);
+  }
+
+  std::unique_ptr<Database> open(Database::Mode mode = Database::Mode::kWrite) {
+    OpenStatus status;
+    std::string error;
+    std::unique_ptr<Database> db =
+        Database::open(database_, mode, &status, &error);
+    EXPECT_TRUE(db) << error;
+    return db;
+  }
+
+  IndexSummary index(const IndexOptions& options = {}) {
+    std::unique_ptr<Database> db = open();
+    return db ? update_index(*db, {root_}, options) : IndexSummary{};
+  }
+
+  // The files a run read, below the root, in name order.
+  std::vector<std::string> read_by(const IndexSummary& s) {
+    std::vector<std::string> names;
+    for (const std::string& path : s.files_read)
+      names.push_back(path.substr(root_.size() + 1));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  Rows column(const char* name) {
+    return collection_tree::column(database_, root_, name);
+  }
+
+  // packview itself on the index commands, with the scratch cache.
+  int packview(std::vector<std::string> args, std::string* messages) {
+    const fs::path err = scratch_ / "stderr";
+    args.insert(args.begin(), {"/usr/bin/env",
+                               "XDG_CACHE_HOME=" + (scratch_ / "xdg").string(),
+                               PACKVIEW_BINARY});
+    test_support::ChildOptions options;
+    options.stderr_file = err.string();
+    options.guard_seconds = 60;
+    const int status = test_support::run_to_end(args, options);
+    *messages = test_support::read_text(err);
+    return status;
+  }
+  std::string xdg_database() {
+    return (scratch_ / "xdg" / "packview" / "index.sqlite").string();
+  }
+
+  test_support::TempDir scratch_{"index"};
+  std::string root_;
+  std::string database_;
+};
+
+TEST_F(IndexTest, HoldsEveryPieceWithItsFields) {
+  const IndexSummary s = index();
+  EXPECT_EQ(read_by(s),
+            (std::vector<std::string>{
+                "1995/loose/" + kLongName, "1995/loose/file_id.diz",
+                "1996/acid-0496.zip", "1996/" + kOddName, "bad.zip"}));
+  EXPECT_EQ(s.pieces_read, 5);
+  EXPECT_FALSE(s.interrupted);
+
+  const std::string zip = "1996/acid-0496.zip/";
+  const std::string loose = "1995/loose/" + kLongName;
+  // In the order of their bytes: the name that is not UTF-8 comes last.
+  EXPECT_EQ(column("author"), (Rows{{loose, "René"},
+                                    {zip + "ACID-ANS/NOSAUCE.ANS", "-"},
+                                    {zip + "ACID-ANS/ZII-1.ANS", "Zii"},
+                                    {zip + "INNER.ZIP/DEEP.ANS", "Lord Jazz"},
+                                    {"1996/" + kOddName, "-"}}));
+  const auto values = [&](const char* name) {
+    std::vector<std::string> v;
+    for (const auto& row : column(name)) v.push_back(row.second);
+    return v;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(values("title"), (V{"Élan", "-", "Dragon", "Deep", "-"}));
+  EXPECT_EQ(values("grp"), (V{"Blocktronics", "-", "ACiD", "iCE", "-"}));
+  EXPECT_EQ(values("year"), (V{"1995", "-", "1996", "1994", "-"}));
+  EXPECT_EQ(values("date"), (V{"19950704", "-", "19960401", "19941231", "-"}));
+  EXPECT_EQ(values("comments"), (V{"", "-", "drawn in one night", "", "-"}));
+  EXPECT_EQ(values("font"), (V{"IBM VGA", "-", "IBM VGA", "IBM VGA", "-"}));
+  EXPECT_EQ(values("sauce_width"), (V{"132", "-", "80", "80", "-"}));
+  EXPECT_EQ(values("flags"), (V{"0", "-", "0", "0", "-"}));
+  EXPECT_EQ(values("format"), (V{"ans", "ans", "ans", "ans", "bin"}));
+  EXPECT_EQ(values("width"), (V{"132", "80", "80", "80", "80"}));
+  EXPECT_EQ(values("height"), (V{"2", "1", "2", "6", "30"}));
+  // The bytes of each piece, its record and comment block included.
+  EXPECT_EQ(values("size"), (V{"269", "22", "222", "139", "4800"}));
+  // Pieces in a zip carry the zip's size and time; loose ones their own.
+  const std::string zip_size =
+      std::to_string(fs::file_size(root_ + "/1996/acid-0496.zip"));
+  EXPECT_EQ(values("zip_size"), (V{"-", zip_size, zip_size, zip_size, "-"}));
+  EXPECT_EQ(values("mtime")[1], "820454400");
+
+  std::unique_ptr<Database> db = open(Database::Mode::kRead);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->count("packs"), 4);  // the folder, both zips, and 1996/
+  const std::vector<Problem> problems = db->problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].path, root_ + "/bad.zip");
+  EXPECT_FALSE(problems[0].reason.empty());
+}
+
+TEST_F(IndexTest, UpdateReadsOnlyWhatChanged) {
+  {
+    // Roots inside others, or twice, are read once.
+    std::unique_ptr<Database> db = open();
+    fs::create_directories(root_ + "-2");
+    EXPECT_EQ(
+        update_index(*db, {root_ + "/1996", root_, root_ + "-2", root_}, {})
+            .files_read.size(),
+        5u);
+  }
+  EXPECT_EQ(read_by(index()), std::vector<std::string>{});
+
+  // A piece added, a zip changed (a new title, a new time), one removed.
+  write_bytes(root_ + "/1996/NEW.ANS",
+              "new" + sauce_tail(spec("New", "Nu", "ACiD", "1997")));
+  write_bytes(root_ + "/1996/acid-0496.zip", acid_zip("Dragon II"));
+  const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+  ASSERT_EQ(
+      ::utimensat(AT_FDCWD, (root_ + "/1996/acid-0496.zip").c_str(), times, 0),
+      0);
+  fs::remove(root_ + "/1996/" + kOddName);
+
+  const IndexSummary s = index();
+  EXPECT_EQ(read_by(s),
+            (std::vector<std::string>{"1996/NEW.ANS", "1996/acid-0496.zip"}));
+  EXPECT_EQ(s.files_removed, 1);
+  EXPECT_EQ(s.files_unchanged, 3);
+  const Rows titles = column("title");
+  EXPECT_EQ(titles,
+            (Rows{{"1995/loose/" + kLongName, "Élan"},
+                  {"1996/NEW.ANS", "New"},
+                  {"1996/acid-0496.zip/ACID-ANS/NOSAUCE.ANS", "-"},
+                  {"1996/acid-0496.zip/ACID-ANS/ZII-1.ANS", "Dragon II"},
+                  {"1996/acid-0496.zip/INNER.ZIP/DEEP.ANS", "Deep"}}));
+
+  // A folder that cannot be walked keeps its pieces; another root is left
+  // alone by an update of this one.
+  std::unique_ptr<Database> db = open();
+  update_index(*db, {root_ + "/absent"}, {});
+  EXPECT_EQ(db->count("pieces"), 5);
+  EXPECT_EQ(db->count("piece_text"), 5);
+  EXPECT_EQ(db->count("info_text"), 2);
+}
+
+TEST_F(IndexTest, StoppedRunLeavesAConsistentIndexThatTheNextContinues) {
+  for (int i = 0; i < 40; ++i)
+    write_bytes(root_ + "/1995/P" + std::to_string(100 + i) + ".ANS",
+                "x" + sauce_tail(spec("t", "many", "g", "1995")));
+  std::atomic<bool> stop{false};
+  IndexOptions options;
+  options.threads = 1;
+  options.batch_files = 1;
+  options.stop = &stop;
+  options.after_batch = [&] { stop.store(true); };
+  const IndexSummary first = index(options);
+  EXPECT_TRUE(first.interrupted);
+  ASSERT_LT(first.files_read.size(), 45u);
+  ASSERT_GE(first.files_read.size(), 1u);
+
+  // Every file recorded has all its pieces and texts: one piece a loose
+  // piece, five for the zip.
+  {
+    std::unique_ptr<Database> db = open(Database::Mode::kRead);
+    EXPECT_EQ(db->count("files"),
+              static_cast<int64_t>(first.files_read.size()));
+    int64_t pieces = 0;
+    for (const std::string& path : first.files_read) {
+      if (path.find("acid-0496") != std::string::npos) {
+        pieces += 3;
+      } else if (path.find(".diz") == std::string::npos &&
+                 path.find("bad.zip") == std::string::npos) {
+        pieces += 1;
+      }
+    }
+    EXPECT_EQ(db->count("pieces"), pieces);
+    EXPECT_EQ(db->count("piece_text"), pieces);
+  }
+
+  const IndexSummary second = index();
+  EXPECT_FALSE(second.interrupted);
+  EXPECT_EQ(first.files_read.size() + second.files_read.size(), 45u);
+  std::set<std::string> both(first.files_read.begin(), first.files_read.end());
+  both.insert(second.files_read.begin(), second.files_read.end());
+  EXPECT_EQ(both.size(), 45u);
+  EXPECT_EQ(column("author").size(), 45u);
+}
+
+TEST_F(IndexTest, DamageInsideAZipIsRecordedAndTheRestKept) {
+  write_bytes(
+      root_ + "/mixed.zip",
+      test_support::zip_bytes(
+          {{"BROKEN.ZIP", std::string("PK\x03\x04", 4) + "junk"},
+           {"HUGE.ANS", std::string(5000, 'h')},
+           {"DEEPER.ZIP", test_support::zip_bytes(
+                              {{"LAST.ZIP", test_support::zip_bytes(
+                                                {{"TOO-DEEP.ANS", "x"}})}})},
+           {"GOOD.ANS", "good"}}));
+  IndexOptions options;
+  options.limits.member_bytes = 4096;
+  options.limits.zip_depth = 2;
+  const IndexSummary s = index(options);
+  EXPECT_EQ(s.damaged, 4);  // bad.zip, and three in mixed.zip
+
+  std::unique_ptr<Database> db = open(Database::Mode::kRead);
+  std::vector<std::string> damaged;
+  for (const Problem& p : db->problems())
+    damaged.push_back(p.path.substr(root_.size() + 1) + ": " + p.reason);
+  ASSERT_EQ(damaged.size(), 4u);
+  EXPECT_EQ(damaged[0].rfind("bad.zip: ", 0), 0u);
+  EXPECT_EQ(damaged[1].rfind("mixed.zip/BROKEN.ZIP: ", 0), 0u) << damaged[1];
+  EXPECT_EQ(damaged[2],
+            "mixed.zip/DEEPER.ZIP/LAST.ZIP: zips nested too deep "
+            "to open");
+  EXPECT_EQ(damaged[3], "mixed.zip/HUGE.ANS: unpacks to more than 4096 bytes");
+  const Rows sizes = column("size");
+  EXPECT_NE(
+      std::find(sizes.begin(), sizes.end(),
+                std::pair<std::string, std::string>("mixed.zip/GOOD.ANS", "4")),
+      sizes.end());
+}
+
+TEST_F(IndexTest, LockedIndexIsRefusedWithAClearMessage) {
+  std::string messages;
+  ASSERT_EQ(packview({"--index", root_}, &messages), 0) << messages;
+  {
+    // Another packview updating the index.
+    OpenStatus status;
+    std::string error;
+    std::unique_ptr<Database> other =
+        Database::open(xdg_database(), Database::Mode::kWrite, &status, &error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_EQ(packview({"--index", root_}, &messages), 1);
+    EXPECT_NE(messages.find("being updated by another packview"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(packview({"--reindex", root_}, &messages), 1);
+    // Searching needs no lock.
+    EXPECT_EQ(packview({"--search", "zii"}, &messages), 0) << messages;
+  }
+  {
+    // Any other program holding a write transaction.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(xdg_database().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(packview({"--index", root_}, &messages), 1);
+    EXPECT_NE(messages.find("locked by another program"), std::string::npos)
+        << messages;
+    sqlite3_close(db);
+  }
+}
+
+TEST_F(IndexTest, DamagedIndexIsReportedAndRebuiltOnlyOnRequest) {
+  struct Damage {
+    const char* what;
+    std::function<void(const std::string&)> apply;
+  } damages[] = {
+      {"not a database",
+       [](const std::string& file) {
+         write_bytes(file, std::string(8192, 'x'));
+       }},
+      {"every page but the schema's overwritten",
+       [](const std::string& file) {
+         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(4096);
+         const std::string junk(fs::file_size(file) - 4096, '\xA5');
+         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string messages;
+    ASSERT_EQ(packview({"--reindex", root_}, &messages), 0) << messages;
+    // Everything in the main file: the damage is to what a reader reads.
+    {
+      sqlite3* db = nullptr;
+      sqlite3_open(xdg_database().c_str(), &db);
+      sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
+                   nullptr);
+      sqlite3_close(db);
+    }
+    d.apply(xdg_database());
+    const auto before = fs::file_size(xdg_database());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--index", root_},
+          std::vector<std::string>{"--search", "author:zii"}}) {
+      EXPECT_EQ(packview(args, &messages), 1) << args[0];
+      EXPECT_NE(messages.find("damaged"), std::string::npos) << messages;
+      EXPECT_NE(messages.find("--reindex"), std::string::npos) << messages;
+    }
+    EXPECT_EQ(fs::file_size(xdg_database()), before);
+    ASSERT_EQ(packview({"--reindex", root_}, &messages), 0) << messages;
+    EXPECT_EQ(packview({"--search", "author:zii"}, &messages), 0) << messages;
+  }
+}
+
+}  // namespace
+}  // namespace collection

@@ -1,0 +1,135 @@
+// What the index reads from a piece's bytes: the SAUCE fields as UTF-8, the
+// size its art takes, and how paths are shown.
+#include "collection/piece_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/pack_writer.h"
+
+namespace collection {
+namespace {
+
+using test_support::sauce_tail;
+using test_support::SauceSpec;
+
+PieceFacts facts_of(const std::string& name, const std::string& bytes) {
+  return piece_facts(name, reinterpret_cast<const uint8_t*>(bytes.data()),
+                     bytes.size());
+}
+
+TEST(PieceFacts, ReadsEveryFieldAsUtf8) {
+  SauceSpec spec;
+  spec.title = "Caf\x82 du dragon";  // é in code page 437
+  spec.author = "Zii";
+  spec.group = "ACiD \x8E";  // Ä
+  spec.date = "19960401";
+  spec.tinfo1 = 132;
+  spec.tinfo2 = 50;
+  spec.flags = 1;
+  spec.font = "IBM VGA50";
+  spec.comments = {"first line", "second \x81"};  // ü
+  const PieceFacts f = facts_of("x.ans", "art" + sauce_tail(spec));
+  ASSERT_TRUE(f.sauce);
+  EXPECT_EQ(f.sauce->title, "Café du dragon");
+  EXPECT_EQ(f.sauce->author, "Zii");
+  EXPECT_EQ(f.sauce->group, "ACiD Ä");
+  EXPECT_EQ(f.sauce->date, "19960401");
+  EXPECT_EQ(f.sauce->year, 1996);
+  EXPECT_EQ(f.sauce->data_type, 1);
+  EXPECT_EQ(f.sauce->file_type, 1);
+  EXPECT_EQ(f.sauce->tinfo1, 132);
+  EXPECT_EQ(f.sauce->tinfo2, 50);
+  EXPECT_EQ(f.sauce->flags, 1);
+  EXPECT_EQ(f.sauce->font, "IBM VGA50");
+  EXPECT_EQ(f.sauce->comments, "first line\nsecond ü");
+  EXPECT_EQ(f.format, "ans");
+}
+
+TEST(PieceFacts, RecordsThatDoNotCount) {
+  SauceSpec spec;
+  spec.author = "x";
+  std::string bad_id = sauce_tail(spec);
+  bad_id[bad_id.size() - 128 + 4] = 'X';  // "SAUCX"
+  std::string lost_comments = sauce_tail(spec);
+  lost_comments[lost_comments.size() - 128 + 104] = 3;  // no block before it
+  spec.date = "96-04-01";
+  const std::string odd_date = sauce_tail(spec);
+
+  EXPECT_FALSE(facts_of("a.ans", "art" + bad_id).sauce);
+  EXPECT_FALSE(facts_of("a.ans", std::string(127, 'x')).sauce);
+  const PieceFacts no_block = facts_of("a.ans", "art" + lost_comments);
+  ASSERT_TRUE(no_block.sauce);
+  EXPECT_EQ(no_block.sauce->comments, "");
+  const PieceFacts dated = facts_of("a.ans", odd_date);
+  ASSERT_TRUE(dated.sauce);
+  EXPECT_FALSE(dated.sauce->year);
+}
+
+TEST(PieceFacts, SizeAsDecoded) {
+  SauceSpec wide;
+  wide.tinfo1 = 160;
+  SauceSpec bin;
+  bin.data_type = 5;
+  bin.file_type = 20;  // 40 cells a row
+  std::string xbin = "XBIN\x1A";
+  xbin += std::string("\x64\x00\x0A\x00", 4) + "\x10" + std::string(16, 'c');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int width, height;
+  } cases[] = {
+      {"lines.ans", "a\r\nb\r\nc\r\n", 80, 3},
+      {"wrap.ans", std::string(81, 'x'), 80, 2},
+      {"wide.ans", std::string(150, 'x') + sauce_tail(wide), 160, 1},
+      {"moves.ans", "\x1b[10Bx\x1b[5Ay", 80, 11},
+      {"place.ans", "\x1b[30;1Hz\x1b[1;1H", 80, 30},
+      {"eof.ans", "a\r\n\x1A\r\nb\r\nc", 80, 1},
+      {"cut.ans", "a\x1b[", 80, 1},
+      {"rows.bin", std::string(160 * 3, 'c'), 80, 3},
+      {"narrow.bin", std::string(80 * 5, 'c') + sauce_tail(bin), 40, 5},
+      {"x.xb", xbin, 100, 10},
+  };
+  for (const Case& c : cases) {
+    const PieceFacts f = facts_of(c.name, c.bytes);
+    ASSERT_TRUE(f.width && f.height) << c.name;
+    EXPECT_EQ(*f.width, c.width) << c.name;
+    EXPECT_EQ(*f.height, c.height) << c.name;
+  }
+  EXPECT_FALSE(facts_of("a.rip", "!|").width);
+}
+
+TEST(PieceFacts, KindsByName) {
+  const std::pair<const char*, FileKind> cases[] = {
+      {"A.ANS", FileKind::kPiece},      {"dir/b.bin", FileKind::kPiece},
+      {"c.Xb", FileKind::kPiece},       {"PACK.ZIP", FileKind::kZip},
+      {"FILE_ID.DIZ", FileKind::kInfo}, {"x.nfo", FileKind::kInfo},
+      {"x.exe", FileKind::kOther},      {".ans", FileKind::kOther},
+      {"ans", FileKind::kOther},        {"a.zip/b", FileKind::kOther}};
+  for (const auto& [name, kind] : cases)
+    EXPECT_EQ(kind_of_name(name), kind) << name;
+}
+
+TEST(PieceFacts, PathsShowEscaped) {
+  struct Case {
+    std::string raw, shown;
+    bool utf8;
+  } cases[] = {
+      {"1996/acid.zip/ZII-1.ANS", "1996/acid.zip/ZII-1.ANS", true},
+      {"caf\xC3\xA9/\xE2\x96\x88.ans", "caf\xC3\xA9/\xE2\x96\x88.ans", true},
+      {"bad\xFFname", "bad\\xffname", false},
+      {"tab\there\n", "tab\\x09here\\x0a", true},
+      {"back\\slash", "back\\\\slash", true},
+      {"\xC3", "\\xc3", false},                    // a sequence cut short
+      {"\xC0\xAF", "\\xc0\\xaf", false},           // an overlong slash
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80", false},  // a surrogate
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escape_path(c.raw), c.shown) << c.raw;
+    EXPECT_EQ(valid_utf8(c.raw), c.utf8) << c.raw;
+  }
+}
+
+}  // namespace
+}  // namespace collection

@@ -1,0 +1,7 @@
+// Fuzz target: the loader of XBIN files on arbitrary bytes.
+#include "tests/fuzz/format_loader_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::check_format(art::ArtKind::kXbin, data, size);
+  return 0;
+}
