@@ -2,6 +2,7 @@
 // memory, as the program's calls in platform/pc.h load them.
 #include <algorithm>
 
+#include "platform/code_pages.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -49,8 +50,10 @@ void load_user_font(const uint8_t* bits, int count, int height, int first,
   set_cell_height(m, height);
 }
 
-void load_rom_font(int height, int block) {
-  if (block < 0 || block >= kFontBlocks) return;
+bool load_rom_font(int height, int block, int code_page) {
+  if (block < 0 || block >= kFontBlocks) return false;
+  if (code_page != 437 && code_page_upper_half(code_page) == nullptr)
+    return false;
   FontSource source;
   switch (height) {
     case 8:
@@ -63,11 +66,14 @@ void load_rom_font(int height, int block) {
       source = FontSource::kRom16;
       break;
     default:
-      return;
+      return false;
   }
   Machine& m = Machine::current();
-  writable_fonts(m).source[block] = source;
+  FontMemory& fonts = writable_fonts(m);
+  fonts.source[block] = source;
+  fonts.code_page[block] = static_cast<uint16_t>(code_page);
   set_cell_height(m, height);
+  return true;
 }
 
 void select_character_maps(int map_a, int map_b) {

@@ -26,6 +26,9 @@ enum class FontSource : uint8_t { kRom16, kRom14, kRom8, kLoaded };
 // hold their glyphs here; a back-end draws the ROM fonts itself.
 struct FontMemory {
   std::array<FontSource, kFontBlocks> source{};  // all kRom16
+  // The code page of a ROM font's characters 0x80-0xFF.
+  std::array<uint16_t, kFontBlocks> code_page = {437, 437, 437, 437,
+                                                 437, 437, 437, 437};
   std::array<std::array<uint8_t, kBlockBytes>, kFontBlocks> blocks{};
 };
 
@@ -66,11 +69,16 @@ struct Frame {
   FontSource source_of(int block) const {
     return fonts ? fonts->source[block & 7] : FontSource::kRom16;
   }
-  // True when the frame shows what a mode set gives: the ROM 8x16 font in
-  // one map, 16-line cells, no colour plane.
+  // The code page of a block's ROM font.
+  int code_page_of(int block) const {
+    return fonts ? fonts->code_page[block & 7] : 437;
+  }
+  // True when the frame shows what a mode set gives: the ROM 8x16 font of
+  // code page 437 in one map, 16-line cells, no colour plane.
   bool standard_display() const {
     return cell_height == kCellLines && map_a == map_b &&
-           source_of(map_a) == FontSource::kRom16 && !plane.active();
+           source_of(map_a) == FontSource::kRom16 &&
+           code_page_of(map_a) == 437 && !plane.active();
   }
 };
 

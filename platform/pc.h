@@ -50,8 +50,11 @@ inline void setcrtc(uint8_t index, uint8_t value) {
 void load_user_font(const uint8_t* bits, int count, int height, int first,
                     int block);
 // Loads the ROM font of `height` lines (8, 14 or 16) into `block` and makes
-// it the cell height (INT 10h AX=1112h, 1111h, 1114h).
-void load_rom_font(int height, int block);
+// it the cell height (INT 10h AX=1112h, 1111h, 1114h). Its characters
+// 0x80-0xFF are those of `code_page`, as DOS's code page switching loads
+// them: 437, or one that platform/code_pages.h has glyphs for. False, and
+// nothing changed, for any other height, block or code page.
+bool load_rom_font(int height, int block, int code_page = 437);
 // Chooses the blocks of the two character maps (INT 10h AX=1103h): A for
 // characters whose attribute has bit 3 set, B for the others. Two different
 // maps give 512 characters.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "art/art.h"
+#include "art/sauce_font.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
 #include "palette/palette.h"
@@ -56,6 +57,15 @@ class PieceLook {
     if (loaded.font && load_font(*loaded.font)) {
       changed_ = true;
       image_.cell_lines = loaded.font->height;
+    } else if (!loaded.font) {
+      // A piece without a font of its own may name one of the ROM's.
+      const art::FontChoice choice =
+          art::choose_font(art::sauce_font_name(loaded.sauce));
+      if ((choice.cell_lines != pc::kCellLines || choice.code_page != 437) &&
+          pc::load_rom_font(choice.cell_lines, 0, choice.code_page)) {
+        changed_ = true;
+        image_.cell_lines = choice.cell_lines;
+      }
     }
     const art::TrueColours& rgb = loaded.true_colours;
     if (!rgb.empty()) {

@@ -69,13 +69,16 @@ void append_plane_rows(std::string& out, const ColourPlane& plane) {
 }  // namespace
 
 std::string font_identity(const Frame& frame, int block) {
+  const int code_page = frame.code_page_of(block);
+  const std::string page =
+      code_page == 437 ? "" : "-" + std::to_string(code_page);
   switch (frame.source_of(block)) {
     case FontSource::kRom16:
-      return "vga8x16";
+      return "vga8x16" + page;
     case FontSource::kRom14:
-      return "vga8x14";
+      return "vga8x14" + page;
     case FontSource::kRom8:
-      return "vga8x8";
+      return "vga8x8" + page;
     case FontSource::kLoaded:
       break;
   }

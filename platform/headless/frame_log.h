@@ -16,7 +16,8 @@ namespace pc::headless {
 // ,"font":F,"cell_height":H and, with the plane on, ,"rgb":[26].
 std::string frame_log_line(const Frame& frame);
 // How the log names the font of `block`: "vga8x16", "vga8x14", "vga8x8" for
-// the ROM fonts, else 16 hex digits of a digest of the loaded glyphs.
+// the ROM fonts ("-850" and the like after it for another code page), else
+// 16 hex digits of a digest of the loaded glyphs.
 std::string font_identity(const Frame& frame, int block);
 // {"exit":STATUS,"cursor":[col,row],"cursor_visible":B,"text":[25],
 //  "cells":[25]}, without the line end.

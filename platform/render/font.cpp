@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/code_pages.h"
 #include "platform/cp437.h"
 #include "platform/posix_file.h"
 #include "platform/printable.h"
@@ -206,9 +207,11 @@ namespace {
 
 // Rasterises a FreeType-readable font at `lines` pixels a cell, calling
 // `put(character, line, dots)` for every glyph line that has dots.
+// Characters 0x80-0xFF are those of `upper` when given (0: none), else of
+// code page 437.
 template <typename Put>
-bool rasterise_lines(const uint8_t* data, size_t size, int lines, Put put,
-                     std::string* why_not) {
+bool rasterise_lines(const uint8_t* data, size_t size, int lines,
+                     const char32_t* upper, Put put, std::string* why_not) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) {
     *why_not = "FreeType cannot start";
@@ -242,8 +245,10 @@ bool rasterise_lines(const uint8_t* data, size_t size, int lines, Put put,
   if (ok) {
     int baseline = static_cast<int>(face->size->metrics.ascender >> 6);
     for (int c = 0; c < 256; ++c) {
-      FT_UInt index =
-          FT_Get_Char_Index(face, cp437_unicode(static_cast<uint8_t>(c)));
+      const char32_t code = upper != nullptr && c >= 0x80
+                                ? upper[c - 0x80]
+                                : cp437_unicode(static_cast<uint8_t>(c));
+      FT_UInt index = code != 0 ? FT_Get_Char_Index(face, code) : 0;
       if (index == 0 || FT_Load_Glyph(face, index,
                                       FT_LOAD_RENDER | FT_LOAD_TARGET_MONO |
                                           FT_LOAD_MONOCHROME) != 0) {
@@ -280,7 +285,7 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
                     std::string* why_not) {
   GlyphTable glyphs;
   const bool ok = rasterise_lines(
-      data, size, kCellLines,
+      data, size, kCellLines, nullptr,
       [&glyphs](int c, int line, uint8_t dots) {
         glyphs.rows[c][line] |= dots;
       },
@@ -289,8 +294,17 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
   return ok;
 }
 
-bool load_rom_glyphs(int height, SizedGlyphTable* table, std::string* why_not) {
-  const char* name = height == 14 ? kEgaFont : height == 8 ? kCgaFont : nullptr;
+bool load_rom_glyphs(int height, int code_page, bool nine_dot,
+                     SizedGlyphTable* table, std::string* why_not) {
+  const char* name = height == 16   ? (nine_dot ? kVga9Font : kVga8Font)
+                     : height == 14 ? kEgaFont
+                     : height == 8  ? kCgaFont
+                                    : nullptr;
+  const char32_t* upper = code_page_upper_half(code_page);
+  if (code_page != 437 && upper == nullptr) {
+    *why_not = "no glyphs for code page " + std::to_string(code_page);
+    return false;
+  }
   if (name == nullptr) {
     *why_not = "no ROM font of " + std::to_string(height) + " lines";
     return false;
@@ -304,7 +318,7 @@ bool load_rom_glyphs(int height, SizedGlyphTable* table, std::string* why_not) {
     SizedGlyphTable glyphs;
     glyphs.height = height;
     const bool ok = rasterise_lines(
-        bytes.data(), bytes.size(), height,
+        bytes.data(), bytes.size(), height, upper,
         [&glyphs](int c, int line, uint8_t dots) {
           glyphs.rows[c][line] |= dots;
         },

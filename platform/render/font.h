@@ -46,9 +46,12 @@ std::string find_vga_font(bool nine_dot);
 bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
                  std::string* why_not);
 
-// The installed face of the ROM font of `height` lines (14 or 8),
-// rasterised: false, with the reason, when fonts-pc lacks it.
-bool load_rom_glyphs(int height, SizedGlyphTable* table, std::string* why_not);
+// The installed face of the ROM font of `height` lines (16, 14 or 8) in
+// `code_page` (437, or one that platform/code_pages.h has), rasterised; the
+// 9-dot VGA face for 16 lines when `nine_dot`. False, with the reason, when
+// fonts-pc lacks it or the code page has no glyphs.
+bool load_rom_glyphs(int height, int code_page, bool nine_dot,
+                     SizedGlyphTable* table, std::string* why_not);
 
 // Reads a PSF1 or PSF2 font of 8x16 glyphs held in memory. Glyphs are taken in
 // code page 437 order, or through the font's Unicode table when it has one.

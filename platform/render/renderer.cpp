@@ -121,17 +121,46 @@ Renderer::Renderer(const GlyphTable& glyphs, bool nine_dot,
             [&](int c, int line) { return own8.rows[c][line]; });
 }
 
+const Renderer::DotTable& Renderer::code_page_dots(int rom,
+                                                   int code_page) const {
+  static constexpr int kHeights[] = {16, 14, 8};
+  std::unique_ptr<DotTable>& table = code_page_dots_[rom * 1000 + code_page];
+  if (!table) {
+    // Glyphs rasterised for this code page the first time it shows; those
+    // of code page 437 when the face cannot give them.
+    SizedGlyphTable glyphs;
+    std::string ignored;
+    if (!load_rom_glyphs(kHeights[rom], code_page, cell_width_ == 9, &glyphs,
+                         &ignored)) {
+      return rom_dots_[rom];
+    }
+    table = std::make_unique<DotTable>();
+    fill_dots(*table, glyphs.height, cell_width_ == 9,
+              [&](int c, int line) { return glyphs.rows[c][line]; });
+  }
+  return *table;
+}
+
 const Renderer::DotTable& Renderer::dots_of(const Frame& frame,
                                             int block) const {
+  const int code_page = frame.code_page_of(block);
+  int rom = -1;
   switch (frame.source_of(block)) {
     case FontSource::kRom16:
-      return rom_dots_[0];
+      rom = 0;
+      break;
     case FontSource::kRom14:
-      return rom_dots_[1];
+      rom = 1;
+      break;
     case FontSource::kRom8:
-      return rom_dots_[2];
+      rom = 2;
+      break;
     case FontSource::kLoaded:
       break;
+  }
+  if (rom >= 0) {
+    if (code_page == 437 || !code_pages_) return rom_dots_[rom];
+    return code_page_dots(rom, code_page);
   }
   if (cached_fonts_ != frame.fonts) {
     // Holding the memory keeps its address from naming another one.
@@ -160,11 +189,15 @@ std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
   SizedGlyphTable rom14, rom8;
   std::string ignored;
   const bool own = settings.font_file.empty();
-  const bool have14 = own && load_rom_glyphs(14, &rom14, &ignored);
-  const bool have8 = own && load_rom_glyphs(8, &rom8, &ignored);
-  return std::make_unique<Renderer>(glyphs, settings.nine_dot,
-                                    have14 ? &rom14 : nullptr,
-                                    have8 ? &rom8 : nullptr);
+  const bool have14 =
+      own && load_rom_glyphs(14, 437, settings.nine_dot, &rom14, &ignored);
+  const bool have8 =
+      own && load_rom_glyphs(8, 437, settings.nine_dot, &rom8, &ignored);
+  auto renderer = std::make_unique<Renderer>(glyphs, settings.nine_dot,
+                                             have14 ? &rom14 : nullptr,
+                                             have8 ? &rom8 : nullptr);
+  renderer->code_pages_ = own;
+  return renderer;
 }
 
 void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {

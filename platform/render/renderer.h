@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -58,12 +59,17 @@ class Renderer {
 
  private:
   const DotTable& dots_of(const Frame& frame, int block) const;
+  const DotTable& code_page_dots(int rom, int code_page) const;
 
   int cell_width_;
   std::array<DotTable, 3> rom_dots_{};  // the ROM fonts: 8x16, 8x14, 8x8
   // The loaded blocks of the last font memory drawn, made when first used.
   mutable std::shared_ptr<const FontMemory> cached_fonts_;
   mutable std::array<std::unique_ptr<DotTable>, kFontBlocks> loaded_dots_;
+  // The ROM fonts of other code pages, by font and code page, when the
+  // installed faces draw them (not with a font of the user's own).
+  bool code_pages_ = false;
+  mutable std::map<int, std::unique_ptr<DotTable>> code_page_dots_;
 };
 
 }  // namespace pc::render

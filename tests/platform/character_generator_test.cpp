@@ -68,8 +68,10 @@ TEST_F(CharacterGenerator, OutOfRangeLoadsChangeNothing) {
     pc::load_user_font(bits.data(), c.count, c.height, c.first, c.block);
     EXPECT_EQ(machine_.fonts, nullptr) << c.count << ' ' << c.height;
   }
-  pc::load_rom_font(12, 0);
-  pc::load_rom_font(8, 9);
+  EXPECT_FALSE(pc::load_rom_font(12, 0));
+  EXPECT_FALSE(pc::load_rom_font(8, 9));
+  EXPECT_FALSE(pc::load_rom_font(16, 0, 864));  // Arabic: no glyphs
+  EXPECT_FALSE(pc::load_rom_font(16, 0, 0));
   EXPECT_EQ(machine_.fonts, nullptr);
   EXPECT_TRUE(machine_.latch_frame().standard_display());
 }
@@ -96,8 +98,9 @@ TEST_F(CharacterGenerator, CharacterMapsThroughTheCallAndTheSequencer) {
 }
 
 TEST_F(CharacterGenerator, RomFontsAndTheModeSetPutTheSystemBack) {
-  pc::load_rom_font(14, 0);
+  EXPECT_TRUE(pc::load_rom_font(14, 0, 850));
   EXPECT_EQ(machine_.latch_frame().source_of(0), pc::FontSource::kRom14);
+  EXPECT_EQ(machine_.latch_frame().code_page_of(0), 850);
   EXPECT_EQ(machine_.latch_frame().cell_height, 14);
   const std::vector<uint8_t> bits = numbered_font(256, 16);
   pc::load_user_font(bits.data(), 256, 16, 0, 1);

@@ -128,6 +128,49 @@ TEST(RomFonts, SmallerCellsShrinkTheSystemFontWhenTheirFaceIsMissing) {
   }
 }
 
+// A ROM font in another code page draws that code page's characters in the
+// upper half: Cyrillic and Greek capitals as the Latin letters they look
+// like, the lower half unchanged.
+TEST(RomFonts, AnotherCodePageDrawsItsOwnUpperHalf) {
+  const auto renderer = render_test::vga_renderer(false);
+  if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
+  struct Case {
+    int code_page, height;
+    uint8_t ch, looks_like;  // a character of code page 437 that looks alike
+  };
+  const Case cases[] = {
+      {866, 16, 0x80, 'A'}, {866, 16, 0xA0, 'a'}, {737, 16, 0x80, 'A'},
+      {866, 8, 0x80, 'A'},  {850, 14, 0x41, 'A'}, {850, 16, 0x80, 0x80},
+  };
+  auto cell = [&](const Frame& frame, int height) {
+    const pc::render::Image image = render_test::render(*renderer, frame);
+    return render_test::crop(image, 0, 0, 8, height).pixels;
+  };
+  for (const Case& c : cases) {
+    const auto source = c.height == 16   ? pc::FontSource::kRom16
+                        : c.height == 14 ? pc::FontSource::kRom14
+                                         : pc::FontSource::kRom8;
+    Frame in_437 = render_test::blank_frame();
+    auto fonts = std::make_shared<pc::FontMemory>();
+    fonts->source[0] = source;
+    in_437.fonts = fonts;
+    in_437.cell_height = static_cast<uint8_t>(c.height);
+    Frame in_page = in_437;
+    auto paged = std::make_shared<pc::FontMemory>(*fonts);
+    paged->code_page[0] = static_cast<uint16_t>(c.code_page);
+    in_page.fonts = paged;
+    in_page.cells[0] = c.ch;
+    in_437.cells[0] = c.looks_like;
+    const auto want = cell(in_437, c.height);
+    EXPECT_EQ(cell(in_page, c.height), want) << c.code_page << ' ' << +c.ch;
+    // And the same character in code page 437 differs where it should.
+    in_437.cells[0] = c.ch;
+    if (c.ch >= 0x80 && c.ch != c.looks_like) {
+      EXPECT_NE(cell(in_437, c.height), want) << c.code_page << ' ' << +c.ch;
+    }
+  }
+}
+
 TEST(ColourPlane, TrueColoursReplaceTheAttributesWhereGiven) {
   pc::render::GlyphTable glyphs;
   glyphs.rows[0xDD].fill(0xF0);  // left half solid
