@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/code_pages.h"
+#include "platform/pc.h"
 
 namespace art {
 
@@ -64,8 +64,7 @@ FontChoice choose_font(std::string_view name) {
         std::from_chars(rest.data(), rest.data() + rest.size(), code_page);
     const bool number =
         error == std::errc{} && end == rest.data() + rest.size();
-    if (number &&
-        (code_page == 437 || pc::code_page_upper_half(code_page) != nullptr)) {
+    if (number && pc::code_page_available(code_page)) {
       choice.code_page = code_page;
     } else {
       choice.notice = "code page " + quoted(rest) +

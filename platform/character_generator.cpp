@@ -50,9 +50,12 @@ void load_user_font(const uint8_t* bits, int count, int height, int first,
   set_cell_height(m, height);
 }
 
+bool code_page_available(int code_page) {
+  return code_page == 437 || code_page_upper_half(code_page) != nullptr;
+}
+
 bool load_rom_font(int height, int block, int code_page) {
-  if (block < 0 || block >= kFontBlocks) return false;
-  if (code_page != 437 && code_page_upper_half(code_page) == nullptr)
+  if (block < 0 || block >= kFontBlocks || !code_page_available(code_page))
     return false;
   FontSource source;
   switch (height) {

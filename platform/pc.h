@@ -55,6 +55,9 @@ void load_user_font(const uint8_t* bits, int count, int height, int first,
 // them: 437, or one that platform/code_pages.h has glyphs for. False, and
 // nothing changed, for any other height, block or code page.
 bool load_rom_font(int height, int block, int code_page = 437);
+// Whether load_rom_font takes `code_page`: 437, and those whose glyphs the
+// display has (the code pages DOS's code page switching prepared).
+bool code_page_available(int code_page);
 // Chooses the blocks of the two character maps (INT 10h AX=1103h): A for
 // characters whose attribute has bit 3 set, B for the others. Two different
 // maps give 512 characters.
