@@ -30,18 +30,18 @@ struct ImageLook {
 // x and pixel row y (16 per text row), through the two text pages, the start
 // address and the preset row scan; waits for the end of a vertical retrace.
 // Reads image rows y / 16 to y / 16 + 25 and clips nothing: the caller keeps
-// 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80. With `colours`, the colour
-// plane gets the same cells' colours, on the same pages, and a row of
+// 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80. With `look`, the colour
+// plane gets the same cells' true colours, on the same pages, and a row of
 // another height than 16 lines scrolls by the same part of itself.
 void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y,
-                const ImageLook* colours = nullptr);
+                const ImageLook* look = nullptr);
 // Returns at the end of a vertical retrace.
 void waitretrace();
 // Browses an image of h rows of w cells with the arrow keys until Enter or
-// Esc. Needs h >= 26 and w >= 80. `colours`, when given, go to the colour
-// plane with the cells.
+// Esc. Needs h >= 26 and w >= 80. `look`, when given, goes with every
+// frame (see showtxtbmp).
 void view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
-               const ImageLook* colours = nullptr);
+               const ImageLook* look = nullptr);
 // Plays an 80-frame transition on an image of h rows of w cells: where 0
 // pushes down from the top (the menu coming in), 1 pushes up from pixel row
 // 400 (the menu going out).

@@ -56,7 +56,7 @@ void reset_row_scan() { pc::setcrtc(pc::crtc::kPresetRowScan, 0); }
 }  // namespace
 
 void view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
-               const ImageLook* colours) {
+               const ImageLook* look) {
   // Position (cells, pixel rows) and velocity (1/256 of those a frame).
   int16_t x = 0, y = 0, xv = 0, yv = 0;
   KeyboardHandlerInstalled handler;
@@ -70,7 +70,7 @@ void view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
              kVerticalDecel, kVerticalMaxSpeed);
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
-    showtxtbmp(bmp, h, w, x, y, colours);
+    showtxtbmp(bmp, h, w, x, y, look);
   }
   reset_row_scan();
 }
