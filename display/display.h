@@ -22,16 +22,29 @@ void moveover(int16_t b, int16_t f, int16_t& v, int16_t& p, int16_t m,
 // rows reach.
 void moveover_wide(int32_t b, int32_t f, int32_t& v, int32_t& p, int32_t m,
                    int32_t a, int32_t d, int32_t mv);
+// What an image shows beyond its cells: true colours for the colour plane,
+// in the order of its cells (pc::kPlaneTextColour leaves a colour to the
+// attribute; both null for none), and the scan lines of its font's cells.
+struct ImageLook {
+  const uint32_t* fore = nullptr;
+  const uint32_t* back = nullptr;
+  int cell_lines = pc::kCellLines;
+};
+
 // Show text bitmap: shows one frame of an image of h rows of w cells at cell
 // x and pixel row y (16 per text row), through the two text pages, the start
 // address and the preset row scan; waits for the end of a vertical retrace.
 // Reads image rows y / 16 to y / 16 + 25 and clips nothing: the caller keeps
-// 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80.
-void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y);
+// 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80. With `look`, the colour
+// plane gets the same cells' true colours, on the same pages, and a row of
+// another height than 16 lines scrolls by the same part of itself.
+void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y,
+                const ImageLook* look = nullptr);
 // showtxtbmp at any pixel row y of a tall image; when `bottom_row` is given,
 // its 80 cells take the place of the screen's bottom row.
 void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
-                     const uint8_t* bottom_row);
+                     const uint8_t* bottom_row,
+                     const ImageLook* look = nullptr);
 // showtxtbmp on a logical screen `pitch` cells wide, for the modern
 // viewer's wide art: whole rows of the image go into the two text pages,
 // each row `pitch` cells on from the last (the caller has set the CRTC
@@ -52,6 +65,8 @@ struct ViewerOptions {
   bool modern = false;
   // Auto-scroll reaching the bottom ends the viewer, for the next piece.
   bool slideshow = false;
+  // The piece's true colours and font cells, with every frame.
+  const ImageLook* look = nullptr;
 };
 
 // Why the viewer ended.
@@ -70,9 +85,9 @@ ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
 constexpr int32_t kModernViewerMaxRows = 26 + 32767 / 16;
 // view_ansi for an image of up to kStandardMaxRows rows, moving as view_ansi
 // does; a non-empty `notice` covers the bottom row for the first two
-// seconds.
+// seconds. `look`, when given, goes with every frame (see showtxtbmp).
 void view_tall(const uint8_t* bmp, int32_t h, int16_t w,
-               const std::string& notice);
+               const std::string& notice, const ImageLook* look = nullptr);
 
 // A target the vertical motion glides to under the same acceleration,
 // deceleration and speed limit as a held arrow: each frame pushes toward it

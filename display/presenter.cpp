@@ -29,9 +29,12 @@ void waitretrace() {
 }
 
 void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
-                     const uint8_t* bottom_row) {
-  const int s = y % pc::kCellLines;
+                     const uint8_t* bottom_row, const ImageLook* look) {
   const int r = y / pc::kCellLines;
+  // y counts 16 steps a row whatever the font; the preset row scan takes the
+  // same part of a row of the font's own height.
+  const int lines = look != nullptr ? look->cell_lines : pc::kCellLines;
+  const int s = y % pc::kCellLines * lines / pc::kCellLines;
 
   // Offsets in size_t: a tall or wide image runs past 16 bits.
   uint8_t staging[kPageBytes];
@@ -50,19 +53,32 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
   // page. The scan offset changes while the second page, which already holds
   // the new rows, is showing; page 0 then gets the same rows and the start
   // address goes back to it with the picture unchanged.
+  // The colour plane's rows go with the cells to each page.
+  auto copy_plane = [&](size_t page_cell) {
+    if (look == nullptr || look->fore == nullptr) return;
+    for (int i = 0; i < kPageRows; ++i) {
+      const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
+                          static_cast<size_t>(x);
+      pc::write_colour_plane(page_cell + i * pc::kScreenColumns,
+                             look->fore + cell, look->back + cell,
+                             pc::kScreenColumns);
+    }
+  };
   std::memcpy(pc::txtscr + kSecondPage, staging, kPageBytes);
+  copy_plane(kSecondPage / 2);
   waitretrace();
   pc::setcrtc(pc::crtc::kStartAddressHigh, kSecondPageHigh);
   pc::setcrtc(pc::crtc::kStartAddressLow, kSecondPageLow);
   pc::setcrtc(pc::crtc::kPresetRowScan, static_cast<uint8_t>(s));
   std::memcpy(pc::txtscr, staging, kPageBytes);
+  copy_plane(0);
   pc::setcrtc(pc::crtc::kStartAddressHigh, 0x00);
   pc::setcrtc(pc::crtc::kStartAddressLow, 0x00);
 }
 
 void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
-                int16_t y) {
-  show_tall_frame(bmp, w, x, y, nullptr);
+                int16_t y, const ImageLook* look) {
+  show_tall_frame(bmp, w, x, y, nullptr, look);
 }
 
 void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,

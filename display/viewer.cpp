@@ -229,7 +229,7 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
     if (logical.pitch() != 0) {
       showtxtbmp_wide(bmp, w, x, y, logical.pitch());
     } else {
-      showtxtbmp(bmp, h, w, x, y);
+      showtxtbmp(bmp, h, w, x, y, options.look);
     }
     if (steer.auto_scroll && y == range) {
       steer.auto_scroll = false;
@@ -254,6 +254,7 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
 ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
                   const ViewerOptions& options) {
   if (options.modern) return view_ansi_modern(bmp, h, w, options);
+  const ImageLook* const look = options.look;
   // Position (cells, pixel rows) and velocity (1/256 of those a frame).
   int16_t x = 0, y = 0, xv = 0, yv = 0;
   KeyboardHandlerInstalled handler;
@@ -267,14 +268,14 @@ ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
              kVerticalDecel, kVerticalMaxSpeed);
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
-    showtxtbmp(bmp, h, w, x, y);
+    showtxtbmp(bmp, h, w, x, y, look);
   }
   reset_row_scan();
   return ViewEnd::kKey;
 }
 
 void view_tall(const uint8_t* bmp, int32_t h, int16_t w,
-               const std::string& notice) {
+               const std::string& notice, const ImageLook* look) {
   // The same loop as view_ansi's, the vertical axis in 32 bits.
   int32_t y = 0, yv = 0;
   int16_t x = 0, xv = 0;
@@ -287,8 +288,8 @@ void view_tall(const uint8_t* bmp, int32_t h, int16_t w,
                   kVerticalDecel, kVerticalMaxSpeed);
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
-    show_tall_frame(bmp, w, x, y,
-                    frames_left > 0 ? notice_row.data() : nullptr);
+    show_tall_frame(bmp, w, x, y, frames_left > 0 ? notice_row.data() : nullptr,
+                    look);
     if (frames_left > 0) --frames_left;
   }
   reset_row_scan();

@@ -31,6 +31,10 @@ void textmode(int /*mode*/) {
   fill_cells(m.text.data(), m.text.size(), 0x07);
   load_standard_dac(m.dac);
   load_standard_attributes(m.attr);
+  // The ROM 8x16 font in every block, one character map, no colour plane.
+  m.fonts.reset();
+  m.seq.character_map_select = 0;
+  m.plane = ColourPlane{};
   m.place_cursor(0, 0);
 }
 

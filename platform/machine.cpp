@@ -149,6 +149,23 @@ Frame Machine::latch_frame() const {
     f.cursor_row = relative / f.pitch;
   }
   f.blink_enabled = (attr.mode_control & attribute::kBlinkEnable) != 0;
+  f.cell_height =
+      static_cast<uint8_t>((crtc.regs[crtc::kMaxScanLine] & 0x1F) + 1);
+  f.fonts = fonts;
+  f.map_a = static_cast<uint8_t>(character_map_a(seq.character_map_select));
+  f.map_b = static_cast<uint8_t>(character_map_b(seq.character_map_select));
+  if (plane.active()) {
+    // The same cells as the text, wrapping around text memory alike.
+    const size_t from = static_cast<size_t>(f.start) * 2 % text.size();
+    const size_t cells = f.cells.size() / 2;
+    f.plane.fore.resize(cells);
+    f.plane.back.resize(cells);
+    for (size_t i = 0; i < cells; ++i) {
+      const size_t at = (from / 2 + i) % plane.fore.size();
+      f.plane.fore[i] = plane.fore[at];
+      f.plane.back[i] = plane.back[at];
+    }
+  }
   return f;
 }
 

@@ -18,6 +18,29 @@ namespace pc {
 
 constexpr int kFrameRows = 26;  // rows latched per frame
 
+// Where the glyphs of one block of the character generator come from: the
+// video BIOS's own fonts (8x16, 8x14, 8x8) or a font the program loaded.
+enum class FontSource : uint8_t { kRom16, kRom14, kRom8, kLoaded };
+
+// The character generator's memory. Only blocks whose source is kLoaded
+// hold their glyphs here; a back-end draws the ROM fonts itself.
+struct FontMemory {
+  std::array<FontSource, kFontBlocks> source{};  // all kRom16
+  // The code page of a ROM font's characters 0x80-0xFF.
+  std::array<uint16_t, kFontBlocks> code_page = {437, 437, 437, 437,
+                                                 437, 437, 437, 437};
+  std::array<std::array<uint8_t, kBlockBytes>, kFontBlocks> blocks{};
+};
+
+// The colour plane beside text memory (not a VGA's): a foreground and a
+// background 0xRRGGBB for every cell, or kPlaneTextColour to leave that
+// colour to the attribute.
+struct ColourPlane {
+  std::vector<uint32_t> fore;  // one entry a cell, empty when the plane is off
+  std::vector<uint32_t> back;
+  bool active() const { return !fore.empty(); }
+};
+
 // What a retrace latches: everything a back-end needs to show one frame.
 struct Frame {
   uint64_t number = 0;  // displayed frames counted from 1
@@ -40,6 +63,31 @@ struct Frame {
   uint16_t pitch = kScreenColumns;
   uint16_t column = 0;
   std::vector<uint8_t> wide;  // kFrameRows rows of `pitch` cells; empty at 80
+  uint8_t cell_height = kCellLines;  // CRTC 09h bits 0-4, plus 1
+  // The character generator, shared with the machine until it loads another
+  // font; null while every block holds the ROM 8x16 font.
+  std::shared_ptr<const FontMemory> fonts;
+  uint8_t map_a = 0;  // the block of characters whose attribute has bit 3 set
+  uint8_t map_b = 0;  // the block of the others
+  // The colour plane's entries for the latched cells, in their order; empty
+  // when the plane is off.
+  ColourPlane plane;
+
+  // The font source of a block, ROM 8x16 when no font memory is latched.
+  FontSource source_of(int block) const {
+    return fonts ? fonts->source[block & 7] : FontSource::kRom16;
+  }
+  // The code page of a block's ROM font.
+  int code_page_of(int block) const {
+    return fonts ? fonts->code_page[block & 7] : 437;
+  }
+  // True when the frame shows what a mode set gives: the ROM 8x16 font of
+  // code page 437 in one map, 16-line cells, no colour plane.
+  bool standard_display() const {
+    return cell_height == kCellLines && map_a == map_b &&
+           source_of(map_a) == FontSource::kRom16 &&
+           code_page_of(map_a) == 437 && !plane.active();
+  }
 };
 
 // The screen and cursor when the program ends.
@@ -123,6 +171,11 @@ struct Crtc {
                                      // row scan, 0Eh/0Fh cursor location
 };
 
+struct Sequencer {
+  uint8_t index = 0;                 // port 3C4h
+  uint8_t character_map_select = 0;  // 03h
+};
+
 struct Dac {
   std::array<DacColour, 256> rgb{};  // 6-bit intensities
   uint8_t write_index = 0;           // port 3C8h
@@ -197,6 +250,11 @@ class Machine {
   Crtc crtc;
   Dac dac;
   AttributeController attr;
+  Sequencer seq;
+  // Font memory, copied before a write whenever a latched frame still
+  // shares it; null while every block holds the ROM 8x16 font.
+  std::shared_ptr<const FontMemory> fonts;
+  ColourPlane plane;  // one entry for each cell of text memory when on
   KeyboardBios kbd;
   MouseDriver mouse;
   InterruptRoutine vector9 = nullptr;
@@ -217,6 +275,14 @@ class Machine {
   std::vector<uint8_t> host_bytes_;
   bool delivering_ = false;  // a routine on vector 9 is running
 };
+
+// The maps A and B that a character map select value names.
+constexpr int character_map_a(uint8_t select) {
+  return (select >> 2 & 3) | (select >> 3 & 4);
+}
+constexpr int character_map_b(uint8_t select) {
+  return (select & 3) | (select >> 2 & 4);
+}
 
 // The standard text-mode tables a mode set loads.
 void load_standard_dac(Dac& dac);

@@ -38,6 +38,45 @@ inline void setcrtc(uint8_t index, uint8_t value) {
 }
 
 // ---------------------------------------------------------------------------
+// The character generator, as the video BIOS's character services load it.
+// A mode set (textmode) puts the ROM 8x16 font back in every block, with one
+// map and 16-line cells.
+
+// Loads `count` glyphs of `height` scan lines (1 to 32), one byte a line and
+// `height` bytes a glyph, into font block `block` (0-7) from character
+// `first` on, and makes `height` the cell height (CRTC 09h), as the service
+// that loads a user font and recalculates the display (INT 10h AX=1110h).
+// Glyphs past character 255 and arguments out of range are ignored.
+void load_user_font(const uint8_t* bits, int count, int height, int first,
+                    int block);
+// Loads the ROM font of `height` lines (8, 14 or 16) into `block` and makes
+// it the cell height (INT 10h AX=1112h, 1111h, 1114h). Its characters
+// 0x80-0xFF are those of `code_page`, as DOS's code page switching loads
+// them: 437, or one that platform/code_pages.h has glyphs for. False, and
+// nothing changed, for any other height, block or code page.
+bool load_rom_font(int height, int block, int code_page = 437);
+// Whether load_rom_font takes `code_page`: 437, and those whose glyphs the
+// display has (the code pages DOS's code page switching prepared).
+bool code_page_available(int code_page);
+// Chooses the blocks of the two character maps (INT 10h AX=1103h): A for
+// characters whose attribute has bit 3 set, B for the others. Two different
+// maps give 512 characters.
+void select_character_maps(int map_a, int map_b);
+
+// ---------------------------------------------------------------------------
+// The colour plane beside text memory, beyond a VGA: a foreground and a
+// background 0xRRGGBB for every cell of text memory, shown instead of the
+// attribute's colours. kPlaneTextColour leaves a colour to the attribute.
+constexpr uint32_t kPlaneTextColour = 0xFF000000;
+// Turns the plane on (every entry kPlaneTextColour) or off. A mode set turns
+// it off.
+void set_colour_plane(bool on);
+// Writes `count` entries of each colour from cell `cell` of text memory on;
+// nothing while the plane is off, and nothing past text memory's end.
+void write_colour_plane(size_t cell, const uint32_t* fore, const uint32_t* back,
+                        size_t count);
+
+// ---------------------------------------------------------------------------
 // Interrupt vectors. Only vector 9, the keyboard, is backed by hardware: for
 // every byte from the keyboard, port 0x60 holds it and the routine on vector 9
 // is called. Its first routine is the system's keyboard routine, which queues

@@ -67,6 +67,12 @@ uint8_t inportb(uint16_t port) {
     case kCrtcData:
       return m.crtc.index < m.crtc.regs.size() ? m.crtc.regs[m.crtc.index]
                                                : kOpenBus;
+    case kSequencerIndex:
+      return m.seq.index;
+    case kSequencerData:
+      return m.seq.index == sequencer::kCharacterMapSelect
+                 ? m.seq.character_map_select
+                 : kOpenBus;
     case kDacWriteIndex:
       return m.dac.write_index;
     case kDacData:
@@ -89,6 +95,13 @@ void write_port(Machine& m, uint16_t port, uint8_t value) {
       break;
     case kCrtcData:
       if (m.crtc.index < m.crtc.regs.size()) m.crtc.regs[m.crtc.index] = value;
+      break;
+    case kSequencerIndex:
+      m.seq.index = value & 0x07;
+      break;
+    case kSequencerData:
+      if (m.seq.index == sequencer::kCharacterMapSelect)
+        m.seq.character_map_select = value & 0x3F;
       break;
     case kDacWriteIndex:
       m.dac.write_index = value;

@@ -26,14 +26,16 @@ constexpr int kRetraceLines = 2;
 
 // ---------------------------------------------------------------------------
 // Ports.
-constexpr uint16_t kKeyboardData = 0x60;    // keyboard controller data port
-constexpr uint16_t kDacReadIndex = 0x3C7;   // DAC read index
-constexpr uint16_t kDacWriteIndex = 0x3C8;  // DAC write index
-constexpr uint16_t kDacData = 0x3C9;        // DAC data, three writes a register
-constexpr uint16_t kCrtcIndex = 0x3D4;      // CRT controller index
-constexpr uint16_t kCrtcData = 0x3D5;       // CRT controller data
-constexpr uint16_t kInputStatus1 = 0x3DA;   // input status register 1
-constexpr uint8_t kRetraceBit = 0x08;       // bit 3: vertical retrace
+constexpr uint16_t kKeyboardData = 0x60;     // keyboard controller data port
+constexpr uint16_t kSequencerIndex = 0x3C4;  // sequencer index
+constexpr uint16_t kSequencerData = 0x3C5;   // sequencer data
+constexpr uint16_t kDacReadIndex = 0x3C7;    // DAC read index
+constexpr uint16_t kDacWriteIndex = 0x3C8;   // DAC write index
+constexpr uint16_t kDacData = 0x3C9;       // DAC data, three writes a register
+constexpr uint16_t kCrtcIndex = 0x3D4;     // CRT controller index
+constexpr uint16_t kCrtcData = 0x3D5;      // CRT controller data
+constexpr uint16_t kInputStatus1 = 0x3DA;  // input status register 1
+constexpr uint8_t kRetraceBit = 0x08;      // bit 3: vertical retrace
 
 // Attribute controller (0x3C0: index/data flip-flop, 0x3C1 read).
 constexpr uint16_t kAttrIndexData = 0x3C0;
@@ -55,6 +57,20 @@ constexpr uint8_t kCursorLocationLow = 0x0F;
 constexpr uint8_t kOffset = 0x13;
 constexpr uint8_t kStandardOffset = 40;
 }  // namespace crtc
+
+// Sequencer register indices (port 3C4h).
+namespace sequencer {
+// Bits 5, 3-2: map A, the font of characters whose attribute has bit 3 set;
+// bits 4, 1-0: map B, that of the others. Equal maps give 256 characters.
+constexpr uint8_t kCharacterMapSelect = 0x03;
+}  // namespace sequencer
+
+// The character generator's memory: eight blocks (maps 0-7) of 256 glyphs,
+// 32 bytes a glyph, one byte a scan line with bit 7 the leftmost dot.
+constexpr int kFontBlocks = 8;
+constexpr int kGlyphBytes = 32;
+constexpr int kBlockBytes = 256 * kGlyphBytes;
+constexpr int kMaxCellLines = 32;  // CRTC 09h bits 0-4 plus 1
 
 // Attribute controller register indices (port 3C0h) and bits.
 namespace attribute {

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "art/art.h"
+#include "art/sauce_font.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
 #include "palette/palette.h"
@@ -36,6 +38,93 @@ void set_blink(bool enabled, bool reset_flip_flop) {
                                    : mode & ~pc::attribute::kBlinkEnable));
 }
 
+// What a piece carries beyond its cells, put into the machine for the
+// viewer: its palette in the DAC, its font in the character generator, its
+// true colours for the colour plane. Standard mode only; the colour modes
+// other than normal show the cells' own colours in the system's font.
+class PieceLook {
+ public:
+  PieceLook(const art::LoadedArt& loaded, bool standard) {
+    if (!standard || palette::color != 0) return;
+    if (loaded.palette) {
+      int8_t pal[48];
+      for (int i = 0; i < 16; ++i) {
+        for (int c = 0; c < 3; ++c)
+          pal[3 * i + c] = static_cast<int8_t>((*loaded.palette)[i][c] & 0x3F);
+      }
+      palette::setp(pal);
+    }
+    if (loaded.font && load_font(*loaded.font)) {
+      changed_ = true;
+      image_.cell_lines = loaded.font->height;
+    } else if (!loaded.font) {
+      // A piece without a font of its own may name one of the ROM's.
+      const art::FontChoice choice =
+          art::choose_font(art::sauce_font_name(loaded.sauce));
+      if ((choice.cell_lines != pc::kCellLines || choice.code_page != 437) &&
+          pc::load_rom_font(choice.cell_lines, 0, choice.code_page)) {
+        changed_ = true;
+        image_.cell_lines = choice.cell_lines;
+      }
+    }
+    const art::TrueColours& rgb = loaded.true_colours;
+    if (!rgb.empty()) {
+      // Every cell of the buffer the viewer can reach has an entry; cells
+      // the piece gave none take their attribute's colours.
+      const size_t cells = art::bin_bytes / 2;
+      fore_.assign(cells, pc::kPlaneTextColour);
+      back_.assign(cells, pc::kPlaneTextColour);
+      std::copy_n(rgb.fore.begin(), std::min(cells, rgb.fore.size()),
+                  fore_.begin());
+      std::copy_n(rgb.back.begin(), std::min(cells, rgb.back.size()),
+                  back_.begin());
+      image_.fore = fore_.data();
+      image_.back = back_.data();
+      pc::set_colour_plane(true);
+      changed_ = true;
+    }
+  }
+  PieceLook(const PieceLook&) = delete;
+  PieceLook& operator=(const PieceLook&) = delete;
+
+  // For the viewer: null when the piece shows as the system shows text.
+  const display::ImageLook* image() const {
+    return changed_ ? &image_ : nullptr;
+  }
+
+  // Puts the system's font and one map back, and the plane off, for the menu
+  // (which draws without a mode set).
+  void restore() const {
+    if (!changed_) return;
+    pc::load_rom_font(pc::kCellLines, 0);
+    pc::select_character_maps(0, 0);
+    pc::set_colour_plane(false);
+  }
+
+ private:
+  // 256 glyphs go to block 0; a font of 512 puts its second half in block 1,
+  // for characters whose attribute has bit 3 set.
+  static bool load_font(const art::ArtFont& font) {
+    const size_t glyph_bytes = static_cast<size_t>(font.height);
+    if ((font.count != 256 && font.count != 512) || font.height < 1 ||
+        font.height > pc::kMaxCellLines ||
+        font.bits.size() < glyph_bytes * static_cast<size_t>(font.count)) {
+      return false;
+    }
+    pc::load_user_font(font.bits.data(), 256, font.height, 0, 0);
+    if (font.count == 512) {
+      pc::load_user_font(font.bits.data() + 256 * glyph_bytes, 256, font.height,
+                         0, 1);
+      pc::select_character_maps(1, 0);
+    }
+    return true;
+  }
+
+  bool changed_ = false;
+  display::ImageLook image_;
+  std::vector<uint32_t> fore_, back_;
+};
+
 }  // namespace
 
 display::ViewEnd openentry(int16_t k, const display::ViewerOptions& viewer) {
@@ -67,6 +156,7 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
     const int bytes = standard ? art::tottal_y * width * 2 : art::kArtBytes;
     for (int i = 1; i < bytes; i += 2) art::bin[i] = kFlatGrey;
   }
+  const PieceLook look(loaded, standard);
 
   // iCE colours: bit 7 of an attribute brightens the background for as long
   // as the viewer runs. The mode set just made leaves the flip-flop
@@ -77,16 +167,20 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   // reaches; taller art scrolls as the standard viewer scrolls it.
   const bool modern_view =
       viewer.modern && art::tottal_y <= display::kModernViewerMaxRows;
+  display::ViewerOptions options = viewer;
+  options.look = look.image();
   display::ViewEnd end = display::ViewEnd::kKey;
   if (modern_view) {
     end = display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y),
-                             width, viewer);
+                             width, options);
   } else if (standard) {
-    display::view_tall(art::bin, art::tottal_y, width, loaded.notice);
+    display::view_tall(art::bin, art::tottal_y, width, loaded.notice,
+                       look.image());
   } else {
     display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y), width);
   }
   if (ice) set_blink(true, false);
+  look.restore();
   // The Enter or Esc that ended the viewer is normally still queued; taking
   // it here keeps it from the menu. A slideshow's piece ends by itself.
   if (end == display::ViewEnd::kKey) pc::getch();

@@ -43,7 +43,55 @@ void append_rows(std::string& out, const uint8_t* cells, int rows) {
   out += ']';
 }
 
+// The colour plane's rows: 80 cells of "rrggbb" foreground then background,
+// "------" for a colour left to the attribute.
+void append_plane_rows(std::string& out, const ColourPlane& plane) {
+  out += "\"rgb\":[";
+  for (int r = 0; r < kFrameRows; ++r) {
+    if (r > 0) out += ',';
+    out += '"';
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const size_t at = static_cast<size_t>(r) * kScreenColumns + c;
+      for (uint32_t rgb : {plane.fore[at], plane.back[at]}) {
+        if (rgb == kPlaneTextColour) {
+          out += "------";
+          continue;
+        }
+        for (int shift = 16; shift >= 0; shift -= 8)
+          append_hex(out, static_cast<uint8_t>(rgb >> shift));
+      }
+    }
+    out += '"';
+  }
+  out += ']';
+}
+
 }  // namespace
+
+std::string font_identity(const Frame& frame, int block) {
+  const int code_page = frame.code_page_of(block);
+  const std::string page =
+      code_page == 437 ? "" : "-" + std::to_string(code_page);
+  switch (frame.source_of(block)) {
+    case FontSource::kRom16:
+      return "vga8x16" + page;
+    case FontSource::kRom14:
+      return "vga8x14" + page;
+    case FontSource::kRom8:
+      return "vga8x8" + page;
+    case FontSource::kLoaded:
+      break;
+  }
+  // FNV-1a over the block's glyphs, all 32 lines of each.
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (uint8_t byte : frame.fonts->blocks[block & 7]) {
+    hash = (hash ^ byte) * 0x100000001b3u;
+  }
+  std::string out;
+  for (int shift = 56; shift >= 0; shift -= 8)
+    append_hex(out, static_cast<uint8_t>(hash >> shift));
+  return out;
+}
 
 std::string frame_log_line(const Frame& frame) {
   std::string out;
@@ -75,6 +123,22 @@ std::string frame_log_line(const Frame& frame) {
   append_rows(out, frame.cells.data(), kFrameRows);
   out += ",\"blink\":";
   out += frame.blink_enabled ? "true" : "false";
+  // What a mode set leaves adds nothing, so such frames log as they always
+  // have.
+  if (!frame.standard_display()) {
+    out += ",\"font\":\"";
+    out += font_identity(frame, frame.map_b);
+    if (frame.map_a != frame.map_b) {
+      out += '+';
+      out += font_identity(frame, frame.map_a);
+    }
+    out += "\",\"cell_height\":";
+    append_number(out, frame.cell_height);
+    if (frame.plane.active()) {
+      out += ',';
+      append_plane_rows(out, frame.plane);
+    }
+  }
   out += '}';
   return out;
 }

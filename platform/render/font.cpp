@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/code_pages.h"
 #include "platform/cp437.h"
 #include "platform/posix_file.h"
 #include "platform/printable.h"
@@ -202,8 +203,16 @@ bool parse_psf(const uint8_t* data, size_t size, GlyphTable* table,
   return false;
 }
 
-bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
-                    std::string* why_not, const CharacterSet* wanted) {
+namespace {
+
+// Rasterises a FreeType-readable font at `lines` pixels a cell, calling
+// `put(character, line, dots)` for every glyph line that has dots.
+// Characters 0x80-0xFF are those of `upper` when given (0: none), else of
+// code page 437.
+template <typename Put>
+bool rasterise_lines(const uint8_t* data, size_t size, int lines,
+                     const char32_t* upper, Put put, std::string* why_not,
+                     const CharacterSet* wanted = nullptr) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) {
     *why_not = "FreeType cannot start";
@@ -215,30 +224,33 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
   if (!ok) {
     *why_not = "not a font (neither PSF nor a format FreeType reads)";
   } else if (FT_IS_SCALABLE(face)) {
-    // The font's line, ascender to descender, becomes the cell's 16 lines
-    // (the pixel fonts of fonts-pc have exactly a 16-pixel em).
+    // The font's line, ascender to descender, becomes the cell's lines
+    // (the pixel fonts of fonts-pc have exactly an em of their cell).
     long line = face->ascender - face->descender;
-    long em = line > 0 ? kCellLines * face->units_per_EM / line : kCellLines;
+    long em = line > 0 ? lines * face->units_per_EM / line : lines;
     ok = FT_Set_Pixel_Sizes(face, 0,
                             static_cast<FT_UInt>(std::clamp(em, 4L, 64L))) == 0;
   } else {
-    // A bitmap font needs a strike of 16 lines.
+    // A bitmap font needs a strike of the cell's lines.
     ok = false;
     for (int i = 0; i < face->num_fixed_sizes; ++i) {
-      if (face->available_sizes[i].height == kCellLines) {
+      if (face->available_sizes[i].height == lines) {
         ok = FT_Select_Size(face, i) == 0;
         break;
       }
     }
   }
-  if (face && !ok) *why_not = "the font has no 16-line size";
+  if (face && !ok) {
+    *why_not = "the font has no " + std::to_string(lines) + "-line size";
+  }
   if (ok) {
-    *table = GlyphTable{};
     int baseline = static_cast<int>(face->size->metrics.ascender >> 6);
     for (int c = 0; c < 256; ++c) {
       if (wanted && !wanted->test(static_cast<size_t>(c))) continue;
-      FT_UInt index =
-          FT_Get_Char_Index(face, cp437_unicode(static_cast<uint8_t>(c)));
+      const char32_t code = upper != nullptr && c >= 0x80
+                                ? upper[c - 0x80]
+                                : cp437_unicode(static_cast<uint8_t>(c));
+      FT_UInt index = code != 0 ? FT_Get_Char_Index(face, code) : 0;
       if (index == 0 || FT_Load_Glyph(face, index,
                                       FT_LOAD_RENDER | FT_LOAD_TARGET_MONO |
                                           FT_LOAD_MONOCHROME) != 0) {
@@ -250,21 +262,74 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
       int left = face->glyph->bitmap_left;
       for (unsigned r = 0; r < bitmap.rows; ++r) {
         int line = top + static_cast<int>(r);
-        if (line < 0 || line >= kCellLines) continue;
+        if (line < 0 || line >= lines) continue;
         const uint8_t* src = bitmap.buffer + static_cast<int>(r) * bitmap.pitch;
+        uint8_t dots = 0;
         for (unsigned x = 0; x < bitmap.width; ++x) {
           int dot = left + static_cast<int>(x);
           if (dot < 0 || dot >= 8) continue;
           if (src[x / 8] >> (7 - x % 8) & 1) {
-            table->rows[c][line] |= static_cast<uint8_t>(0x80 >> dot);
+            dots |= static_cast<uint8_t>(0x80 >> dot);
           }
         }
+        if (dots != 0) put(c, line, dots);
       }
     }
   }
   if (face) FT_Done_Face(face);
   FT_Done_FreeType(library);
   return ok;
+}
+
+}  // namespace
+
+bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
+                    std::string* why_not, const CharacterSet* wanted) {
+  GlyphTable glyphs;
+  const bool ok = rasterise_lines(
+      data, size, kCellLines, nullptr,
+      [&glyphs](int c, int line, uint8_t dots) {
+        glyphs.rows[c][line] |= dots;
+      },
+      why_not, wanted);
+  if (ok) *table = glyphs;
+  return ok;
+}
+
+bool load_rom_glyphs(int height, int code_page, bool nine_dot,
+                     SizedGlyphTable* table, std::string* why_not) {
+  const char* name = height == 16   ? (nine_dot ? kVga9Font : kVga8Font)
+                     : height == 14 ? kEgaFont
+                     : height == 8  ? kCgaFont
+                                    : nullptr;
+  const char32_t* upper = code_page_upper_half(code_page);
+  if (code_page != 437 && upper == nullptr) {
+    *why_not = "no glyphs for code page " + std::to_string(code_page);
+    return false;
+  }
+  if (name == nullptr) {
+    *why_not = "no ROM font of " + std::to_string(height) + " lines";
+    return false;
+  }
+  std::error_code ec;
+  for (const char* dir : kFontDirectories) {
+    const std::filesystem::path path = std::filesystem::path(dir) / name;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    std::vector<uint8_t> bytes;
+    if (!read_file(path.string(), &bytes, why_not)) return false;
+    SizedGlyphTable glyphs;
+    glyphs.height = height;
+    const bool ok = rasterise_lines(
+        bytes.data(), bytes.size(), height, upper,
+        [&glyphs](int c, int line, uint8_t dots) {
+          glyphs.rows[c][line] |= dots;
+        },
+        why_not);
+    if (ok) *table = glyphs;
+    return ok;
+  }
+  *why_not = std::string(name) + " is not installed (Debian package fonts-pc)";
+  return false;
 }
 
 bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,

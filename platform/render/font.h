@@ -26,6 +26,15 @@ inline constexpr const char* kFontDirectories[] = {
 };
 inline constexpr const char* kVga8Font = "Px_IBM_VGA8.ttf";
 inline constexpr const char* kVga9Font = "Px_IBM_VGA9.ttf";
+// The faces of the video BIOS's smaller ROM fonts: 8x14 and 8x8.
+inline constexpr const char* kEgaFont = "Px_IBM_EGA8.ttf";
+inline constexpr const char* kCgaFont = "Px_IBM_CGA.ttf";
+
+// Glyphs of any cell height up to 32 lines; bit 7 is the leftmost dot.
+struct SizedGlyphTable {
+  int height = kCellLines;
+  std::array<std::array<uint8_t, kMaxCellLines>, 256> rows{};
+};
 
 // The installed VGA font for the cell width (the 9-dot face falls back to the
 // 8-dot one), or an empty string when fonts-pc is not installed.
@@ -40,6 +49,13 @@ std::string find_vga_font(bool nine_dot);
 using CharacterSet = std::bitset<256>;
 bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
                  std::string* why_not, const CharacterSet* wanted = nullptr);
+
+// The installed face of the ROM font of `height` lines (16, 14 or 8) in
+// `code_page` (437, or one that platform/code_pages.h has), rasterised; the
+// 9-dot VGA face for 16 lines when `nine_dot`. False, with the reason, when
+// fonts-pc lacks it or the code page has no glyphs.
+bool load_rom_glyphs(int height, int code_page, bool nine_dot,
+                     SizedGlyphTable* table, std::string* why_not);
 
 // Reads a PSF1 or PSF2 font of 8x16 glyphs held in memory. Glyphs are taken in
 // code page 437 order, or through the font's Unicode table when it has one.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace pc::render {
@@ -56,6 +57,40 @@ struct NibbleMasks {
   }
 };
 constexpr NibbleMasks kNibbleMasks;
+// One glyph line as dots of the cell: 9-dot cells repeat the eighth dot of
+// the line-drawing characters 0xC0-0xDF, as a VGA does, and leave the
+// others' ninth dot blank.
+uint16_t cell_dots(int c, uint8_t dots, bool nine_dot) {
+  if (!nine_dot) return dots;
+  const bool line_drawing = c >= 0xC0 && c <= 0xDF;
+  return static_cast<uint16_t>(dots << 1 | (line_drawing ? dots & 1 : 0));
+}
+
+template <typename LineOf>
+void fill_dots(Renderer::DotTable& table, int height, bool nine_dot,
+               LineOf line_of) {
+  for (int c = 0; c < 256; ++c) {
+    for (int line = 0; line < kMaxCellLines; ++line) {
+      table[c][line] =
+          line < height ? cell_dots(c, line_of(c, line), nine_dot) : 0;
+    }
+  }
+}
+
+// A smaller ROM font when its own face is missing: the 8x16 glyphs with
+// evenly spread lines left out.
+SizedGlyphTable shrunk(const GlyphTable& glyphs, int height) {
+  SizedGlyphTable table;
+  table.height = height;
+  for (int c = 0; c < 256; ++c) {
+    for (int line = 0; line < height; ++line) {
+      table.rows[c][line] = glyphs.rows[c][line * kCellLines / height];
+    }
+  }
+  return table;
+}
+
+uint32_t opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 
 struct CellInk {
   uint32_t fg;
@@ -72,7 +107,9 @@ RenderSettings render_settings(const BackendSettings& settings) {
 bool same_picture(const Frame& a, const Frame& b) {
   if (a.scan != b.scan || a.blink_enabled != b.blink_enabled ||
       a.cursor_visible != b.cursor_visible || a.cells != b.cells ||
-      a.colours != b.colours) {
+      a.colours != b.colours || a.cell_height != b.cell_height ||
+      a.map_a != b.map_a || a.map_b != b.map_b || a.fonts != b.fonts ||
+      a.plane.fore != b.plane.fore || a.plane.back != b.plane.back) {
     return false;
   }
   if (a.cursor_visible &&
@@ -89,16 +126,74 @@ bool same_picture(const Frame& a, const Frame& b) {
   return true;
 }
 
-Renderer::Renderer(const GlyphTable& glyphs, bool nine_dot)
+Renderer::Renderer(const GlyphTable& glyphs, bool nine_dot,
+                   const SizedGlyphTable* rom14, const SizedGlyphTable* rom8)
     : cell_width_(nine_dot ? 9 : 8) {
-  for (int c = 0; c < 256; ++c) {
-    bool line_drawing = c >= 0xC0 && c <= 0xDF;
-    for (int line = 0; line < kCellLines; ++line) {
-      unsigned dots = glyphs.rows[c][line];
-      if (nine_dot) dots = dots << 1 | (line_drawing ? dots & 1 : 0);
-      dots_[c][line] = static_cast<uint16_t>(dots);
+  fill_dots(rom_dots_[0], kCellLines, nine_dot,
+            [&](int c, int line) { return glyphs.rows[c][line]; });
+  const SizedGlyphTable own14 = rom14 ? *rom14 : shrunk(glyphs, 14);
+  const SizedGlyphTable own8 = rom8 ? *rom8 : shrunk(glyphs, 8);
+  fill_dots(rom_dots_[1], 14, nine_dot,
+            [&](int c, int line) { return own14.rows[c][line]; });
+  fill_dots(rom_dots_[2], 8, nine_dot,
+            [&](int c, int line) { return own8.rows[c][line]; });
+}
+
+const Renderer::DotTable& Renderer::code_page_dots(int rom,
+                                                   int code_page) const {
+  static constexpr int kHeights[] = {16, 14, 8};
+  std::unique_ptr<DotTable>& table = code_page_dots_[rom * 1000 + code_page];
+  if (!table) {
+    // Glyphs rasterised for this code page the first time it shows; those
+    // of code page 437 when the face cannot give them.
+    SizedGlyphTable glyphs;
+    std::string ignored;
+    if (!load_rom_glyphs(kHeights[rom], code_page, cell_width_ == 9, &glyphs,
+                         &ignored)) {
+      return rom_dots_[rom];
     }
+    table = std::make_unique<DotTable>();
+    fill_dots(*table, glyphs.height, cell_width_ == 9,
+              [&](int c, int line) { return glyphs.rows[c][line]; });
   }
+  return *table;
+}
+
+const Renderer::DotTable& Renderer::dots_of(const Frame& frame,
+                                            int block) const {
+  const int code_page = frame.code_page_of(block);
+  int rom = -1;
+  switch (frame.source_of(block)) {
+    case FontSource::kRom16:
+      rom = 0;
+      break;
+    case FontSource::kRom14:
+      rom = 1;
+      break;
+    case FontSource::kRom8:
+      rom = 2;
+      break;
+    case FontSource::kLoaded:
+      break;
+  }
+  if (rom >= 0) {
+    if (code_page == 437 || !code_pages_) return rom_dots_[rom];
+    return code_page_dots(rom, code_page);
+  }
+  if (cached_fonts_ != frame.fonts) {
+    // Holding the memory keeps its address from naming another one.
+    cached_fonts_ = frame.fonts;
+    for (auto& table : loaded_dots_) table.reset();
+  }
+  std::unique_ptr<DotTable>& table = loaded_dots_[block & 7];
+  if (!table) {
+    table = std::make_unique<DotTable>();
+    const auto& bits = frame.fonts->blocks[block & 7];
+    fill_dots(*table, kMaxCellLines, cell_width_ == 9, [&](int c, int line) {
+      return bits[static_cast<size_t>(c) * kGlyphBytes + line];
+    });
+  }
+  return *table;
 }
 
 std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
@@ -109,7 +204,20 @@ std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
                    wanted)) {
     return nullptr;
   }
-  return std::make_unique<Renderer>(glyphs, settings.nine_dot);
+  // The smaller ROM fonts are fonts-pc's faces of them; a font of the
+  // user's own is shrunk instead, so all three look alike.
+  SizedGlyphTable rom14, rom8;
+  std::string ignored;
+  const bool own = settings.font_file.empty();
+  const bool have14 =
+      own && load_rom_glyphs(14, 437, settings.nine_dot, &rom14, &ignored);
+  const bool have8 =
+      own && load_rom_glyphs(8, 437, settings.nine_dot, &rom8, &ignored);
+  auto renderer = std::make_unique<Renderer>(glyphs, settings.nine_dot,
+                                             have14 ? &rom14 : nullptr,
+                                             have8 ? &rom8 : nullptr);
+  renderer->code_pages_ = own;
+  return renderer;
 }
 
 void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
@@ -119,7 +227,12 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
     palette[i] = 0xFF000000u | uint32_t{dac_to_8bit(rgb[0])} << 16 |
                  uint32_t{dac_to_8bit(rgb[1])} << 8 | dac_to_8bit(rgb[2]);
   }
-  static constexpr uint16_t kNoDots[32] = {};
+  static constexpr uint16_t kNoDots[kMaxCellLines] = {};
+  const DotTable& map_b = dots_of(frame, frame.map_b);
+  const DotTable& map_a =
+      frame.map_a == frame.map_b ? map_b : dots_of(frame, frame.map_a);
+  const bool plane = frame.plane.active();
+  const unsigned last_line = (frame.cell_height - 1u) & 0x1F;
   bool hide_blinking =
       frame.blink_enabled && !blinking_text_shown(frame.number);
   uint8_t background_mask = frame.blink_enabled ? 0x07 : 0x0F;
@@ -130,8 +243,9 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
   std::array<CellInk, kScreenColumns> ink;
   int row = -1;
   // The row scan counter starts at the preset row scan and counts 5 bits; a
-  // text row ends on its 16th line. A preset beyond 15 thus shows lines 16-31
-  // (blank in the character generator) before the first row's own lines.
+  // text row ends on its last line (16th for 16-line cells). A preset beyond
+  // it thus shows the lines up to 31 (blank in the character generator)
+  // before the first row's own lines.
   unsigned line = frame.scan & 0x1F;
   bool new_row = true;
   for (int y = 0; y < kScanLines; ++y) {
@@ -153,8 +267,16 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
         uint8_t attr = cells[2 * col + 1];
         ink[col].fg = palette[attr & 0x0F];
         ink[col].bg = palette[(attr >> 4) & background_mask];
+        if (plane) {
+          const size_t at = static_cast<size_t>(row) * kScreenColumns + col;
+          const uint32_t fore = frame.plane.fore[at];
+          const uint32_t back = frame.plane.back[at];
+          if (fore != kPlaneTextColour) ink[col].fg = opaque(fore);
+          if (back != kPlaneTextColour) ink[col].bg = opaque(back);
+        }
+        const DotTable& font = attr & 0x08 ? map_a : map_b;
         ink[col].lines =
-            hide_blinking && (attr & kBlinkBit) ? kNoDots : dots_[ch].data();
+            hide_blinking && (attr & kBlinkBit) ? kNoDots : font[ch].data();
       }
     }
     uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
@@ -162,7 +284,7 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
                        line >= frame.cursor_start && line <= frame.cursor_end;
     for (int col = 0; col < kScreenColumns; ++col) {
       const CellInk& cell = ink[col];
-      unsigned dots = line < kCellLines ? cell.lines[line] : 0;
+      unsigned dots = cell.lines[line];
       if (cursor_line && col == frame.cursor_col) dots = 0x1FF;
       if (cell_width_ == 8) {
         put_dots<8>(out + col * 8, dots, cell.fg, cell.bg);
@@ -170,7 +292,7 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
         put_dots<9>(out + col * 9, dots, cell.fg, cell.bg);
       }
     }
-    if (line == kCellLines - 1) {
+    if (line == last_line) {
       line = 0;
       new_row = true;
     } else {
@@ -190,7 +312,7 @@ void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
       const uint32_t fg = (attr & 0x0Fu) * 0x11111111u;
       const uint32_t bg = ((attr >> 4) & background_mask) * 0x11111111u;
       const uint32_t ink = fg ^ bg;
-      const uint16_t* glyph = dots_[cells[2 * col]].data();
+      const uint16_t* glyph = rom_dots_[0][cells[2 * col]].data();
       uint8_t* out = lines + 4 * static_cast<size_t>(col);
       for (int line = 0; line < kCellLines; ++line) {
         uint32_t mask;
@@ -211,7 +333,7 @@ void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
       const uint8_t attr = cells[2 * col + 1];
       const uint8_t fg = attr & 0x0F;
       const uint8_t bg = (attr >> 4) & background_mask;
-      const unsigned glyph_line = dots_[cells[2 * col]][line];
+      const unsigned glyph_line = rom_dots_[0][cells[2 * col]][line];
       for (int x = 0; x < 9; ++x) *out++ = glyph_line >> (8 - x) & 1 ? fg : bg;
     }
     uint8_t* packed = lines + line * stride;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,11 @@ class Renderer {
  public:
   // Dots per cell are 8, or 9 with the ninth column of the line-drawing
   // characters 0xC0-0xDF repeating the eighth, as a VGA does.
-  Renderer(const GlyphTable& glyphs, bool nine_dot);
+  // The 8x14 and 8x8 ROM fonts come from `rom14` and `rom8` when given, and
+  // are otherwise the 8x16 glyphs with lines left out.
+  Renderer(const GlyphTable& glyphs, bool nine_dot,
+           const SizedGlyphTable* rom14 = nullptr,
+           const SizedGlyphTable* rom8 = nullptr);
 
   // A renderer with the font the settings ask for, or null and the reason.
   // With `wanted`, only those characters need to be drawn right.
@@ -46,7 +51,9 @@ class Renderer {
   int height() const { return kScanLines; }
   bool nine_dot() const { return cell_width_ == 9; }
 
-  // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line.
+  // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line:
+  // its fonts and cell height, and the colour plane's colours where it has
+  // them. Rows that the 26 latched ones do not fill stay black.
   void render(const Frame& frame, uint32_t* pixels, int pitch) const;
 
   // Draws one row of `columns` cells (character, attribute) as its 16 scan
@@ -57,11 +64,22 @@ class Renderer {
   void render_row_nibbles(const uint8_t* cells, int columns,
                           bool bright_backgrounds, uint8_t* lines,
                           size_t stride) const;
+  // Dots of each glyph line, leftmost in the highest bit of the cell width.
+  using DotTable = std::array<std::array<uint16_t, kMaxCellLines>, 256>;
 
  private:
+  const DotTable& dots_of(const Frame& frame, int block) const;
+  const DotTable& code_page_dots(int rom, int code_page) const;
+
   int cell_width_;
-  // Dots of each glyph line, leftmost in the highest bit of cell_width_.
-  std::array<std::array<uint16_t, kCellLines>, 256> dots_{};
+  std::array<DotTable, 3> rom_dots_{};  // the ROM fonts: 8x16, 8x14, 8x8
+  // The loaded blocks of the last font memory drawn, made when first used.
+  mutable std::shared_ptr<const FontMemory> cached_fonts_;
+  mutable std::array<std::unique_ptr<DotTable>, kFontBlocks> loaded_dots_;
+  // The ROM fonts of other code pages, by font and code page, when the
+  // installed faces draw them (not with a font of the user's own).
+  bool code_pages_ = false;
+  mutable std::map<int, std::unique_ptr<DotTable>> code_page_dots_;
 };
 
 }  // namespace pc::render

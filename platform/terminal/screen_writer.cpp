@@ -110,6 +110,13 @@ ShownScreen compose(const Frame& frame, int most_columns) {
       cell.fg = colours[attr & 0x0F];
       cell.bg = colours[frame.blink_enabled ? (attr >> 4 & 7) : attr >> 4];
       cell.blink = frame.blink_enabled && (attr & 0x80) != 0;
+      if (frame.plane.active()) {
+        const size_t i = static_cast<size_t>(r + first) * kScreenColumns + c;
+        if (frame.plane.fore[i] != kPlaneTextColour)
+          cell.fg = frame.plane.fore[i] & 0xFFFFFF;
+        if (frame.plane.back[i] != kPlaneTextColour)
+          cell.bg = frame.plane.back[i] & 0xFFFFFF;
+      }
     }
   }
   const int row = frame.cursor_row - first;

@@ -19,4 +19,11 @@ bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
   return true;
 }
 
+bool load_rom_glyphs(int height, int /*code_page*/, bool /*nine_dot*/,
+                     SizedGlyphTable* /*table*/, std::string* why_not) {
+  *why_not = "this build has only the 8x16 font built in (asked for " +
+             std::to_string(height) + " lines)";
+  return false;
+}
+
 }  // namespace pc::render

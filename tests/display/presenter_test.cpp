@@ -183,4 +183,44 @@ TEST_F(Presenter, RegisterWritesInTheirOrder) {
   EXPECT_EQ(writes_before_retrace_end, 0u);
 }
 
+// The colour plane follows the cells: the same image rows reach the same
+// cells of both pages, and a font of another height scrolls by the same part
+// of its rows.
+TEST_F(Presenter, TrueColoursGoWithTheirCellsAndTheFontsHeightScales) {
+  const int h = 40, w = 100;
+  const std::vector<uint8_t> image = MakeImage(h, w);
+  // Cell (r, c) of the image: foreground r << 16 | c, background its inverse.
+  std::vector<uint32_t> fore(static_cast<size_t>(h) * w), back(fore.size());
+  for (size_t i = 0; i < fore.size(); ++i) {
+    fore[i] = static_cast<uint32_t>(i / w << 16 | i % w);
+    back[i] = ~fore[i] & 0xFFFFFF;
+  }
+  struct Case {
+    int lines, x, y, scan;
+  };
+  const Case cases[] = {{16, 7, 37, 5}, {8, 3, 24, 4}, {32, 20, 15, 30}};
+  for (const Case& c : cases) {
+    pc::set_colour_plane(true);
+    const display::ImageLook look{fore.data(), back.data(), c.lines};
+    display::showtxtbmp(image.data(), h, w, static_cast<int16_t>(c.x),
+                        static_cast<int16_t>(c.y), &look);
+    EXPECT_EQ(machine_.crtc.regs[0x08], c.scan) << c.lines;
+    const pc::Frame f = machine_.latch_frame();
+    for (size_t page : {size_t{0}, kPage / 2}) {
+      for (int row : {0, 25}) {
+        for (int col : {0, 79}) {
+          const size_t cell =
+              static_cast<size_t>(c.y / 16 + row) * w + c.x + col;
+          const size_t at = page + static_cast<size_t>(row) * 80 + col;
+          ASSERT_EQ(machine_.plane.fore[at], fore[cell]) << page << ' ' << row;
+          ASSERT_EQ(machine_.plane.back[at], back[cell]) << page << ' ' << row;
+        }
+      }
+    }
+    EXPECT_EQ(f.plane.fore[0], fore[static_cast<size_t>(c.y / 16) * w + c.x]);
+    // Past the second page the plane is untouched.
+    EXPECT_EQ(machine_.plane.fore[kPage], pc::kPlaneTextColour);
+  }
+}
+
 }  // namespace

@@ -53,6 +53,13 @@ void read_log(const fs::path& path, RunResult& run) {
     for (const Json& d : j["dac"].array) f.dac.push_back(d.string);
     f.cells = hex_rows(j["cells"]);
     f.blink = j["blink"].boolean;
+    if (j.has("font")) {
+      f.font = j["font"].string;
+      f.cell_height = j["cell_height"].as_int();
+    }
+    if (j.has("rgb")) {
+      for (const Json& row : j["rgb"].array) f.rgb.push_back(row.string);
+    }
     if (f.number != static_cast<int>(run.frames.size()) + 1) {
       throw std::runtime_error("frame numbers out of order");
     }

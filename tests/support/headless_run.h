@@ -39,6 +39,11 @@ struct Frame {
   std::vector<std::string> dac;               // "rrggbb" of colours 0-15
   std::vector<uint8_t> cells;                 // 26 rows of 160 bytes
   bool blink = true;  // attribute bit 7 blinks (false: bright background)
+  // Beyond a mode set's display: the font's name or digest ("" for the ROM
+  // 8x16 font), the cell height, and the colour plane's rows (empty when off).
+  std::string font;
+  int cell_height = 16;
+  std::vector<std::string> rgb;
 
   uint8_t ch(int row, int col) const {
     return cells[row * kRowBytes + 2 * col];

@@ -37,10 +37,10 @@ int first_shown_row(uint8_t preset_row_scan);
 
 // The 25 rows a frame shows, with the colours of its DAC and attribute
 // table; bit 7 of an attribute blinks or brightens the background as the
-// attribute controller says.
-// On a logical screen wider than 80 columns, up to `most_columns` of it
-// show: from the start's column on, or the last ones of the rows where
-// those would run past their end.
+// attribute controller says. The colour plane's colours, where it has them,
+// take the place of the attribute's. On a logical screen wider than 80
+// columns, up to `most_columns` of it show: from the start's column on, or
+// the last ones of the rows where those would run past their end.
 ShownScreen compose(const Frame& frame, int most_columns = kScreenColumns);
 
 // An 8-bit-per-primary colour of a 6-bit DAC entry.

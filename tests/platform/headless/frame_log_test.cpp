@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/cp437.h"
@@ -69,6 +71,79 @@ TEST(FrameLog, OneFrameExactly) {
   f.cursor_visible = false;
   const std::string line = pc::headless::frame_log_line(f);
   EXPECT_NE(line.find(",\"cursor\":null,\"dac\":["), std::string::npos);
+}
+
+// The fields a frame beyond a mode set's display adds, after "blink": only
+// then, so that frames of the system's font log as they always have.
+TEST(FrameLog, FontCellHeightAndPlaneOnlyWhenTheyDiffer) {
+  auto loaded = std::make_shared<pc::FontMemory>();
+  loaded->source[1] = pc::FontSource::kLoaded;
+  loaded->source[2] = pc::FontSource::kRom8;
+  auto rom14 = std::make_shared<pc::FontMemory>();
+  rom14->source[0] = pc::FontSource::kRom14;
+  // FNV-1a of 8192 zero bytes.
+  const std::string blank_digest =
+      "\"" + std::string("b9d103fd6854a325") + "\"";
+  struct Case {
+    const char* name;
+    std::function<void(pc::Frame&)> setup;
+    std::string tail;  // what follows "blink":true
+  };
+  const Case cases[] = {
+      {"standard", [](pc::Frame&) {}, "}"},
+      {"standard font, other maps equal",
+       [](pc::Frame& f) { f.map_a = f.map_b = 3; }, "}"},
+      {"rom 8x14",
+       [&](pc::Frame& f) {
+         f.fonts = rom14;
+         f.cell_height = 14;
+       },
+       ",\"font\":\"vga8x14\",\"cell_height\":14}"},
+      {"loaded",
+       [&](pc::Frame& f) {
+         f.fonts = loaded;
+         f.map_a = f.map_b = 1;
+       },
+       ",\"font\":" + blank_digest + ",\"cell_height\":16}"},
+      {"512",
+       [&](pc::Frame& f) {
+         f.fonts = loaded;
+         f.map_a = 1;
+         f.map_b = 2;
+         f.cell_height = 8;
+       },
+       ",\"font\":\"vga8x8+" + blank_digest.substr(1) + ",\"cell_height\":8}"},
+      {"height only", [](pc::Frame& f) { f.cell_height = 32; },
+       ",\"font\":\"vga8x16\",\"cell_height\":32}"},
+  };
+  for (const Case& c : cases) {
+    pc::Frame f;
+    c.setup(f);
+    const std::string line = pc::headless::frame_log_line(f);
+    const size_t at = line.find("\"blink\":true");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(line.substr(at + 12), c.tail) << c.name;
+  }
+
+  // The plane: 26 rows of 80 cells, "------" where the attribute decides.
+  pc::Frame f;
+  f.plane.fore.assign(pc::kFrameRows * pc::kScreenColumns,
+                      pc::kPlaneTextColour);
+  f.plane.back = f.plane.fore;
+  f.plane.fore[0] = 0x0A0B0C;
+  f.plane.back[1] = 0xFFFFFF;
+  f.plane.fore[2079] = 0x000000;
+  const std::string line = pc::headless::frame_log_line(f);
+  const std::string rest = Repeat("------", 2 * 78);
+  const std::string blank_row = Repeat("------", 160);
+  const std::string rows = Strings(blank_row, 24);
+  const std::string middle = rows.substr(1, rows.size() - 2);
+  const std::string want =
+      ",\"font\":\"vga8x16\",\"cell_height\":16,\"rgb\":[\"0a0b0c------------"
+      "ffffff" +
+      rest + "\"," + middle + ",\"" + Repeat("------", 158) +
+      "000000------\"]}";
+  EXPECT_EQ(line.substr(line.find("\"blink\":true") + 12), want);
 }
 
 TEST(FrameLog, FinalLine) {

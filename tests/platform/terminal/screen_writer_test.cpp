@@ -94,6 +94,37 @@ TEST(Colours, DacAndAttributeTableGiveTheCellColours) {
   EXPECT_EQ(s.cells[1].bg, dac_colour(f.colours[8]));
 }
 
+TEST(Colours, ThePlanesTrueColoursReachTheTerminal) {
+  Frame f = lettered_frame();
+  f.plane.fore.assign(kFrameRows * kScreenColumns, kPlaneTextColour);
+  f.plane.back = f.plane.fore;
+  f.cells[1] = 0x1E;
+  f.plane.fore[0] = 0x123456;  // cell (0, 0): both colours its own
+  f.plane.back[0] = 0xFEDCBA;
+  f.plane.back[1] = 0x010203;  // cell (0, 1): the foreground from attribute 7
+  f.plane.fore[kScreenColumns + 2] = 0xAA5500;  // the page's row 1
+  ShownScreen s = compose(f);
+  EXPECT_EQ(s.cells[0].fg, 0x123456u);
+  EXPECT_EQ(s.cells[0].bg, 0xFEDCBAu);
+  EXPECT_EQ(s.cells[1].fg, dac_colour(f.colours[7]));
+  EXPECT_EQ(s.cells[1].bg, 0x010203u);
+  EXPECT_EQ(s.cells[kScreenColumns + 2].fg, 0xAA5500u);
+  // Scrolled to the page's second row, the plane's row 1 is on top.
+  f.scan = 8;
+  s = compose(f);
+  EXPECT_EQ(s.cells[2].fg, 0xAA5500u);
+
+  // As 24-bit colour where announced, else the nearest of 256.
+  f.scan = 0;
+  s = compose(f);
+  ScreenWriter full(ColourDepth::kTrueColour), reduced(ColourDepth::k256);
+  const std::string wide = full.update(s), narrow = reduced.update(s);
+  EXPECT_NE(wide.find("38;2;18;52;86;48;2;254;220;186m"), std::string::npos);
+  EXPECT_NE(narrow.find("38;5;" + std::to_string(xterm256_index(0x123456)) +
+                        ";48;5;" + std::to_string(xterm256_index(0xFEDCBA))),
+            std::string::npos);
+}
+
 TEST(Colours, NearestOfThe256ColourPalette) {
   struct Case {
     uint32_t rgb;
