@@ -15,33 +15,41 @@ char lower_ascii(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool ends_with_lower(std::string_view name, std::string_view extension) {
-  if (name.size() <= extension.size()) return false;
-  const std::string_view tail = name.substr(name.size() - extension.size());
-  for (size_t i = 0; i < extension.size(); ++i) {
-    if (lower_ascii(tail[i]) != extension[i]) return false;
-  }
-  return true;
-}
+}  // namespace
+
+namespace {
+
+// The browsing list's kinds of art, beside the loaders' own.
+struct KindPair {
+  BrowseKind browse;
+  art::ArtKind art;
+};
+constexpr KindPair kArtKinds[] = {
+    {BrowseKind::kAnsi, art::ArtKind::kAnsi},
+    {BrowseKind::kBin, art::ArtKind::kBin},
+    {BrowseKind::kXbin, art::ArtKind::kXbin},
+    {BrowseKind::kAdf, art::ArtKind::kAdf},
+    {BrowseKind::kIdf, art::ArtKind::kIdf},
+    {BrowseKind::kTundra, art::ArtKind::kTundra},
+    {BrowseKind::kPcboard, art::ArtKind::kPcboard},
+    {BrowseKind::kAvatar, art::ArtKind::kAvatar},
+    {BrowseKind::kIceAnsi, art::ArtKind::kIceAnsi},
+    {BrowseKind::kText, art::ArtKind::kPlainText},
+};
 
 }  // namespace
 
 std::optional<BrowseKind> kind_for_name(std::string_view name) {
-  if (ends_with_lower(name, ".ans")) return BrowseKind::kAnsi;
-  if (ends_with_lower(name, ".bin")) return BrowseKind::kBin;
+  const std::optional<art::ArtKind> kind = art::kind_for_name(name);
+  if (!kind) return std::nullopt;
+  for (const KindPair& pair : kArtKinds)
+    if (pair.art == *kind) return pair.browse;
   return std::nullopt;
 }
 
 std::optional<art::ArtKind> art_kind_of(BrowseKind kind) {
-  switch (kind) {
-    case BrowseKind::kAnsi:
-      return art::ArtKind::kAnsi;
-    case BrowseKind::kBin:
-      return art::ArtKind::kBin;
-    case BrowseKind::kFolder:
-    case BrowseKind::kPack:
-      break;
-  }
+  for (const KindPair& pair : kArtKinds)
+    if (pair.browse == kind) return pair.art;
   return std::nullopt;
 }
 

@@ -19,6 +19,14 @@ enum class BrowseKind : uint8_t {
   kPack,
   kAnsi,
   kBin,
+  kXbin,
+  kAdf,
+  kIdf,
+  kTundra,
+  kPcboard,
+  kAvatar,
+  kIceAnsi,
+  kText,  // plain text: .ASC, .NFO, .DIZ, .TXT
 };
 
 struct BrowseEntry {

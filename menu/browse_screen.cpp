@@ -43,7 +43,8 @@ constexpr Span kHighlightSpans[] = {kNameColumns,
                                     {kKindColumn, kKindColumn}};
 
 // A mark of its own for each kind: the classic marks for ANSI and BIN, the
-// identity sign in yellow for a folder, the house in cyan for a pack.
+// identity sign in yellow for a folder, the house in cyan for a pack, and a
+// glyph and colour of its own for each other format.
 struct Mark {
   uint8_t glyph;
   uint8_t attribute;
@@ -56,6 +57,22 @@ Mark mark_of(BrowseKind kind) {
       return {0x7F, 0x0B};
     case BrowseKind::kBin:
       return {0xE1, 0x02};
+    case BrowseKind::kXbin:
+      return {0xEA, 0x05};  // omega
+    case BrowseKind::kAdf:
+      return {0x9B, 0x03};  // cent sign
+    case BrowseKind::kIdf:
+      return {0x8C, 0x06};  // i circumflex
+    case BrowseKind::kTundra:
+      return {0x9D, 0x0D};  // yen sign
+    case BrowseKind::kPcboard:
+      return {0x9F, 0x09};  // florin
+    case BrowseKind::kAvatar:
+      return {0xE0, 0x0A};  // alpha
+    case BrowseKind::kIceAnsi:
+      return {0x92, 0x0C};  // the ANSI mark, bright
+    case BrowseKind::kText:
+      return {0xF7, 0x07};  // almost equal
     case BrowseKind::kAnsi:
       break;
   }

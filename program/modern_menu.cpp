@@ -157,6 +157,15 @@ void jump_to_prefix(Browser& b) {
   }
 }
 
+// The first file (not a folder or pack) after entry k, or -1.
+int next_file(const Browser& b, int k) {
+  for (int i = k + 1; i < static_cast<int>(b.entries.size()); ++i) {
+    if (!catalogue::is_container(b.entries[static_cast<size_t>(i)].kind))
+      return i;
+  }
+  return -1;
+}
+
 void open_selected(Browser& b) {
   if (b.entries.empty()) return;
   const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
@@ -171,17 +180,42 @@ void open_selected(Browser& b) {
     read_folder(b, "");
     return;
   }
-  palette::setp(palette::npal);
-  const art::LoadedArt loaded =
-      load_long_entry(e.name.c_str(), *catalogue::art_kind_of(e.kind));
-  // The reason goes on the status line instead of a blank viewer.
-  if (loaded.unreadable) {
-    b.page.note = e.name + ": " +
-                  (loaded.notice.empty() ? "cannot be read" : loaded.notice);
-    return;
+  // In a slideshow each piece that scrolls to its end opens the next file
+  // of the folder; a key ends the show.
+  for (;;) {
+    const BrowseEntry& piece = b.entries[static_cast<size_t>(b.page.selected)];
+    palette::setp(palette::npal);
+    const art::LoadedArt loaded = load_long_entry(
+        piece.name.c_str(), *catalogue::art_kind_of(piece.kind));
+    // The reason goes on the status line instead of a blank viewer.
+    if (loaded.unreadable) {
+      b.page.note = piece.name + ": " +
+                    (loaded.notice.empty() ? "cannot be read" : loaded.notice);
+      return;
+    }
+    const display::ViewEnd end = show_art(loaded, b.viewer);
+    b.page.note = loaded.notice;
+    if (end != display::ViewEnd::kSlideshowNext) return;
+    const int next = next_file(b, b.page.selected);
+    if (next < 0) return;
+    select(b, next);
   }
-  show_art(loaded, b.viewer);
-  b.page.note = loaded.notice;
+}
+
+// `s`: a slideshow from the highlighted file (or the first file after a
+// highlighted folder or pack).
+void start_slideshow(Browser& b) {
+  if (b.entries.empty()) return;
+  if (catalogue::is_container(
+          b.entries[static_cast<size_t>(b.page.selected)].kind)) {
+    const int next = next_file(b, b.page.selected);
+    if (next < 0) return;
+    select(b, next);
+  }
+  const bool was = b.viewer.slideshow;
+  b.viewer.slideshow = true;
+  open_selected(b);
+  b.viewer.slideshow = was;
 }
 
 // Back up to the folder or pack this one was entered from; false at the top.
@@ -286,6 +320,9 @@ int modern_main(const display::ViewerOptions& viewer) {
     } else if (key.is(kKeyTab) || (key.is('i') && b.prefix.empty())) {
       b.info = !b.info;
       if (b.info) find_decoded_shape(b);
+    } else if (key.is('s') && b.prefix.empty()) {
+      b.info = false;
+      start_slideshow(b);
     } else if (key.is('/')) {
       b.search = Search::kTyping;
       b.query.clear();

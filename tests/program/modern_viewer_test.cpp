@@ -212,5 +212,47 @@ TEST(ModernViewer, ClassicViewerReadsTheModernKeysAndIgnoresThem) {
   for (int y : motion.positions) ASSERT_EQ(y, 0);
 }
 
+// A slideshow, from --slideshow or from `s` in the menu: each piece scrolls
+// by itself to its end and the next file of the folder opens, and the
+// other formats of a folder (here a plain text piece) are among them.
+TEST(ModernViewer, SlideshowOpensTheNextPieceAtTheEnd) {
+  TempDir pack;
+  std::string first;
+  for (int row = 0; row < 40; ++row)
+    first += "FIRST " + std::to_string(row) + "\r\n";
+  write_bytes(pack / "A.ANS", first);
+  write_bytes(pack / "B.TXT", "SECOND PIECE\r\n");
+  auto shows = [](const Frame& f, const std::string& text) {
+    std::string chars;
+    for (size_t i = 0; i < f.cells.size(); i += 2)
+      chars += static_cast<char>(f.cells[i]);
+    return chars.find(text) != std::string::npos;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"--slideshow", {"--modern", "--slideshow"}, "enter"},
+      {"s in the menu", {"--modern"}, "s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script;
+    script.wait(kMenuReady).tap(c.key).wait(2000).tap("esc").wait(kGap);
+    script.tap("esc").wait(300);
+    const RunResult run = run_packview(pack.path(), script.text(), c.args);
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    int first_at = 0, second_at = 0;
+    for (const Frame& f : run.frames) {
+      if (first_at == 0 && shows(f, "FIRST 0")) first_at = f.number;
+      if (second_at == 0 && shows(f, "SECOND PIECE")) second_at = f.number;
+    }
+    EXPECT_GT(first_at, 0);
+    EXPECT_GT(second_at, first_at);
+  }
+}
+
 }  // namespace
 }  // namespace headless_run
