@@ -54,7 +54,10 @@ TEST(KindForName, KnowsTheFormatsByExtensionInAnyCase) {
   EXPECT_EQ(kind_for_name("x.ans"), BrowseKind::kAnsi);
   EXPECT_EQ(kind_for_name("LONG NAME.AnS"), BrowseKind::kAnsi);
   EXPECT_EQ(kind_for_name("x.BIN"), BrowseKind::kBin);
-  for (const char* other : {"x.txt", "ans", ".ans", "x.ans.bak", "file_id.diz"})
+  EXPECT_EQ(kind_for_name("AK-TORCH.xb"), BrowseKind::kXbin);
+  EXPECT_EQ(kind_for_name("x.txt"), BrowseKind::kText);
+  EXPECT_EQ(kind_for_name("file_id.diz"), BrowseKind::kText);
+  for (const char* other : {"x.doc", "ans", ".ans", "x.ans.bak", "file.zzz"})
     EXPECT_FALSE(kind_for_name(other).has_value()) << other;
 }
 

@@ -92,7 +92,7 @@ class ModernMenu : public ::testing::Test {
                         {"inner.zip", inner}}));
     for (const char* name :
          {"piece 1.ans", "piece 2.ans", "piece 10.ans", "Case.ans", "case.ans",
-          "ctrl\x01\x1b.ans", ".hidden.ans", "notes.txt"})
+          "ctrl\x01\x1b.ans", ".hidden.ans", "notes.doc"})
       write_bytes(top / name, std::string("\x1b[0m") + name + "\r\n");
     write_bytes(top / kLongName,
                 headless_run::ansi_rows(3) + "\x1a" +
