@@ -54,43 +54,13 @@ class DirectorySource : public DosSource {
 
   std::vector<DosSourceFile> list() override {
     std::vector<DosSourceFile> files;
-    if (dir_fd_ < 0) {
-      dir_fd_ =
-          ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    }
-    if (dir_fd_ < 0) return files;
-    // readdir moves the offset of the descriptor it is given; the kept one
-    // only serves openat and fstatat, which do not care.
-    const int scan_fd = ::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0);
-    if (scan_fd < 0) return files;
-    DIR* dir = ::fdopendir(scan_fd);
-    if (dir == nullptr) {
-      ::close(scan_fd);
-      return files;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-      const char* name = entry->d_name;
-      if (is_hidden_name(name)) continue;
-      switch (entry->d_type) {
-        case DT_DIR:
-        case DT_FIFO:
-        case DT_SOCK:
-        case DT_CHR:
-        case DT_BLK:
-          continue;
-        default:
-          break;
-      }
-      // Links are followed; a dangling one or a loop fails here and is left
-      // out like anything else that is not an ordinary file. Nothing is
-      // opened, so a FIFO cannot hold the listing up.
-      struct stat st;
-      if (::fstatat(dir_fd_, name, &st, 0) != 0) continue;
-      if (!S_ISREG(st.st_mode)) continue;
-      files.push_back({name, st.st_size});
-    }
-    ::closedir(dir);
+    // Links are followed; a dangling one or a loop fails and is left out
+    // like anything else that is not an ordinary file.
+    for_each_entry(/*folders=*/false,
+                   [&files](const char* name, const struct stat& st) {
+                     if (S_ISREG(st.st_mode))
+                       files.push_back({name, st.st_size});
+                   });
     // The host gives no useful order; sorted, runs are reproducible.
     std::sort(files.begin(), files.end(),
               [](const DosSourceFile& a, const DosSourceFile& b) {
@@ -101,33 +71,8 @@ class DirectorySource : public DosSource {
 
   std::vector<DosLongEntry> list_long() override {
     std::vector<DosLongEntry> entries;
-    if (dir_fd_ < 0) {
-      dir_fd_ =
-          ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    }
-    if (dir_fd_ < 0) return entries;
-    const int scan_fd = ::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0);
-    if (scan_fd < 0) return entries;
-    DIR* dir = ::fdopendir(scan_fd);
-    if (dir == nullptr) {
-      ::close(scan_fd);
-      return entries;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-      const char* name = entry->d_name;
-      if (is_hidden_name(name)) continue;
-      switch (entry->d_type) {
-        case DT_FIFO:
-        case DT_SOCK:
-        case DT_CHR:
-        case DT_BLK:
-          continue;
-        default:
-          break;
-      }
-      struct stat st;
-      if (::fstatat(dir_fd_, name, &st, 0) != 0) continue;
+    for_each_entry(/*folders=*/true, [&entries](const char* name,
+                                                const struct stat& st) {
       if (S_ISDIR(st.st_mode)) {
         entries.push_back({name, DosLongKind::kFolder, 0, reads_as_utf8(name)});
       } else if (S_ISREG(st.st_mode)) {
@@ -135,8 +80,7 @@ class DirectorySource : public DosSource {
             {name, is_zip_name(name) ? DosLongKind::kPack : DosLongKind::kFile,
              st.st_size, reads_as_utf8(name)});
       }
-    }
-    ::closedir(dir);
+    });
     return entries;
   }
 
@@ -188,6 +132,41 @@ class DirectorySource : public DosSource {
   }
 
  private:
+  // Calls `take(name, stat)` for every entry of the folder that is not a dot
+  // file, a FIFO, a socket or a device (nor a folder unless `folders`), as
+  // fstatat sees it through links. Nothing is opened, so a FIFO cannot hold
+  // the listing up.
+  template <typename Take>
+  void for_each_entry(bool folders, Take take) {
+    if (dir_fd_ < 0) {
+      dir_fd_ =
+          ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (dir_fd_ < 0) return;
+    // readdir moves the offset of the descriptor it is given; the kept one
+    // only serves openat and fstatat, which do not care.
+    const int scan_fd = ::fcntl(dir_fd_, F_DUPFD_CLOEXEC, 0);
+    if (scan_fd < 0) return;
+    DIR* dir = ::fdopendir(scan_fd);
+    if (dir == nullptr) {
+      ::close(scan_fd);
+      return;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+      const char* name = entry->d_name;
+      if (is_hidden_name(name)) continue;
+      const unsigned char type = entry->d_type;
+      if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR ||
+          type == DT_BLK || (type == DT_DIR && !folders))
+        continue;
+      struct stat st;
+      if (::fstatat(dir_fd_, name, &st, 0) != 0) continue;
+      take(name, st);
+    }
+    ::closedir(dir);
+  }
+
   std::string dir_;
   int dir_fd_ = -1;
 };
