@@ -39,8 +39,10 @@ inline void check_format(art::ArtKind kind, const uint8_t* data, size_t size) {
                     {buffer.cells, buffer.bytes});
       check(art.width >= art::kArtColumns &&
             art.width <= art::kStandardMaxColumns);
+      // What a fixed buffer holds at the art's width, up to the most rows any
+      // loader reaches.
       const size_t rows = std::min<size_t>(
-          art::kStandardArtRows, buffer.bytes / (2 * size_t(art.width)));
+          art::kStandardMaxRows, buffer.bytes / (2 * size_t(art.width)));
       check(art.last_row >= 0 && static_cast<size_t>(art.last_row) <= rows);
       check(!art.unreadable || (art.last_row == 0 && !art.notice.empty()));
       if (art.font) {
