@@ -33,7 +33,7 @@ std::string make_zip(int zip) {
   bench::Random random(static_cast<uint32_t>(zip) + 1);
   for (int i = 0; i < kPiecesPerZip; ++i) {
     const int n = zip * kPiecesPerZip + i;
-    test_support::SauceSpec s;
+    test_support::SauceFields s;
     s.author =
         std::string(kAuthors[random.below(8)]) + " " + std::to_string(n % 61);
     s.group = kGroups[random.below(8)];

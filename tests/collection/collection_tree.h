@@ -15,12 +15,12 @@ namespace collection_tree {
 
 namespace fs = std::filesystem;
 using test_support::sauce_tail;
-using test_support::SauceSpec;
+using test_support::SauceFields;
 using test_support::write_bytes;
 
-inline SauceSpec spec(const char* title, const char* author, const char* group,
-                      const char* date) {
-  SauceSpec s;
+inline SauceFields fields(const char* title, const char* author,
+                          const char* group, const char* date) {
+  SauceFields s;
   s.title = title;
   s.author = author;
   s.group = group;
@@ -35,10 +35,10 @@ inline const std::string kLongName =
 inline const std::string kOddName = "bytes\xFF.bin";
 
 inline std::string acid_zip(const std::string& dragon_title = "Dragon") {
-  SauceSpec deep = spec("Deep", "Lord Jazz", "iCE", "19941231");
+  SauceFields deep = fields("Deep", "Lord Jazz", "iCE", "19941231");
   const std::string inner = test_support::zip_bytes(
       {{"DEEP.ANS", "\x1b[5Bdeep\r\n" + sauce_tail(deep)}});
-  SauceSpec zii = spec(dragon_title.c_str(), "Zii", "ACiD", "19960401");
+  SauceFields zii = fields(dragon_title.c_str(), "Zii", "ACiD", "19960401");
   zii.comments = {"drawn in one night"};
   return test_support::zip_bytes({
       {"ACID-ANS/ZII-1.ANS",
@@ -57,7 +57,7 @@ inline void make(const fs::path& root) {
   fs::create_directories(root / "1996");
   fs::create_directories(root / "1995" / "loose");
   write_bytes(root / "1996" / "acid-0496.zip", acid_zip());
-  SauceSpec wide = spec("\x90lan", "Ren\x82", "Blocktronics", "19950704");
+  SauceFields wide = fields("\x90lan", "Ren\x82", "Blocktronics", "19950704");
   wide.tinfo1 = 132;
   write_bytes(root / "1995" / "loose" / kLongName,
               std::string(140, '#') + sauce_tail(wide));

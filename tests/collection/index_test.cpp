@@ -144,7 +144,7 @@ TEST_F(IndexTest, UpdateReadsOnlyWhatChanged) {
 
   // A piece added, a zip changed (a new title, a new time), one removed.
   write_bytes(root_ + "/1996/NEW.ANS",
-              "new" + sauce_tail(spec("New", "Nu", "ACiD", "1997")));
+              "new" + sauce_tail(fields("New", "Nu", "ACiD", "1997")));
   write_bytes(root_ + "/1996/acid-0496.zip", acid_zip("Dragon II"));
   const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
   ASSERT_EQ(
@@ -177,7 +177,7 @@ TEST_F(IndexTest, UpdateReadsOnlyWhatChanged) {
 TEST_F(IndexTest, StoppedRunLeavesAConsistentIndexThatTheNextContinues) {
   for (int i = 0; i < 40; ++i)
     write_bytes(root_ + "/1995/P" + std::to_string(100 + i) + ".ANS",
-                "x" + sauce_tail(spec("t", "many", "g", "1995")));
+                "x" + sauce_tail(fields("t", "many", "g", "1995")));
   std::atomic<bool> stop{false};
   IndexOptions options;
   options.threads = 1;

@@ -71,7 +71,7 @@ TEST(Interrupt, CtrlCEndsAtATransactionAndTheNextRunCompletes) {
   for (int z = 0; z < kZips; ++z) {
     std::vector<std::pair<std::string, std::string>> members;
     for (int i = 0; i < kPieces; ++i) {
-      test_support::SauceSpec s;
+      test_support::SauceFields s;
       s.author = "a" + std::to_string(i);
       members.emplace_back(
           "P" + std::to_string(i) + ".ANS",

@@ -12,7 +12,7 @@ namespace collection {
 namespace {
 
 using test_support::sauce_tail;
-using test_support::SauceSpec;
+using test_support::SauceFields;
 
 PieceFacts facts_of(const std::string& name, const std::string& bytes) {
   return piece_facts(name, reinterpret_cast<const uint8_t*>(bytes.data()),
@@ -20,17 +20,17 @@ PieceFacts facts_of(const std::string& name, const std::string& bytes) {
 }
 
 TEST(PieceFacts, ReadsEveryFieldAsUtf8) {
-  SauceSpec spec;
-  spec.title = "Caf\x82 du dragon";  // é in code page 437
-  spec.author = "Zii";
-  spec.group = "ACiD \x8E";  // Ä
-  spec.date = "19960401";
-  spec.tinfo1 = 132;
-  spec.tinfo2 = 50;
-  spec.flags = 1;
-  spec.font = "IBM VGA50";
-  spec.comments = {"first line", "second \x81"};  // ü
-  const PieceFacts f = facts_of("x.ans", "art" + sauce_tail(spec));
+  SauceFields fields;
+  fields.title = "Caf\x82 du dragon";  // é in code page 437
+  fields.author = "Zii";
+  fields.group = "ACiD \x8E";  // Ä
+  fields.date = "19960401";
+  fields.tinfo1 = 132;
+  fields.tinfo2 = 50;
+  fields.flags = 1;
+  fields.font = "IBM VGA50";
+  fields.comments = {"first line", "second \x81"};  // ü
+  const PieceFacts f = facts_of("x.ans", "art" + sauce_tail(fields));
   ASSERT_TRUE(f.sauce);
   EXPECT_EQ(f.sauce->title, "Café du dragon");
   EXPECT_EQ(f.sauce->author, "Zii");
@@ -48,14 +48,14 @@ TEST(PieceFacts, ReadsEveryFieldAsUtf8) {
 }
 
 TEST(PieceFacts, RecordsThatDoNotCount) {
-  SauceSpec spec;
-  spec.author = "x";
-  std::string bad_id = sauce_tail(spec);
+  SauceFields fields;
+  fields.author = "x";
+  std::string bad_id = sauce_tail(fields);
   bad_id[bad_id.size() - 128 + 4] = 'X';  // "SAUCX"
-  std::string lost_comments = sauce_tail(spec);
+  std::string lost_comments = sauce_tail(fields);
   lost_comments[lost_comments.size() - 128 + 104] = 3;  // no block before it
-  spec.date = "96-04-01";
-  const std::string odd_date = sauce_tail(spec);
+  fields.date = "96-04-01";
+  const std::string odd_date = sauce_tail(fields);
 
   EXPECT_FALSE(facts_of("a.ans", "art" + bad_id).sauce);
   EXPECT_FALSE(facts_of("a.ans", std::string(127, 'x')).sauce);
@@ -68,9 +68,9 @@ TEST(PieceFacts, RecordsThatDoNotCount) {
 }
 
 TEST(PieceFacts, SizeAsDecoded) {
-  SauceSpec wide;
+  SauceFields wide;
   wide.tinfo1 = 160;
-  SauceSpec bin;
+  SauceFields bin;
   bin.data_type = 5;
   bin.file_type = 20;  // 40 cells a row
   std::string xbin = "XBIN\x1A";

@@ -22,7 +22,7 @@ void put16(std::string* out, int v) {
 
 }  // namespace
 
-std::string sauce_tail(const SauceSpec& s) {
+std::string sauce_tail(const SauceFields& s) {
   std::string out = "\x1A";
   if (!s.comments.empty()) {
     out += "COMNT";

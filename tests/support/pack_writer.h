@@ -8,7 +8,7 @@
 
 namespace test_support {
 
-struct SauceSpec {
+struct SauceFields {
   std::string title, author, group, date;  // code page 437 bytes
   int data_type = 1;                       // 1 character, 5 BinaryText
   int file_type = 1;                       // ANSI
@@ -20,7 +20,7 @@ struct SauceSpec {
 
 // The 0x1A, the comment block when there are comments, and the 128-byte
 // record, to append to a piece.
-std::string sauce_tail(const SauceSpec& sauce);
+std::string sauce_tail(const SauceFields& sauce);
 
 // A zip of `members` (name, bytes) in this order, deflated, with the
 // modification time `mtime`.
