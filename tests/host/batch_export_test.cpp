@@ -2,8 +2,6 @@
 // exported at once, as the executable does it.
 #include "host/batch_export.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +20,7 @@
 #include "palette/palette.h"
 #include "platform/render/font.h"
 #include "platform/render/png_image.h"
+#include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,27 +52,13 @@ Outcome packview(const TempDir& dir, const std::vector<std::string>& args) {
   return run;
 }
 
+// A zip of stored members, so that a test can damage a member's bytes
+// where they lie.
 void write_zip(const fs::path& file,
                const std::vector<std::pair<std::string, std::string>>& files) {
-  archive* a = archive_write_new();
-  ASSERT_EQ(archive_write_set_format_zip(a), ARCHIVE_OK);
-  // Stored, so that a test can damage a member's bytes where they lie.
-  ASSERT_EQ(archive_write_set_format_option(a, "zip", "compression", "store"),
-            ARCHIVE_OK);
-  ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
-  for (const auto& [path, data] : files) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, path.c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_data(a, data.data(), data.size()),
-              static_cast<la_ssize_t>(data.size()));
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
+  std::vector<test_support::ZipMember> members;
+  for (const auto& [path, data] : files) members.push_back({path, data});
+  ASSERT_TRUE(test_support::write_bytes(file, test_support::zip_of(members)));
 }
 
 // The pictures under `dir`, as paths relative to it, sorted.
