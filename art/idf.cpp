@@ -39,10 +39,7 @@ void load_idf(const uint8_t* bytes, size_t length, ArtBuffer buffer,
   font.height = kFontHeight;
   font.bits.assign(end, end + kFontBytes);
   art.font = std::move(font);
-  ArtPalette palette;
-  for (size_t i = 0; i < kPaletteBytes; ++i)
-    palette[i / 3][i % 3] = end[kFontBytes + i] & 0x3F;
-  art.palette = palette;
+  art.palette = read_palette(end + kFontBytes);
   art.ice = true;
 
   // A cell is a character and an attribute; the pair 0x01 0x00 instead

@@ -51,17 +51,22 @@ LoadedArt load_classic(const ArtSource& source, ArtKind kind, AnsiState& state,
   return art;
 }
 
+// The source's record: the one read from a long file's far end, or the one
+// at the end of its bytes; either way `data_length` bytes of it are art.
+SauceInfo source_sauce(const ArtSource& source) {
+  const size_t length = source.bytes != nullptr ? source.length : 0;
+  if (!source.far_record) return read_sauce(source.bytes, length);
+  SauceInfo sauce = *source.far_record;
+  sauce.data_length = length;
+  return sauce;
+}
+
 LoadedArt load_standard(const ArtSource& source, ArtKind kind,
                         ArtBuffer buffer) {
   LoadedArt art;
   art.cells = buffer.cells;
   const size_t length = source.bytes != nullptr ? source.length : 0;
-  if (source.far_record) {
-    art.sauce = *source.far_record;
-    art.sauce.data_length = length;
-  } else {
-    art.sauce = read_sauce(source.bytes, length);
-  }
+  art.sauce = source_sauce(source);
   const bool bin = kind == ArtKind::kBin;
   const int width =
       bin ? standard_bin_width(art.sauce) : sauce_ansi_width(art.sauce);
@@ -107,12 +112,7 @@ LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
   LoadedArt art;
   art.cells = buffer.cells;
   const size_t length = source.bytes != nullptr ? source.length : 0;
-  if (source.far_record) {
-    art.sauce = *source.far_record;
-    art.sauce.data_length = length;
-  } else {
-    art.sauce = read_sauce(source.bytes, length);
-  }
+  art.sauce = source_sauce(source);
   const size_t data = art.sauce.data_length;
   if (data == 0) {
     art.unreadable = true;

@@ -56,8 +56,7 @@ SauceInfo read_sauce(const uint8_t* file, size_t length) {
   info.present = true;
   info.data_type = record[kSauceDataTypeOffset];
   info.file_type = record[kSauceFileTypeOffset];
-  info.tinfo1 = static_cast<uint16_t>(record[kSauceTInfo1Offset] |
-                                      record[kSauceTInfo1Offset + 1] << 8);
+  info.tinfo1 = word_at(record + kSauceTInfo1Offset);
   info.comments = record[kSauceCommentsOffset];
   info.flags = record[kSauceFlagsOffset];
   info.title = field_text(record + kSauceTitleOffset, kSauceTitleBytes);
@@ -104,21 +103,20 @@ int sauce_bin_width(const SauceInfo& sauce) {
   return sauce.file_type * 2;
 }
 
-bool sauce_ice(const SauceInfo& sauce) {
-  return sauce.present &&
-         (sauce.data_type == kSauceCharacter ||
-          sauce.data_type == kSauceBinaryText) &&
-         (sauce.flags & 1) != 0;
-}
-
 namespace {
 
+// Character and BinaryText records are the ones whose flags and TInfoS
+// speak of text-mode art.
 bool has_text_flags(const SauceInfo& sauce) {
   return sauce.present && (sauce.data_type == kSauceCharacter ||
                            sauce.data_type == kSauceBinaryText);
 }
 
 }  // namespace
+
+bool sauce_ice(const SauceInfo& sauce) {
+  return has_text_flags(sauce) && (sauce.flags & 1) != 0;
+}
 
 std::string_view sauce_font_name(const SauceInfo& sauce) {
   if (!has_text_flags(sauce)) return {};

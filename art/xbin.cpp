@@ -75,10 +75,7 @@ void load_xbin(const uint8_t* bytes, size_t length, ArtBuffer buffer,
   if (flags & kHasPalette) {
     if (length - at < kPaletteBytes)
       return mark_unreadable(art, "XBIN file cut short in its palette");
-    ArtPalette palette;
-    for (size_t i = 0; i < kPaletteBytes; ++i)
-      palette[i / 3][i % 3] = bytes[at + i] & 0x3F;
-    art.palette = palette;
+    art.palette = read_palette(bytes + at);
     at += kPaletteBytes;
   }
   if (flags & kHasFont) {

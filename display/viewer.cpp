@@ -169,9 +169,7 @@ class LogicalScreenWidened {
   }
   ~LogicalScreenWidened() {
     if (pitch_ == 0) return;
-    pc::setcrtc(pc::crtc::kOffset, pc::crtc::kStandardOffset);
-    pc::setcrtc(pc::crtc::kStartAddressHigh, 0);
-    pc::setcrtc(pc::crtc::kStartAddressLow, 0);
+    restore_standard_screen();
   }
   LogicalScreenWidened(const LogicalScreenWidened&) = delete;
   LogicalScreenWidened& operator=(const LogicalScreenWidened&) = delete;
@@ -188,13 +186,18 @@ class LogicalScreenWidened {
       std::memcpy(pc::txtscr + i * pc::kRowBytes, bmp + 2 * cell,
                   pc::kRowBytes);
     }
-    pc::setcrtc(pc::crtc::kOffset, pc::crtc::kStandardOffset);
-    pc::setcrtc(pc::crtc::kStartAddressHigh, 0);
-    pc::setcrtc(pc::crtc::kStartAddressLow, 0);
+    restore_standard_screen();
     pitch_ = 0;
   }
 
  private:
+  // The standard 80-column rows, the start address at page 0.
+  static void restore_standard_screen() {
+    pc::setcrtc(pc::crtc::kOffset, pc::crtc::kStandardOffset);
+    pc::setcrtc(pc::crtc::kStartAddressHigh, 0);
+    pc::setcrtc(pc::crtc::kStartAddressLow, 0);
+  }
+
   int16_t pitch_;
 };
 

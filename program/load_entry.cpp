@@ -15,6 +15,17 @@ namespace {
 
 constexpr int16_t kViewerMinRows = 26;  // the presenter's window
 
+// Points art::bin at a growing buffer's art, a full window of rows at least,
+// as the viewer reads it whatever the load gave.
+void hand_to_viewer(std::vector<uint8_t>& tall, art::LoadedArt& loaded) {
+  const size_t window = static_cast<size_t>(kViewerMinRows) * 2 *
+                        static_cast<size_t>(loaded.width);
+  if (tall.size() < window) tall.resize(window, 0);
+  art::bin = tall.data();
+  art::bin_bytes = tall.size();
+  loaded.cells = art::bin;
+}
+
 }  // namespace
 
 art::LoadedArt load_entry(const char* fn, int16_t kind) {
@@ -40,13 +51,7 @@ art::LoadedArt load_entry(const char* fn, int16_t kind) {
         kind == catalogue::kKindBin ? art::ArtKind::kBin : art::ArtKind::kAnsi,
         mode, art::ansi_state, {nullptr, 0, &tall});
     art::tottal_y = std::max(art::tottal_y, loaded.last_row);
-    // The viewer reads a full window of rows, whatever the load gave.
-    const size_t window = static_cast<size_t>(kViewerMinRows) * 2 *
-                          static_cast<size_t>(loaded.width);
-    if (tall.size() < window) tall.resize(window, 0);
-    art::bin = tall.data();
-    art::bin_bytes = tall.size();
-    loaded.cells = art::bin;
+    hand_to_viewer(tall, loaded);
   }
   art::tottal_y =
       viewer_rows(art::tottal_y, loaded.width, art::bin_bytes, mode);
@@ -67,13 +72,7 @@ art::LoadedArt load_long_entry(const char* name, art::ArtKind kind) {
   std::vector<uint8_t>& tall = state.tall_art;
   art::LoadedArt loaded =
       art::load_long_file(name, kind, art::ansi_state, {nullptr, 0, &tall});
-  // The viewer reads a full window of rows, whatever the load gave.
-  const size_t window = static_cast<size_t>(kViewerMinRows) * 2 *
-                        static_cast<size_t>(loaded.width);
-  if (tall.size() < window) tall.resize(window, 0);
-  art::bin = tall.data();
-  art::bin_bytes = tall.size();
-  loaded.cells = art::bin;
+  hand_to_viewer(tall, loaded);
   art::tottal_y = viewer_rows(loaded.last_row, loaded.width, art::bin_bytes,
                               art::DecoderMode::kStandard);
   return loaded;

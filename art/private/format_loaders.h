@@ -38,4 +38,12 @@ inline void mark_unreadable(LoadedArt& art, const char* why) {
 // A little-endian 16-bit number at `p`.
 inline int read_u16(const uint8_t* p) { return p[0] | p[1] << 8; }
 
+// The 48 bytes of a palette as XBIN and IDF store it: red, green, blue of
+// text colours 0-15, six bits each.
+inline ArtPalette read_palette(const uint8_t* p) {
+  ArtPalette palette;
+  for (size_t i = 0; i < 48; ++i) palette[i / 3][i % 3] = p[i] & 0x3F;
+  return palette;
+}
+
 }  // namespace art
