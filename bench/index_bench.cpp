@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/process_support.h"
 #include "collection/database.h"
 #include "collection/indexer.h"
 #include "collection/query.h"
@@ -73,11 +74,6 @@ void make_archive(const std::string& root, int zips) {
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
       .count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 std::unique_ptr<collection::Database> open(const std::string& path,
@@ -160,9 +156,10 @@ int main() {
         whole.push_back(seconds_since(start));
       }
     }
-    const double ms = median(times) * 1e3;
+    const double ms = bench::median(times) * 1e3;
     slowest = std::max(slowest, ms);
-    std::printf("%-42s %8zu %14.2f %14.2f\n", q, hits, ms, median(whole) * 1e3);
+    std::printf("%-42s %8zu %14.2f %14.2f\n", q, hits, ms,
+                bench::median(whole) * 1e3);
   }
   std::printf("\n");
   const int pieces = zips * kPiecesPerZip;
@@ -171,8 +168,8 @@ int main() {
   bench::figure("index from nothing, " + label, built.seconds, "s");
   bench::figure("pieces indexed a second", rate, "/s", ">= 20000",
                 rate >= 20000);
-  bench::figure("update, nothing changed (median of 5)", median(updates), "s",
-                "< 2 s", median(updates) < 2);
+  bench::figure("update, nothing changed (median of 5)", bench::median(updates),
+                "s", "< 2 s", bench::median(updates) < 2);
   bench::figure("slowest query, ordered hits + a page (median of 21)", slowest,
                 "ms", "< 50 ms", slowest < 50);
   return 0;

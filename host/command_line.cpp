@@ -130,7 +130,6 @@ const std::vector<Option>& options() {
        "the classic program, whatever the settings file says (the default)",
        [](CommandLine& cl, const std::string&) {
          cl.modern = false;
-         cl.classic_given = true;
          return true;
        }},
       {"export", "FILE OUT.png",

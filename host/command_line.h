@@ -37,7 +37,6 @@ struct CommandLine {
   // --modern; --classic turns it off again and leaves the settings file
   // unread.
   bool modern = false;
-  bool classic_given = false;
   bool help = false;
   bool version = false;
 };

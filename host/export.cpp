@@ -223,12 +223,14 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
   art::ArtKind kind = art::kind_for_name(name).value_or(art::ArtKind::kAnsi);
   const art::DecoderMode mode = art::decoder_mode;
   const int64_t length = std::max<int64_t>(stream.length(), 0);
+  // The record at the file's end, read once: for the choice of kind and, in
+  // standard mode, for a file longer than its loader takes.
+  art::SauceInfo sauce;
   if (mode == art::DecoderMode::kStandard || !art::is_classic_kind(kind)) {
     std::vector<uint8_t> start(static_cast<size_t>(
         std::min<int64_t>(length, art::kSauceTailMaxBytes)));
     const int64_t got_start =
         start.empty() ? 0 : stream.read_at(0, start.data(), start.size());
-    art::SauceInfo sauce;
     uint8_t record[art::kSauceRecordBytes];
     if (length >= art::kSauceRecordBytes &&
         stream.read_at(length - art::kSauceRecordBytes, record,
@@ -248,12 +250,7 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
   if (mode == art::DecoderMode::kStandard && got > 0 &&
       static_cast<size_t>(got) == wanted &&
       static_cast<int64_t>(wanted) < length) {
-    uint8_t record[art::kSauceRecordBytes];
-    art_source.far_record =
-        stream.read_at(length - art::kSauceRecordBytes, record,
-                       sizeof record) == art::kSauceRecordBytes
-            ? art::read_sauce(record, sizeof record)
-            : art::SauceInfo{};
+    art_source.far_record = sauce;
   }
 
   if (static_cast<int64_t>(art_source.length) < length)
