@@ -279,6 +279,10 @@ int DosFiles::leave() {
   return 0;
 }
 
+bool DosFiles::handles_full() const {
+  return handles_.size() >= kHandleLimit - kFirstHandle;
+}
+
 int DosFiles::open_long(const char* name, int access, int fmode) {
   open_failure_.clear();
   if (name == nullptr) return -1;
@@ -287,6 +291,8 @@ int DosFiles::open_long(const char* name, int access, int fmode) {
   if (found == long_by_name_.end() ||
       long_entries_[found->second].kind == DosLongKind::kFolder)
     return -1;
+  // A full handle table is found before a member is unpacked for nothing.
+  if (handles_full()) return -1;
   std::unique_ptr<DosStream> stream = source_->open(name);
   if (!stream) {
     open_failure_ = source_->why_unreadable(name);
@@ -384,7 +390,7 @@ int DosFiles::open(const char* name, int access, int fmode) {
   if (name == nullptr) return -1;
   const DosEntry* entry = find_entry(name);
   if (entry == nullptr) return -1;
-  if (handles_.size() >= kHandleLimit - kFirstHandle) return -1;
+  if (handles_full()) return -1;
   std::unique_ptr<DosStream> stream = source_->open(entry->real_name);
   if (!stream) {
     open_failure_ = source_->why_unreadable(entry->real_name);

@@ -149,6 +149,8 @@ class DosFiles {
   struct Handle;
   void list_once();
   const DosEntry* find_entry(const char* name);
+  // True when no handle is left to give out.
+  bool handles_full() const;
   int add_handle(std::unique_ptr<DosStream> stream, int access, int fmode);
   void show_source(std::unique_ptr<DosSource> source);
   void update_path();
