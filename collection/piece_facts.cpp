@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace collection {
 
@@ -154,52 +155,11 @@ std::string cp437_text(const uint8_t* bytes, size_t length) {
   return out;
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at `text[i]` of two bytes or
-// more; 0 when there is none there.
-size_t utf8_sequence(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) {
-    return static_cast<unsigned char>(text[k]);
-  };
-  const unsigned char c = byte(i);
-  size_t n = 0;
-  unsigned int low = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    low = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    low = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    low = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  unsigned int cp = c & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < low || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-}  // namespace
-
 bool valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t n = utf8_sequence(text, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
+  return std::all_of(
+             text.begin(), text.end(),
+             [](char c) { return static_cast<unsigned char>(c) < 0x80; }) ||
+         pc::reads_as_utf8(text);
 }
 
 std::string escape_path(std::string_view path) {
@@ -214,7 +174,8 @@ std::string escape_path(std::string_view path) {
     } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const size_t n = c >= 0x80 ? utf8_sequence(path, i) : 0) {
+    } else if (const size_t n =
+                   c >= 0x80 ? pc::utf8_sequence_length(path.substr(i)) : 0) {
       out.append(path.substr(i, n));
       i += n;
     } else {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/utf8.h"
+
 namespace pc {
 
 namespace {
@@ -92,37 +94,14 @@ const char* cp437_utf8(uint8_t ch) { return kUtf8.bytes[ch]; }
 bool reads_as_utf8(std::string_view bytes) {
   bool beyond_ascii = false;
   for (size_t i = 0; i < bytes.size();) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    size_t follow = 0;
-    uint32_t code = 0;
-    if (c < 0x80) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      follow = 1;
-      code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      follow = 2;
-      code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      follow = 3;
-      code = c & 0x07;
-    } else {
-      return false;
     }
-    if (i + follow >= bytes.size()) return false;
-    for (size_t k = 1; k <= follow; ++k) {
-      const auto f = static_cast<unsigned char>(bytes[i + k]);
-      if ((f & 0xC0) != 0x80) return false;
-      code = code << 6 | (f & 0x3F);
-    }
-    // Overlong forms, surrogates and values past Unicode are not UTF-8.
-    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[follow] || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF))
-      return false;
+    const size_t length = utf8_sequence_length(bytes.substr(i));
+    if (length == 0) return false;
     beyond_ascii = true;
-    i += follow + 1;
+    i += length;
   }
   return beyond_ascii;
 }
