@@ -2,8 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,30 +9,25 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix_file.h"
+
 namespace collection {
 
 namespace {
 
 // Reads `length` bytes at `offset`; false with the reason when the file
 // gives fewer.
-bool read_at(int fd, int64_t offset, int64_t length, std::vector<uint8_t>* out,
-             std::string* why) {
+bool read_exactly(int fd, int64_t offset, int64_t length,
+                  std::vector<uint8_t>* out, std::string* why) {
   out->resize(static_cast<size_t>(length));
-  int64_t done = 0;
-  while (done < length) {
-    const ssize_t n =
-        ::pread(fd, out->data() + done, static_cast<size_t>(length - done),
-                offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *why = std::string("cannot be read: ") + std::strerror(errno);
-      return false;
-    }
-    if (n == 0) {
-      *why = "became shorter while it was read";
-      return false;
-    }
-    done += n;
+  const int64_t got = pc::read_at(fd, offset, out->data(), out->size());
+  if (got < 0) {
+    *why = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  if (got < length) {
+    *why = "became shorter while it was read";
+    return false;
   }
   return true;
 }
@@ -168,24 +161,24 @@ FileResult read_collection_file(const std::string& path, FileKind kind,
   r.kind = kind;
   r.size = size;
   r.mtime_ns = mtime_ns;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string why;
+  const int fd = pc::open_regular_file(path, &why);
   if (fd < 0) {
-    r.damage = std::string("cannot be opened: ") + std::strerror(errno);
+    r.damage = "cannot be opened: " + why;
     return r;
   }
   std::vector<uint8_t> bytes;
-  std::string why;
   if (kind == FileKind::kZip) {
     if (size > limits.zip_bytes) {
       r.damage = "bigger than " + size_text(limits.zip_bytes) + ", not read";
-    } else if (read_at(fd, 0, size, &bytes, &why)) {
+    } else if (read_exactly(fd, 0, size, &bytes, &why)) {
       ZipContext context{limits, 0, &r};
       read_archive(bytes.data(), bytes.size(), path, 1, &context, &r.damage);
     } else {
       r.damage = why;
     }
   } else if (kind == FileKind::kInfo) {
-    if (read_at(fd, 0, std::min(size, limits.info_bytes), &bytes, &why)) {
+    if (read_exactly(fd, 0, std::min(size, limits.info_bytes), &bytes, &why)) {
       r.infos.push_back({path, parent_of(path), false,
                          cp437_text(bytes.data(), bytes.size())});
     } else {
@@ -196,7 +189,7 @@ FileResult read_collection_file(const std::string& path, FileKind kind,
     // the index wants.
     const int64_t start =
         size > limits.piece_bytes ? size - limits.piece_bytes : 0;
-    if (read_at(fd, start, size - start, &bytes, &why)) {
+    if (read_exactly(fd, start, size - start, &bytes, &why)) {
       PieceRecord piece;
       piece.path = path;
       piece.pack = parent_of(path);
