@@ -4,16 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "art/sauce.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
 namespace collection {
 
 namespace {
-
-constexpr size_t kRecordBytes = 128;
-constexpr size_t kCommentLineBytes = 64;
-constexpr size_t kCommentIdBytes = 5;
 
 constexpr std::array<std::string_view, 14> kPieceExtensions = {
     "ans", "asc", "ice", "cia", "bin", "xb",  "adf",
@@ -31,20 +28,6 @@ std::string lower_extension(std::string_view name) {
 }
 
 int little16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-
-// The bytes of the art itself: before the record, its comment block and the
-// end-of-file byte in front of them.
-size_t art_length(const uint8_t* file, size_t length, bool has_record,
-                  int comment_lines) {
-  if (!has_record) return length;
-  size_t at = length - kRecordBytes;
-  const size_t block = kCommentIdBytes + kCommentLineBytes * comment_lines;
-  if (comment_lines > 0 && at >= block &&
-      std::memcmp(file + at - block, "COMNT", kCommentIdBytes) == 0)
-    at -= block;
-  if (at > 0 && file[at - 1] == 0x1A) --at;
-  return at;
-}
 
 // The rows that ANSI text fills on a grid `width` columns wide: the cursor
 // walk of a terminal, without the cells.
@@ -188,55 +171,58 @@ std::string escape_path(std::string_view path) {
   return out;
 }
 
-std::optional<SauceFields> read_sauce_fields(const uint8_t* file,
-                                             size_t length) {
-  if (length < kRecordBytes) return std::nullopt;
-  const uint8_t* r = file + length - kRecordBytes;
-  if (std::memcmp(r, "SAUCE", 5) != 0) return std::nullopt;
+namespace {
+
+std::string utf8_of(std::string_view cp437) {
+  return cp437_text(reinterpret_cast<const uint8_t*>(cp437.data()),
+                    cp437.size());
+}
+
+std::optional<SauceFields> fields_of(const art::SauceInfo& record) {
+  if (!record.present) return std::nullopt;
   SauceFields s;
-  s.title = cp437_text(r + 7, 35);
-  s.author = cp437_text(r + 42, 20);
-  s.group = cp437_text(r + 62, 20);
-  s.date = cp437_text(r + 82, 8);
+  s.title = utf8_of(record.title);
+  s.author = utf8_of(record.author);
+  s.group = utf8_of(record.group);
+  s.date = utf8_of(record.date);
   if (s.date.size() >= 4 &&
       std::all_of(s.date.begin(), s.date.begin() + 4,
                   [](char c) { return c >= '0' && c <= '9'; })) {
     const int year = std::stoi(s.date.substr(0, 4));
     if (year >= 1970 && year <= 2999) s.year = year;
   }
-  s.data_type = r[94];
-  s.file_type = r[95];
-  s.tinfo1 = little16(r + 96);
-  s.tinfo2 = little16(r + 98);
-  s.flags = r[105];
-  const uint8_t* font = r + 106;
-  s.font = cp437_text(font, strnlen(reinterpret_cast<const char*>(font), 22));
-  const int lines = r[104];
-  const size_t block = kCommentIdBytes + kCommentLineBytes * lines;
-  const size_t at = length - kRecordBytes;
-  if (lines > 0 && at >= block &&
-      std::memcmp(file + at - block, "COMNT", kCommentIdBytes) == 0) {
-    for (int i = 0; i < lines; ++i) {
-      std::string line = cp437_text(
-          file + at - block + kCommentIdBytes + kCommentLineBytes * i,
-          kCommentLineBytes);
-      if (!s.comments.empty()) s.comments += '\n';
-      s.comments += line;
-    }
-    while (!s.comments.empty() && s.comments.back() == '\n')
-      s.comments.pop_back();
+  s.data_type = record.data_type;
+  s.file_type = record.file_type;
+  s.tinfo1 = record.tinfo1;
+  s.tinfo2 = record.tinfo2;
+  s.flags = record.flags;
+  // The font's name is a C string: what follows its NUL is not the name.
+  const std::string_view font = record.font_name;
+  s.font = utf8_of(font.substr(0, font.find('\0')));
+  for (const std::string& line : record.comment_lines) {
+    if (!s.comments.empty()) s.comments += '\n';
+    s.comments += utf8_of(line);
   }
+  while (!s.comments.empty() && s.comments.back() == '\n')
+    s.comments.pop_back();
   return s;
+}
+
+}  // namespace
+
+std::optional<SauceFields> read_sauce_fields(const uint8_t* file,
+                                             size_t length) {
+  return fields_of(art::read_sauce(file, length));
 }
 
 PieceFacts piece_facts(std::string_view name, const uint8_t* file,
                        size_t length) {
   PieceFacts facts;
   facts.format = format_of_name(name);
-  facts.sauce = read_sauce_fields(file, length);
+  const art::SauceInfo record = art::read_sauce(file, length);
+  facts.sauce = fields_of(record);
   const SauceFields* s = facts.sauce ? &*facts.sauce : nullptr;
-  const size_t data = art_length(file, length, s != nullptr,
-                                 s ? file[length - kRecordBytes + 104] : 0);
+  const size_t data = record.data_length;
   const std::string& f = facts.format;
   if (f == "ans" || f == "asc" || f == "ice" || f == "cia") {
     int width = 80;
