@@ -184,8 +184,11 @@ Glyphs labelled(std::string_view label, Glyphs value) {
 // extension that the kind mark beside it already tells (.ans, .bin, .zip);
 // a folder's name whole. The status line shows the whole name.
 std::string_view row_name(const BrowseEntry& e) {
-  const std::string_view name = e.name;
+  std::string_view name = e.name;
   if (e.kind == BrowseKind::kFolder) return name;
+  // A search result is named by its path; its row shows the file's name.
+  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos)
+    name = name.substr(slash + 1);
   const size_t point = name.rfind('.');
   return point == std::string_view::npos || point == 0 ? name
                                                        : name.substr(0, point);
@@ -255,8 +258,12 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
   if (where.empty()) {
     where = page.path;
     if (!entries.empty() && page.selected >= 0 &&
-        static_cast<size_t>(page.selected) < entries.size())
-      where += "/" + entries[static_cast<size_t>(page.selected)].name;
+        static_cast<size_t>(page.selected) < entries.size()) {
+      // A search result's path says all there is to say of where it is.
+      const std::string& name =
+          entries[static_cast<size_t>(page.selected)].name;
+      where = name.find('/') != std::string::npos ? name : where + "/" + name;
+    }
   }
   Glyphs where_glyphs = name_glyphs(where, catalogue::reads_as_utf8(where));
   const auto room = static_cast<size_t>(place_first - 1 - kLineColumns.first);
