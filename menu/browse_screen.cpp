@@ -277,7 +277,7 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
   put_glyphs(tmp, kStatusRow, {place_first, kLineColumns.last},
              text_glyphs(place));
   put_glyphs(tmp, kHelpRow, kLineColumns,
-             text_glyphs("  \x18\x19 Home End  Enter open  Bksp back  / find"
+             text_glyphs("  \x18\x19 Home End  Enter open  Bksp back  / ? find"
                          "  Tab info  F6  Esc quit"));
 
   const int y = page.selected - page.top;

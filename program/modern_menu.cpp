@@ -216,7 +216,7 @@ void open_selected(Browser& b) {
         piece.name.c_str(), *catalogue::art_kind_of(piece.kind));
     // The reason goes on the status line instead of a blank viewer.
     if (loaded.unreadable) {
-      b.page.note = piece.name + ": " +
+      b.page.note = std::string(file_name(piece.name)) + ": " +
                     (loaded.notice.empty() ? "cannot be read" : loaded.notice);
       return;
     }
