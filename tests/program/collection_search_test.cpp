@@ -125,7 +125,9 @@ TEST_F(CollectionSearch, ResultsOpenLikeAFolderAndEscGoesBack) {
   const int results = script.now();
   script.tap("down").wait(5);
   const int second = script.now();
-  script.tap("enter").wait(60);
+  script.tap("tab").wait(10);
+  const int info = script.now();
+  script.tap("tab").wait(5).tap("enter").wait(60);
   const int viewer = script.now();
   script.tap("esc").wait(60);
   const int back_in_results = script.now();
@@ -147,6 +149,13 @@ TEST_F(CollectionSearch, ResultsOpenLikeAFolderAndEscGoesBack) {
             std::string::npos)
       << where;
   EXPECT_NE(where.find("2 of 3"), std::string::npos) << where;
+
+  // The index gives no date: the panel read the record from the piece.
+  std::string panel;
+  for (int row = 0; row < 25; ++row)
+    panel += Cells(run.frame(info), row, 0, 79) + "\n";
+  EXPECT_NE(panel.find("Date       1996-04-01"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("Title      Deep"), std::string::npos) << panel;
 
   const Frame& v = run.frame(viewer);
   EXPECT_FALSE(IsMenu(v));
