@@ -36,6 +36,9 @@ constexpr Span kTitleColumns = {29, 60};
 constexpr int kKindColumn = 63;
 constexpr Span kGroupColumns = {66, 75};
 constexpr Span kLineColumns = {4, 75};  // the status and help lines
+// The info panel: its frame's corners, and the cells of a line inside it.
+constexpr int kInfoTop = 1, kInfoBottom = 23, kInfoLeft = 3, kInfoRight = 76;
+constexpr size_t kInfoTextCells = kInfoRight - kInfoLeft - 3;
 constexpr Span kHighlightSpans[] = {kNameColumns,
                                     kAuthorColumns,
                                     kTitleColumns,
@@ -294,6 +297,15 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
                                const DecodedShape& decoded) {
   std::vector<Glyphs> lines;
   lines.push_back(name_glyphs(entry.name, entry.utf8));
+  // A search result is named by its path, which keeps its end, the file's
+  // name, when the panel is too narrow for it.
+  Glyphs& name = lines.back();
+  if (entry.name.find('/') != std::string::npos &&
+      name.size() > kInfoTextCells) {
+    name.erase(name.begin(),
+               name.end() - static_cast<std::ptrdiff_t>(kInfoTextCells));
+    name.front() = kCutStartMark;
+  }
   lines.emplace_back();
   const art::SauceInfo& s = entry.sauce;
   const std::string size = number_text(entry.size) + " bytes";
@@ -339,7 +351,8 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
 
 void compose_info(uint8_t* tmp, const BrowseEntry& entry,
                   const DecodedShape& decoded) {
-  constexpr int kTop = 1, kBottom = 23, kLeft = 3, kRight = 76;
+  constexpr int kTop = kInfoTop, kBottom = kInfoBottom, kLeft = kInfoLeft,
+                kRight = kInfoRight;
   constexpr uint8_t kFrame = 0x1B, kText = 0x1F;
   for (int row = kTop; row <= kBottom; ++row) {
     for (int c = kLeft; c <= kRight; ++c) {
