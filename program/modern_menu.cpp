@@ -167,10 +167,9 @@ void show_search(Browser& b, bool found) {
 }
 
 // The name after the last '/': a search result is named by its whole path.
-std::string_view file_name(const std::string& name) {
+std::string_view file_name(std::string_view name) {
   const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string_view(name)
-                                    : std::string_view(name).substr(slash + 1);
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
 void jump_to_prefix(Browser& b) {
@@ -267,7 +266,7 @@ std::vector<BrowseEntry> result_entries(int64_t found) {
     if (given <= 0) break;
     for (int i = 0; i < given; ++i) {
       const pc::search_hit& hit = hits[static_cast<size_t>(i)];
-      const auto kind = catalogue::kind_for_name(hit.path);
+      const auto kind = catalogue::kind_for_name(file_name(hit.path));
       if (!kind) continue;
       BrowseEntry e;
       e.name = hit.path;
