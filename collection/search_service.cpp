@@ -12,6 +12,12 @@ namespace collection {
 
 namespace {
 
+const char* const kMissing =
+    "no index yet: build one with packview --index DIR";
+const char* const kDamaged =
+    "the index is damaged: rebuild it with packview --reindex DIR...";
+const char* const kLocked = "the index is locked by another program";
+
 class SearchService : public pc::CollectionSearch {
  public:
   explicit SearchService(std::string database)
@@ -25,9 +31,11 @@ class SearchService : public pc::CollectionSearch {
         std::string error;
         db_ = Database::open(database_, Database::Mode::kRead, &status, &error);
         if (!db_) {
-          *why = status == OpenStatus::kMissing
-                     ? "no index yet: build one with packview --index DIR"
-                     : error;
+          // The status line has no room for the index's whole path.
+          *why = status == OpenStatus::kMissing   ? kMissing
+                 : status == OpenStatus::kDamaged ? kDamaged
+                 : status == OpenStatus::kLocked  ? kLocked
+                                                  : error;
           return -1;
         }
       }
@@ -38,9 +46,8 @@ class SearchService : public pc::CollectionSearch {
       }
     } catch (const DatabaseError& e) {
       db_.reset();
-      *why = e.damaged ? "the index is damaged: rebuild it with packview "
-                         "--reindex DIR..."
-             : e.busy  ? "the index is locked by another program"
+      *why = e.damaged ? kDamaged
+             : e.busy  ? kLocked
                        : std::string("the index failed: ") + e.what();
       return -1;
     }

@@ -51,6 +51,16 @@ TEST(SearchService, PagesOfHitsInCodePage437) {
   EXPECT_EQ(why, "bad search: 'author:' wants a value");
 }
 
+TEST(SearchService, ADamagedIndexSaysHowToRebuildIt) {
+  test_support::TempDir scratch("search-service");
+  const fs::path database = scratch.path() / "index.sqlite";
+  write_bytes(database, std::string(4096, 'x'));
+  std::string why;
+  EXPECT_EQ(make_search_service(database.string())->run("zii", &why), -1);
+  EXPECT_EQ(why,
+            "the index is damaged: rebuild it with packview --reindex DIR...");
+}
+
 TEST(SearchService, Utf8BackToCodePage437) {
   const std::pair<const char*, const char*> cases[] = {
       {"plain ASCII ~", "plain ASCII ~"},
