@@ -351,7 +351,8 @@ std::string help_text() {
       "the pieces matching every word of QUERY: author:NAME\ngroup:NAME "
       "title:WORDS year:1996 year:1994-1996 format:ans width:>80 "
       "height:<=25\nor a free word (any SAUCE text, the name, the pack's "
-      "NFO/DIZ).\n\n";
+      "NFO/DIZ). In the menu of\n--modern, ? runs the same search and lists "
+      "the pieces it finds.\n\n";
   for (const Option& o : options()) {
     std::string left = std::string("  --") + o.name;
     if (o.value != nullptr) left += std::string(" ") + o.value;

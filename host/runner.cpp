@@ -18,6 +18,8 @@
 #include "host/batch_export.h"
 #ifdef PACKVIEW_HAVE_INDEX
 #include "collection/commands.h"
+#include "collection/database.h"
+#include "collection/search_service.h"
 #endif
 #include "host/command_line.h"
 #include "host/export.h"
@@ -200,6 +202,13 @@ int run_program(int argc, char** argv,
       if (entry.real_name == start_name)
         program::start_entry = entry.short_name;
   }
+#ifdef PACKVIEW_HAVE_INDEX
+  // Modern mode's menu searches the whole collection through the index.
+  if (cl.modern)
+    machine->search.index =
+        collection::make_search_service(collection::default_index_path(
+            std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+#endif
   machine->fail_allocation_number(cl.settings.fail_allocation);
   pc::_fmode = pc::O_TEXT_MODE;  // as the run-time library starts
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);

@@ -36,6 +36,9 @@ constexpr Span kTitleColumns = {29, 60};
 constexpr int kKindColumn = 63;
 constexpr Span kGroupColumns = {66, 75};
 constexpr Span kLineColumns = {4, 75};  // the status and help lines
+// The info panel: its frame's corners, and the cells of a line inside it.
+constexpr int kInfoTop = 1, kInfoBottom = 23, kInfoLeft = 3, kInfoRight = 76;
+constexpr size_t kInfoTextCells = kInfoRight - kInfoLeft - 3;
 constexpr Span kHighlightSpans[] = {kNameColumns,
                                     kAuthorColumns,
                                     kTitleColumns,
@@ -184,8 +187,11 @@ Glyphs labelled(std::string_view label, Glyphs value) {
 // extension that the kind mark beside it already tells (.ans, .bin, .zip);
 // a folder's name whole. The status line shows the whole name.
 std::string_view row_name(const BrowseEntry& e) {
-  const std::string_view name = e.name;
+  std::string_view name = e.name;
   if (e.kind == BrowseKind::kFolder) return name;
+  // A search result is named by its path; its row shows the file's name.
+  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos)
+    name = name.substr(slash + 1);
   const size_t point = name.rfind('.');
   return point == std::string_view::npos || point == 0 ? name
                                                        : name.substr(0, point);
@@ -255,8 +261,12 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
   if (where.empty()) {
     where = page.path;
     if (!entries.empty() && page.selected >= 0 &&
-        static_cast<size_t>(page.selected) < entries.size())
-      where += "/" + entries[static_cast<size_t>(page.selected)].name;
+        static_cast<size_t>(page.selected) < entries.size()) {
+      // A search result's path says all there is to say of where it is.
+      const std::string& name =
+          entries[static_cast<size_t>(page.selected)].name;
+      where = name.find('/') != std::string::npos ? name : where + "/" + name;
+    }
   }
   Glyphs where_glyphs = name_glyphs(where, catalogue::reads_as_utf8(where));
   const auto room = static_cast<size_t>(place_first - 1 - kLineColumns.first);
@@ -270,7 +280,7 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
   put_glyphs(tmp, kStatusRow, {place_first, kLineColumns.last},
              text_glyphs(place));
   put_glyphs(tmp, kHelpRow, kLineColumns,
-             text_glyphs("  \x18\x19 Home End  Enter open  Bksp back  / find"
+             text_glyphs("  \x18\x19 Home End  Enter open  Bksp back  / ? find"
                          "  Tab info  F6  Esc quit"));
 
   const int y = page.selected - page.top;
@@ -287,6 +297,15 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
                                const DecodedShape& decoded) {
   std::vector<Glyphs> lines;
   lines.push_back(name_glyphs(entry.name, entry.utf8));
+  // A search result is named by its path, which keeps its end, the file's
+  // name, when the panel is too narrow for it.
+  Glyphs& name = lines.back();
+  if (entry.name.find('/') != std::string::npos &&
+      name.size() > kInfoTextCells) {
+    name.erase(name.begin(),
+               name.end() - static_cast<std::ptrdiff_t>(kInfoTextCells));
+    name.front() = kCutStartMark;
+  }
   lines.emplace_back();
   const art::SauceInfo& s = entry.sauce;
   const std::string size = number_text(entry.size) + " bytes";
@@ -332,7 +351,8 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
 
 void compose_info(uint8_t* tmp, const BrowseEntry& entry,
                   const DecodedShape& decoded) {
-  constexpr int kTop = 1, kBottom = 23, kLeft = 3, kRight = 76;
+  constexpr int kTop = kInfoTop, kBottom = kInfoBottom, kLeft = kInfoLeft,
+                kRight = kInfoRight;
   constexpr uint8_t kFrame = 0x1B, kText = 0x1F;
   for (int row = kTop; row <= kBottom; ++row) {
     for (int c = kLeft; c <= kRight; ++c) {

@@ -266,8 +266,19 @@ int DosFiles::enter(const std::string& name) {
   }
   std::unique_ptr<DosSource> inner = source_->enter(name, &open_failure_);
   if (!inner) return -1;
+  return enter_source(name, std::move(inner));
+}
+
+int DosFiles::enter_source(const std::string& name,
+                           std::unique_ptr<DosSource> source) {
+  if (!source) return -1;
+  if (outer_.size() >= kMaxDepth) {
+    open_failure_ = "folders and packs nested too deep";
+    return -1;
+  }
+  if (!source_) source_ = make_directory_source(root_);
   outer_.push_back({std::move(source_), name});
-  show_source(std::move(inner));
+  show_source(std::move(source));
   return 0;
 }
 
@@ -288,8 +299,9 @@ int DosFiles::open_long(const char* name, int access, int fmode) {
   if (name == nullptr) return -1;
   long_entries();
   const auto found = long_by_name_.find(name);
-  if (found == long_by_name_.end() ||
-      long_entries_[found->second].kind == DosLongKind::kFolder)
+  if (found == long_by_name_.end()
+          ? !source_->opens_unlisted()
+          : long_entries_[found->second].kind == DosLongKind::kFolder)
     return -1;
   // A full handle table is found before a member is unpacked for nothing.
   if (handles_full()) return -1;

@@ -86,6 +86,9 @@ class DosSource {
   // reason in `why`. A source that holds no folders has none to enter.
   virtual std::unique_ptr<DosSource> enter(const std::string& name,
                                            std::string* why);
+  // True when open takes names that list_long does not give, as the whole
+  // collection opens any piece by its path.
+  virtual bool opens_unlisted() const { return false; }
 };
 
 // A host directory: its ordinary files (links followed) sorted bytewise by
@@ -133,6 +136,9 @@ class DosFiles {
   // with the reason in open_failure(), also past 32 levels. Searches end;
   // open handles stay.
   int enter(const std::string& name);
+  // Goes into `source` as if it were a folder named `name` of the current
+  // one: 0, or -1 (past 32 levels, or without a source).
+  int enter_source(const std::string& name, std::unique_ptr<DosSource> source);
   // Goes back up to the folder that was entered last: 0, or -1 at the top.
   int leave();
   // The path shown for the current folder: the label of the top, then the

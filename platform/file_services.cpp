@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/collection_search.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/zip_source.h"
 
 namespace pc {
 
@@ -85,5 +87,43 @@ int lfn_chdir(const char* name) {
 }
 
 const char* lfn_getcwd() { return Machine::current().files.path().c_str(); }
+
+int64_t search_collection(const char* query) {
+  SearchService& search = Machine::current().search;
+  search.page.clear();
+  search.failure.clear();
+  if (!search.index) {
+    search.failure = "no collection index in this build";
+    return -1;
+  }
+  const int64_t found =
+      search.index->run(query != nullptr ? query : "", &search.failure);
+  if (found < 0 && search.failure.empty()) search.failure = "search failed";
+  return found;
+}
+
+const char* search_failure() {
+  return Machine::current().search.failure.c_str();
+}
+
+int search_hits(int64_t first, int count, search_hit* hits) {
+  SearchService& search = Machine::current().search;
+  search.page.clear();
+  if (!search.index || hits == nullptr || first < 0 || count <= 0) return 0;
+  search.page = search.index->hits(first, static_cast<size_t>(count));
+  const int given = static_cast<int>(
+      std::min(search.page.size(), static_cast<size_t>(count)));
+  for (int i = 0; i < given; ++i) {
+    const CollectionHit& hit = search.page[static_cast<size_t>(i)];
+    hits[i] = {hit.path.c_str(),  hit.author.c_str(), hit.group.c_str(),
+               hit.title.c_str(), hit.format.c_str(), hit.year};
+  }
+  return given;
+}
+
+int lfn_chdir_collection(const char* label) {
+  return Machine::current().files.enter_source(label != nullptr ? label : "",
+                                               make_collection_source());
+}
 
 }  // namespace pc

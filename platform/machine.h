@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/collection_search.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 
@@ -269,6 +270,9 @@ class Machine {
   // (a word output as one entry), for tests of register sequences.
   std::vector<PortWrite>* port_trace = nullptr;
   DosFiles files;
+  // The search of the host's collection index; no index when the host has
+  // none.
+  SearchService search;
 
  private:
   Backend* backend_ = nullptr;

@@ -210,4 +210,34 @@ int lfn_chdir(const char* name);
 // The path shown for the current folder, '/' between its parts.
 const char* lfn_getcwd();
 
+// ---------------------------------------------------------------------------
+// The collection index, when the host has one: a search over every piece of
+// the folders and packs it indexed, in the language of packview --search.
+
+// One hit. The texts belong to the platform and stay valid until the next
+// search_collection or search_hits; the author, group and title are code
+// page 437, the path bytes as stored.
+struct search_hit {
+  const char* path;  // down through folders and packs, '/' between them
+  const char* author;
+  const char* group;
+  const char* title;
+  const char* format;  // the extension in lower case
+  int year;            // 0 when unknown
+};
+
+// Runs a search: the number of pieces found, 0 for none, or -1 when there
+// is no index or the query is bad (search_failure says why).
+int64_t search_collection(const char* query);
+// Why the last search_collection gave -1, one line; never null.
+const char* search_failure();
+// Up to `count` hits of the last search from hit `first` on, in path order,
+// into `hits`: the number given.
+int search_hits(int64_t first, int count, search_hit* hits);
+// Makes the whole collection the current folder, shown as `label`: it lists
+// nothing, and lfn_open opens a file by the path a hit gives, down through
+// folders, packs and packs within packs. lfn_chdir("..") goes back. 0, or
+// -1 when this machine cannot open such paths.
+int lfn_chdir_collection(const char* label);
+
 }  // namespace pc

@@ -345,6 +345,23 @@ class ZipSource : public DosSource {
   // The whole of member `name`, or null.
   std::shared_ptr<const std::vector<uint8_t>> member_bytes(
       const std::string& name);
+  // The name the view gives the member stored at `path` in the pack, or
+  // null when no listed member is stored there.
+  const std::string* name_of_path(const std::string& path) const {
+    for (const Member& member : members_)
+      if (member.path == path) return &member.name;
+    return nullptr;
+  }
+  // The listed pack within this one that `path` lies in ("IN.ZIP" for
+  // "IN.ZIP/X.ANS"), as the path it is stored at; empty for none.
+  std::string pack_holding(const std::string& path) const {
+    for (const Member& member : members_)
+      if (path.size() > member.path.size() &&
+          path.compare(0, member.path.size(), member.path) == 0 &&
+          path[member.path.size()] == '/' && is_zip_name(member.path))
+        return member.path;
+    return {};
+  }
 
   // Reads the whole pack once; false with the reason when it is damaged.
   bool survey(std::string* error);
@@ -746,7 +763,131 @@ std::string ZipSource::why_unreadable(const std::string& real_name) {
   return why;
 }
 
+// The collection opened by paths. A path is followed through the host's
+// folders to the first ordinary file; when that is a pack, the rest is a
+// member's path in it, or a member pack's and a path in that.
+class CollectionSource : public DosSource {
+ public:
+  explicit CollectionSource(const ZipLimits& limits) : limits_(limits) {}
+
+  std::vector<DosSourceFile> list() override { return {}; }
+  std::vector<DosLongEntry> list_long() override { return {}; }
+  bool opens_unlisted() const override { return true; }
+  std::string why_unreadable(const std::string& /*real_name*/) override {
+    return why_;
+  }
+
+  std::unique_ptr<DosStream> open(const std::string& path) override {
+    why_.clear();
+    size_t end = path.empty() || path[0] != '/' ? 0 : 1;
+    for (;;) {
+      const size_t slash = path.find('/', end);
+      const std::string host = path.substr(0, slash);
+      struct stat st;
+      if (host.empty() || ::stat(host.c_str(), &st) != 0) {
+        why_ = "no longer there";
+        return nullptr;
+      }
+      if (S_ISDIR(st.st_mode) && slash != std::string::npos) {
+        end = slash + 1;
+        continue;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        why_ = "not an ordinary file";
+        return nullptr;
+      }
+      if (slash == std::string::npos) {
+        const int fd = open_regular_file(host, &why_);
+        if (fd < 0) return nullptr;
+        return make_host_file_stream(fd);
+      }
+      if (!is_zip_name(host)) {
+        why_ = "no longer there";
+        return nullptr;
+      }
+      return open_in_pack(host, clean_path(path.substr(slash + 1).c_str()));
+    }
+  }
+
+ private:
+  // The pack at `key` (the host file's path, then each member pack's path
+  // in the one before, '/' between), opened from `input` when not kept.
+  std::shared_ptr<ZipSource> pack_at(const std::string& key, PackInput input) {
+    for (const auto& [kept_key, pack] : packs_)
+      if (kept_key == key) return pack;
+    std::shared_ptr<ZipSource> pack =
+        open_pack(std::move(input), &why_, limits_, nullptr, true);
+    if (!pack) {
+      why_ = "damaged zip (" + why_ + ")";
+      return nullptr;
+    }
+    packs_.emplace_back(key, pack);
+    return pack;
+  }
+
+  std::unique_ptr<DosStream> open_in_pack(const std::string& zip,
+                                          std::string rest) {
+    // Only the chain of packs that leads to the piece opened last is kept.
+    if (packs_.empty() || packs_.front().first != zip) {
+      packs_.clear();
+      std::string why_not;
+      const int fd = open_regular_file(zip, &why_not);
+      if (fd < 0) {
+        why_ = zip + ": " + why_not;
+        return nullptr;
+      }
+      PackInput input;
+      input.fd = fd;
+      if (!pack_at(zip, std::move(input))) return nullptr;
+    }
+    std::string key = zip;
+    std::shared_ptr<ZipSource> pack = packs_.front().second;
+    for (size_t depth = 0;; ++depth) {
+      if (const std::string* name = pack->name_of_path(rest)) {
+        std::unique_ptr<DosStream> stream = pack->open(*name);
+        if (!stream) why_ = pack->why_unreadable(*name);
+        return stream;
+      }
+      const std::string inner = pack->pack_holding(rest);
+      if (inner.empty() || depth >= kMaxPackDepth) {
+        why_ =
+            inner.empty() ? "no longer in its pack" : "packs nested too deep";
+        return nullptr;
+      }
+      key += "/" + inner;
+      const bool kept =
+          std::any_of(packs_.begin(), packs_.end(),
+                      [&](const auto& p) { return p.first == key; });
+      PackInput input;
+      if (!kept) {
+        input.bytes = pack->member_bytes(*pack->name_of_path(inner));
+        if (!input.bytes) {
+          why_ = pack->why_unreadable(*pack->name_of_path(inner));
+          if (why_.empty()) why_ = "cannot be unpacked";
+          return nullptr;
+        }
+        // A pack kept deeper than this one is of another chain.
+        while (packs_.size() > depth + 1) packs_.pop_back();
+      }
+      pack = pack_at(key, std::move(input));
+      if (!pack) return nullptr;
+      rest = rest.substr(inner.size() + 1);
+    }
+  }
+
+  // Packs within packs that a path may go through, as the folder view's
+  // depth allows.
+  static constexpr size_t kMaxPackDepth = 32;
+  ZipLimits limits_;
+  std::vector<std::pair<std::string, std::shared_ptr<ZipSource>>> packs_;
+  std::string why_;
+};
+
 }  // namespace
+
+std::unique_ptr<DosSource> make_collection_source(const ZipLimits& limits) {
+  return std::make_unique<CollectionSource>(limits);
+}
 
 bool is_zip_name(std::string_view path) {
   constexpr std::string_view kExtension = ".zip";

@@ -61,4 +61,11 @@ std::unique_ptr<DosSource> make_zip_tree_source(
     std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
     const ZipLimits& limits = {});
 
+// The whole collection as a source that lists nothing and opens a file by
+// its path down through host folders, packs and packs within packs
+// ("/art/1996/acid.zip/ACID-ANS/ZII-1.ANS"), a member named by its path in
+// the pack as stored. The packs opened last are kept, so that the pieces of
+// one pack open one after another without unpacking it again.
+std::unique_ptr<DosSource> make_collection_source(const ZipLimits& limits = {});
+
 }  // namespace pc

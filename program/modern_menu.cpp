@@ -1,10 +1,11 @@
 // The menu loop of modern mode: the entries of a folder or pack by long
-// name, folders and packs entered and left, jumps, search and the info
-// panel. It runs on the classic program's start-up, slides, viewer and
-// shut-down.
+// name, folders and packs entered and left, jumps, search, the info panel
+// and the results of a search over the whole collection. It runs on the
+// classic program's start-up, slides, viewer and shut-down.
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "art/art.h"
@@ -16,6 +17,7 @@
 #include "platform/pc.h"
 #include "program/load_entry.h"
 #include "program/program.h"
+#include "program/search_prompt.h"
 
 namespace program {
 
@@ -29,6 +31,13 @@ constexpr int kKeyHome = 71;
 constexpr int kKeyEnd = 79;
 // How long a typed prefix is kept: about a second of retraces.
 constexpr int kPrefixRetraces = 70;
+// The results of a collection search that the menu holds at most, and the
+// hits asked for at a time while it fills. A search finding more shows the
+// first ones in path order and says so.
+constexpr int64_t kMostResults = 10000;
+constexpr int kHitsAtATime = 500;
+// The cells of the status line that the search prompt takes.
+constexpr size_t kPromptCells = 50;
 
 struct Key {
   int code = 0;
@@ -50,6 +59,16 @@ struct Browser {
   Search search = Search::kOff;
   std::string query;
   display::ViewerOptions viewer;  // the viewer's keys and slideshow
+  // The search over the whole collection: the prompt's text while it is
+  // open, with the note it covers, and while its results are shown, the
+  // folder it was opened from as it was left.
+  bool prompt_open = false;
+  std::string collection_query;
+  std::string note_under_prompt;
+  bool in_results = false;
+  std::vector<BrowseEntry> folder_entries;
+  menu::BrowsePage folder_page;
+  bool note_until_key = false;  // the note goes at the next key
 };
 
 char lower(char c) {
@@ -147,10 +166,17 @@ void show_search(Browser& b, bool found) {
                 (b.search == Search::kFound ? "   Enter or n: next" : "");
 }
 
+// The name after the last '/': a search result is named by its whole path.
+std::string_view file_name(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
 void jump_to_prefix(Browser& b) {
   const std::string prefix = lowered(b.prefix);
   for (size_t i = 0; i < b.entries.size(); ++i) {
-    if (lowered(b.entries[i].name).compare(0, prefix.size(), prefix) == 0) {
+    if (lowered(std::string(file_name(b.entries[i].name)))
+            .compare(0, prefix.size(), prefix) == 0) {
       select(b, static_cast<int>(i));
       return;
     }
@@ -189,7 +215,7 @@ void open_selected(Browser& b) {
         piece.name.c_str(), *catalogue::art_kind_of(piece.kind));
     // The reason goes on the status line instead of a blank viewer.
     if (loaded.unreadable) {
-      b.page.note = piece.name + ": " +
+      b.page.note = std::string(file_name(piece.name)) + ": " +
                     (loaded.notice.empty() ? "cannot be read" : loaded.notice);
       return;
     }
@@ -225,6 +251,106 @@ bool leave_folder(Browser& b) {
   b.entered.pop_back();
   read_folder(b, name);
   return true;
+}
+
+// The first results of the last collection search, up to kMostResults, as
+// menu entries named by their paths.
+std::vector<BrowseEntry> result_entries(int64_t found) {
+  std::vector<BrowseEntry> entries;
+  const int64_t wanted = std::min(found, kMostResults);
+  std::vector<pc::search_hit> hits(kHitsAtATime);
+  for (int64_t first = 0; first < wanted;) {
+    const int asked =
+        static_cast<int>(std::min<int64_t>(kHitsAtATime, wanted - first));
+    const int given = pc::search_hits(first, asked, hits.data());
+    if (given <= 0) break;
+    for (int i = 0; i < given; ++i) {
+      const pc::search_hit& hit = hits[static_cast<size_t>(i)];
+      const auto kind = catalogue::kind_for_name(file_name(hit.path));
+      if (!kind) continue;
+      BrowseEntry e;
+      e.name = hit.path;
+      e.utf8 = catalogue::reads_as_utf8(e.name);
+      e.kind = *kind;
+      e.sauce.author = hit.author;
+      e.sauce.group = hit.group;
+      e.sauce.title = hit.title;
+      entries.push_back(std::move(e));
+    }
+    first += given;
+  }
+  return entries;
+}
+
+// Runs the collection search typed at the prompt and shows its results, or
+// says on the status line why there are none.
+void search_collection(Browser& b) {
+  const std::string& query = b.collection_query;
+  const int64_t found = pc::search_collection(query.c_str());
+  b.note_until_key = true;
+  if (found <= 0) {
+    b.page.note = found < 0 ? std::string(pc::search_failure())
+                            : "no piece matches " + query;
+    return;
+  }
+  if (!b.in_results) {
+    if (pc::lfn_chdir_collection(("?" + query).c_str()) != 0) {
+      b.page.note = "the collection cannot be opened here";
+      return;
+    }
+    b.in_results = true;
+    b.folder_entries = std::move(b.entries);
+    b.folder_page = b.page;
+    b.folder_page.note = b.note_under_prompt;
+  }
+  b.entries = result_entries(found);
+  b.page = {};
+  b.page.path = "?" + query;
+  select(b, 0);
+  const std::string count = std::to_string(found);
+  b.page.note =
+      found > kMostResults
+          ? "the first " + std::to_string(kMostResults) + " of " + count +
+                " pieces found for " + query
+          : count + (found == 1 ? " piece" : " pieces") + " found for " + query;
+}
+
+// Back from the results to the folder the search was opened from.
+void leave_results(Browser& b) {
+  pc::lfn_chdir("..");
+  b.in_results = false;
+  b.entries = std::move(b.folder_entries);
+  b.folder_entries.clear();
+  b.page = b.folder_page;
+}
+
+// A result's list row gives what the index holds; the info panel wants the
+// record itself and the size, read from the piece where it lies.
+void read_result_file(Browser& b) {
+  if (!b.in_results || b.entries.empty()) return;
+  BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  const int handle = pc::lfn_open(e.name.c_str(), pc::O_READ_ONLY);
+  if (handle < 0) return;
+  e.size = pc::filelength(handle);
+  pc::close(handle);
+  e.sauce = catalogue::read_entry_sauce(e.name.c_str());
+}
+
+void collection_prompt_key(Browser& b, const Key& key) {
+  switch (prompt_key(b.collection_query, key.code, key.extended)) {
+    case PromptStep::kEditing:
+      b.page.note = prompt_line(b.collection_query, kPromptCells);
+      return;
+    case PromptStep::kCancel:
+      b.prompt_open = false;
+      b.page.note = b.note_under_prompt;
+      return;
+    case PromptStep::kRun:
+      b.prompt_open = false;
+      b.page.note = b.note_under_prompt;
+      search_collection(b);
+      return;
+  }
 }
 
 Key read_key() {
@@ -303,23 +429,45 @@ int modern_main(const display::ViewerOptions& viewer) {
     }
     const Key key = read_key();
     const int before = b.page.selected;
-    if (b.search != Search::kOff && search_key(b, key)) {
+    if (b.note_until_key) {
+      b.note_until_key = false;
+      b.page.note.clear();
+    }
+    if (b.prompt_open) {
+      collection_prompt_key(b, key);
+    } else if (b.search != Search::kOff && search_key(b, key)) {
       // handled by the search
     } else if (key.is(kKeyEsc)) {
       if (b.info) {
         b.info = false;
+      } else if (b.in_results) {
+        leave_results(b);
       } else if (!leave_folder(b)) {
         break;
       }
     } else if (key.is(kKeyBackspace)) {
       b.info = false;
-      leave_folder(b);
+      if (b.in_results) {
+        leave_results(b);
+      } else {
+        leave_folder(b);
+      }
+    } else if (key.is('?')) {
+      b.info = false;
+      b.prefix.clear();
+      b.prompt_open = true;
+      b.collection_query.clear();
+      b.note_under_prompt = b.page.note;
+      b.page.note = prompt_line(b.collection_query, kPromptCells);
     } else if (key.is(kKeyEnter)) {
       b.info = false;
       open_selected(b);
     } else if (key.is(kKeyTab) || (key.is('i') && b.prefix.empty())) {
       b.info = !b.info;
-      if (b.info) find_decoded_shape(b);
+      if (b.info) {
+        read_result_file(b);
+        find_decoded_shape(b);
+      }
     } else if (key.is('s') && b.prefix.empty()) {
       b.info = false;
       start_slideshow(b);
@@ -346,7 +494,10 @@ int modern_main(const display::ViewerOptions& viewer) {
       b.prefix += static_cast<char>(key.code);
       jump_to_prefix(b);
     }
-    if (b.info && b.page.selected != before) find_decoded_shape(b);
+    if (b.info && b.page.selected != before) {
+      read_result_file(b);
+      find_decoded_shape(b);
+    }
   }
 
   compose(b);

@@ -39,4 +39,8 @@ std::unique_ptr<DosSource> make_zip_tree_source(
   return nullptr;
 }
 
+std::unique_ptr<DosSource> make_collection_source(const ZipLimits& /*limits*/) {
+  return nullptr;
+}
+
 }  // namespace pc

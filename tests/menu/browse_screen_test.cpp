@@ -92,6 +92,31 @@ TEST(ComposeBrowse, ShowsSauceColumnsAndBlanksWhereThereIsNone) {
       << "the second entry is highlighted";
 }
 
+TEST(ComposeBrowse, SearchResultsShowTheirFileAndTheWholePath) {
+  const std::string deep =
+      "/art/" + std::string(70, 'x') + ".zip/IN.ZIP/DEEP.ANS";
+  const std::vector<BrowseEntry> entries = {
+      {"/art/1996/acid.zip/ACID/ZII-1.ANS", false, BrowseKind::kAnsi, 0, {}},
+      {deep, false, BrowseKind::kAnsi, 0, {}}};
+  std::vector<uint8_t> screen(pc::kScreenBytes);
+  compose_browse(screen.data(), MENU, 0, entries, {0, 0, "?zii", ""});
+  EXPECT_EQ(Row(screen.data(), 15, 4, 12), "ZII-1    ");
+  EXPECT_EQ(Row(screen.data(), 16, 4, 12), "DEEP     ");
+  EXPECT_EQ(Row(screen.data(), 14, 4, 38),
+            "/art/1996/acid.zip/ACID/ZII-1.ANS  ")
+      << "the path alone, without the results' label";
+  compose_browse(screen.data(), MENU, 0, entries, {0, 1, "?zii", ""});
+  EXPECT_EQ(Row(screen.data(), 14, 4, 4), "\xae")
+      << "a long path loses its start";
+
+  // The info panel keeps the path's end, the file's name, too.
+  const Glyphs first = info_lines(entries[1], {})[0];
+  const std::string shown(first.begin(), first.end());
+  EXPECT_EQ(shown.size(), 70u);
+  EXPECT_EQ(shown.front(), '\xae');
+  EXPECT_EQ(shown.substr(shown.size() - 20), ".zip/IN.ZIP/DEEP.ANS");
+}
+
 std::vector<std::string> Texts(const std::vector<Glyphs>& lines) {
   std::vector<std::string> out;
   for (const Glyphs& g : lines) out.emplace_back(g.begin(), g.end());

@@ -21,7 +21,8 @@ include(GoogleTest)
 # child processes, no FreeType, no libpng. The files listed are left out
 # whole.
 set(wasm_unportable_tests
-    platform/zip_source_test.cpp)  # libarchive
+    platform/zip_source_test.cpp       # libarchive
+    platform/collection_paths_test.cpp)  # libarchive
 # Cases that need what Node's file system does not give a WebAssembly
 # program: FIFOs (mkfifo makes an ordinary file), sockets, devices, hard
 # links, names that are not UTF-8, permissions (the tests run as root here),

@@ -1,0 +1,20 @@
+// The index as the machine's collection search: what the host hands the
+// machine so that modern mode's menu can search the whole collection.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/collection_search.h"
+
+namespace collection {
+
+// A search of the index at `database`, opened for reading at the first
+// search (and again after one that found no index), so that an index built
+// while packview runs is found.
+std::unique_ptr<pc::CollectionSearch> make_search_service(std::string database);
+
+// UTF-8 text as code page 437, a character the code page lacks as '?'.
+std::string cp437_of_utf8(const std::string& text);
+
+}  // namespace collection
