@@ -89,14 +89,32 @@ const std::vector<Option>& options() {
          cl.settings.font_file = v;
          return !v.empty();
        }},
-      {"9dot", nullptr, "9-dot character cells, 720 pixels wide",
+      {"9dot", nullptr,
+       "9-dot character cells, 720 pixels wide (default: as the piece's "
+       "SAUCE says)",
        [](CommandLine& cl, const std::string&) {
          cl.settings.nine_dot = true;
+         cl.settings.eight_dot = false;
          return true;
        }},
-      {"aspect", nullptr, "window: stretch to the 4:3 of a VGA monitor",
+      {"8dot", nullptr, "8-dot character cells, whatever the piece says",
+       [](CommandLine& cl, const std::string&) {
+         cl.settings.eight_dot = true;
+         cl.settings.nine_dot = false;
+         return true;
+       }},
+      {"aspect", nullptr,
+       "stretch to the 4:3 of a VGA monitor (default: as the piece's SAUCE "
+       "says)",
        [](CommandLine& cl, const std::string&) {
          cl.settings.aspect = true;
+         cl.settings.no_aspect = false;
+         return true;
+       }},
+      {"no-aspect", nullptr, "never stretch, whatever the piece says",
+       [](CommandLine& cl, const std::string&) {
+         cl.settings.no_aspect = true;
+         cl.settings.aspect = false;
          return true;
        }},
       {"fullscreen", nullptr, "window: start full screen",

@@ -65,6 +65,9 @@ class WindowBackend : public Backend {
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
   void draw_fitted(const Frame& frame);
+  // Takes the cell width and shape that `frame` asks for, unless the user
+  // chose them: another renderer, and the window resized to keep its scale.
+  void follow_shape(const Frame& frame);
   // Shows the picture; `paced` when it is the frame of the retrace that
   // has just begun, whose present may tell where the vertical blank falls.
   void present(bool paced);
@@ -73,7 +76,9 @@ class WindowBackend : public Backend {
   BackendSettings settings_;
   Machine* machine_ = nullptr;  // the one attached, whose mouse gets the wheel
   StartScreen screen_;
-  std::unique_ptr<render::Renderer> renderer_;
+  std::unique_ptr<render::RendererPair> renderers_;
+  const render::Renderer* renderer_ = nullptr;  // the one drawing now
+  bool aspect_ = false;                         // the shape shown now
 
   bool video_ = false;
   SDL_Window* window_ = nullptr;
@@ -154,9 +159,11 @@ bool WindowBackend::open(std::string* why_not) {
                "', not surface, renderer or auto";
     return false;
   }
-  renderer_ =
-      render::Renderer::create(render::render_settings(settings_), why_not);
-  if (!renderer_) return false;
+  renderers_ =
+      render::RendererPair::create(render::render_settings(settings_), why_not);
+  if (!renderers_) return false;
+  renderer_ = renderers_->get(settings_.nine_dot, why_not);
+  aspect_ = settings_.aspect;
 
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // A window among others, not a game: the desktop's compositor stays on.
@@ -176,7 +183,7 @@ bool WindowBackend::open(std::string* why_not) {
   }
 
   int width = renderer_->width();
-  int height = window::shown_height(width, settings_.aspect);
+  int height = window::shown_height(width, aspect_);
   SDL_Rect usable{0, 0, width, height};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     usable = {0, 0, width, height};
@@ -195,7 +202,7 @@ bool WindowBackend::open(std::string* why_not) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, width / 4, height / 4);
-  presenter_ = window::open_presenter(window_, *renderer_, settings_.aspect,
+  presenter_ = window::open_presenter(window_, *renderer_, aspect_,
                                       display_refresh_hz(), choice, why_not);
   if (!presenter_) return false;
   vsync_ = presenter_->vsync();
@@ -431,7 +438,46 @@ void WindowBackend::toggle_fullscreen() {
   pump_due_ = true;
 }
 
+void WindowBackend::follow_shape(const Frame& frame) {
+  const bool nine_dot = cell_width_for(settings_, frame.dot_width) == 9;
+  const bool aspect = stretched_for(settings_, frame.stretched);
+  if (nine_dot == renderer_->nine_dot() && aspect == aspect_) return;
+  std::string why_not;
+  const render::Renderer* renderer = renderers_->get(nine_dot, &why_not);
+  if (!renderer) renderer = renderer_;  // the font of that width is missing
+  const int old_w = renderer_->width();
+  const int old_h = window::shown_height(old_w, aspect_);
+  renderer_ = renderer;
+  aspect_ = aspect;
+  presenter_->reshape(*renderer_, aspect_);
+  drawn_ = false;
+  stale_ = true;
+  // A window of the user's own size or the whole screen keeps it; one at
+  // a whole multiple of the picture keeps the multiple, as far as the
+  // desktop allows.
+  if ((SDL_GetWindowFlags(window_) &
+       (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP |
+        SDL_WINDOW_MAXIMIZED)) != 0)
+    return;
+  int win_w = 0, win_h = 0;
+  SDL_GetWindowSize(window_, &win_w, &win_h);
+  if (win_w % old_w != 0 || win_h % old_h != 0 ||
+      win_w / old_w != win_h / old_h)
+    return;
+  const int new_w = renderer_->width();
+  const int new_h = window::shown_height(new_w, aspect_);
+  SDL_Rect usable{0, 0, new_w, new_h};
+  if (SDL_GetDisplayUsableBounds(
+          std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) != 0)
+    usable = {0, 0, new_w * (win_w / old_w), new_h * (win_w / old_w)};
+  int k = win_w / old_w;
+  while (k > 1 && (new_w * k > usable.w || new_h * k > usable.h)) --k;
+  SDL_SetWindowSize(window_, new_w * k, new_h * k);
+  pump_due_ = true;
+}
+
 void WindowBackend::show(const Frame& frame) {
+  follow_shape(frame);
   for (const auto& [number, path] : settings_.snaps) {
     std::string why_not;
     if (number == frame.number &&
