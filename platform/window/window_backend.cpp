@@ -79,6 +79,8 @@ class WindowBackend : public Backend {
   std::unique_ptr<render::RendererPair> renderers_;
   const render::Renderer* renderer_ = nullptr;  // the one drawing now
   bool aspect_ = false;                         // the shape shown now
+  int scale_ = 1;        // the whole multiple the window opened at
+  int shown_scale_ = 1;  // the one it has now, which the desktop may limit
 
   bool video_ = false;
   SDL_Window* window_ = nullptr;
@@ -192,6 +194,7 @@ bool WindowBackend::open(std::string* why_not) {
                                  usable.w, usable.h, width, settings_.aspect)
                            : window::initial_scale(usable.w, usable.h, width,
                                                    settings_.aspect);
+  scale_ = shown_scale_ = k;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
@@ -453,7 +456,7 @@ void WindowBackend::follow_shape(const Frame& frame) {
   drawn_ = false;
   stale_ = true;
   // A window of the user's own size or the whole screen keeps it; one at
-  // a whole multiple of the picture keeps the multiple, as far as the
+  // the whole multiple it opened at keeps that multiple, as far as the
   // desktop allows.
   if ((SDL_GetWindowFlags(window_) &
        (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP |
@@ -461,18 +464,17 @@ void WindowBackend::follow_shape(const Frame& frame) {
     return;
   int win_w = 0, win_h = 0;
   SDL_GetWindowSize(window_, &win_w, &win_h);
-  if (win_w % old_w != 0 || win_h % old_h != 0 ||
-      win_w / old_w != win_h / old_h)
-    return;
+  if (win_w != old_w * shown_scale_ || win_h != old_h * shown_scale_) return;
   const int new_w = renderer_->width();
   const int new_h = window::shown_height(new_w, aspect_);
-  SDL_Rect usable{0, 0, new_w, new_h};
-  if (SDL_GetDisplayUsableBounds(
-          std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) != 0)
-    usable = {0, 0, new_w * (win_w / old_w), new_h * (win_w / old_w)};
-  int k = win_w / old_w;
-  while (k > 1 && (new_w * k > usable.w || new_h * k > usable.h)) --k;
-  SDL_SetWindowSize(window_, new_w * k, new_h * k);
+  SDL_Rect usable{0, 0, new_w * scale_, new_h * scale_};
+  SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0),
+                             &usable);
+  shown_scale_ = scale_;
+  while (shown_scale_ > 1 &&
+         (new_w * shown_scale_ > usable.w || new_h * shown_scale_ > usable.h))
+    --shown_scale_;
+  SDL_SetWindowSize(window_, new_w * shown_scale_, new_h * shown_scale_);
   pump_due_ = true;
 }
 
