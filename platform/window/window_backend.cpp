@@ -78,9 +78,10 @@ class WindowBackend : public Backend {
   StartScreen screen_;
   std::unique_ptr<render::RendererPair> renderers_;
   const render::Renderer* renderer_ = nullptr;  // the one drawing now
-  bool aspect_ = false;                         // the shape shown now
-  int scale_ = 1;        // the whole multiple the window opened at
-  int shown_scale_ = 1;  // the one it has now, which the desktop may limit
+  bool nine_dot_ = false;  // the cell width asked for (its font may lack)
+  bool aspect_ = false;    // the shape shown now
+  int scale_ = 1;          // the whole multiple the window opened at
+  int shown_scale_ = 1;    // the one it has now, which the desktop may limit
 
   bool video_ = false;
   SDL_Window* window_ = nullptr;
@@ -164,7 +165,8 @@ bool WindowBackend::open(std::string* why_not) {
   renderers_ =
       render::RendererPair::create(render::render_settings(settings_), why_not);
   if (!renderers_) return false;
-  renderer_ = renderers_->get(settings_.nine_dot, why_not);
+  nine_dot_ = settings_.nine_dot;
+  renderer_ = renderers_->get(nine_dot_, why_not);
   aspect_ = settings_.aspect;
 
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -444,7 +446,8 @@ void WindowBackend::toggle_fullscreen() {
 void WindowBackend::follow_shape(const Frame& frame) {
   const bool nine_dot = cell_width_for(settings_, frame.dot_width) == 9;
   const bool aspect = stretched_for(settings_, frame.stretched);
-  if (nine_dot == renderer_->nine_dot() && aspect == aspect_) return;
+  if (nine_dot == nine_dot_ && aspect == aspect_) return;
+  nine_dot_ = nine_dot;
   std::string why_not;
   const render::Renderer* renderer = renderers_->get(nine_dot, &why_not);
   if (!renderer) renderer = renderer_;  // the font of that width is missing
