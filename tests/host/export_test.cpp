@@ -14,6 +14,7 @@
 #include "art/art.h"
 #include "host/command_line.h"
 #include "palette/palette.h"
+#include "platform/pc.h"
 #include "platform/render/font.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
@@ -733,6 +734,44 @@ TEST(ExportPiece, SauceFlagsAndFontNameShapeThePicture) {
       EXPECT_TRUE(line_ninth);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A code page named after the font draws characters 0x80-0xFF as that
+// code page has them (0x9B: a cent sign in 437, o with a stroke in 850);
+// below 0x80 nothing changes.
+TEST(ExportPiece, TheNamedCodePageDrawsItsUpperHalf) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  if (!pc::code_page_available(850)) GTEST_SKIP() << "no code page 850";
+  TempDir dir;
+  auto picture = [&](const char* font) {
+    test_support::FullSauce sauce;
+    sauce.font = font;
+    write_bytes(dir / "PAGE.ANS",
+                "A\x9b\r\n\x1a" + test_support::sauce_trailer(sauce));
+    const std::string out = (dir / "out.png").string();
+    EXPECT_EQ(host::export_png((dir / "PAGE.ANS").string(), out, {}), 0);
+    pc::render::Image image;
+    std::string why_not;
+    EXPECT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
+    return image;
+  };
+  const pc::render::Image standard = picture("IBM VGA");
+  const pc::render::Image latin = picture("IBM VGA 850");
+  ASSERT_EQ(latin.width, standard.width);
+  ASSERT_EQ(latin.height, standard.height);
+  auto cell = [](const pc::render::Image& image, int col) {
+    std::vector<uint32_t> dots;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x)
+        dots.push_back(image.pixels[y * image.width + col * 8 + x]);
+    return dots;
+  };
+  EXPECT_EQ(cell(latin, 0), cell(standard, 0));
+  EXPECT_NE(cell(latin, 1), cell(standard, 1));
 }
 
 }  // namespace
