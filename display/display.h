@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/pc.h"
@@ -67,6 +68,11 @@ struct ViewerOptions {
   bool slideshow = false;
   // The piece's true colours and font cells, with every frame.
   const ImageLook* look = nullptr;
+  // The user's own cell width (9 dots or 8) and picture shape (stretched to
+  // 4:3 or not); unset, the standard decoding's viewer takes them from the
+  // piece's SAUCE record.
+  std::optional<bool> nine_dot = std::nullopt;
+  std::optional<bool> stretched = std::nullopt;
 };
 
 // Why the viewer ended.

@@ -239,8 +239,9 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-Result run_job(const Job& job, const pc::render::Renderer& renderer,
-               const BatchExport& batch, ArtFile* art) {
+Result run_job(const Job& job, const pc::render::RendererPair& renderers,
+               const pc::BackendSettings& settings, const BatchExport& batch,
+               ArtFile* art) {
   struct stat st;
   if (!batch.force && ::lstat(job.out.c_str(), &st) == 0)
     return {Outcome::kAlreadyThere, {}};
@@ -256,11 +257,15 @@ Result run_job(const Job& job, const pc::render::Renderer& renderer,
   } else if (!load_art_file(job.file, art)) {
     return {Outcome::kFailed, why_file_unreadable(job.file)};
   }
+  std::string why_not;
+  const pc::render::Renderer* renderer = renderers.get(
+      pc::cell_width_for(settings, art->letter_spacing) == 9, &why_not);
+  if (!renderer) return {Outcome::kFailed, why_not};
   PictureOptions options;
   options.thumbnail_width = batch.thumbnail_width;
   options.source = job.file;
-  std::string why_not;
-  if (!write_art_picture(*art, renderer, job.out, options, &why_not))
+  options.stretched = pc::stretched_for(settings, art->legacy_aspect);
+  if (!write_art_picture(*art, *renderer, job.out, options, &why_not))
     return {Outcome::kFailed, why_not};
   return {Outcome::kWritten, {}};
 }
@@ -286,10 +291,10 @@ int export_batch(const BatchExport& batch,
                  const pc::BackendSettings& settings) {
   const InterruptionScope interruption;
   std::string why_not;
-  const std::unique_ptr<pc::render::Renderer> renderer =
-      pc::render::Renderer::create(pc::render::render_settings(settings),
-                                   &why_not);
-  if (!renderer) {
+  const std::unique_ptr<pc::render::RendererPair> renderers =
+      pc::render::RendererPair::create(pc::render::render_settings(settings),
+                                       &why_not);
+  if (!renderers) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }
@@ -345,7 +350,7 @@ int export_batch(const BatchExport& batch,
     for (size_t n; !interrupted && (n = next++) < order.size();) {
       const size_t i = order[n];
       if (results[i].outcome == Outcome::kNotDone)
-        results[i] = run_job(plan.jobs[i], *renderer, batch, &art);
+        results[i] = run_job(plan.jobs[i], *renderers, settings, batch, &art);
       progress.one_done();
     }
   };

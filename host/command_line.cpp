@@ -89,14 +89,29 @@ const std::vector<Option>& options() {
          cl.settings.font_file = v;
          return !v.empty();
        }},
-      {"9dot", nullptr, "9-dot character cells, 720 pixels wide",
+      {"9dot", nullptr, "9-dot cells, 720 pixels wide, whatever the piece says",
        [](CommandLine& cl, const std::string&) {
          cl.settings.nine_dot = true;
+         cl.settings.eight_dot = false;
          return true;
        }},
-      {"aspect", nullptr, "window: stretch to the 4:3 of a VGA monitor",
+      {"8dot", nullptr, "8-dot cells, 640 pixels wide, whatever the piece says",
+       [](CommandLine& cl, const std::string&) {
+         cl.settings.eight_dot = true;
+         cl.settings.nine_dot = false;
+         return true;
+       }},
+      {"aspect", nullptr,
+       "stretch to the 4:3 of a CRT, whatever the piece says",
        [](CommandLine& cl, const std::string&) {
          cl.settings.aspect = true;
+         cl.settings.no_aspect = false;
+         return true;
+       }},
+      {"no-aspect", nullptr, "never stretch, whatever the piece says",
+       [](CommandLine& cl, const std::string&) {
+         cl.settings.no_aspect = true;
+         cl.settings.aspect = false;
          return true;
        }},
       {"fullscreen", nullptr, "window: start full screen",
@@ -359,6 +374,10 @@ std::string help_text() {
     left.resize(std::max<size_t>(left.size() + 2, 25), ' ');
     out += left + o.help + "\n";
   }
+  out +=
+      "\nWithout --9dot or --8dot, --aspect or --no-aspect, export and the "
+      "standard\ndecoding's viewer take a piece's SAUCE letter spacing and "
+      "aspect ratio.\n";
   out +=
       "\nSettings: $XDG_CONFIG_HOME/packview/packview.conf, else "
       "~/.config/packview/packview.conf,\none long option a line as on the "

@@ -13,6 +13,7 @@
 
 #include "art/art.h"
 #include "art/loaded_art.h"
+#include "art/sauce_font.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
 #include "platform/output_file.h"
@@ -92,7 +93,8 @@ void draw_row_with_font(const ArtFile& art, const art::ArtFont& font, int row,
   }
 }
 
-// Text row `row` as 4-bit colour numbers, as the viewer shows it at scan 0.
+// Text row `row` as 4-bit colour numbers, as the viewer shows it at scan 0:
+// in the piece's own font, else in the ROM font its record names.
 void draw_row(const ArtFile& art, const pc::render::Renderer& renderer, int row,
               int cell_width, uint8_t* lines, size_t line_bytes) {
   if (art.font) {
@@ -101,8 +103,33 @@ void draw_row(const ArtFile& art, const pc::render::Renderer& renderer, int row,
   }
   renderer.render_row_nibbles(
       art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
-      art.ice, lines, line_bytes);
+      art.ice, lines, line_bytes,
+      renderer.rom_font(art.rom_lines, art.code_page), art.rom_lines);
 }
+
+// The scan lines of a cell: those of the piece's own font, else those of
+// the ROM font its record names.
+int cell_lines_of(const ArtFile& art) {
+  return art.font ? art.font->height : art.rom_lines;
+}
+
+// How many times each line of a picture is written: once, or for a
+// stretched picture as often as a nearest-neighbour stretch repeats it.
+class LineRepeats {
+ public:
+  LineRepeats(int height, int stretched_height)
+      : height_(height), stretched_(stretched_height) {}
+  // The copies of the next line.
+  int next() {
+    const int64_t from = int64_t{line_} * stretched_ / height_;
+    ++line_;
+    return static_cast<int>(int64_t{line_} * stretched_ / height_ - from);
+  }
+
+ private:
+  int height_, stretched_;
+  int line_ = 0;
+};
 
 // The colour number of every dot of the rows the viewer shows, a byte each.
 std::vector<uint8_t> draw_indices(const ArtFile& art,
@@ -138,7 +165,10 @@ bool write_true_colour_picture(const ArtFile& art,
                                const PictureOptions& options,
                                std::string* why_not) {
   const int width = art.width * cell_width;
-  const int height = (art.rows - 1) * cell_lines;
+  const int drawn_height = (art.rows - 1) * cell_lines;
+  const int height = options.stretched
+                         ? stretched_height(drawn_height, cell_width)
+                         : drawn_height;
   const std::vector<uint8_t> indices =
       draw_indices(art, renderer, cell_width, cell_lines);
   ArtFile mask = art;
@@ -146,9 +176,13 @@ bool write_true_colour_picture(const ArtFile& art,
   mask.ice = true;
   const std::vector<uint8_t> fore_dots =
       draw_indices(mask, renderer, cell_width, cell_lines);
-  std::vector<uint32_t> pixels(indices.size());
-  for (int y = 0; y < height; ++y) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  LineRepeats repeats(drawn_height, height);
+  for (int y = 0, out_y = 0; y < drawn_height; ++y) {
     const size_t row_cells = static_cast<size_t>(y / cell_lines) * art.width;
+    const int copies = repeats.next();
+    if (copies == 0) continue;
+    uint32_t* out = pixels.data() + static_cast<size_t>(out_y) * width;
     for (int x = 0; x < width; ++x) {
       const size_t at = static_cast<size_t>(y) * width + x;
       const size_t cell = row_cells + static_cast<size_t>(x / cell_width);
@@ -160,8 +194,11 @@ bool write_true_colour_picture(const ArtFile& art,
         const uint8_t* c = colour_map.data() + 3 * indices[at];
         rgb = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
       }
-      pixels[at] = 0xFF000000 | rgb;
+      out[x] = 0xFF000000 | rgb;
     }
+    for (int k = 1; k < copies; ++k)
+      std::copy_n(out, width, out + static_cast<size_t>(k) * width);
+    out_y += copies;
   }
   if (options.thumbnail_width <= 0 || options.thumbnail_width >= width)
     return pc::render::write_png(out_png, pixels.data(), width, height, width,
@@ -200,6 +237,14 @@ bool write_true_colour_picture(const ArtFile& art,
 
 }  // namespace
 
+int stretched_height(int height, int cell_width) {
+  // 400 lines under 80 cells of 8 dots (640) or 9 (720) fill a 4:3 screen
+  // as 480 or 540 would.
+  const int64_t width = int64_t{pc::kScreenColumns} * cell_width;
+  return static_cast<int>(int64_t{height} * width * 3 /
+                          (4 * int64_t{pc::kScanLines}));
+}
+
 bool load_art_file(const std::string& file, ArtFile* art) {
   const std::filesystem::path path(file);
   const std::string name = path.filename().string();
@@ -225,17 +270,23 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
   const int64_t length = std::max<int64_t>(stream.length(), 0);
   // The record at the file's end, read once: for the choice of kind and, in
   // standard mode, for a file longer than its loader takes.
+  // The record also says how the picture looks, in any mode.
   art::SauceInfo sauce;
+  uint8_t record[art::kSauceRecordBytes];
+  if (length >= art::kSauceRecordBytes &&
+      stream.read_at(length - art::kSauceRecordBytes, record, sizeof record) ==
+          art::kSauceRecordBytes)
+    sauce = art::read_sauce(record, sizeof record);
+  art->letter_spacing = art::sauce_letter_spacing(sauce);
+  art->legacy_aspect = art::sauce_legacy_aspect(sauce);
+  const art::FontChoice font = art::choose_font(art::sauce_font_name(sauce));
+  art->rom_lines = font.cell_lines;
+  art->code_page = font.code_page;
   if (mode == art::DecoderMode::kStandard || !art::is_classic_kind(kind)) {
     std::vector<uint8_t> start(static_cast<size_t>(
         std::min<int64_t>(length, art::kSauceTailMaxBytes)));
     const int64_t got_start =
         start.empty() ? 0 : stream.read_at(0, start.data(), start.size());
-    uint8_t record[art::kSauceRecordBytes];
-    if (length >= art::kSauceRecordBytes &&
-        stream.read_at(length - art::kSauceRecordBytes, record,
-                       sizeof record) == art::kSauceRecordBytes)
-      sauce = art::read_sauce(record, sizeof record);
     kind = art::kind_for_content(
         start.data(), static_cast<size_t>(std::max<int64_t>(got_start, 0)),
         sauce, kind);
@@ -294,8 +345,11 @@ bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
   const int columns = art.width;
   const int cell_width = renderer.nine_dot() ? 9 : 8;
   const int width = columns * cell_width;
-  const int cell_lines = art.font ? art.font->height : pc::kCellLines;
-  const int height = shown_rows * cell_lines;
+  const int cell_lines = cell_lines_of(art);
+  const int drawn_height = shown_rows * cell_lines;
+  const int height = options.stretched
+                         ? stretched_height(drawn_height, cell_width)
+                         : drawn_height;
 
   // Colour numbers as PNG colours: the piece's own palette or the standard
   // one the opener loads.
@@ -328,14 +382,17 @@ bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
   }
   const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
   std::vector<uint8_t> lines(line_bytes * cell_lines);
+  LineRepeats repeats(drawn_height, height);
   for (int row = 0; row < shown_rows; ++row) {
     draw_row(art, renderer, row, cell_width, lines.data(), line_bytes);
     for (int line = 0; line < cell_lines; ++line) {
       const uint8_t* pixels = lines.data() + line * line_bytes;
-      if (thumbnail) {
-        thumbnail->add_line(pixels);
-      } else {
-        png->add_row(pixels);
+      for (int k = repeats.next(); k > 0; --k) {
+        if (thumbnail) {
+          thumbnail->add_line(pixels);
+        } else {
+          png->add_row(pixels);
+        }
       }
     }
   }
@@ -374,9 +431,10 @@ int export_png(const std::string& file, const std::string& out_png,
                             static_cast<size_t>(art.width));
   for (size_t i = 0; i < shown_bytes; i += 2) wanted.set(art.cells[i]);
   std::string why_not;
+  pc::render::RenderSettings look = pc::render::render_settings(settings);
+  look.nine_dot = pc::cell_width_for(settings, art.letter_spacing) == 9;
   const std::unique_ptr<pc::render::Renderer> renderer =
-      pc::render::Renderer::create(pc::render::render_settings(settings),
-                                   &why_not, &wanted);
+      pc::render::Renderer::create(look, &why_not, &wanted);
   if (!renderer) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
@@ -384,6 +442,7 @@ int export_png(const std::string& file, const std::string& out_png,
   PictureOptions options;
   options.thumbnail_width = thumbnail_width;
   options.source = file;
+  options.stretched = pc::stretched_for(settings, art.legacy_aspect);
   if (!write_art_picture(art, *renderer, out_png, options, &why_not)) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;

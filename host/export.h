@@ -45,6 +45,14 @@ struct ArtFile {
   art::TrueColours true_colours;           // its colours beyond the 16
   bool unreadable = false;  // the file could not be read as its format
   std::string notice;       // why, or what was left out
+  // What its SAUCE record asks of the screen, in any decoding mode: the
+  // letter spacing (8, 9, or 0 when it leaves it open), the legacy aspect
+  // ratio, and the ROM font its font name chooses (art::choose_font), which
+  // a font of the piece's own overrides.
+  int letter_spacing = 0;
+  bool legacy_aspect = false;
+  int rom_lines = pc::kCellLines;
+  int code_page = 437;
 };
 
 // Loads `file` as the opener would, with the decoding of art::decoder_mode
@@ -61,11 +69,18 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
 struct PictureOptions {
   int thumbnail_width = 0;  // 0: the whole picture
   std::string source;       // the art file, which is never overwritten
+  // Stretched to 4:3: each line repeated so that the picture is 6/5 as
+  // tall at 8-dot cells and 27/20 at 9 (400 lines become 480 or 540).
+  bool stretched = false;
 };
 
-// Draws loaded art with `renderer` and writes it to `out_png` (an output
-// file: a regular file is replaced whole or not at all). False with the
-// reason when it cannot be written.
+// The lines of a picture `height` lines tall stretched to the 4:3 of an
+// 80-column screen with cells `cell_width` dots wide.
+int stretched_height(int height, int cell_width);
+
+// Draws loaded art with `renderer`, whose cell width it takes, and writes it to
+// `out_png` (an output file: a regular file is replaced whole or not at all).
+// False with the reason when it cannot be written.
 bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
                        const std::string& out_png,
                        const PictureOptions& options, std::string* why_not);

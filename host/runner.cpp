@@ -9,10 +9,12 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "art/ansi_state.h"
+#include "art/loaded_art.h"
 #include "catalogue/catalogue.h"
 #include "host/backends.h"
 #include "host/batch_export.h"
@@ -59,6 +61,17 @@ std::string folder_title(const std::string& dir) {
   std::string name = clean.filename().string();
   if (name.empty()) name = clean.parent_path().filename().string();
   return name.empty() ? clean.string() : name;
+}
+
+// Whether `path` names an ordinary file of a format that only modern mode
+// lists (an XBIN, an NFO...): classic mode's menu holds *.ANS and *.BIN.
+bool modern_only_file(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  const std::optional<art::ArtKind> kind =
+      art::kind_for_name(std::filesystem::path(path).filename().string());
+  return kind && !art::is_classic_kind(*kind);
 }
 
 }  // namespace
@@ -118,6 +131,11 @@ int run_program(int argc, char** argv,
     return collection::run_collection_command(request);
 #endif
   }
+  // A piece that classic mode would not list opens in modern mode, unless
+  // the user asked for classic mode.
+  if (!cl.modern && !cl.export_given && !asks_for_classic(args) &&
+      modern_only_file(cl.dir))
+    cl.modern = true;
   // Modern mode reads art with the standard decoding unless told otherwise.
   art::decoder_mode =
       cl.modern && !cl.decoder_given ? art::DecoderMode::kStandard : cl.decoder;
@@ -221,6 +239,10 @@ int run_program(int argc, char** argv,
     program::Options options;
     options.viewer.modern = cl.modern;
     options.viewer.slideshow = cl.modern && cl.slideshow;
+    if (cl.settings.nine_dot || cl.settings.eight_dot)
+      options.viewer.nine_dot = cl.settings.nine_dot;
+    if (cl.settings.aspect || cl.settings.no_aspect)
+      options.viewer.stretched = cl.settings.aspect;
     status = program(options);
   } catch (const pc::ProgramExit& exit) {
     status = exit.status;

@@ -24,9 +24,30 @@ struct BackendSettings {
   // Any back-end that renders pixels.
   std::vector<std::pair<uint64_t, std::string>> snaps;  // --snap FRAME:FILE
   std::string font_file;                                // --font
-  bool nine_dot = false;                                // --9dot
-  bool aspect = false;                                  // --aspect
-  bool fullscreen = false;                              // --fullscreen
+  // The cell width and the picture's shape. Unless the user chose (--9dot
+  // or --8dot, --aspect or --no-aspect), they follow the piece: its SAUCE
+  // letter spacing and aspect ratio in export and, in standard decoding, in
+  // the viewer; elsewhere 8 dots and square pixels.
+  bool nine_dot = false;    // --9dot: 9-dot cells, whatever the piece says
+  bool eight_dot = false;   // --8dot: 8-dot cells, whatever the piece says
+  bool aspect = false;      // --aspect: stretched to 4:3, whatever it says
+  bool no_aspect = false;   // --no-aspect: never stretched
+  bool fullscreen = false;  // --fullscreen
 };
+
+// The dots of a cell for a picture asking for `asked` (8 or 9; 0 when it
+// leaves it open): the user's choice, else the one asked, else 8.
+inline int cell_width_for(const BackendSettings& settings, int asked) {
+  if (settings.nine_dot) return 9;
+  if (settings.eight_dot) return 8;
+  return asked == 9 ? 9 : 8;
+}
+// Whether a picture asking to be stretched to 4:3 (or not) is: the user's
+// choice, else the picture's.
+inline bool stretched_for(const BackendSettings& settings, bool asked) {
+  if (settings.aspect) return true;
+  if (settings.no_aspect) return false;
+  return asked;
+}
 
 }  // namespace pc

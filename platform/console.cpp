@@ -35,7 +35,15 @@ void textmode(int /*mode*/) {
   m.fonts.reset();
   m.seq.character_map_select = 0;
   m.plane = ColourPlane{};
+  // 8-dot cells on the 25 MHz clock.
+  m.seq.reset = sequencer::kRunning;
+  m.seq.clocking_mode = sequencer::kEightDots;
+  m.misc_output = misc_output::kStandard;
   m.place_cursor(0, 0);
+}
+
+void set_display_stretched(bool stretched) {
+  Machine::current().display_stretched = stretched;
 }
 
 void _setcursortype(int type) {

@@ -73,6 +73,10 @@ struct Frame {
   // The colour plane's entries for the latched cells, in their order; empty
   // when the plane is off.
   ColourPlane plane;
+  // Dots a cell (sequencer clocking mode bit 0): 8, or 9.
+  uint8_t dot_width = 8;
+  // The monitor hint: the picture shown stretched to 4:3.
+  bool stretched = false;
 
   // The font source of a block, ROM 8x16 when no font memory is latched.
   FontSource source_of(int block) const {
@@ -89,6 +93,8 @@ struct Frame {
            source_of(map_a) == FontSource::kRom16 &&
            code_page_of(map_a) == 437 && !plane.active();
   }
+  // True when it also has the mode set's 8-dot cells and square picture.
+  bool standard_shape() const { return dot_width == 8 && !stretched; }
 };
 
 // The screen and cursor when the program ends.
@@ -173,8 +179,10 @@ struct Crtc {
 };
 
 struct Sequencer {
-  uint8_t index = 0;                 // port 3C4h
-  uint8_t character_map_select = 0;  // 03h
+  uint8_t index = 0;                              // port 3C4h
+  uint8_t reset = sequencer::kRunning;            // 00h
+  uint8_t clocking_mode = sequencer::kEightDots;  // 01h; bit 0: 8 dots
+  uint8_t character_map_select = 0;               // 03h
 };
 
 struct Dac {
@@ -252,6 +260,10 @@ class Machine {
   Dac dac;
   AttributeController attr;
   Sequencer seq;
+  uint8_t misc_output = misc_output::kStandard;  // port 3C2h, read at 3CCh
+  // Not a VGA's: the monitor's shape, which a program may ask to be
+  // stretched to 4:3 (set_display_stretched).
+  bool display_stretched = false;
   // Font memory, copied before a write whenever a latched frame still
   // shares it; null while every block holds the ROM 8x16 font.
   std::shared_ptr<const FontMemory> fonts;

@@ -77,6 +77,12 @@ void write_colour_plane(size_t cell, const uint32_t* fore, const uint32_t* back,
                         size_t count);
 
 // ---------------------------------------------------------------------------
+// A hint to the monitor, beyond a VGA: show the picture stretched to the 4:3
+// of a CRT (as art drawn for one asks), or with square pixels. A mode set
+// leaves it as it is.
+void set_display_stretched(bool stretched);
+
+// ---------------------------------------------------------------------------
 // Interrupt vectors. Only vector 9, the keyboard, is backed by hardware: for
 // every byte from the keyboard, port 0x60 holds it and the routine on vector 9
 // is called. Its first routine is the system's keyboard routine, which queues
@@ -96,9 +102,12 @@ constexpr int NORMALCURSOR = 2;
 constexpr int C80 = 3;  // the mode of 80x25 colour text
 
 // Sets a display mode. 3 and 0x69 both give 80x25 colour text with 16-line
-// cells: start address and preset row scan 0, text memory cleared to blanks
-// in attribute 7, the standard DAC and attribute table loaded, the cursor at
-// the top left. The cursor keeps the shape the program last chose.
+// cells 8 dots wide (sequencer clocking mode bit 0 set, the 25 MHz dot
+// clock; the 9-dot cells of clocking mode bit 0 clear take the 28 MHz
+// one, miscellaneous output bits 2-3 01b): start address and preset row scan 0,
+// text memory cleared to blanks in attribute 7, the standard DAC and attribute
+// table loaded, the cursor at the top left. The cursor keeps the shape the
+// program last chose.
 void textmode(int mode);
 // Cursor shape: NOCURSOR hides it, SOLIDCURSOR is a block, NORMALCURSOR the
 // usual underline.

@@ -70,9 +70,18 @@ uint8_t inportb(uint16_t port) {
     case kSequencerIndex:
       return m.seq.index;
     case kSequencerData:
-      return m.seq.index == sequencer::kCharacterMapSelect
-                 ? m.seq.character_map_select
-                 : kOpenBus;
+      switch (m.seq.index) {
+        case sequencer::kReset:
+          return m.seq.reset;
+        case sequencer::kClockingMode:
+          return m.seq.clocking_mode;
+        case sequencer::kCharacterMapSelect:
+          return m.seq.character_map_select;
+        default:
+          return kOpenBus;
+      }
+    case kMiscOutputRead:
+      return m.misc_output;
     case kDacWriteIndex:
       return m.dac.write_index;
     case kDacData:
@@ -100,8 +109,16 @@ void write_port(Machine& m, uint16_t port, uint8_t value) {
       m.seq.index = value & 0x07;
       break;
     case kSequencerData:
-      if (m.seq.index == sequencer::kCharacterMapSelect)
+      if (m.seq.index == sequencer::kReset) {
+        m.seq.reset = value & 0x03;
+      } else if (m.seq.index == sequencer::kClockingMode) {
+        m.seq.clocking_mode = value & 0x3D;
+      } else if (m.seq.index == sequencer::kCharacterMapSelect) {
         m.seq.character_map_select = value & 0x3F;
+      }
+      break;
+    case kMiscOutputWrite:
+      m.misc_output = value & 0xEF;
       break;
     case kDacWriteIndex:
       m.dac.write_index = value;

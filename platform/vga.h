@@ -26,11 +26,13 @@ constexpr int kRetraceLines = 2;
 
 // ---------------------------------------------------------------------------
 // Ports.
-constexpr uint16_t kKeyboardData = 0x60;     // keyboard controller data port
-constexpr uint16_t kSequencerIndex = 0x3C4;  // sequencer index
-constexpr uint16_t kSequencerData = 0x3C5;   // sequencer data
-constexpr uint16_t kDacReadIndex = 0x3C7;    // DAC read index
-constexpr uint16_t kDacWriteIndex = 0x3C8;   // DAC write index
+constexpr uint16_t kKeyboardData = 0x60;      // keyboard controller data port
+constexpr uint16_t kMiscOutputWrite = 0x3C2;  // miscellaneous output, write
+constexpr uint16_t kMiscOutputRead = 0x3CC;   // and read
+constexpr uint16_t kSequencerIndex = 0x3C4;   // sequencer index
+constexpr uint16_t kSequencerData = 0x3C5;    // sequencer data
+constexpr uint16_t kDacReadIndex = 0x3C7;     // DAC read index
+constexpr uint16_t kDacWriteIndex = 0x3C8;    // DAC write index
 constexpr uint16_t kDacData = 0x3C9;       // DAC data, three writes a register
 constexpr uint16_t kCrtcIndex = 0x3D4;     // CRT controller index
 constexpr uint16_t kCrtcData = 0x3D5;      // CRT controller data
@@ -58,8 +60,26 @@ constexpr uint8_t kOffset = 0x13;
 constexpr uint8_t kStandardOffset = 40;
 }  // namespace crtc
 
+// Miscellaneous output bits 2-3: the dot clock, 25 MHz for 640 dots a line
+// (8-dot cells), 28 MHz for 720 (9-dot cells).
+namespace misc_output {
+constexpr uint8_t kClockSelect = 0x0C;
+constexpr uint8_t kClock25MHz = 0x00;
+constexpr uint8_t kClock28MHz = 0x04;
+// This machine's text mode: colour addressing (3Dxh), display memory on,
+// the 25 MHz clock, the sync polarities of 400 lines.
+constexpr uint8_t kStandard = 0x63;
+}  // namespace misc_output
+
 // Sequencer register indices (port 3C4h).
 namespace sequencer {
+// Reset: bits 0-1 clear stop the sequencer while its clock changes.
+constexpr uint8_t kReset = 0x00;
+constexpr uint8_t kSynchronousReset = 0x01;  // bit 1 clear
+constexpr uint8_t kRunning = 0x03;
+// Clocking mode: bit 0 set gives character cells 8 dots wide, clear 9.
+constexpr uint8_t kClockingMode = 0x01;
+constexpr uint8_t kEightDots = 0x01;
 // Bits 5, 3-2: map A, the font of characters whose attribute has bit 3 set;
 // bits 4, 1-0: map B, that of the others. Equal maps give 256 characters.
 constexpr uint8_t kCharacterMapSelect = 0x03;

@@ -125,6 +125,52 @@ class PieceLook {
   std::vector<uint32_t> fore_, back_;
 };
 
+// Cell width and picture shape as the piece's record asks, unless the user
+// chose them: 9-dot cells through the sequencer and the dot clock, as a
+// program switches a VGA between 720 and 640 dots a line, and the stretch
+// to 4:3 as a hint to the monitor. Standard mode only.
+class PieceShape {
+ public:
+  PieceShape(const art::SauceInfo& sauce, const display::ViewerOptions& viewer,
+             bool standard) {
+    if (!standard) return;
+    nine_dot_ = !viewer.nine_dot && art::sauce_letter_spacing(sauce) == 9;
+    stretched_ = !viewer.stretched && art::sauce_legacy_aspect(sauce);
+    if (nine_dot_) set_nine_dot(true);
+    if (stretched_) pc::set_display_stretched(true);
+  }
+  PieceShape(const PieceShape&) = delete;
+  PieceShape& operator=(const PieceShape&) = delete;
+
+  // Back to 8-dot cells and square pixels, for the menu.
+  void restore() const {
+    if (nine_dot_) set_nine_dot(false);
+    if (stretched_) pc::set_display_stretched(false);
+  }
+
+ private:
+  static void set_nine_dot(bool nine) {
+    // The sequencer is held while its clock changes.
+    pc::outportb(pc::kSequencerIndex, pc::sequencer::kReset);
+    pc::outportb(pc::kSequencerData, pc::sequencer::kSynchronousReset);
+    const uint8_t misc = pc::inportb(pc::kMiscOutputRead);
+    pc::outportb(pc::kMiscOutputWrite,
+                 static_cast<uint8_t>((misc & ~pc::misc_output::kClockSelect) |
+                                      (nine ? pc::misc_output::kClock28MHz
+                                            : pc::misc_output::kClock25MHz)));
+    pc::outportb(pc::kSequencerIndex, pc::sequencer::kClockingMode);
+    const uint8_t mode = pc::inportb(pc::kSequencerData);
+    pc::outportb(pc::kSequencerData,
+                 static_cast<uint8_t>(nine ? mode & ~pc::sequencer::kEightDots
+                                           : mode | pc::sequencer::kEightDots));
+    pc::outportb(pc::kSequencerIndex, pc::sequencer::kReset);
+    pc::outportb(pc::kSequencerData, pc::sequencer::kRunning);
+  }
+
+  bool nine_dot_ = false;
+  bool stretched_ = false;
+};
+
 }  // namespace
 
 display::ViewEnd openentry(int16_t k, const display::ViewerOptions& viewer) {
@@ -157,6 +203,7 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
     for (int i = 1; i < bytes; i += 2) art::bin[i] = kFlatGrey;
   }
   const PieceLook look(loaded, standard);
+  const PieceShape shape(loaded.sauce, viewer, standard);
 
   // iCE colours: bit 7 of an attribute brightens the background for as long
   // as the viewer runs. The mode set just made leaves the flip-flop
@@ -181,6 +228,7 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   }
   if (ice) set_blink(true, false);
   look.restore();
+  shape.restore();
   // The Enter or Esc that ended the viewer is normally still queued; taking
   // it here keeps it from the menu. A slideshow's piece ends by itself.
   if (end == display::ViewEnd::kKey) pc::getch();

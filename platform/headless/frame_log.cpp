@@ -139,6 +139,11 @@ std::string frame_log_line(const Frame& frame) {
       append_plane_rows(out, frame.plane);
     }
   }
+  if (!frame.standard_shape()) {
+    out += ",\"dot_width\":";
+    append_number(out, frame.dot_width);
+    if (frame.stretched) out += ",\"stretched\":true";
+  }
   out += '}';
   return out;
 }

@@ -117,8 +117,8 @@ class HeadlessBackend : public Backend {
   void write_snap(const Frame& frame, const std::string& path) {
 #ifdef PACKVIEW_HAVE_RENDER
     std::string why;
-    if (!render::write_snapshot(frame, render::render_settings(settings_), path,
-                                &why))
+    if (!render::write_snapshot(
+            frame, render::render_settings(settings_, frame), path, &why))
       failures_.push_back("snapshot of frame " + std::to_string(frame.number) +
                           ": " + why);
 #else

@@ -104,12 +104,19 @@ RenderSettings render_settings(const BackendSettings& settings) {
   return RenderSettings{settings.font_file, settings.nine_dot};
 }
 
+RenderSettings render_settings(const BackendSettings& settings,
+                               const Frame& frame) {
+  return RenderSettings{settings.font_file,
+                        cell_width_for(settings, frame.dot_width) == 9};
+}
+
 bool same_picture(const Frame& a, const Frame& b) {
   if (a.scan != b.scan || a.blink_enabled != b.blink_enabled ||
       a.cursor_visible != b.cursor_visible || a.cells != b.cells ||
       a.colours != b.colours || a.cell_height != b.cell_height ||
       a.map_a != b.map_a || a.map_b != b.map_b || a.fonts != b.fonts ||
-      a.plane.fore != b.plane.fore || a.plane.back != b.plane.back) {
+      a.plane.fore != b.plane.fore || a.plane.back != b.plane.back ||
+      a.dot_width != b.dot_width || a.stretched != b.stretched) {
     return false;
   }
   if (a.cursor_visible &&
@@ -139,9 +146,16 @@ Renderer::Renderer(const GlyphTable& glyphs, bool nine_dot,
             [&](int c, int line) { return own8.rows[c][line]; });
 }
 
+const Renderer::DotTable& Renderer::rom_font(int lines, int code_page) const {
+  const int rom = lines == 14 ? 1 : lines == 8 ? 2 : 0;
+  if (code_page == 437 || !code_pages_) return rom_dots_[rom];
+  return code_page_dots(rom, code_page);
+}
+
 const Renderer::DotTable& Renderer::code_page_dots(int rom,
                                                    int code_page) const {
   static constexpr int kHeights[] = {16, 14, 8};
+  const std::lock_guard<std::mutex> hold(code_page_lock_);
   std::unique_ptr<DotTable>& table = code_page_dots_[rom * 1000 + code_page];
   if (!table) {
     // Glyphs rasterised for this code page the first time it shows; those
@@ -218,6 +232,26 @@ std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
                                              have8 ? &rom8 : nullptr);
   renderer->code_pages_ = own;
   return renderer;
+}
+
+std::unique_ptr<RendererPair> RendererPair::create(
+    const RenderSettings& settings, std::string* why_not) {
+  auto pair = std::make_unique<RendererPair>();
+  pair->settings_ = settings;
+  if (!pair->get(settings.nine_dot, why_not)) return nullptr;
+  return pair;
+}
+
+const Renderer* RendererPair::get(bool nine_dot, std::string* why_not) const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  const size_t at = nine_dot ? 1 : 0;
+  if (!renderers_[at] && failures_[at].empty()) {
+    RenderSettings settings = settings_;
+    settings.nine_dot = nine_dot;
+    renderers_[at] = Renderer::create(settings, &failures_[at]);
+  }
+  if (!renderers_[at]) *why_not = failures_[at];
+  return renderers_[at].get();
 }
 
 void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
@@ -304,6 +338,14 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
 void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
                                   bool bright_backgrounds, uint8_t* lines,
                                   size_t stride) const {
+  render_row_nibbles(cells, columns, bright_backgrounds, lines, stride,
+                     rom_dots_[0], kCellLines);
+}
+
+void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
+                                  bool bright_backgrounds, uint8_t* lines,
+                                  size_t stride, const DotTable& font,
+                                  int font_lines) const {
   const uint8_t background_mask = bright_backgrounds ? 0x0F : 0x07;
   if (cell_width_ == 8) {
     // Four bytes a cell line: both colours repeated in every half byte.
@@ -312,9 +354,9 @@ void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
       const uint32_t fg = (attr & 0x0Fu) * 0x11111111u;
       const uint32_t bg = ((attr >> 4) & background_mask) * 0x11111111u;
       const uint32_t ink = fg ^ bg;
-      const uint16_t* glyph = rom_dots_[0][cells[2 * col]].data();
+      const uint16_t* glyph = font[cells[2 * col]].data();
       uint8_t* out = lines + 4 * static_cast<size_t>(col);
-      for (int line = 0; line < kCellLines; ++line) {
+      for (int line = 0; line < font_lines; ++line) {
         uint32_t mask;
         std::memcpy(&mask, kNibbleMasks.bytes[glyph[line] & 0xFF].data(), 4);
         const uint32_t pixels = bg ^ (ink & mask);
@@ -327,13 +369,13 @@ void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
   // a pixel, then packed.
   const size_t dots = static_cast<size_t>(columns) * 9;
   std::vector<uint8_t> line_pixels(dots + 1, 0);
-  for (int line = 0; line < kCellLines; ++line) {
+  for (int line = 0; line < font_lines; ++line) {
     uint8_t* out = line_pixels.data();
     for (int col = 0; col < columns; ++col) {
       const uint8_t attr = cells[2 * col + 1];
       const uint8_t fg = attr & 0x0F;
       const uint8_t bg = (attr >> 4) & background_mask;
-      const unsigned glyph_line = rom_dots_[0][cells[2 * col]][line];
+      const unsigned glyph_line = font[cells[2 * col]][line];
       for (int x = 0; x < 9; ++x) *out++ = glyph_line >> (8 - x) & 1 ? fg : bg;
     }
     uint8_t* packed = lines + line * stride;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/backend_settings.h"
@@ -19,6 +20,10 @@ struct RenderSettings {
   bool nine_dot = false;  // --9dot: 9-dot cells, 720 pixels wide
 };
 RenderSettings render_settings(const BackendSettings& settings);
+// The settings for drawing `frame`: at the cell width its sequencer gives,
+// unless the user chose one.
+RenderSettings render_settings(const BackendSettings& settings,
+                               const Frame& frame);
 
 using pc::dac_to_8bit;
 
@@ -66,6 +71,15 @@ class Renderer {
                           size_t stride) const;
   // Dots of each glyph line, leftmost in the highest bit of the cell width.
   using DotTable = std::array<std::array<uint16_t, kMaxCellLines>, 256>;
+  // The same in the glyphs of `font`, `font_lines` scan lines a row.
+  void render_row_nibbles(const uint8_t* cells, int columns,
+                          bool bright_backgrounds, uint8_t* lines,
+                          size_t stride, const DotTable& font,
+                          int font_lines) const;
+  // The ROM font of `lines` scan lines (16, 14 or 8) in `code_page`, at this
+  // renderer's cell width: code page 437's when the installed faces cannot
+  // draw that one. Safe to call from several threads.
+  const DotTable& rom_font(int lines, int code_page) const;
 
  private:
   const DotTable& dots_of(const Frame& frame, int block) const;
@@ -79,7 +93,28 @@ class Renderer {
   // The ROM fonts of other code pages, by font and code page, when the
   // installed faces draw them (not with a font of the user's own).
   bool code_pages_ = false;
+  mutable std::mutex code_page_lock_;  // export draws from several threads
   mutable std::map<int, std::unique_ptr<DotTable>> code_page_dots_;
+};
+
+// Renderers of both cell widths with one font: the one of the settings' width
+// made at once, the other when first asked for. Safe to share between
+// threads.
+class RendererPair {
+ public:
+  // Null, and the reason, when the font of the settings cannot be had.
+  static std::unique_ptr<RendererPair> create(const RenderSettings& settings,
+                                              std::string* why_not);
+
+  // The renderer of 9-dot cells when `nine_dot`, else of 8-dot ones; null,
+  // and the reason, when its font cannot be had.
+  const Renderer* get(bool nine_dot, std::string* why_not) const;
+
+ private:
+  RenderSettings settings_;
+  mutable std::mutex lock_;
+  mutable std::array<std::unique_ptr<Renderer>, 2> renderers_;  // 8, 9 dots
+  mutable std::array<std::string, 2> failures_;  // why one cannot be made
 };
 
 }  // namespace pc::render

@@ -28,7 +28,7 @@ class RendererPresenter : public Presenter {
  public:
   RendererPresenter(SDL_Window* window, const render::Renderer& renderer,
                     bool aspect)
-      : window_(window), renderer_(renderer), aspect_(aspect) {}
+      : window_(window), renderer_(&renderer), aspect_(aspect) {}
   ~RendererPresenter() override {
     if (texture_) SDL_DestroyTexture(texture_);
     if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
@@ -40,10 +40,13 @@ class RendererPresenter : public Presenter {
   void draw(const Frame& frame) override;
   void draw_pixels(const uint32_t* pixels) override;
   void present(bool whole) override;
+  void reshape(const render::Renderer& renderer, bool aspect) override;
 
  private:
+  bool make_texture(std::string* why_not);
+
   SDL_Window* window_;
-  const render::Renderer& renderer_;
+  const render::Renderer* renderer_;
   bool aspect_;
   SDL_Renderer* sdl_renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -78,25 +81,41 @@ bool RendererPresenter::open(int display_hz, bool hardware_only,
   // The software renderer's vsync is emulated, not the display's.
   vsync_ = display_hz > 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
            (info.flags & SDL_RENDERER_SOFTWARE) == 0;
-  texture_ = SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_ARGB8888,
-                               SDL_TEXTUREACCESS_STREAMING, renderer_.width(),
-                               renderer_.height());
-  if (!texture_) {
-    *why_not = std::string("cannot draw in the window: ") + SDL_GetError();
-    return false;
-  }
+  if (!make_texture(why_not)) return false;
   SDL_SetRenderDrawColor(sdl_renderer_, 0, 0, 0, 255);
   SDL_RenderClear(sdl_renderer_);
   SDL_RenderPresent(sdl_renderer_);
   return true;
 }
 
+bool RendererPresenter::make_texture(std::string* why_not) {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_ARGB8888,
+                               SDL_TEXTUREACCESS_STREAMING, renderer_->width(),
+                               renderer_->height());
+  if (!texture_) {
+    *why_not = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+void RendererPresenter::reshape(const render::Renderer& renderer, bool aspect) {
+  const bool resized = renderer.width() != renderer_->width() ||
+                       renderer.height() != renderer_->height();
+  renderer_ = &renderer;
+  aspect_ = aspect;
+  std::string ignored;
+  // Without a texture nothing is drawn until the next reshape makes one.
+  if (resized || !texture_) make_texture(&ignored);
+}
+
 void RendererPresenter::draw(const Frame& frame) {
   void* texels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
-    renderer_.render(frame, static_cast<uint32_t*>(texels),
-                     pitch / static_cast<int>(sizeof(uint32_t)));
+  if (texture_ && SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
+    renderer_->render(frame, static_cast<uint32_t*>(texels),
+                      pitch / static_cast<int>(sizeof(uint32_t)));
     SDL_UnlockTexture(texture_);
   }
 }
@@ -104,9 +123,9 @@ void RendererPresenter::draw(const Frame& frame) {
 void RendererPresenter::draw_pixels(const uint32_t* pixels) {
   void* texels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
-    const int w = renderer_.width();
-    for (int y = 0; y < renderer_.height(); ++y)
+  if (texture_ && SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
+    const int w = renderer_->width();
+    for (int y = 0; y < renderer_->height(); ++y)
       std::memcpy(
           static_cast<uint8_t*>(texels) + static_cast<size_t>(y) * pitch,
           pixels + static_cast<size_t>(y) * w, w * sizeof(uint32_t));
@@ -118,13 +137,13 @@ void RendererPresenter::draw_pixels(const uint32_t* pixels) {
 void RendererPresenter::present(bool /*whole*/) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(sdl_renderer_, &out_w, &out_h);
-  Rect r = picture_rect(out_w, out_h, renderer_.width(), aspect_);
+  Rect r = picture_rect(out_w, out_h, renderer_->width(), aspect_);
   SDL_Rect dest{r.x, r.y, r.w, r.h};
   if (r.w < out_w || r.h < out_h) {
     SDL_SetRenderDrawColor(sdl_renderer_, 0, 0, 0, 255);
     SDL_RenderClear(sdl_renderer_);
   }
-  SDL_RenderCopy(sdl_renderer_, texture_, nullptr, &dest);
+  if (texture_) SDL_RenderCopy(sdl_renderer_, texture_, nullptr, &dest);
   SDL_RenderPresent(sdl_renderer_);
 }
 

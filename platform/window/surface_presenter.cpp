@@ -19,7 +19,7 @@ class SurfacePresenter : public Presenter {
   SurfacePresenter(SDL_Window* window, const render::Renderer& renderer,
                    bool aspect)
       : window_(window),
-        renderer_(renderer),
+        renderer_(&renderer),
         aspect_(aspect),
         width_(renderer.width()),
         height_(renderer.height()),
@@ -32,6 +32,7 @@ class SurfacePresenter : public Presenter {
   void draw(const Frame& frame) override;
   void draw_pixels(const uint32_t* pixels) override;
   void present(bool whole) override;
+  void reshape(const render::Renderer& renderer, bool aspect) override;
 
  private:
   // Scales the picture's `lines` into the window at `r`; returns the
@@ -39,7 +40,7 @@ class SurfacePresenter : public Presenter {
   Lines put(SDL_Surface* surface, const Rect& r, Lines lines);
 
   SDL_Window* window_;
-  const render::Renderer& renderer_;
+  const render::Renderer* renderer_;
   bool aspect_;
   int width_, height_;
   std::vector<uint32_t> drawn_;    // the newest picture
@@ -66,13 +67,25 @@ bool SurfacePresenter::open(std::string* why_not) {
 }
 
 void SurfacePresenter::draw(const Frame& frame) {
-  renderer_.render(frame, drawn_.data(), width_);
+  renderer_->render(frame, drawn_.data(), width_);
   fresh_ = true;
 }
 
 void SurfacePresenter::draw_pixels(const uint32_t* pixels) {
   std::copy_n(pixels, drawn_.size(), drawn_.begin());
   fresh_ = true;
+}
+
+void SurfacePresenter::reshape(const render::Renderer& renderer, bool aspect) {
+  renderer_ = &renderer;
+  aspect_ = aspect;
+  width_ = renderer.width();
+  height_ = renderer.height();
+  drawn_.assign(static_cast<size_t>(width_) * height_, 0xFF000000);
+  shown_.assign(drawn_.size(), 0xFF000000);
+  pending_ = {};
+  fresh_ = false;
+  last_surface_ = nullptr;  // borders and picture drawn again
 }
 
 bool direct_format(const SDL_Surface* surface) {

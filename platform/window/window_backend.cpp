@@ -65,6 +65,9 @@ class WindowBackend : public Backend {
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
   void draw_fitted(const Frame& frame);
+  // Takes the cell width and shape that `frame` asks for, unless the user
+  // chose them: another renderer, and the window resized to keep its scale.
+  void follow_shape(const Frame& frame);
   // Shows the picture; `paced` when it is the frame of the retrace that
   // has just begun, whose present may tell where the vertical blank falls.
   void present(bool paced);
@@ -73,7 +76,12 @@ class WindowBackend : public Backend {
   BackendSettings settings_;
   Machine* machine_ = nullptr;  // the one attached, whose mouse gets the wheel
   StartScreen screen_;
-  std::unique_ptr<render::Renderer> renderer_;
+  std::unique_ptr<render::RendererPair> renderers_;
+  const render::Renderer* renderer_ = nullptr;  // the one drawing now
+  bool nine_dot_ = false;  // the cell width asked for (its font may lack)
+  bool aspect_ = false;    // the shape shown now
+  int scale_ = 1;          // the whole multiple the window opened at
+  int shown_scale_ = 1;    // the one it has now, which the desktop may limit
 
   bool video_ = false;
   SDL_Window* window_ = nullptr;
@@ -154,9 +162,12 @@ bool WindowBackend::open(std::string* why_not) {
                "', not surface, renderer or auto";
     return false;
   }
-  renderer_ =
-      render::Renderer::create(render::render_settings(settings_), why_not);
-  if (!renderer_) return false;
+  renderers_ =
+      render::RendererPair::create(render::render_settings(settings_), why_not);
+  if (!renderers_) return false;
+  nine_dot_ = settings_.nine_dot;
+  renderer_ = renderers_->get(nine_dot_, why_not);
+  aspect_ = settings_.aspect;
 
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // A window among others, not a game: the desktop's compositor stays on.
@@ -176,7 +187,7 @@ bool WindowBackend::open(std::string* why_not) {
   }
 
   int width = renderer_->width();
-  int height = window::shown_height(width, settings_.aspect);
+  int height = window::shown_height(width, aspect_);
   SDL_Rect usable{0, 0, width, height};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     usable = {0, 0, width, height};
@@ -185,6 +196,7 @@ bool WindowBackend::open(std::string* why_not) {
                                  usable.w, usable.h, width, settings_.aspect)
                            : window::initial_scale(usable.w, usable.h, width,
                                                    settings_.aspect);
+  scale_ = shown_scale_ = k;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
@@ -195,7 +207,7 @@ bool WindowBackend::open(std::string* why_not) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, width / 4, height / 4);
-  presenter_ = window::open_presenter(window_, *renderer_, settings_.aspect,
+  presenter_ = window::open_presenter(window_, *renderer_, aspect_,
                                       display_refresh_hz(), choice, why_not);
   if (!presenter_) return false;
   vsync_ = presenter_->vsync();
@@ -431,7 +443,46 @@ void WindowBackend::toggle_fullscreen() {
   pump_due_ = true;
 }
 
+void WindowBackend::follow_shape(const Frame& frame) {
+  const bool nine_dot = cell_width_for(settings_, frame.dot_width) == 9;
+  const bool aspect = stretched_for(settings_, frame.stretched);
+  if (nine_dot == nine_dot_ && aspect == aspect_) return;
+  nine_dot_ = nine_dot;
+  std::string why_not;
+  const render::Renderer* renderer = renderers_->get(nine_dot, &why_not);
+  if (!renderer) renderer = renderer_;  // the font of that width is missing
+  const int old_w = renderer_->width();
+  const int old_h = window::shown_height(old_w, aspect_);
+  renderer_ = renderer;
+  aspect_ = aspect;
+  presenter_->reshape(*renderer_, aspect_);
+  drawn_ = false;
+  stale_ = true;
+  // A window of the user's own size or the whole screen keeps it; one at
+  // the whole multiple it opened at keeps that multiple, as far as the
+  // desktop allows.
+  if ((SDL_GetWindowFlags(window_) &
+       (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP |
+        SDL_WINDOW_MAXIMIZED)) != 0)
+    return;
+  int win_w = 0, win_h = 0;
+  SDL_GetWindowSize(window_, &win_w, &win_h);
+  if (win_w != old_w * shown_scale_ || win_h != old_h * shown_scale_) return;
+  const int new_w = renderer_->width();
+  const int new_h = window::shown_height(new_w, aspect_);
+  SDL_Rect usable{0, 0, new_w * scale_, new_h * scale_};
+  SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0),
+                             &usable);
+  shown_scale_ = scale_;
+  while (shown_scale_ > 1 &&
+         (new_w * shown_scale_ > usable.w || new_h * shown_scale_ > usable.h))
+    --shown_scale_;
+  SDL_SetWindowSize(window_, new_w * shown_scale_, new_h * shown_scale_);
+  pump_due_ = true;
+}
+
 void WindowBackend::show(const Frame& frame) {
+  follow_shape(frame);
   for (const auto& [number, path] : settings_.snaps) {
     std::string why_not;
     if (number == frame.number &&

@@ -367,3 +367,52 @@ TEST(BatchExport, ThumbnailsAreScaledDownInThePiecesColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a batch each piece takes the cell width and shape its own record asks
+// for, with threads sharing the renderers of both widths; --thumbnail
+// scales the stretched picture.
+TEST(BatchExport, EachPieceTakesItsOwnSauceFlags) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  fs::create_directories(dir / "in");
+  struct Piece {
+    const char* name;
+    uint8_t flags;
+    int width, height, thumbnail_height;  // at 320 across
+  };
+  const Piece pieces[] = {
+      {"PLAIN.ANS", 0x00, 640, 400, 200},
+      {"NINE.ANS", 0x04, 720, 400, 178},
+      {"NINEOLD.ANS", 0x0C, 720, 540, 240},
+      {"OLD.ANS", 0x08, 640, 480, 240},
+  };
+  for (const Piece& p : pieces) {
+    test_support::FullSauce sauce;
+    sauce.flags = p.flags;
+    write_bytes(dir / "in" / p.name,
+                "\xc4\r\n\x1a" + test_support::sauce_trailer(sauce));
+  }
+  for (const bool thumbnail : {false, true}) {
+    SCOPED_TRACE(thumbnail ? "thumbnails" : "pictures");
+    const fs::path out = dir / (thumbnail ? "thumbs" : "full");
+    std::vector<std::string> args = {"--jobs", "4", "--export",
+                                     (dir / "in").string(), out.string() + "/"};
+    if (thumbnail) args.insert(args.begin(), {"--thumbnail", "320"});
+    const Outcome run = packview(dir, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const Piece& p : pieces) {
+      pc::render::Image image;
+      std::string why_not;
+      ASSERT_TRUE(pc::render::read_png(
+          (out / (std::string(p.name) + ".png")).string(), &image, &why_not))
+          << why_not;
+      EXPECT_EQ(image.width, thumbnail ? 320 : p.width) << p.name;
+      EXPECT_EQ(image.height, thumbnail ? p.thumbnail_height : p.height)
+          << p.name;
+    }
+  }
+}
+
+}  // namespace

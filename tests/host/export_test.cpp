@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "art/art.h"
+#include "host/command_line.h"
 #include "palette/palette.h"
+#include "platform/pc.h"
 #include "platform/render/font.h"
 #include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
+#include "tests/support/art_fixtures.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -657,6 +660,118 @@ TEST(ExportFormats, TrueColoursReachThePicture) {
   EXPECT_EQ(image.pixels[5 * 640 + 3], 0xFF123456u);
   EXPECT_EQ(image.pixels[5 * 640 + 8 + 3], 0xFFA0B0C0u);
   EXPECT_EQ(image.pixels[5 * 640 + 16 + 3], standard_colour(0));
+}
+
+}  // namespace
+
+namespace {
+
+// What a piece's SAUCE record asks of the screen reaches the picture in
+// either decoding: 9-dot cells (their ninth dot blank but for the line
+// drawing characters 0xC0-0xDF, whose eighth it repeats), the legacy aspect
+// ratio's stretch to 4:3, the ROM font the font name chooses; and the
+// user's own --9dot/--8dot, --aspect/--no-aspect win both ways.
+TEST(ExportPiece, SauceFlagsAndFontNameShapeThePicture) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  constexpr uint8_t kNineDots = 0x04, kEightDots = 0x02, kLegacy = 0x08;
+  struct Case {
+    const char* name;
+    uint8_t flags;
+    const char* font;
+    std::vector<std::string> options;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"none", 0, "IBM VGA", {}, 640, 400},
+      {"nine", kNineDots, "IBM VGA", {}, 720, 400},
+      {"nine, --8dot", kNineDots, "", {"--8dot"}, 640, 400},
+      {"eight, --9dot", kEightDots, "", {"--9dot"}, 720, 400},
+      {"legacy", kLegacy, "", {}, 640, 480},
+      {"nine legacy", kNineDots | kLegacy, "", {}, 720, 540},
+      {"legacy, --no-aspect", kLegacy, "", {"--no-aspect"}, 640, 400},
+      {"none, --aspect", 0, "", {"--aspect"}, 640, 480},
+      {"VGA50", 0, "IBM VGA50", {}, 640, 200},
+      {"EGA nine legacy", kNineDots | kLegacy, "IBM EGA", {}, 720, 472},
+  };
+  // Dark shade, whose eighth dot is set on some lines, then a horizontal
+  // line: in the first row, the rest blank.
+  test_support::FullSauce sauce;
+  sauce.tinfo1 = 80;
+  TempDir dir;
+  for (const art::DecoderMode mode :
+       {art::DecoderMode::kClassic, art::DecoderMode::kStandard}) {
+    const DecoderModeScope scope(mode);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (mode == art::DecoderMode::kClassic
+                                              ? " classic"
+                                              : " standard"));
+      sauce.flags = c.flags;
+      sauce.font = c.font;
+      write_bytes(dir / "SHAPE.ANS",
+                  "\xb2\xc4\r\n\x1a" + test_support::sauce_trailer(sauce));
+      host::CommandLine cl;
+      std::string error;
+      ASSERT_TRUE(host::parse_command_line(c.options, &cl, &error)) << error;
+      const std::string out = (dir / "out.png").string();
+      ASSERT_EQ(
+          host::export_png((dir / "SHAPE.ANS").string(), out, cl.settings), 0);
+      pc::render::Image image;
+      std::string why_not;
+      ASSERT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
+      EXPECT_EQ(image.width, c.width);
+      EXPECT_EQ(image.height, c.height);
+      if (image.width != 720) continue;
+      const uint32_t black = standard_colour(0), grey = standard_colour(7);
+      auto at = [&](int x, int y) { return image.pixels[y * image.width + x]; };
+      bool shade_eighth = false, line_ninth = false;
+      for (int y = 0; y < image.height / 25; ++y) {  // the first row
+        shade_eighth |= at(7, y) == grey;
+        EXPECT_EQ(at(8, y), black) << "0xB2's ninth dot, line " << y;
+        EXPECT_EQ(at(9 + 8, y), at(9 + 7, y)) << "0xC4's ninth dot, " << y;
+        line_ninth |= at(9 + 8, y) == grey;
+      }
+      EXPECT_TRUE(shade_eighth);
+      EXPECT_TRUE(line_ninth);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A code page named after the font draws characters 0x80-0xFF as that
+// code page has them (0x9B: a cent sign in 437, o with a stroke in 850);
+// below 0x80 nothing changes.
+TEST(ExportPiece, TheNamedCodePageDrawsItsUpperHalf) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  if (!pc::code_page_available(850)) GTEST_SKIP() << "no code page 850";
+  TempDir dir;
+  auto picture = [&](const char* font) {
+    test_support::FullSauce sauce;
+    sauce.font = font;
+    write_bytes(dir / "PAGE.ANS",
+                "A\x9b\r\n\x1a" + test_support::sauce_trailer(sauce));
+    const std::string out = (dir / "out.png").string();
+    EXPECT_EQ(host::export_png((dir / "PAGE.ANS").string(), out, {}), 0);
+    pc::render::Image image;
+    std::string why_not;
+    EXPECT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
+    return image;
+  };
+  const pc::render::Image standard = picture("IBM VGA");
+  const pc::render::Image latin = picture("IBM VGA 850");
+  ASSERT_EQ(latin.width, standard.width);
+  ASSERT_EQ(latin.height, standard.height);
+  auto cell = [](const pc::render::Image& image, int col) {
+    std::vector<uint32_t> dots;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x)
+        dots.push_back(image.pixels[y * image.width + col * 8 + x]);
+    return dots;
+  };
+  EXPECT_EQ(cell(latin, 0), cell(standard, 0));
+  EXPECT_NE(cell(latin, 1), cell(standard, 1));
 }
 
 }  // namespace

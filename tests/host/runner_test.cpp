@@ -283,8 +283,8 @@ TEST(CommandLine, HelpNamesEveryOption) {
   const std::string help = host::help_text();
   for (const char* option :
        {"--backend", "--keys", "--screen", "--cursor", "--frame-log", "--snap",
-        "--font", "--9dot", "--aspect", "--fullscreen", "--fail-alloc",
-        "--modern", "--classic", "--help", "--version"})
+        "--font", "--9dot", "--8dot", "--aspect", "--no-aspect", "--fullscreen",
+        "--fail-alloc", "--modern", "--classic", "--help", "--version"})
     EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos)
         << option;
 }

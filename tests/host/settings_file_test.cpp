@@ -54,6 +54,39 @@ TEST(ReadSettings, TakesLongOptionsWithCommentsAndBlankLines) {
   EXPECT_FALSE(untouched.modern);
 }
 
+// The cell width and shape: the piece's unless the file or the command line
+// chose, the command line's last word winning.
+TEST(ReadSettings, LetterSpacingAndAspectFollowThePieceUnlessChosen) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> args;
+    int width_for_nine, width_for_eight;  // a piece asking 9 dots, or 8
+    bool stretched_for_legacy, stretched_for_square;
+  };
+  const Case cases[] = {
+      {"", {}, 9, 8, true, false},
+      {"--9dot\n--aspect\n", {}, 9, 9, true, true},
+      {"--9dot\n--aspect\n", {"--8dot", "--no-aspect"}, 8, 8, false, false},
+      {"--8dot\n--no-aspect\n", {"--9dot"}, 9, 9, false, false},
+      {"", {"--9dot", "--8dot", "--no-aspect", "--aspect"}, 8, 8, true, true},
+  };
+  TempDir dir("settings");
+  const auto file = dir / "packview.conf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " then " +
+                 std::to_string(c.args.size()));
+    write_bytes(file, c.file);
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(read_settings(file.string(), &cl, &error)) << error;
+    ASSERT_TRUE(parse_command_line(c.args, &cl, &error)) << error;
+    EXPECT_EQ(pc::cell_width_for(cl.settings, 9), c.width_for_nine);
+    EXPECT_EQ(pc::cell_width_for(cl.settings, 8), c.width_for_eight);
+    EXPECT_EQ(pc::stretched_for(cl.settings, true), c.stretched_for_legacy);
+    EXPECT_EQ(pc::stretched_for(cl.settings, false), c.stretched_for_square);
+  }
+}
+
 TEST(ReadSettings, ABadLineIsReportedWithItsNumber) {
   const char* bad_lines[] = {
       "modern",           "--no-such-option", "--decoder=weird",

@@ -250,3 +250,37 @@ TEST(Machine, CurrentMachineOwnsTxtscr) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sequencer's clocking mode gives the frame its cell width, and reads
+// back with the dot clock's miscellaneous output; a mode set puts back the
+// 8 dots and 25 MHz it starts with, and leaves the monitor's stretch.
+TEST_F(Ports, ClockingModeGivesTheCellWidthUntilAModeSet) {
+  pc::outportb(pc::kSequencerIndex, pc::sequencer::kClockingMode);
+  EXPECT_EQ(pc::inportb(pc::kSequencerData), 0x01);
+  EXPECT_EQ(pc::inportb(pc::kMiscOutputRead), 0x63);
+  EXPECT_EQ(machine_.latch_frame().dot_width, 8);
+
+  pc::outportb(pc::kSequencerData, 0x00);
+  pc::outportb(pc::kMiscOutputWrite, 0x67);
+  pc::set_display_stretched(true);
+  EXPECT_EQ(pc::inportb(pc::kSequencerData), 0x00);
+  EXPECT_EQ(pc::inportb(pc::kMiscOutputRead), 0x67);
+  // Another sequencer register leaves it as it is.
+  pc::outportb(pc::kSequencerIndex, pc::sequencer::kCharacterMapSelect);
+  pc::outportb(pc::kSequencerData, 0x04);
+  pc::Frame f = machine_.latch_frame();
+  EXPECT_EQ(f.dot_width, 9);
+  EXPECT_TRUE(f.stretched);
+
+  pc::textmode(pc::C80);
+  pc::outportb(pc::kSequencerIndex, pc::sequencer::kClockingMode);
+  EXPECT_EQ(pc::inportb(pc::kSequencerData), 0x01);
+  EXPECT_EQ(pc::inportb(pc::kMiscOutputRead), 0x63);
+  f = machine_.latch_frame();
+  EXPECT_EQ(f.dot_width, 8);
+  EXPECT_TRUE(f.stretched);
+}
+
+}  // namespace

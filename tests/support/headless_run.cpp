@@ -57,6 +57,8 @@ void read_log(const fs::path& path, RunResult& run) {
       f.font = j["font"].string;
       f.cell_height = j["cell_height"].as_int();
     }
+    if (j.has("dot_width")) f.dot_width = j["dot_width"].as_int();
+    f.stretched = j.has("stretched") && j["stretched"].boolean;
     if (j.has("rgb")) {
       for (const Json& row : j["rgb"].array) f.rgb.push_back(row.string);
     }

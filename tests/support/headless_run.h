@@ -44,6 +44,10 @@ struct Frame {
   std::string font;
   int cell_height = 16;
   std::vector<std::string> rgb;
+  // The cell width and the monitor's stretch to 4:3, beyond a mode set's
+  // 8 dots and square picture.
+  int dot_width = 8;
+  bool stretched = false;
 
   uint8_t ch(int row, int col) const {
     return cells[row * kRowBytes + 2 * col];

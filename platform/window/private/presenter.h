@@ -26,6 +26,9 @@ class Presenter {
   // Shows what was drawn; `whole` when the window's pixels were lost
   // (exposed, resized) and everything must be shown again, borders too.
   virtual void present(bool whole) = 0;
+  // Draws from now on with `renderer` (of another cell width, say) and the
+  // shape `aspect` gives; the next draw and present show it all.
+  virtual void reshape(const render::Renderer& renderer, bool aspect) = 0;
 };
 
 // Which presenter a `PACKVIEW_PRESENT` value asks for: "surface",

@@ -115,6 +115,16 @@ TEST(FrameLog, FontCellHeightAndPlaneOnlyWhenTheyDiffer) {
        ",\"font\":\"vga8x8+" + blank_digest.substr(1) + ",\"cell_height\":8}"},
       {"height only", [](pc::Frame& f) { f.cell_height = 32; },
        ",\"font\":\"vga8x16\",\"cell_height\":32}"},
+      {"nine dots", [](pc::Frame& f) { f.dot_width = 9; }, ",\"dot_width\":9}"},
+      {"stretched", [](pc::Frame& f) { f.stretched = true; },
+       ",\"dot_width\":8,\"stretched\":true}"},
+      {"8x14 in nine dots",
+       [&](pc::Frame& f) {
+         f.fonts = rom14;
+         f.cell_height = 14;
+         f.dot_width = 9;
+       },
+       ",\"font\":\"vga8x14\",\"cell_height\":14,\"dot_width\":9}"},
   };
   for (const Case& c : cases) {
     pc::Frame f;

@@ -307,6 +307,8 @@ TEST(SamePicture, TellsWhenARedrawIsNeeded) {
        false},
       {"the cursor shown", [](Frame&, Frame& b) { b.cursor_visible = true; },
        false},
+      {"the cell width", [](Frame&, Frame& b) { b.dot_width = 9; }, false},
+      {"the stretch", [](Frame&, Frame& b) { b.stretched = true; }, false},
   };
   for (const Case& c : cases) {
     Frame a = blank_frame();

@@ -470,6 +470,62 @@ TEST_P(ModernWindow, ZFitsWideArtToTheWindowsWidth) {
   stop(window);
 }
 
+// A piece whose record asks for 9-dot cells and the legacy aspect ratio
+// gets a 720-dot picture stretched to 4:3 (at the largest multiple of the
+// window's own that the desktop holds), and the menu the window it had.
+TEST_P(ModernWindow, FollowsThePiecesLetterSpacingAndAspect) {
+  std::string art;
+  for (int row = 0; row < 30; ++row)
+    art += "\x1b[0;34m" + std::string(80, '\xdb');
+  std::string sauce(129, '\0');
+  sauce[0] = '\x1a';
+  sauce.replace(1, 7, "SAUCE00");
+  sauce[1 + 94] = 1;
+  sauce[1 + 95] = 1;
+  sauce[1 + 96] = 80;
+  sauce[1 + 105] = 0x04 | 0x08;  // 9 dots, legacy aspect
+  const fs::path piece = art_ / "OLDSHAPE.ANS";
+  std::ofstream(piece, std::ios::binary) << art + sauce;
+
+  pid_t window = start_window({"--modern"}, piece.string());
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  const int k = GetParam().scale;
+  std::map<std::string, int> geometry = geometry_of(id);
+  ASSERT_EQ(geometry["WIDTH"], 640 * k);
+  ASSERT_EQ(geometry["HEIGHT"], 400 * k);
+  std::this_thread::sleep_for(2500ms);
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Return");
+  std::this_thread::sleep_for(1500ms);
+  geometry = geometry_of(id);
+  // 1440x1080 at twice the size does not fit 1280x1024.
+  EXPECT_EQ(geometry["WIDTH"], 720);
+  EXPECT_EQ(geometry["HEIGHT"], 540);
+  const std::string path = (work_ / "viewing.png").string();
+  x("import -window root " + path);
+  pc::render::Image image;
+  std::string why_not;
+  ASSERT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
+  for (const auto& [col, row] : {std::pair{0, 0}, std::pair{719, 539},
+                                 std::pair{8, 270}, std::pair{360, 100}}) {
+    const size_t i = static_cast<size_t>(geometry["Y"] + row) * image.width +
+                     geometry["X"] + col;
+    ASSERT_LT(i, image.pixels.size());
+    EXPECT_EQ(image.pixels[i] & 0xFFFFFF, 0x0000AAu) << col << "," << row;
+  }
+
+  x("xdotool key Escape");
+  std::this_thread::sleep_for(1500ms);
+  geometry = geometry_of(id);
+  EXPECT_EQ(geometry["WIDTH"], 640 * k);
+  EXPECT_EQ(geometry["HEIGHT"], 400 * k);
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, ModernWindow,
     testing::Values(Presentation{"surface", "1280x1024", 2},
