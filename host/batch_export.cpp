@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "art/loaded_art.h"
 #include "host/export.h"
 #include "platform/dos_names.h"
 #include "platform/output_file.h"
@@ -56,19 +57,16 @@ class InterruptionScope {
   std::array<struct sigaction, 3> previous_{};
 };
 
-bool has_extension(const std::string& name, const char* upper_extension) {
-  const size_t n = std::char_traits<char>::length(upper_extension);
-  if (name.size() <= n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (pc::dos_upper(name[name.size() - n + i]) != upper_extension[i])
-      return false;
-  }
-  return true;
-}
-
-// The pieces a folder or pack gives: those the catalogue lists.
+// The pieces a folder or pack gives: those of every format packview reads,
+// but for .TXT files, a pack's documents rather than its art (.ASC, .NFO and
+// .DIZ are the text forms that groups draw in).
 bool is_art_name(const std::string& name) {
-  return has_extension(name, ".ANS") || has_extension(name, ".BIN");
+  const std::optional<art::ArtKind> kind = art::kind_for_name(name);
+  if (!kind) return false;
+  const size_t dot = name.rfind('.');
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = pc::dos_upper(c);
+  return extension != "TXT";
 }
 
 std::string without_trailing_slashes(std::string path) {

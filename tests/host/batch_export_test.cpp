@@ -174,6 +174,9 @@ TEST(BatchExport, FoldersPacksAndFilesWithFailuresAmongThem) {
   write_bytes(art / "ONE.ANS", "\x1b[1;31mone\r\n");
   write_bytes(art / "two.bin", std::string(160, 'B'));
   write_bytes(art / "notes.txt", "not art");
+  write_bytes(art / "PACK.NFO", "the pack's own text");
+  write_bytes(art / "tiny.xb",
+              std::string("XBIN\x1A\x01\x00\x01\x00\x10\x00", 11) + "X\x1F");
   write_bytes(art / ".secret.ans", "hidden");
   write_bytes(art / ".hidden" / "IN.ANS", "hidden folder");
   write_bytes(art / "sub" / "THREE.ANS", "three");
@@ -191,9 +194,13 @@ TEST(BatchExport, FoldersPacksAndFilesWithFailuresAmongThem) {
       packview(dir, {"--export", art.string(), (dir / "pack.zip").string(),
                      (dir / "MISSING.ANS").string(), out.string() + "/"});
   EXPECT_EQ(run.status, 1) << run.err;
-  const std::vector<std::string> expected = {
-      "GOOD.ANS.png", "ONE.ANS.png", "sub/THREE.ANS.png",
-      "sub/deeper/FOUR.ANS.png", "two.bin.png"};
+  const std::vector<std::string> expected = {"GOOD.ANS.png",
+                                             "ONE.ANS.png",
+                                             "PACK.NFO.png",
+                                             "sub/THREE.ANS.png",
+                                             "sub/deeper/FOUR.ANS.png",
+                                             "tiny.xb.png",
+                                             "two.bin.png"};
   EXPECT_EQ(pictures_in(out), expected);
   for (const std::string& name : expected) {
     pc::render::Image image;
@@ -206,7 +213,7 @@ TEST(BatchExport, FoldersPacksAndFilesWithFailuresAmongThem) {
   EXPECT_NE(run.err.find("MISSING.ANS: no such file"), std::string::npos)
       << run.err;
   EXPECT_EQ(run.out,
-            "packview: 5 written, 2 failed, 2 skipped (0 already there, "
+            "packview: 7 written, 2 failed, 2 skipped (0 already there, "
             "2 not art)\n");
 }
 
