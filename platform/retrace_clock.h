@@ -57,6 +57,11 @@ class RetraceClock {
   Clock::time_point start_after(Clock::time_point upcoming, uint64_t n) const {
     return upcoming + static_cast<Clock::rep>(n) * period_;
   }
+  // The first retrace start after `t`, the upcoming one at the earliest.
+  Clock::time_point start_following(Clock::time_point t) const {
+    if (t < next_) return next_;
+    return next_ + ((t - next_) / period_ + 1) * period_;
+  }
   // Begins, all at once, the retraces from the upcoming one on that have
   // started by `now`, `most` at most, and returns how many: the last of
   // them is then the retrace begun last, as if each had been waited for.

@@ -132,9 +132,7 @@ class TerminalBackend final : public Backend {
     sleep_until(nanoseconds(until), bytes, &had);
     Clock::time_point now = Clock::now();
     if (now < until) {
-      const uint64_t begun =
-          now < upcoming ? 0 : (now - upcoming) / clock_.period() + 1;
-      sleep_until(nanoseconds(clock_.start_after(upcoming, begun)), bytes);
+      sleep_until(nanoseconds(clock_.start_following(now)), bytes);
       now = Clock::now();
     }
     return clock_.pass_retraces(now, count);

@@ -290,9 +290,7 @@ uint64_t WindowBackend::skip_retraces(uint64_t first, uint64_t last,
   Clock::time_point now = Clock::now();
   if (now < until) {
     // Keys came: they wait for the next retrace start, as ever.
-    const uint64_t begun =
-        now < upcoming ? 0 : (now - upcoming) / clock_.period() + 1;
-    pump_until(clock_.start_after(upcoming, begun), bytes);
+    pump_until(clock_.start_following(now), bytes);
     now = Clock::now();
   }
   return clock_.pass_retraces(now, count);
