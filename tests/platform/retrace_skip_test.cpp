@@ -20,13 +20,15 @@ using Clock = RetraceClock::Clock;
 // What a frame shows that can change while the program waits.
 struct Picture {
   uint8_t character = 0;  // of the first cell, which the program rewrites
+  uint8_t seen = 0;       // of the second, which its keyboard routine does
   bool cursor_on = false;
   bool text_on = false;
   bool operator==(const Picture&) const = default;
 };
 
 // A live keyboard on a clock of its own, which moves only while the
-// back-end sleeps: Enter is pressed at each of `presses`.
+// back-end sleeps: at each of `presses` in turn, a tap of Shift (no key for
+// getch) or of Enter.
 class VirtualTimeBackend : public pc::Backend {
  public:
   VirtualTimeBackend(bool skips, std::vector<microseconds> presses)
@@ -41,7 +43,7 @@ class VirtualTimeBackend : public pc::Backend {
   void show(const pc::Frame& frame) override {
     const bool blinks = (frame.cells[1] & 0x80) != 0;
     shown.push_back(frame.number);
-    pictures.push_back({frame.cells[0],
+    pictures.push_back({frame.cells[0], frame.cells[2],
                         frame.cursor_visible && pc::cursor_shown(frame.number),
                         blinks && frame.blink_enabled &&
                             pc::blinking_text_shown(frame.number)});
@@ -58,8 +60,8 @@ class VirtualTimeBackend : public pc::Backend {
     Clock::time_point until = clock_.start_after(upcoming, count - 1);
     if (next_ < presses_.size() && at(presses_[next_]) < until) {
       // The key waits for the retrace start after it.
-      const Clock::time_point pressed = std::max(now, at(presses_[next_++]));
-      bytes.insert(bytes.end(), {0x1C, 0x9C});
+      const Clock::time_point pressed = std::max(now, at(presses_[next_]));
+      press(bytes);
       until = clock_.start_following(pressed);
     }
     now = std::max(now, until);
@@ -77,11 +79,16 @@ class VirtualTimeBackend : public pc::Backend {
   }
   void sleep_to(Clock::time_point t, std::vector<uint8_t>& bytes) {
     ++wakes;
-    if (next_ < presses_.size() && at(presses_[next_]) <= t) {
-      ++next_;
+    if (next_ < presses_.size() && at(presses_[next_]) <= t) press(bytes);
+    now = std::max(now, t);
+  }
+
+  void press(std::vector<uint8_t>& bytes) {
+    if (next_++ % 2 == 0) {
+      bytes.insert(bytes.end(), {0x2A, 0xAA});
+    } else {
       bytes.insert(bytes.end(), {0x1C, 0x9C});
     }
-    now = std::max(now, t);
   }
 
   RetraceClock clock_;
@@ -96,14 +103,21 @@ struct SkipCase {
   bool blinking = false;  // a cell blinks
   microseconds late{0};   // the program works this long before each getch
   std::vector<microseconds> presses;
-  int most_wakes = 0;  // for the back-end that skips
 };
 
 void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class RetraceSkip : public testing::TestWithParam<SkipCase> {};
 
-// Runs getch for each press; before each, the program works `late` and
+// A keyboard routine in front of the system's that shows each byte on the
+// screen, as a program's own may.
+pc::InterruptRoutine system_routine = nullptr;
+void ShowByte() {
+  pc::txtscr[2] = pc::inportb(pc::kKeyboardData);
+  system_routine();
+}
+
+// Runs getch for each Enter; before each, the program works `late` and
 // writes a new character to the screen.
 struct WaitRun {
   std::vector<uint64_t> frames_at_key;
@@ -116,7 +130,9 @@ void run(const SkipCase& c, WaitRun* r) {
   pc::Machine::make_current(&machine);
   if (!c.cursor) machine.crtc.regs[pc::crtc::kCursorStart] |= pc::kCursorHidden;
   if (c.blinking) machine.text[1] |= 0x80;
-  for (size_t i = 0; i < c.presses.size(); ++i) {
+  system_routine = pc::getvect(pc::kKeyboardInterrupt);
+  pc::setvect(pc::kKeyboardInterrupt, ShowByte);
+  for (size_t i = 0; i < c.presses.size() / 2; ++i) {
     r->backend.now += c.late;
     machine.text[0] = static_cast<uint8_t>('A' + i);
     EXPECT_EQ(pc::getch(), 13);
@@ -150,27 +166,31 @@ TEST_P(RetraceSkip, SameFramesKeysAndPicturesWithFewWakeUps) {
         << "frame " << numbers[i];
   }
   EXPECT_EQ(skipping.backend.shown.back(), numbers.back());
-  EXPECT_LE(skipping.backend.wakes, c.most_wakes)
+  // A wake-up for each change of the picture and a few for each key.
+  int changes = 0;
+  for (size_t i = 1; i < each.backend.pictures.size(); ++i)
+    changes += each.backend.pictures[i] != each.backend.pictures[i - 1];
+  EXPECT_LE(skipping.backend.wakes,
+            changes + 3 * static_cast<int>(c.presses.size()))
       << "waiting for each retrace woke " << each.backend.wakes << " times";
 }
 
-// Two Enter presses, 1.5 s and 3.2 s in, off any retrace: about 230 frames.
+// Shift, Enter, Shift, Enter, off any retrace: about 230 frames.
+const std::vector<microseconds> kPresses = {
+    microseconds(700'100), microseconds(1'500'300), microseconds(2'400'500),
+    microseconds(3'200'700)};
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, RetraceSkip,
     testing::Values(
-        SkipCase{"NothingChanges", false, false, microseconds(0),
-                 {microseconds(1'500'300), microseconds(3'200'700)}, 8},
-        SkipCase{"BlinkingText", false, true, microseconds(0),
-                 {microseconds(1'500'300), microseconds(3'200'700)}, 24},
-        SkipCase{"BlinkingCursor", true, false, microseconds(0),
-                 {microseconds(1'500'300), microseconds(3'200'700)}, 38},
+        SkipCase{"NothingChanges", false, false, microseconds(0), kPresses},
+        SkipCase{"BlinkingText", false, true, microseconds(0), kPresses},
+        SkipCase{"BlinkingCursor", true, false, microseconds(0), kPresses},
         SkipCase{"BothAndAProgramThatWorksBeforeEachWait", true, true,
-                 microseconds(37'000),
-                 {microseconds(1'500'300), microseconds(3'200'700)}, 38},
-        SkipCase{"KeysBeforeTheFirstRetraceAndInTheNext", false, true,
-                 microseconds(0),
-                 {microseconds(5'000), microseconds(20'000)}, 6}),
+                 microseconds(37'000), kPresses},
+        SkipCase{"KeysInTheFirstFrames", false, true, microseconds(0),
+                 {microseconds(5'000), microseconds(20'000),
+                  microseconds(50'000), microseconds(51'000)}}),
     [](const testing::TestParamInfo<SkipCase>& info) {
       return std::string(info.param.name);
     });
