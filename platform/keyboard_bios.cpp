@@ -258,12 +258,13 @@ int getch() {
   }
   m.poll_host_bytes();
   // Waiting for a key, the screen keeps coming, retrace after retrace.
+  bool shown = false;
   while (k.head == k.tail) {
     Backend* backend = m.backend();
     if (backend == nullptr) throw ProgramExit{3, "no keyboard"};
     if (backend->input_exhausted())
       throw ProgramExit{3, "key script exhausted"};
-    m.advance_retrace_edge();
+    shown = m.wait_for_keys(shown);
   }
   const uint16_t code = k.queue[k.head];
   k.head = (k.head + 1) % static_cast<int>(k.queue.size());

@@ -23,7 +23,33 @@ class DeliveryGuard {
   bool& flag_;
 };
 
+// Whether any attribute byte of cells laid out as (character, attribute)
+// has bit 7 set.
+template <typename Cells>
+bool any_blink_bit(const Cells& cells) {
+  for (size_t i = 1; i < cells.size(); i += 2) {
+    if (cells[i] & 0x80) return true;
+  }
+  return false;
+}
+
+// The largest number of retraces one skip sleeps through: a minute's worth
+// keeps the arithmetic on times small.
+constexpr uint64_t kMostSkipped = 60 * kRefreshHz;
+
 }  // namespace
+
+uint64_t next_picture_change(const Frame& frame) {
+  uint64_t next = 0;
+  auto take = [&](uint64_t edge) {
+    if (next == 0 || edge < next) next = edge;
+  };
+  if (frame.cursor_visible) take((frame.number | 7) + 1);
+  if (frame.blink_enabled &&
+      (any_blink_bit(frame.cells) || any_blink_bit(frame.wide)))
+    take((frame.number | 15) + 1);
+  return next;
+}
 
 uint8_t* txtscr = power_on_machine.text.data();
 
@@ -64,6 +90,7 @@ void Machine::deliver_host_bytes() {
     // The routines may queue more bytes while they run: index, not iterate.
     while (done < host_bytes_.size()) {
       kbd.data_port = host_bytes_[done++];
+      ++delivered_;
       if (vector9 != nullptr) vector9();
     }
   } catch (...) {
@@ -101,6 +128,30 @@ void Machine::advance_retrace_edge() {
     in_retrace = false;
   }
   deliver_host_bytes();
+}
+
+bool Machine::wait_for_keys(bool shown) {
+  const uint64_t delivered = delivered_;
+  uint64_t began = 0;
+  if (shown && backend_ != nullptr && backend_->skips_retraces()) {
+    // Nothing but the routines on vector 9 runs until a key comes, and they
+    // run only when bytes come: the retraces before the next change of the
+    // picture would all show the one shown last.
+    const uint64_t change = next_picture_change(latch_frame());
+    const uint64_t first = frames + 1;
+    const uint64_t most = first + kMostSkipped - 1;
+    const uint64_t last = change == 0 ? most : std::min(change, most);
+    began = backend_->skip_retraces(first, last, host_bytes_);
+  }
+  if (began == 0) {
+    advance_retrace_edge();
+  } else {
+    frames += began;
+    in_retrace = true;
+    backend_->show(latch_frame());
+    deliver_host_bytes();
+  }
+  return (shown || in_retrace) && delivered_ == delivered;
 }
 
 Frame Machine::latch_frame() const {

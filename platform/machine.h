@@ -97,6 +97,17 @@ struct Frame {
   bool standard_shape() const { return dot_width == 8 && !stretched; }
 };
 
+// The VGA's blink clocks, counted in displayed frames: attribute bit 7 blinks
+// on a 32-frame cycle (16 shown, 16 hidden), the cursor on a 16-frame one.
+constexpr bool blinking_text_shown(uint64_t frame) { return (frame & 16) == 0; }
+constexpr bool cursor_shown(uint64_t frame) { return (frame & 8) == 0; }
+
+// The first frame after `frame` whose picture can differ from it while only
+// the frame count moves on: the next edge of the cursor's blink while the
+// cursor shows, of blinking text's while a latched cell blinks; 0 when no
+// frame ever will.
+uint64_t next_picture_change(const Frame& frame);
+
 // The screen and cursor when the program ends.
 struct FinalState {
   int status = 0;
@@ -150,6 +161,19 @@ class Backend {
   // Appends, without waiting, the bytes that have arrived so far; the
   // machine passes them on when the back-end's key source allows.
   virtual void poll(std::vector<uint8_t>& bytes) = 0;
+  // True when skip_retraces can sleep through many retraces in one wait.
+  virtual bool skips_retraces() const { return false; }
+  // The program waits for a key, and the frames before `last` would show
+  // the picture shown last. Sleeps through the retrace starts of frames
+  // `first` (the next) to `last` as one wait, the end of a retrace in
+  // progress included, and returns how many began: all of them, or fewer
+  // when host key bytes came (appended to `bytes`) or the back-end must
+  // show a frame (a snapshot's). Bytes wait for the retrace start after
+  // them, as they would in a wait for each retrace.
+  virtual uint64_t skip_retraces(uint64_t /*first*/, uint64_t /*last*/,
+                                 std::vector<uint8_t>& /*bytes*/) {
+    return 0;
+  }
   // Test back-ends that hand over bytes directly count as scripts.
   virtual KeySource key_source() const { return KeySource::kScript; }
   // True when no key will ever come again (a finished key script): a getch
@@ -238,6 +262,13 @@ class Machine {
   void deliver_host_bytes();
   // Sleeps until the next retrace edge; latches and shows a frame at a start.
   void advance_retrace_edge();
+  // One step of getch's wait for a key: the next retrace edge; or, once
+  // `shown`, with a back-end that skips retraces, every retrace up to the
+  // next at which a key may come or the picture may change, shown as it
+  // begins. `shown` says that the display as it is now was shown at a
+  // retrace start and no routine on vector 9 has run since; the step
+  // returns it for the next.
+  bool wait_for_keys(bool shown);
   // The display state as a retrace would latch it now.
   Frame latch_frame() const;
   FinalState final_state(int status) const;
@@ -290,6 +321,7 @@ class Machine {
   Backend* backend_ = nullptr;
   std::vector<uint8_t> host_bytes_;
   bool delivering_ = false;  // a routine on vector 9 is running
+  uint64_t delivered_ = 0;   // bytes passed to vector 9 so far
 };
 
 // The maps A and B that a character map select value names.

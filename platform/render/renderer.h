@@ -25,12 +25,9 @@ RenderSettings render_settings(const BackendSettings& settings);
 RenderSettings render_settings(const BackendSettings& settings,
                                const Frame& frame);
 
+using pc::blinking_text_shown;
+using pc::cursor_shown;
 using pc::dac_to_8bit;
-
-// The VGA's blink clocks, counted in displayed frames: attribute bit 7 blinks
-// on a 32-frame cycle (16 shown, 16 hidden), the cursor on a 16-frame one.
-constexpr bool blinking_text_shown(uint64_t frame) { return (frame & 16) == 0; }
-constexpr bool cursor_shown(uint64_t frame) { return (frame & 8) == 0; }
 
 // True when the two frames give the same pixels: a back-end redraws only
 // when this is false.

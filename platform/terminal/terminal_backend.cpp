@@ -118,6 +118,26 @@ class TerminalBackend final : public Backend {
     sleep_until(nanoseconds(clock_.retrace_end()), bytes);
   }
 
+  bool skips_retraces() const override { return true; }
+
+  // One sleep to the start of `last`; keys that come first, and a screen
+  // to be drawn again, wait for the retrace start after them, as ever.
+  uint64_t skip_retraces(uint64_t first, uint64_t last,
+                         std::vector<uint8_t>& bytes) override {
+    using Clock = RetraceClock::Clock;
+    const uint64_t count = last - first + 1;
+    const Clock::time_point upcoming = clock_.upcoming_start(Clock::now());
+    const Clock::time_point until = clock_.start_after(upcoming, count - 1);
+    const size_t had = bytes.size();
+    sleep_until(nanoseconds(until), bytes, &had);
+    Clock::time_point now = Clock::now();
+    if (now < until) {
+      sleep_until(nanoseconds(clock_.start_following(now)), bytes);
+      now = Clock::now();
+    }
+    return clock_.pass_retraces(now, count);
+  }
+
   void show(const Frame& frame) override {
     if (session.level < terminal::kSessionScreen) return;
     take_screen_events();
@@ -141,13 +161,18 @@ class TerminalBackend final : public Backend {
 
  private:
   // Sleeps until `deadline_ns`, taking keys as they come and settling
-  // escape timeouts and held keys on time.
-  void sleep_until(int64_t deadline_ns, std::vector<uint8_t>& bytes) {
+  // escape timeouts and held keys on time; with `had`, only until `bytes`
+  // has grown beyond that many or the screen is to be drawn again.
+  void sleep_until(int64_t deadline_ns, std::vector<uint8_t>& bytes,
+                   const size_t* had = nullptr) {
     for (;;) {
       check_signals(bytes);
       const int64_t now = monotonic_ns();
       settle_input(now, bytes);
-      if (now >= deadline_ns) return;
+      if (now >= deadline_ns ||
+          (had != nullptr &&
+           (bytes.size() > *had || redraw_ || session.resized != 0)))
+        return;
       int64_t wake_ns = deadline_ns;
       for (int64_t us : {parser_.deadline_us(), translator_.deadline_us()}) {
         if (us != terminal::kNever) wake_ns = std::min(wake_ns, us * 1000);

@@ -48,6 +48,17 @@ bool ConnectionWait::sleep_until(Clock::time_point deadline) const {
   return readable();
 }
 
+bool ConnectionWait::wait_until(Clock::time_point deadline) const {
+  const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      deadline - Clock::now());
+  if (left.count() <= 0) return readable();
+  const timespec wait{static_cast<std::time_t>(left.count() / 1'000'000'000),
+                      static_cast<long>(left.count() % 1'000'000'000)};
+  pollfd connection{fd_, POLLIN, 0};
+  // As in readable(): a failed wait, a signal included, sends SDL to look.
+  return ::ppoll(&connection, 1, &wait, nullptr) != 0;
+}
+
 bool ConnectionWait::readable() const {
   pollfd connection{fd_, POLLIN, 0};
   int ready = ::poll(&connection, 1, 0);

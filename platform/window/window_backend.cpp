@@ -28,6 +28,10 @@ namespace {
 using Clock = RetraceClock::Clock;
 using Seconds = std::chrono::duration<double>;
 
+// SDL is asked for events at least this often, whatever the connection
+// shows.
+constexpr auto kLookEvery = std::chrono::milliseconds(250);
+
 class WindowBackend : public Backend {
  public:
   explicit WindowBackend(const BackendSettings& settings)
@@ -41,6 +45,10 @@ class WindowBackend : public Backend {
   void wait_retrace_end(std::vector<uint8_t>& bytes) override;
   void show(const Frame& frame) override;
   void poll(std::vector<uint8_t>& bytes) override;
+  // On X, where one look at the connection tells whether events came.
+  bool skips_retraces() const override { return connection_.has_value(); }
+  uint64_t skip_retraces(uint64_t first, uint64_t last,
+                         std::vector<uint8_t>& bytes) override;
   KeySource key_source() const override { return KeySource::kLive; }
   void finish(const FinalState& state) override;
   std::vector<std::string> output_failures() const override {
@@ -52,8 +60,10 @@ class WindowBackend : public Backend {
   void set_pace();
   // The refresh rate of the window's display, 0 when unknown.
   int display_refresh_hz() const;
-  // Handles events until `deadline`, asleep between them.
-  void pump_until(Clock::time_point deadline, std::vector<uint8_t>& bytes);
+  // Handles events until `deadline`, asleep between them; with `keys`,
+  // only until host key bytes have been added to `bytes`.
+  void pump_until(Clock::time_point deadline, std::vector<uint8_t>& bytes,
+                  bool keys = false);
   void wait_through_sdl(Clock::time_point deadline,
                         std::vector<uint8_t>& bytes);
   // Whether events may be waiting that a look at the connection would not
@@ -274,6 +284,30 @@ void WindowBackend::wait_retrace_end(std::vector<uint8_t>& bytes) {
   drain_if_any(bytes);
 }
 
+// The program waits for a key and the picture stays: one sleep to the
+// start of `last`, or if keys come first, to the start after them; the
+// connection is looked at whenever it is readable. Each look at the window
+// system as pump_until makes it, four times a second at least.
+uint64_t WindowBackend::skip_retraces(uint64_t first, uint64_t last,
+                                      std::vector<uint8_t>& bytes) {
+  end_if_closed();
+  // A snapshot's frame is shown, not slept through.
+  for (const auto& snap : settings_.snaps) {
+    if (snap.first >= first && snap.first <= last) last = snap.first;
+  }
+  const uint64_t count = last - first + 1;
+  const Clock::time_point upcoming = clock_.upcoming_start(Clock::now());
+  const Clock::time_point until = clock_.start_after(upcoming, count - 1);
+  pump_until(until, bytes, true);
+  Clock::time_point now = Clock::now();
+  if (now < until) {
+    // Keys came: they wait for the next retrace start, as ever.
+    pump_until(clock_.start_following(now), bytes);
+    now = Clock::now();
+  }
+  return clock_.pass_retraces(now, count);
+}
+
 // A program polls many times a frame; the window system is looked at most
 // once a millisecond.
 void WindowBackend::poll(std::vector<uint8_t>& bytes) {
@@ -318,15 +352,16 @@ void WindowBackend::drain_if_any(std::vector<uint8_t>& bytes) {
 // its own state (a signal that came while awake, say).
 bool WindowBackend::pump_needed(Clock::time_point now) const {
   return pump_due_ || connection_->events_queued() ||
-         now - last_pump_ >= std::chrono::milliseconds(250);
+         now - last_pump_ >= kLookEvery;
 }
 
 void WindowBackend::pump_until(Clock::time_point deadline,
-                               std::vector<uint8_t>& bytes) {
+                               std::vector<uint8_t>& bytes, bool keys) {
   if (!connection_) {
     wait_through_sdl(deadline, bytes);
     return;
   }
+  const size_t had = bytes.size();
   for (;;) {
     end_if_closed();
     Clock::time_point now = Clock::now();
@@ -336,8 +371,15 @@ void WindowBackend::pump_until(Clock::time_point deadline,
       drain_if_any(bytes);
     }
     end_if_closed();
-    if (Clock::now() >= deadline) break;
-    if (connection_->sleep_until(deadline)) pump_due_ = true;
+    if (keys && bytes.size() > had) break;
+    now = Clock::now();
+    if (now >= deadline) break;
+    // Keys are waited for: the connection wakes the sleep.
+    if (keys ? connection_->wait_until(
+                   std::min(deadline, last_pump_ + kLookEvery))
+             : connection_->sleep_until(deadline)) {
+      pump_due_ = true;
+    }
   }
 }
 

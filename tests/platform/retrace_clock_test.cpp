@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -31,15 +32,22 @@ TEST_P(Beat, StartsFallOnTheBeat) {
   const BeatCase& c = GetParam();
   const Clock::time_point origin{std::chrono::seconds(100)};
   RetraceClock clock(kPeriod);
-  std::vector<microseconds> starts;
+  // A wait through several retraces finds each start as one wait for it.
+  RetraceClock skipping(kPeriod);
+  std::vector<microseconds> starts, skipped_to;
   for (const microseconds at : c.asked) {
     const Clock::time_point start = clock.begin_retrace(origin + at);
     starts.push_back(std::chrono::duration_cast<microseconds>(start - origin));
     const auto length = clock.retrace_end() - start;
     EXPECT_GE(length, kLength);
     EXPECT_LT(length, kLength + microseconds(1));
+    const Clock::time_point upcoming = skipping.upcoming_start(origin + at);
+    EXPECT_EQ(skipping.pass_retraces(std::max(upcoming, origin + at), 1), 1u);
+    skipped_to.push_back(std::chrono::duration_cast<microseconds>(
+        skipping.retrace_end() - length - origin));
   }
   EXPECT_EQ(starts, c.starts);
+  EXPECT_EQ(skipped_to, c.starts);
 }
 
 // clang-format off

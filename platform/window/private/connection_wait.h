@@ -24,6 +24,9 @@ class ConnectionWait {
   // Asleep until `deadline`; true when SDL should then be asked for events:
   // the connection has something to read, or a signal came.
   bool sleep_until(Clock::time_point deadline) const;
+  // Asleep until `deadline` or until the connection has something to read;
+  // true in the second case, or when a signal came.
+  bool wait_until(Clock::time_point deadline) const;
   bool readable() const;
 
  private:
