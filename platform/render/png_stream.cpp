@@ -7,6 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <system_error>
+#include <thread>
+
+#include "platform/render/deflate_join.h"
 
 namespace pc::render {
 namespace {
@@ -16,15 +22,20 @@ namespace {
 constexpr size_t kPendingBytes = 64 << 10;
 
 // libdeflate compresses a whole buffer at once, several times faster than
-// zlib and into fewer bytes; pictures up to this size are compressed whole
-// with it, larger ones (a tall, wide piece) stream through zlib, so that no
-// picture needs more memory than this.
-constexpr size_t kWholePictureBytes = 16 << 20;
+// zlib. A picture of more than this many bytes of rows is compressed in
+// parts of this size, several at once, which bounds its memory; measured on
+// real art, a part as large as this costs 0.2% of the size.
+constexpr size_t kPartBytes = 256 << 10;
+
+// libdeflate's level, measured on the corpus of real art (324 ANSI files,
+// libdeflate 1.14): level 6 gave 4.96 MB of pictures in 0.76 s, 7 4.73 MB in
+// 1.25 s, 8 4.49 MB in 2.5 s. Level 7 keeps the pictures below other
+// converters' in size; its time is mostly spent on threads of its own.
+constexpr int kLevel = 7;
 
 // Filter types a row can start with.
 constexpr char kFilterNone = 0;
 constexpr char kFilterUp = 2;
-
 void put32(std::string& out, uint32_t value) {
   const char bytes[4] = {
       static_cast<char>(value >> 24), static_cast<char>(value >> 16),
@@ -74,23 +85,102 @@ struct PngStream::Deflater {
   }
 };
 
-PngStream::PngStream(int height, size_t row_bytes)
+// The parts of a large picture: each is compressed on a thread of its own
+// into raw deflate blocks, and they are joined in order into one stream.
+struct PngStream::Parts {
+  struct Compressed {
+    std::string blocks;  // empty when the compressor failed
+    uint32_t adler = 1;  // of the part's rows
+    size_t length = 0;   // their bytes
+  };
+  size_t threads = 1;
+  std::deque<std::future<Compressed>> running;
+  uint32_t adler = 1;  // of the rows joined so far
+  std::string joined;  // their blocks
+  bool failed = false;
+
+  static Compressed compress(const std::string& rows, bool last);
+  void start(std::string rows, bool last);
+  void take_first();
+};
+
+PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
+                                                        bool last) {
+  Compressed part;
+  part.length = rows.size();
+#if PACKVIEW_HAVE_LIBDEFLATE
+  part.adler = libdeflate_adler32(1, rows.data(), rows.size());
+  if (rows.empty()) {
+    part.blocks.assign("\x03\x00", 2);  // one empty, last, fixed block
+    return part;
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
+  if (!compressor) return part;
+  part.blocks.resize(
+      libdeflate_deflate_compress_bound(compressor, rows.size()));
+  const size_t size =
+      libdeflate_deflate_compress(compressor, rows.data(), rows.size(),
+                                  part.blocks.data(), part.blocks.size());
+  libdeflate_free_compressor(compressor);
+  part.blocks.resize(size);
+  if (size == 0 || (!last && !make_joinable(&part.blocks))) part.blocks.clear();
+#else
+  (void)rows;
+  (void)last;
+#endif
+  return part;
+}
+
+void PngStream::Parts::start(std::string rows, bool last) {
+  while (running.size() >= threads) take_first();
+  if (threads > 1) {
+    try {
+      running.push_back(std::async(
+          std::launch::async,
+          [last](std::string part_rows) { return compress(part_rows, last); },
+          std::move(rows)));
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the part is compressed here.
+    }
+  }
+  std::promise<Compressed> done;
+  done.set_value(compress(rows, last));
+  running.push_back(done.get_future());
+}
+
+void PngStream::Parts::take_first() {
+  const Compressed part = running.front().get();
+  running.pop_front();
+  if (part.blocks.empty()) failed = true;
+  if (failed) return;
+  joined += part.blocks;
+  adler = static_cast<uint32_t>(
+      adler32_combine(adler, part.adler, static_cast<z_off_t>(part.length)));
+}
+
+PngStream::PngStream(int height, size_t row_bytes, int threads)
     : row_bytes_(row_bytes), height_(height) {
-  streaming_ =
-      !PACKVIEW_HAVE_LIBDEFLATE ||
-      (row_bytes + 1) * static_cast<size_t>(height) > kWholePictureBytes;
+  streaming_ = !PACKVIEW_HAVE_LIBDEFLATE;
   if (streaming_) {
     deflater_ = std::make_unique<Deflater>();
     failed_ = !deflater_->ready;
+  } else if ((row_bytes + 1) * static_cast<size_t>(height) > kPartBytes) {
+    parts_ = std::make_unique<Parts>();
+    parts_->threads =
+        threads > 0
+            ? static_cast<size_t>(threads)
+            : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
   }
 }
 
 PngStream::~PngStream() = default;
 
 std::unique_ptr<PngStream> PngStream::palette16(
-    int width, int height, const std::array<uint8_t, 16 * 3>& colour_map) {
+    int width, int height, const std::array<uint8_t, 16 * 3>& colour_map,
+    int threads) {
   std::unique_ptr<PngStream> png(
-      new PngStream(height, (static_cast<size_t>(width) + 1) / 2));
+      new PngStream(height, (static_cast<size_t>(width) + 1) / 2, threads));
   png->file_ = header(width, height, 4, 3);
   put_chunk(png->file_, "PLTE",
             reinterpret_cast<const char*>(colour_map.data()),
@@ -98,9 +188,9 @@ std::unique_ptr<PngStream> PngStream::palette16(
   return png;
 }
 
-std::unique_ptr<PngStream> PngStream::rgb(int width, int height) {
+std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
   std::unique_ptr<PngStream> png(
-      new PngStream(height, static_cast<size_t>(width) * 3));
+      new PngStream(height, static_cast<size_t>(width) * 3, threads));
   png->file_ = header(width, height, 8, 2);
   return png;
 }
@@ -112,19 +202,28 @@ void PngStream::add_row(const uint8_t* row) {
   }
   // Most rows of a text screen equal the row above: the Up filter makes
   // them zeros, which cost nearly nothing. Other rows are palette numbers,
-  // for which differences to a neighbour only scatter the repeats.
+  // for which differences to a neighbour only scatter the repeats. A row of
+  // zeros (black) stays as it is, so that its zeros run on without the
+  // filter's number between rows.
   const bool repeat =
       rows_added_ > 0 && std::memcmp(previous_.data(), row, row_bytes_) == 0;
-  if (repeat) {
+  const bool zeros = row_bytes_ > 0 && row[0] == 0 &&
+                     std::memcmp(row, row + 1, row_bytes_ - 1) == 0;
+  if (repeat && !zeros) {
     pending_ += kFilterUp;
     pending_.append(row_bytes_, '\0');
   } else {
     pending_ += kFilterNone;
     pending_.append(reinterpret_cast<const char*>(row), row_bytes_);
-    previous_.assign(reinterpret_cast<const char*>(row), row_bytes_);
+    if (!repeat)
+      previous_.assign(reinterpret_cast<const char*>(row), row_bytes_);
   }
   ++rows_added_;
   if (streaming_ && pending_.size() >= kPendingBytes) compress(false);
+  if (parts_ && pending_.size() >= kPartBytes && !failed_) {
+    parts_->start(std::move(pending_), false);
+    pending_.clear();
+  }
 }
 
 void PngStream::compress(bool last) {
@@ -149,10 +248,7 @@ void PngStream::compress(bool last) {
 
 void PngStream::compress_whole() {
 #if PACKVIEW_HAVE_LIBDEFLATE
-  // Level 6, measured on the corpus of real art: a fifth less time than
-  // zlib's level 5 and 5% fewer bytes; higher levels cost far more time
-  // for a few per cent.
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
   if (!compressor) {
     failed_ = true;
     return;
@@ -175,10 +271,26 @@ void PngStream::compress_whole() {
 #endif
 }
 
+// The zlib stream of the joined parts: its header, their blocks, and the
+// checksum of all rows.
+void PngStream::join_parts() {
+  parts_->start(std::move(pending_), true);
+  pending_.clear();
+  while (!parts_->running.empty()) parts_->take_first();
+  if (parts_->failed) failed_ = true;
+  if (failed_) return;
+  idat_.assign("\x78\x9C", 2);
+  idat_ += parts_->joined;
+  put32(idat_, parts_->adler);
+  parts_->joined.clear();
+}
+
 std::string PngStream::finish() {
   if (rows_added_ != height_) failed_ = true;
   if (streaming_) {
     compress(true);
+  } else if (parts_) {
+    join_parts();
   } else if (!failed_) {
     compress_whole();
   }
