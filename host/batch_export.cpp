@@ -259,6 +259,7 @@ Result run_job(const Job& job, const pc::render::Renderer& renderer,
   PictureOptions options;
   options.thumbnail_width = batch.thumbnail_width;
   options.source = job.file;
+  options.threads = batch.threads;
   std::string why_not;
   if (!write_art_picture(*art, renderer, job.out, options, &why_not))
     return {Outcome::kFailed, why_not};

@@ -61,6 +61,7 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
 struct PictureOptions {
   int thumbnail_width = 0;  // 0: the whole picture
   std::string source;       // the art file, which is never overwritten
+  int threads = 0;  // compressing a large picture (0: the machine's, up to 8)
 };
 
 // Draws loaded art with `renderer` and writes it to `out_png` (an output

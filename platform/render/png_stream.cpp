@@ -24,8 +24,8 @@ constexpr size_t kPendingBytes = 64 << 10;
 // libdeflate compresses a whole buffer at once, several times faster than
 // zlib. A picture of more than this many bytes of rows is compressed in
 // parts of this size, several at once, which bounds its memory; measured on
-// real art, a part as large as this costs 0.2% of the size.
-constexpr size_t kPartBytes = 256 << 10;
+// real art, parts of this size cost 0.5% of the size.
+constexpr size_t kPartBytes = 128 << 10;
 
 // libdeflate's level, measured on the corpus of real art (324 ANSI files,
 // libdeflate 1.14): level 6 gave 4.96 MB of pictures in 0.76 s, 7 4.73 MB in
