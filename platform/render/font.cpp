@@ -11,6 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+#if PACKVIEW_BUILTIN_FACES
+#include <zlib.h>
+
+#include "platform/render/builtin_glyphs.h"
+#endif
 #include "platform/code_pages.h"
 #include "platform/cp437.h"
 #include "platform/posix_file.h"
@@ -355,6 +360,17 @@ bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
   }
   std::vector<uint8_t> bytes;
   if (!read_file(path, &bytes, why_not)) return false;
+#if PACKVIEW_BUILTIN_FACES
+  if (file.empty()) {
+    const uLong crc = crc32_z(crc32(0, nullptr, 0), bytes.data(), bytes.size());
+    for (const BuiltinFace& face : kBuiltinFaces) {
+      if (face.bytes == bytes.size() && face.crc32 == crc) {
+        *table = face.glyphs;
+        return true;
+      }
+    }
+  }
+#endif
   std::string reason;
   bool ok = parse_psf(bytes.data(), bytes.size(), table, &reason);
   if (!ok && reason == "not a PSF font") {
