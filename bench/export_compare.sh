@@ -9,7 +9,7 @@
 #   all cores, against the loop of ansilove processes;
 # - thumbnails (--thumbnail 160) against full pictures, one thread;
 # - start-up: packview --version and an export of a one-line file, against
-#   /bin/true;
+#   /bin/true, and --version against a static program (start-up to main);
 # - peak resident memory of one export of a 2000-row piece, and of a batch
 #   of such pieces.
 # Usage: bench/export_compare.sh [PACKVIEW_BINARY] [FOLDER]
@@ -107,7 +107,16 @@ per_run() {  # per_run COMMAND...: mean ms of 200 runs
   awk -v t="$(seconds "$start" "$(now)")" 'BEGIN { printf "%.2f", t * 1000 / 200 }'
 }
 echo "figure export start-up, /bin/true: $(per_run /bin/true) ms"
-echo "figure export start-up, packview --version: $(per_run "$binary" --version) ms"
+version=$(per_run "$binary" --version)
+echo "figure export start-up, packview --version: $version ms"
+# Start-up to main: --version less a statically linked program that prints a
+# line, which the loader has nothing to do for (both pay the fork and exec).
+printf '#include <stdio.h>\nint main(void) { puts("x"); return 0; }\n' >"$work/line.c"
+if cc -O2 -static -o "$work/line" "$work/line.c" 2>/dev/null; then
+  floor=$(per_run "$work/line")
+  to_main=$(awk -v a="$version" -v b="$floor" 'BEGIN { printf "%.2f", a - b }')
+  echo "figure export start-up to main (packview --version less a static program, $floor ms): $to_main ms (aim < 1 ms: $(awk -v t="$to_main" 'BEGIN { print (t < 1 ? "met" : "NOT MET") }'))"
+fi
 echo "figure export start-up, packview --export of one line: $(per_run "$binary" --export "$work/one.ans" "$work/one.png") ms"
 echo "figure export start-up, ansilove of one line: $(per_run ansilove -q -o "$work/one-peer.png" "$work/one.ans") ms"
 

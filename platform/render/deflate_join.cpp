@@ -159,7 +159,116 @@ bool read_dynamic_codes(BitReader& in, Huffman* literals, Huffman* distances) {
          distances->build(lengths + nlit, ndist);
 }
 
+// Bits into a byte string, first bit lowest, as deflate packs them.
+class BitWriter {
+ public:
+  void put(uint32_t bits, int n) {
+    for (int i = 0; i < n; ++i) put_bit(bits >> i & 1);
+  }
+  // A Huffman code of `len` bits, its first bit the code's highest.
+  void put_code(uint32_t code, int len) {
+    for (int i = len - 1; i >= 0; --i) put_bit(code >> i & 1);
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void put_bit(uint32_t bit) {
+    if (used_ == 0) out_ += '\0';
+    out_.back() =
+        static_cast<char>(static_cast<uint8_t>(out_.back()) | bit << used_);
+    used_ = (used_ + 1) & 7;
+  }
+  std::string out_;
+  int used_ = 0;
+};
+
 }  // namespace
+
+std::string deflate_zeros(size_t count) {
+  // The length code of the last, shorter copy, if any.
+  static constexpr int kBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                    15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                    67, 83, 99, 115, 131, 163, 195, 227, 258};
+  const size_t copies = count > 0 ? (count - 1) / 258 : 0;
+  const int rest = count > 0 ? static_cast<int>((count - 1) % 258) : 0;
+  int rest_code = -1;  // 0 for length code 257
+  if (rest >= 3) {
+    rest_code = 27;
+    while (kBase[rest_code] > rest) --rest_code;
+  }
+  BitWriter out;
+  out.put(1, 1);  // the last block
+  out.put(2, 2);  // of codes of its own
+  // Literals and lengths: 0, the end (256), the shorter copy's length and
+  // 258 (285) have codes; distances: 1 and 2, one bit each.
+  out.put(286 - 257, 5);
+  out.put(2 - 1, 5);
+  // The code of the code lengths: 3 and 18 (zeros 11-138) of 2 bits, 0, 1,
+  // 2 and 17 (zeros 3-10) of 3 bits, sent in the order deflate gives.
+  static constexpr uint8_t kOrder[18] = {16, 17, 18, 0,  8, 7,  9, 6,  10,
+                                         5,  11, 4,  12, 3, 13, 2, 14, 1};
+  uint8_t length_of[19] = {};
+  length_of[3] = length_of[18] = 2;
+  length_of[0] = length_of[1] = length_of[2] = length_of[17] = 3;
+  out.put(18 - 4, 4);
+  for (uint8_t sym : kOrder) out.put(length_of[sym], 3);
+  auto put_length = [&](int length) {  // 0 to 3
+    static constexpr uint32_t kCode[4] = {0b100, 0b101, 0b110, 0b00};
+    out.put_code(kCode[length], length == 3 ? 2 : 3);
+  };
+  auto put_zeros = [&](int n) {
+    while (n >= 11) {
+      const int run = n < 138 ? n : 138;
+      out.put_code(0b01, 2);
+      out.put(static_cast<uint32_t>(run - 11), 7);
+      n -= run;
+    }
+    if (n >= 3) {
+      out.put_code(0b111, 3);
+      out.put(static_cast<uint32_t>(n - 3), 3);
+    } else {
+      while (n-- > 0) put_length(0);
+    }
+  };
+  // 285 gets 1 bit, 0 2 bits, the end and the shorter copy 3 (the end 2
+  // when there is no shorter copy).
+  const int rest_symbol = rest_code >= 0 ? 257 + rest_code : -1;
+  put_length(2);  // literal 0
+  put_zeros(255);
+  put_length(rest_symbol >= 0 ? 3 : 2);  // 256
+  if (rest_symbol >= 0) {
+    put_zeros(rest_symbol - 257);
+    put_length(3);
+    put_zeros(284 - rest_symbol);
+  } else {
+    put_zeros(28);
+  }
+  put_length(1);  // 285
+  put_length(1);  // distance 1
+  put_length(1);  // distance 2
+  // The codes, in canonical order: 285 "0"; 0 "10"; then 256 and the
+  // shorter copy "110" and "111" (256 "11" alone).
+  out.put_code(0b10, 2);  // the first zero
+  for (size_t i = 0; i < copies; ++i) {
+    out.put_code(0b0, 1);  // 258 bytes
+    out.put_code(0b0, 1);  // from 1 byte back
+  }
+  if (rest_symbol >= 0) {
+    out.put_code(0b111, 3);
+    const int extra =
+        rest_code < 8 || rest_code == 28 ? 0 : (rest_code - 4) / 4;
+    out.put(static_cast<uint32_t>(rest - kBase[rest_code]), extra);
+    out.put_code(0b0, 1);
+  } else {
+    for (int i = 0; i < rest; ++i) out.put_code(0b10, 2);
+  }
+  if (rest_symbol >= 0) {
+    out.put_code(0b110, 3);
+  } else {
+    out.put_code(0b11, 2);
+  }
+  return out.take();
+}
 
 bool make_joinable(std::string* part) {
   const auto* data = reinterpret_cast<const uint8_t*>(part->data());

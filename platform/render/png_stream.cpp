@@ -33,6 +33,12 @@ constexpr size_t kPartBytes = 128 << 10;
 // converters' in size; its time is mostly spent on threads of its own.
 constexpr int kLevel = 7;
 
+// Black rows running on for this many bytes are written as copies of zeros
+// without the compressor (deflate_zeros), which would take as long over them
+// as over any other row. From this length on, the rows after them lose
+// nothing: the compressor's window would hold only those zeros.
+constexpr size_t kZeroRunBytes = 32 << 10;
+
 // Filter types a row can start with.
 constexpr char kFilterNone = 0;
 constexpr char kFilterUp = 2;
@@ -101,6 +107,7 @@ struct PngStream::Parts {
 
   static Compressed compress(const std::string& rows, bool last);
   void start(std::string rows, bool last);
+  void start_zeros(size_t count, bool last);
   void take_first();
 };
 
@@ -133,7 +140,8 @@ PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
 
 void PngStream::Parts::start(std::string rows, bool last) {
   while (running.size() >= threads) take_first();
-  if (threads > 1) {
+  // A picture of one part is compressed here.
+  if (threads > 1 && !(last && running.empty())) {
     try {
       running.push_back(std::async(
           std::launch::async,
@@ -146,6 +154,17 @@ void PngStream::Parts::start(std::string rows, bool last) {
   }
   std::promise<Compressed> done;
   done.set_value(compress(rows, last));
+  running.push_back(done.get_future());
+}
+
+void PngStream::Parts::start_zeros(size_t count, bool last) {
+  Compressed part;
+  part.blocks = deflate_zeros(count);
+  if (!last && !make_joinable(&part.blocks)) part.blocks.clear();
+  part.adler = static_cast<uint32_t>(count % 65521) << 16 | 1;
+  part.length = count;
+  std::promise<Compressed> done;
+  done.set_value(std::move(part));
   running.push_back(done.get_future());
 }
 
@@ -165,13 +184,39 @@ PngStream::PngStream(int height, size_t row_bytes, int threads)
   if (streaming_) {
     deflater_ = std::make_unique<Deflater>();
     failed_ = !deflater_->ready;
-  } else if ((row_bytes + 1) * static_cast<size_t>(height) > kPartBytes) {
+  } else {
     parts_ = std::make_unique<Parts>();
     parts_->threads =
         threads > 0
             ? static_cast<size_t>(threads)
             : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    pending_.reserve(part_capacity());
   }
+}
+
+size_t PngStream::part_capacity() const {
+  return std::min((row_bytes_ + 1) * static_cast<size_t>(height_),
+                  kPartBytes + row_bytes_ + 1);
+}
+
+// The rows gathered so far go to a part of their own.
+void PngStream::start_part(bool last) {
+  parts_->start(std::move(pending_), last);
+  pending_.clear();
+  pending_.reserve(part_capacity());
+}
+
+// Black rows gathered: a run long enough is a part of its own, a short one
+// goes with the other rows.
+void PngStream::place_zeros(bool last) {
+  if (zero_bytes_ >= kZeroRunBytes) {
+    if (!pending_.empty()) start_part(false);
+    parts_->start_zeros(zero_bytes_, last);
+  } else {
+    pending_.append(zero_bytes_, '\0');
+    if (last) start_part(true);
+  }
+  zero_bytes_ = 0;
 }
 
 PngStream::~PngStream() = default;
@@ -209,6 +254,14 @@ void PngStream::add_row(const uint8_t* row) {
       rows_added_ > 0 && std::memcmp(previous_.data(), row, row_bytes_) == 0;
   const bool zeros = row_bytes_ > 0 && row[0] == 0 &&
                      std::memcmp(row, row + 1, row_bytes_ - 1) == 0;
+  if (zeros && parts_) {
+    zero_bytes_ += row_bytes_ + 1;  // filter 0 and the row
+    if (!repeat)
+      previous_.assign(reinterpret_cast<const char*>(row), row_bytes_);
+    ++rows_added_;
+    return;
+  }
+  if (zero_bytes_ > 0) place_zeros(false);
   if (repeat && !zeros) {
     pending_ += kFilterUp;
     pending_.append(row_bytes_, '\0');
@@ -220,10 +273,7 @@ void PngStream::add_row(const uint8_t* row) {
   }
   ++rows_added_;
   if (streaming_ && pending_.size() >= kPendingBytes) compress(false);
-  if (parts_ && pending_.size() >= kPartBytes && !failed_) {
-    parts_->start(std::move(pending_), false);
-    pending_.clear();
-  }
+  if (parts_ && pending_.size() >= kPartBytes && !failed_) start_part(false);
 }
 
 void PngStream::compress(bool last) {
@@ -246,36 +296,10 @@ void PngStream::compress(bool last) {
   pending_.clear();
 }
 
-void PngStream::compress_whole() {
-#if PACKVIEW_HAVE_LIBDEFLATE
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
-  if (!compressor) {
-    failed_ = true;
-    return;
-  }
-  // Text-mode pictures shrink tenfold and more: room for an eighth is tried
-  // first, and the worst case only when that is not enough.
-  idat_.resize(pending_.size() / 8 + 4096);
-  size_t size = libdeflate_zlib_compress(
-      compressor, pending_.data(), pending_.size(), idat_.data(), idat_.size());
-  if (size == 0) {
-    idat_.resize(libdeflate_zlib_compress_bound(compressor, pending_.size()));
-    size =
-        libdeflate_zlib_compress(compressor, pending_.data(), pending_.size(),
-                                 idat_.data(), idat_.size());
-  }
-  libdeflate_free_compressor(compressor);
-  idat_.resize(size);
-  if (size == 0) failed_ = true;
-  pending_.clear();
-#endif
-}
-
 // The zlib stream of the joined parts: its header, their blocks, and the
 // checksum of all rows.
 void PngStream::join_parts() {
-  parts_->start(std::move(pending_), true);
-  pending_.clear();
+  if (!failed_) place_zeros(true);
   while (!parts_->running.empty()) parts_->take_first();
   if (parts_->failed) failed_ = true;
   if (failed_) return;
@@ -289,10 +313,8 @@ std::string PngStream::finish() {
   if (rows_added_ != height_) failed_ = true;
   if (streaming_) {
     compress(true);
-  } else if (parts_) {
+  } else {
     join_parts();
-  } else if (!failed_) {
-    compress_whole();
   }
   if (failed_) return {};
   // IDAT chunks of at most 1 MiB each.

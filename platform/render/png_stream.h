@@ -35,13 +35,15 @@ class PngStream {
  private:
   PngStream(int height, size_t row_bytes, int threads);
   void compress(bool last);
-  void compress_whole();
+  size_t part_capacity() const;
+  void start_part(bool last);
+  void place_zeros(bool last);
   void join_parts();
 
   struct Deflater;
   struct Parts;
   std::unique_ptr<Deflater> deflater_;
-  std::unique_ptr<Parts> parts_;  // when compressed in parts
+  std::unique_ptr<Parts> parts_;  // with libdeflate
   size_t row_bytes_;
   int height_;
   int rows_added_ = 0;
@@ -49,6 +51,7 @@ class PngStream {
   bool streaming_ = true;  // rows go to zlib as they come
   std::string previous_;   // the last row added
   std::string pending_;    // filtered rows not yet compressed
+  size_t zero_bytes_ = 0;  // black rows after them, as filtered bytes
   std::string file_;       // the signature and chunks so far
   std::string idat_;       // compressed picture data
 };

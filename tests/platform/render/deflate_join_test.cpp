@@ -87,6 +87,26 @@ TEST(DeflateJoin, JoinedPartsInflateToTheirBytesInOrder) {
   }
 }
 
+// Runs of zeros of every length a last copy can have, and long ones, each
+// after other bytes and before more: the copies reach only the run itself.
+TEST(DeflateJoin, ZeroRunsInflateToTheirZeros) {
+  std::vector<size_t> counts;
+  for (size_t n = 1; n <= 600; ++n) counts.push_back(n);
+  for (size_t n : {32768u, 123457u, 1000000u}) counts.push_back(n);
+  const std::string before = sample(1000, 3), after = sample(500, 4);
+  for (size_t n : counts) {
+    SCOPED_TRACE(n);
+    std::string first = deflate_raw(before, 6, Z_DEFAULT_STRATEGY);
+    std::string zeros = pc::render::deflate_zeros(n);
+    ASSERT_EQ(inflate_raw(zeros), std::string(n, '\0'));
+    ASSERT_TRUE(pc::render::make_joinable(&first));
+    ASSERT_TRUE(pc::render::make_joinable(&zeros));
+    ASSERT_EQ(
+        inflate_raw(first + zeros + deflate_raw(after, 6, Z_DEFAULT_STRATEGY)),
+        before + std::string(n, '\0') + after);
+  }
+}
+
 TEST(DeflateJoin, RefusesWhatIsNotAWholeStream) {
   const std::string whole = deflate_raw(sample(3000, 7), 6, Z_DEFAULT_STRATEGY);
   const std::vector<std::string> bad = {
