@@ -140,8 +140,9 @@ PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
 
 void PngStream::Parts::start(std::string rows, bool last) {
   while (running.size() >= threads) take_first();
-  // A picture of one part is compressed here.
-  if (threads > 1 && !(last && running.empty())) {
+  // A picture of one part is compressed here, and so is a short part (the
+  // rows before a run of black ones): neither is worth a thread.
+  if (threads > 1 && rows.size() >= kPartBytes && !(last && running.empty())) {
     try {
       running.push_back(std::async(
           std::launch::async,
