@@ -9,7 +9,7 @@
 #   all cores, against the loop of ansilove processes;
 # - thumbnails (--thumbnail 160) against full pictures, one thread;
 # - start-up: packview --version and an export of a one-line file, against
-#   /bin/true;
+#   /bin/true, and --version against a static program (start-up to main);
 # - peak resident memory of one export of a 2000-row piece, and of a batch
 #   of such pieces.
 # Usage: bench/export_compare.sh [PACKVIEW_BINARY] [FOLDER]
@@ -108,6 +108,59 @@ per_run() {  # per_run COMMAND...: mean ms of 200 runs
 }
 echo "figure export start-up, /bin/true: $(per_run /bin/true) ms"
 echo "figure export start-up, packview --version: $(per_run "$binary" --version) ms"
+# Start-up to main: --version less a statically linked program that prints a
+# line, which the loader has nothing to do for (both pay fork and exec). A
+# mean takes every burst of load from other processes; the medians of runs
+# spawned directly, taken in turns, are steadier.
+cat >"$work/line.c" <<'C'
+#include <stdio.h>
+int main(void) { puts("x"); return 0; }
+C
+cat >"$work/median.c" <<'C'
+/* median N PROGRAM ARGS...: median wall ms of N runs, spawn to exit */
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+extern char **environ;
+static int less(const void *a, const void *b) {
+  double x = *(const double *)a, y = *(const double *)b;
+  return (x > y) - (x < y);
+}
+int main(int argc, char **argv) {
+  int n = atoi(argv[1]), status;
+  double *ms = malloc(sizeof *ms * n);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  for (int i = 0; i < n; ++i) {
+    struct timespec a, b;
+    pid_t pid;
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    if (posix_spawn(&pid, argv[2], &quiet, NULL, argv + 2, environ)) return 1;
+    waitpid(pid, &status, 0);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    ms[i] = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+  }
+  qsort(ms, n, sizeof *ms, less);
+  printf("%.3f\n", ms[n / 2]);
+  return 0;
+}
+C
+if cc -O2 -static -o "$work/line" "$work/line.c" 2>/dev/null &&
+   cc -O2 -o "$work/median" "$work/median.c" 2>/dev/null; then
+  ours=() floor=()
+  for turn in 1 2 3; do
+    ours+=("$("$work/median" 201 "$binary" --version)")
+    floor+=("$("$work/median" 201 "$work/line")")
+  done
+  least() { printf '%s\n' "$@" | sort -g | head -1; }
+  a=$(least "${ours[@]}") b=$(least "${floor[@]}")
+  to_main=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a - b }')
+  echo "figure export start-up to main (median packview --version $a ms less a static program's $b ms): $to_main ms (aim < 1 ms: $(awk -v t="$to_main" 'BEGIN { print (t < 1 ? "met" : "NOT MET") }'))"
+fi
 echo "figure export start-up, packview --export of one line: $(per_run "$binary" --export "$work/one.ans" "$work/one.png") ms"
 echo "figure export start-up, ansilove of one line: $(per_run ansilove -q -o "$work/one-peer.png" "$work/one.ans") ms"
 

@@ -44,3 +44,17 @@ endfunction()
 if(PACKVIEW_STATIC_DEPS AND NOT EMSCRIPTEN)
   add_link_options(LINKER:--as-needed)
 endif()
+
+# Imported targets belong to the folder that found them: found here, at the
+# top, the static ones serve every folder (the pack reader, the collection
+# index, the tests), and no folder's own find_package brings the shared
+# libraries back beside them.
+if(NOT EMSCRIPTEN)
+  find_package(LibArchive REQUIRED)
+  # The pack reader needs no XML; what else of libarchive needs it (the
+  # tests' pack writer) takes the shared libxml2, with its ICU.
+  packview_prefer_static(LibArchive::LibArchive archive nettle acl lzma zstd
+                         lz4 bz2 z SHARED:xml2)
+  find_package(SQLite3 REQUIRED)
+  packview_prefer_static(SQLite::SQLite3 sqlite3 SHARED:m)
+endif()

@@ -239,7 +239,7 @@ class Progress {
 
 Result run_job(const Job& job, const pc::render::RendererPair& renderers,
                const pc::BackendSettings& settings, const BatchExport& batch,
-               ArtFile* art) {
+               int compress_threads, ArtFile* art) {
   struct stat st;
   if (!batch.force && ::lstat(job.out.c_str(), &st) == 0)
     return {Outcome::kAlreadyThere, {}};
@@ -263,6 +263,7 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
   options.thumbnail_width = batch.thumbnail_width;
   options.source = job.file;
   options.stretched = pc::stretched_for(settings, art->legacy_aspect);
+  options.threads = compress_threads;
   if (!write_art_picture(*art, *renderer, job.out, options, &why_not))
     return {Outcome::kFailed, why_not};
   return {Outcome::kWritten, {}};
@@ -342,13 +343,27 @@ int export_batch(const BatchExport& batch,
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return plan.jobs[a].bytes > plan.jobs[b].bytes;
   });
+  // A piece larger than a thread's share of the work would still be drawn
+  // when the others are done: its picture is compressed on all threads.
+  // The others are compressed on their own thread each, which keeps the
+  // memory a thread needs bounded.
+  uint64_t total_bytes = 0;
+  auto bytes_of = [](const Job& job) {
+    return static_cast<uint64_t>(std::max<int64_t>(job.bytes, 0));
+  };
+  for (const Job& job : plan.jobs) total_bytes += bytes_of(job);
   std::atomic<size_t> next{0};
   auto work = [&] {
     ArtFile art;  // one buffer a thread, reused
     for (size_t n; !interrupted && (n = next++) < order.size();) {
       const size_t i = order[n];
+      const int compress_threads =
+          bytes_of(plan.jobs[i]) * threads > total_bytes
+              ? static_cast<int>(threads)
+              : 1;
       if (results[i].outcome == Outcome::kNotDone)
-        results[i] = run_job(plan.jobs[i], *renderers, settings, batch, &art);
+        results[i] = run_job(plan.jobs[i], *renderers, settings, batch,
+                             compress_threads, &art);
       progress.one_done();
     }
   };

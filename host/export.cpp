@@ -374,11 +374,13 @@ bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
   if (options.thumbnail_width > 0) {
     const int across = std::min(options.thumbnail_width, width);
     png = pc::render::PngStream::rgb(
-        across, pc::render::BoxFilter::scaled_height(width, height, across));
+        across, pc::render::BoxFilter::scaled_height(width, height, across),
+        options.threads);
     thumbnail = std::make_unique<pc::render::BoxFilter>(width, height, across,
                                                         colour_map, png.get());
   } else {
-    png = pc::render::PngStream::palette16(width, height, colour_map);
+    png = pc::render::PngStream::palette16(width, height, colour_map,
+                                           options.threads);
   }
   const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
   std::vector<uint8_t> lines(line_bytes * cell_lines);

@@ -72,6 +72,7 @@ struct PictureOptions {
   // Stretched to 4:3: each line repeated so that the picture is 6/5 as
   // tall at 8-dot cells and 27/20 at 9 (400 lines become 480 or 540).
   bool stretched = false;
+  int threads = 0;  // compressing a large picture (0: the machine's, up to 8)
 };
 
 // The lines of a picture `height` lines tall stretched to the 4:3 of an

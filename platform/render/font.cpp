@@ -11,6 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+#if PACKVIEW_BUILTIN_FACES
+#include <zlib.h>
+
+#include "platform/render/builtin_glyphs.h"
+#endif
 #include "platform/code_pages.h"
 #include "platform/cp437.h"
 #include "platform/posix_file.h"
@@ -208,11 +213,16 @@ namespace {
 // Rasterises a FreeType-readable font at `lines` pixels a cell, calling
 // `put(character, line, dots)` for every glyph line that has dots.
 // Characters 0x80-0xFF are those of `upper` when given (0: none), else of
-// code page 437.
+// code page 437. fonts-pc's faces are drawn on their pixel grid, so hinting
+// moves none of their dots (every glyph of every face and code page was
+// compared) and is left out for them: the hinter's study of a face took
+// most of the time a small export took.
+enum class Hinting { kHinted, kPixelFace };
 template <typename Put>
 bool rasterise_lines(const uint8_t* data, size_t size, int lines,
                      const char32_t* upper, Put put, std::string* why_not,
-                     const CharacterSet* wanted = nullptr) {
+                     const CharacterSet* wanted = nullptr,
+                     Hinting hinting = Hinting::kHinted) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) {
     *why_not = "FreeType cannot start";
@@ -251,9 +261,10 @@ bool rasterise_lines(const uint8_t* data, size_t size, int lines,
                                 ? upper[c - 0x80]
                                 : cp437_unicode(static_cast<uint8_t>(c));
       FT_UInt index = code != 0 ? FT_Get_Char_Index(face, code) : 0;
-      if (index == 0 || FT_Load_Glyph(face, index,
-                                      FT_LOAD_RENDER | FT_LOAD_TARGET_MONO |
-                                          FT_LOAD_MONOCHROME) != 0) {
+      const FT_Int32 flags =
+          FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME |
+          (hinting == Hinting::kPixelFace ? FT_LOAD_NO_HINTING : 0);
+      if (index == 0 || FT_Load_Glyph(face, index, flags) != 0) {
         continue;
       }
       const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -281,19 +292,25 @@ bool rasterise_lines(const uint8_t* data, size_t size, int lines,
   return ok;
 }
 
-}  // namespace
-
-bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
-                    std::string* why_not, const CharacterSet* wanted) {
+bool rasterise_table(const uint8_t* data, size_t size, GlyphTable* table,
+                     std::string* why_not, const CharacterSet* wanted,
+                     Hinting hinting) {
   GlyphTable glyphs;
   const bool ok = rasterise_lines(
       data, size, kCellLines, nullptr,
       [&glyphs](int c, int line, uint8_t dots) {
         glyphs.rows[c][line] |= dots;
       },
-      why_not, wanted);
+      why_not, wanted, hinting);
   if (ok) *table = glyphs;
   return ok;
+}
+
+}  // namespace
+
+bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
+                    std::string* why_not, const CharacterSet* wanted) {
+  return rasterise_table(data, size, table, why_not, wanted, Hinting::kHinted);
 }
 
 bool load_rom_glyphs(int height, int code_page, bool nine_dot,
@@ -324,7 +341,7 @@ bool load_rom_glyphs(int height, int code_page, bool nine_dot,
         [&glyphs](int c, int line, uint8_t dots) {
           glyphs.rows[c][line] |= dots;
         },
-        why_not);
+        why_not, nullptr, Hinting::kPixelFace);
     if (ok) *table = glyphs;
     return ok;
   }
@@ -343,10 +360,22 @@ bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
   }
   std::vector<uint8_t> bytes;
   if (!read_file(path, &bytes, why_not)) return false;
+#if PACKVIEW_BUILTIN_FACES
+  if (file.empty()) {
+    const uLong crc = crc32_z(crc32(0, nullptr, 0), bytes.data(), bytes.size());
+    for (const BuiltinFace& face : kBuiltinFaces) {
+      if (face.bytes == bytes.size() && face.crc32 == crc) {
+        *table = face.glyphs;
+        return true;
+      }
+    }
+  }
+#endif
   std::string reason;
   bool ok = parse_psf(bytes.data(), bytes.size(), table, &reason);
   if (!ok && reason == "not a PSF font") {
-    ok = rasterise_font(bytes.data(), bytes.size(), table, &reason, wanted);
+    ok = rasterise_table(bytes.data(), bytes.size(), table, &reason, wanted,
+                         file.empty() ? Hinting::kPixelFace : Hinting::kHinted);
   }
   if (!ok) *why_not = "cannot use font " + printable(path) + ": " + reason;
   return ok;

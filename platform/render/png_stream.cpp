@@ -7,6 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <system_error>
+#include <thread>
+
+#include "platform/render/deflate_join.h"
 
 namespace pc::render {
 namespace {
@@ -16,15 +22,26 @@ namespace {
 constexpr size_t kPendingBytes = 64 << 10;
 
 // libdeflate compresses a whole buffer at once, several times faster than
-// zlib and into fewer bytes; pictures up to this size are compressed whole
-// with it, larger ones (a tall, wide piece) stream through zlib, so that no
-// picture needs more memory than this.
-constexpr size_t kWholePictureBytes = 16 << 20;
+// zlib. A picture of more than this many bytes of rows is compressed in
+// parts of this size, several at once, which bounds its memory; measured on
+// real art, parts of this size cost 0.5% of the size.
+constexpr size_t kPartBytes = 128 << 10;
+
+// libdeflate's level, measured on the corpus of real art (324 ANSI files,
+// libdeflate 1.14): level 6 gave 4.96 MB of pictures in 0.76 s, 7 4.73 MB in
+// 1.25 s, 8 4.49 MB in 2.5 s. Level 7 keeps the pictures below other
+// converters' in size; its time is mostly spent on threads of its own.
+constexpr int kLevel = 7;
+
+// Black rows running on for this many bytes are written as copies of zeros
+// without the compressor (deflate_zeros), which would take as long over them
+// as over any other row. From this length on, the rows after them lose
+// nothing: the compressor's window would hold only those zeros.
+constexpr size_t kZeroRunBytes = 32 << 10;
 
 // Filter types a row can start with.
 constexpr char kFilterNone = 0;
 constexpr char kFilterUp = 2;
-
 void put32(std::string& out, uint32_t value) {
   const char bytes[4] = {
       static_cast<char>(value >> 24), static_cast<char>(value >> 16),
@@ -74,23 +91,142 @@ struct PngStream::Deflater {
   }
 };
 
-PngStream::PngStream(int height, size_t row_bytes)
+// The parts of a large picture: each is compressed on a thread of its own
+// into raw deflate blocks, and they are joined in order into one stream.
+struct PngStream::Parts {
+  struct Compressed {
+    std::string blocks;  // empty when the compressor failed
+    uint32_t adler = 1;  // of the part's rows
+    size_t length = 0;   // their bytes
+  };
+  size_t threads = 1;
+  std::deque<std::future<Compressed>> running;
+  uint32_t adler = 1;  // of the rows joined so far
+  std::string joined;  // their blocks
+  bool failed = false;
+
+  static Compressed compress(const std::string& rows, bool last);
+  void start(std::string rows, bool last);
+  void start_zeros(size_t count, bool last);
+  void take_first();
+};
+
+PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
+                                                        bool last) {
+  Compressed part;
+  part.length = rows.size();
+#if PACKVIEW_HAVE_LIBDEFLATE
+  part.adler = libdeflate_adler32(1, rows.data(), rows.size());
+  if (rows.empty()) {
+    part.blocks.assign("\x03\x00", 2);  // one empty, last, fixed block
+    return part;
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
+  if (!compressor) return part;
+  part.blocks.resize(
+      libdeflate_deflate_compress_bound(compressor, rows.size()));
+  const size_t size =
+      libdeflate_deflate_compress(compressor, rows.data(), rows.size(),
+                                  part.blocks.data(), part.blocks.size());
+  libdeflate_free_compressor(compressor);
+  part.blocks.resize(size);
+  if (size == 0 || (!last && !make_joinable(&part.blocks))) part.blocks.clear();
+#else
+  (void)rows;
+  (void)last;
+#endif
+  return part;
+}
+
+void PngStream::Parts::start(std::string rows, bool last) {
+  while (running.size() >= threads) take_first();
+  // A picture of one part is compressed here, and so is a short part (the
+  // rows before a run of black ones): neither is worth a thread.
+  if (threads > 1 && rows.size() >= kPartBytes && !(last && running.empty())) {
+    try {
+      running.push_back(std::async(
+          std::launch::async,
+          [last](std::string part_rows) { return compress(part_rows, last); },
+          std::move(rows)));
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the part is compressed here.
+    }
+  }
+  std::promise<Compressed> done;
+  done.set_value(compress(rows, last));
+  running.push_back(done.get_future());
+}
+
+void PngStream::Parts::start_zeros(size_t count, bool last) {
+  Compressed part;
+  part.blocks = deflate_zeros(count);
+  if (!last && !make_joinable(&part.blocks)) part.blocks.clear();
+  part.adler = static_cast<uint32_t>(count % 65521) << 16 | 1;
+  part.length = count;
+  std::promise<Compressed> done;
+  done.set_value(std::move(part));
+  running.push_back(done.get_future());
+}
+
+void PngStream::Parts::take_first() {
+  const Compressed part = running.front().get();
+  running.pop_front();
+  if (part.blocks.empty()) failed = true;
+  if (failed) return;
+  joined += part.blocks;
+  adler = static_cast<uint32_t>(
+      adler32_combine(adler, part.adler, static_cast<z_off_t>(part.length)));
+}
+
+PngStream::PngStream(int height, size_t row_bytes, int threads)
     : row_bytes_(row_bytes), height_(height) {
-  streaming_ =
-      !PACKVIEW_HAVE_LIBDEFLATE ||
-      (row_bytes + 1) * static_cast<size_t>(height) > kWholePictureBytes;
+  streaming_ = !PACKVIEW_HAVE_LIBDEFLATE;
   if (streaming_) {
     deflater_ = std::make_unique<Deflater>();
     failed_ = !deflater_->ready;
+  } else {
+    parts_ = std::make_unique<Parts>();
+    parts_->threads =
+        threads > 0
+            ? static_cast<size_t>(threads)
+            : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    pending_.reserve(part_capacity());
   }
+}
+
+size_t PngStream::part_capacity() const {
+  return std::min((row_bytes_ + 1) * static_cast<size_t>(height_),
+                  kPartBytes + row_bytes_ + 1);
+}
+
+// The rows gathered so far go to a part of their own.
+void PngStream::start_part(bool last) {
+  parts_->start(std::move(pending_), last);
+  pending_.clear();
+  pending_.reserve(part_capacity());
+}
+
+// Black rows gathered: a run long enough is a part of its own, a short one
+// goes with the other rows.
+void PngStream::place_zeros(bool last) {
+  if (zero_bytes_ >= kZeroRunBytes) {
+    if (!pending_.empty()) start_part(false);
+    parts_->start_zeros(zero_bytes_, last);
+  } else {
+    pending_.append(zero_bytes_, '\0');
+    if (last) start_part(true);
+  }
+  zero_bytes_ = 0;
 }
 
 PngStream::~PngStream() = default;
 
 std::unique_ptr<PngStream> PngStream::palette16(
-    int width, int height, const std::array<uint8_t, 16 * 3>& colour_map) {
+    int width, int height, const std::array<uint8_t, 16 * 3>& colour_map,
+    int threads) {
   std::unique_ptr<PngStream> png(
-      new PngStream(height, (static_cast<size_t>(width) + 1) / 2));
+      new PngStream(height, (static_cast<size_t>(width) + 1) / 2, threads));
   png->file_ = header(width, height, 4, 3);
   put_chunk(png->file_, "PLTE",
             reinterpret_cast<const char*>(colour_map.data()),
@@ -98,9 +234,9 @@ std::unique_ptr<PngStream> PngStream::palette16(
   return png;
 }
 
-std::unique_ptr<PngStream> PngStream::rgb(int width, int height) {
+std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
   std::unique_ptr<PngStream> png(
-      new PngStream(height, static_cast<size_t>(width) * 3));
+      new PngStream(height, static_cast<size_t>(width) * 3, threads));
   png->file_ = header(width, height, 8, 2);
   return png;
 }
@@ -112,19 +248,33 @@ void PngStream::add_row(const uint8_t* row) {
   }
   // Most rows of a text screen equal the row above: the Up filter makes
   // them zeros, which cost nearly nothing. Other rows are palette numbers,
-  // for which differences to a neighbour only scatter the repeats.
+  // for which differences to a neighbour only scatter the repeats. A row of
+  // zeros (black) stays as it is, so that its zeros run on without the
+  // filter's number between rows.
   const bool repeat =
       rows_added_ > 0 && std::memcmp(previous_.data(), row, row_bytes_) == 0;
-  if (repeat) {
+  const bool zeros = row_bytes_ > 0 && row[0] == 0 &&
+                     std::memcmp(row, row + 1, row_bytes_ - 1) == 0;
+  if (zeros && parts_) {
+    zero_bytes_ += row_bytes_ + 1;  // filter 0 and the row
+    if (!repeat)
+      previous_.assign(reinterpret_cast<const char*>(row), row_bytes_);
+    ++rows_added_;
+    return;
+  }
+  if (zero_bytes_ > 0) place_zeros(false);
+  if (repeat && !zeros) {
     pending_ += kFilterUp;
     pending_.append(row_bytes_, '\0');
   } else {
     pending_ += kFilterNone;
     pending_.append(reinterpret_cast<const char*>(row), row_bytes_);
-    previous_.assign(reinterpret_cast<const char*>(row), row_bytes_);
+    if (!repeat)
+      previous_.assign(reinterpret_cast<const char*>(row), row_bytes_);
   }
   ++rows_added_;
   if (streaming_ && pending_.size() >= kPendingBytes) compress(false);
+  if (parts_ && pending_.size() >= kPartBytes && !failed_) start_part(false);
 }
 
 void PngStream::compress(bool last) {
@@ -147,40 +297,25 @@ void PngStream::compress(bool last) {
   pending_.clear();
 }
 
-void PngStream::compress_whole() {
-#if PACKVIEW_HAVE_LIBDEFLATE
-  // Level 6, measured on the corpus of real art: a fifth less time than
-  // zlib's level 5 and 5% fewer bytes; higher levels cost far more time
-  // for a few per cent.
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
-  if (!compressor) {
-    failed_ = true;
-    return;
-  }
-  // Text-mode pictures shrink tenfold and more: room for an eighth is tried
-  // first, and the worst case only when that is not enough.
-  idat_.resize(pending_.size() / 8 + 4096);
-  size_t size = libdeflate_zlib_compress(
-      compressor, pending_.data(), pending_.size(), idat_.data(), idat_.size());
-  if (size == 0) {
-    idat_.resize(libdeflate_zlib_compress_bound(compressor, pending_.size()));
-    size =
-        libdeflate_zlib_compress(compressor, pending_.data(), pending_.size(),
-                                 idat_.data(), idat_.size());
-  }
-  libdeflate_free_compressor(compressor);
-  idat_.resize(size);
-  if (size == 0) failed_ = true;
-  pending_.clear();
-#endif
+// The zlib stream of the joined parts: its header, their blocks, and the
+// checksum of all rows.
+void PngStream::join_parts() {
+  if (!failed_) place_zeros(true);
+  while (!parts_->running.empty()) parts_->take_first();
+  if (parts_->failed) failed_ = true;
+  if (failed_) return;
+  idat_.assign("\x78\x9C", 2);
+  idat_ += parts_->joined;
+  put32(idat_, parts_->adler);
+  parts_->joined.clear();
 }
 
 std::string PngStream::finish() {
   if (rows_added_ != height_) failed_ = true;
   if (streaming_) {
     compress(true);
-  } else if (!failed_) {
-    compress_whole();
+  } else {
+    join_parts();
   }
   if (failed_) return {};
   // IDAT chunks of at most 1 MiB each.

@@ -13,11 +13,14 @@ namespace pc::render {
 class PngStream {
  public:
   // A 16-colour picture: rows of 4-bit colour numbers, the left pixel of
-  // each byte in its high half.
+  // each byte in its high half. Parts of a large picture are compressed on
+  // up to `threads` threads at once (0: as many as the machine has, up to
+  // 8).
   static std::unique_ptr<PngStream> palette16(
-      int width, int height, const std::array<uint8_t, 16 * 3>& colour_map);
+      int width, int height, const std::array<uint8_t, 16 * 3>& colour_map,
+      int threads = 0);
   // An RGB picture: rows of 3 bytes a pixel.
-  static std::unique_ptr<PngStream> rgb(int width, int height);
+  static std::unique_ptr<PngStream> rgb(int width, int height, int threads = 0);
   ~PngStream();
   PngStream(const PngStream&) = delete;
   PngStream& operator=(const PngStream&) = delete;
@@ -30,12 +33,17 @@ class PngStream {
   std::string finish();
 
  private:
-  PngStream(int height, size_t row_bytes);
+  PngStream(int height, size_t row_bytes, int threads);
   void compress(bool last);
-  void compress_whole();
+  size_t part_capacity() const;
+  void start_part(bool last);
+  void place_zeros(bool last);
+  void join_parts();
 
   struct Deflater;
+  struct Parts;
   std::unique_ptr<Deflater> deflater_;
+  std::unique_ptr<Parts> parts_;  // with libdeflate
   size_t row_bytes_;
   int height_;
   int rows_added_ = 0;
@@ -43,6 +51,7 @@ class PngStream {
   bool streaming_ = true;  // rows go to zlib as they come
   std::string previous_;   // the last row added
   std::string pending_;    // filtered rows not yet compressed
+  size_t zero_bytes_ = 0;  // black rows after them, as filtered bytes
   std::string file_;       // the signature and chunks so far
   std::string idat_;       // compressed picture data
 };

@@ -148,8 +148,26 @@ Renderer::Renderer(const GlyphTable& glyphs, bool nine_dot,
 
 const Renderer::DotTable& Renderer::rom_font(int lines, int code_page) const {
   const int rom = lines == 14 ? 1 : lines == 8 ? 2 : 0;
-  if (code_page == 437 || !code_pages_) return rom_dots_[rom];
+  if (code_page == 437 || !code_pages_) return rom_dots(rom);
   return code_page_dots(rom, code_page);
+}
+
+const Renderer::DotTable& Renderer::rom_dots(int rom) const {
+  static constexpr int kHeights[] = {16, 14, 8};
+  // Export draws from several threads with one renderer: the face is
+  // loaded once, by the first of them.
+  if (rom_face_pending_[rom]) {
+    std::call_once(rom_face_loaded_[rom], [&] {
+      SizedGlyphTable glyphs;
+      std::string ignored;
+      if (load_rom_glyphs(kHeights[rom], 437, cell_width_ == 9, &glyphs,
+                          &ignored)) {
+        fill_dots(rom_dots_[rom], glyphs.height, cell_width_ == 9,
+                  [&](int c, int line) { return glyphs.rows[c][line]; });
+      }
+    });
+  }
+  return rom_dots_[rom];
 }
 
 const Renderer::DotTable& Renderer::code_page_dots(int rom,
@@ -164,7 +182,7 @@ const Renderer::DotTable& Renderer::code_page_dots(int rom,
     std::string ignored;
     if (!load_rom_glyphs(kHeights[rom], code_page, cell_width_ == 9, &glyphs,
                          &ignored)) {
-      return rom_dots_[rom];
+      return rom_dots(rom);
     }
     table = std::make_unique<DotTable>();
     fill_dots(*table, glyphs.height, cell_width_ == 9,
@@ -191,7 +209,7 @@ const Renderer::DotTable& Renderer::dots_of(const Frame& frame,
       break;
   }
   if (rom >= 0) {
-    if (code_page == 437 || !code_pages_) return rom_dots_[rom];
+    if (code_page == 437 || !code_pages_) return rom_dots(rom);
     return code_page_dots(rom, code_page);
   }
   if (cached_fonts_ != frame.fonts) {
@@ -220,16 +238,9 @@ std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
   }
   // The smaller ROM fonts are fonts-pc's faces of them; a font of the
   // user's own is shrunk instead, so all three look alike.
-  SizedGlyphTable rom14, rom8;
-  std::string ignored;
   const bool own = settings.font_file.empty();
-  const bool have14 =
-      own && load_rom_glyphs(14, 437, settings.nine_dot, &rom14, &ignored);
-  const bool have8 =
-      own && load_rom_glyphs(8, 437, settings.nine_dot, &rom8, &ignored);
-  auto renderer = std::make_unique<Renderer>(glyphs, settings.nine_dot,
-                                             have14 ? &rom14 : nullptr,
-                                             have8 ? &rom8 : nullptr);
+  auto renderer = std::make_unique<Renderer>(glyphs, settings.nine_dot);
+  renderer->rom_face_pending_ = {false, own, own};
   renderer->code_pages_ = own;
   return renderer;
 }

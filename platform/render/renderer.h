@@ -82,8 +82,16 @@ class Renderer {
   const DotTable& dots_of(const Frame& frame, int block) const;
   const DotTable& code_page_dots(int rom, int code_page) const;
 
+  // The ROM font `rom` (0: 8x16, 1: 8x14, 2: 8x8), its face loaded first.
+  const DotTable& rom_dots(int rom) const;
+
   int cell_width_;
-  std::array<DotTable, 3> rom_dots_{};  // the ROM fonts: 8x16, 8x14, 8x8
+  // The ROM fonts: 8x16, 8x14, 8x8. The smaller two are the 8x16 glyphs
+  // shrunk until fonts-pc's own faces of them are loaded, when a frame
+  // first shows them: rasterising two faces costs more than most exports.
+  mutable std::array<DotTable, 3> rom_dots_{};
+  std::array<bool, 3> rom_face_pending_{};  // set when the renderer is made
+  mutable std::array<std::once_flag, 3> rom_face_loaded_;
   // The loaded blocks of the last font memory drawn, made when first used.
   mutable std::shared_ptr<const FontMemory> cached_fonts_;
   mutable std::array<std::unique_ptr<DotTable>, kFontBlocks> loaded_dots_;

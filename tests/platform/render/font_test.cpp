@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,31 @@ TEST(VgaFont, RasterisesTheInstalledFontExactly) {
   const std::array<uint8_t, 16> kBlank{};
   EXPECT_EQ(table.rows[0x00], kBlank);
   EXPECT_EQ(table.rows[' '], kBlank);
+}
+
+// The installed faces as a run takes them (the table made when the program
+// was built, or drawn without hinting) and as the rasteriser draws them from
+// the file given by name, hinted: the same glyphs, and the 8x16 ROM font
+// the same again.
+TEST(VgaFont, EveryWayOfTakingTheInstalledFacesGivesTheSameGlyphs) {
+  for (const bool nine_dot : {false, true}) {
+    SCOPED_TRACE(nine_dot ? "9-dot" : "8-dot");
+    const std::string path = pc::render::find_vga_font(nine_dot);
+    if (path.empty()) GTEST_SKIP() << "fonts-pc is not installed";
+    GlyphTable installed, drawn;
+    pc::render::SizedGlyphTable rom;
+    std::string why_not;
+    ASSERT_TRUE(pc::render::load_glyphs("", nine_dot, &installed, &why_not));
+    ASSERT_TRUE(pc::render::load_glyphs(path, nine_dot, &drawn, &why_not));
+    ASSERT_TRUE(pc::render::load_rom_glyphs(16, 437, nine_dot, &rom, &why_not))
+        << why_not;
+    for (int c = 0; c < 256; ++c) {
+      EXPECT_EQ(installed.rows[c], drawn.rows[c]) << c;
+      EXPECT_TRUE(std::equal(drawn.rows[c].begin(), drawn.rows[c].end(),
+                             rom.rows[c].begin()))
+          << c;
+    }
+  }
 }
 
 TEST(VgaFont, NineDotFaceHasTheNineBySixteenShapes) {

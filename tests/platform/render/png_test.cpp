@@ -74,30 +74,44 @@ TEST(Snapshot, WritesTheRenderedFrame) {
 }  // namespace
 
 // Pictures streamed a row at a time read back pixel for pixel: 16-colour
-// ones at 4 bits a pixel (odd widths end in half a byte; repeated rows take
-// another filter) and RGB ones. A picture short of rows is refused.
+// ones at 4 bits a pixel (odd widths end in half a byte; repeated rows and
+// black ones take other filters, long runs of black rows no compressor) and
+// RGB ones, small ones compressed whole and large ones in parts, on threads
+// or one after another. A picture short of rows is refused.
 TEST(PngStream, RoundTripsEveryPixel) {
   std::array<uint8_t, 16 * 3> colour_map{};
   for (int i = 0; i < 48; ++i) colour_map[i] = static_cast<uint8_t>(i * 5 + 3);
   struct Case {
     int width, height;
     bool rgb;
+    int threads;
+    int black_from = 0, black_to = 0;  // rows all black, long runs of them
   };
-  const Case cases[] = {{1, 1, false},
-                        {37, 9, false},
-                        {640, 40, false},
-                        {3, 4, true},
-                        {50, 33, true}};
+  const Case cases[] = {{1, 1, false, 0},
+                        {37, 9, false, 0},
+                        {640, 40, false, 0},
+                        {2040, 700, false, 0},
+                        {2040, 300, false, 1},
+                        {640, 400, false, 0, 16, 400},
+                        {640, 900, false, 0, 0, 300},
+                        {2040, 900, false, 2, 100, 400},
+                        {3, 4, true, 0},
+                        {50, 33, true, 0},
+                        {400, 200, true, 3}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << c.rgb);
-    auto png =
-        c.rgb ? pc::render::PngStream::rgb(c.width, c.height)
-              : pc::render::PngStream::palette16(c.width, c.height, colour_map);
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << c.rgb
+                                    << " threads " << c.threads << " black "
+                                    << c.black_from << "-" << c.black_to);
+    auto png = c.rgb ? pc::render::PngStream::rgb(c.width, c.height, c.threads)
+                     : pc::render::PngStream::palette16(c.width, c.height,
+                                                        colour_map, c.threads);
     std::vector<uint32_t> expected;
     std::vector<uint8_t> row(png->row_bytes());
     for (int y = 0; y < c.height; ++y) {
-      // Every third row repeats the one above.
-      if (y % 3 != 2) {
+      // Every third row repeats the one above; every seventh is black.
+      if (y % 7 == 5 || (y >= c.black_from && y < c.black_to)) {
+        std::fill(row.begin(), row.end(), 0);
+      } else if (y % 3 != 2) {
         for (size_t i = 0; i < row.size(); ++i)
           row[i] = static_cast<uint8_t>((i * 7 + y * 13) * 2654435761u >> 24);
         if (!c.rgb && c.width % 2) row.back() &= 0xF0;
