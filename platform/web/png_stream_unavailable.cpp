@@ -5,25 +5,25 @@
 namespace pc::render {
 
 struct PngStream::Deflater {};
+struct PngStream::Parts {};
 
-PngStream::PngStream(int height, size_t row_bytes)
+PngStream::PngStream(int height, size_t row_bytes, int /*threads*/)
     : row_bytes_(row_bytes), height_(height) {}
 PngStream::~PngStream() = default;
 
 std::unique_ptr<PngStream> PngStream::palette16(
-    int width, int height, const std::array<uint8_t, 16 * 3>& /*colour_map*/) {
+    int width, int height, const std::array<uint8_t, 16 * 3>& /*colour_map*/,
+    int threads) {
   return std::unique_ptr<PngStream>(
-      new PngStream(height, (static_cast<size_t>(width) + 1) / 2));
+      new PngStream(height, (static_cast<size_t>(width) + 1) / 2, threads));
 }
 
-std::unique_ptr<PngStream> PngStream::rgb(int width, int height) {
+std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
   return std::unique_ptr<PngStream>(
-      new PngStream(height, static_cast<size_t>(width) * 3));
+      new PngStream(height, static_cast<size_t>(width) * 3, threads));
 }
 
 void PngStream::add_row(const uint8_t* /*row*/) { ++rows_added_; }
-void PngStream::compress(bool /*last*/) {}
-void PngStream::compress_whole() {}
 std::string PngStream::finish() { return {}; }
 
 }  // namespace pc::render
