@@ -185,9 +185,9 @@ TEST_F(Presenter, RegisterWritesInTheirOrder) {
 
 // The colour plane follows the cells: the same image rows reach the same
 // cells of both pages, and a font of another height scrolls by the same part
-// of its rows.
+// of its rows; pages of 8-line cells hold the 51 rows the screen touches.
 TEST_F(Presenter, TrueColoursGoWithTheirCellsAndTheFontsHeightScales) {
-  const int h = 40, w = 100;
+  const int h = 60, w = 100;
   const std::vector<uint8_t> image = MakeImage(h, w);
   // Cell (r, c) of the image: foreground r << 16 | c, background its inverse.
   std::vector<uint32_t> fore(static_cast<size_t>(h) * w), back(fore.size());
@@ -206,8 +206,11 @@ TEST_F(Presenter, TrueColoursGoWithTheirCellsAndTheFontsHeightScales) {
                         static_cast<int16_t>(c.y), &look);
     EXPECT_EQ(machine_.crtc.regs[0x08], c.scan) << c.lines;
     const pc::Frame f = machine_.latch_frame();
-    for (size_t page : {size_t{0}, kPage / 2}) {
-      for (int row : {0, 25}) {
+    const int rows = display::page_rows(c.lines);
+    EXPECT_EQ(rows, c.lines == 8 ? 51 : 26);
+    const size_t page_cells = static_cast<size_t>(rows) * 80;
+    for (size_t page : {size_t{0}, page_cells}) {
+      for (int row : {0, 25, rows - 1}) {
         for (int col : {0, 79}) {
           const size_t cell =
               static_cast<size_t>(c.y / 16 + row) * w + c.x + col;
@@ -219,7 +222,7 @@ TEST_F(Presenter, TrueColoursGoWithTheirCellsAndTheFontsHeightScales) {
     }
     EXPECT_EQ(f.plane.fore[0], fore[static_cast<size_t>(c.y / 16) * w + c.x]);
     // Past the second page the plane is untouched.
-    EXPECT_EQ(machine_.plane.fore[kPage], pc::kPlaneTextColour);
+    EXPECT_EQ(machine_.plane.fore[2 * page_cells], pc::kPlaneTextColour);
   }
 }
 
