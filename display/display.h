@@ -66,9 +66,13 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
 // offset register to pitch / 2), and the start address picks column x, as
 // VGA hardware scrolls sideways. A back-end can then show more than the 80
 // columns from the start. Needs w <= pitch <= 256, pitch even; the cells
-// past column w are blank.
+// past column w are blank. Cells of `cell_lines` lines scroll as in
+// showtxtbmp, with pages of as many rows as text memory holds twice, up to
+// page_rows.
 void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
-                     int16_t pitch);
+                     int16_t pitch, int cell_lines = pc::kCellLines);
+// The rows of each page of showtxtbmp_wide.
+int wide_page_rows(int cell_lines, int pitch);
 // Returns at the end of a vertical retrace.
 void waitretrace();
 // How the viewer behaves. The default is the program's classic viewer, which

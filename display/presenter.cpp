@@ -102,21 +102,28 @@ void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
   show_tall_frame(bmp, w, x, y, nullptr, look);
 }
 
+int wide_page_rows(int cell_lines, int pitch) {
+  return std::min(page_rows(cell_lines),
+                  static_cast<int>(pc::kTextMemoryBytes / (4 * pitch)));
+}
+
 void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
-                     int16_t pitch) {
-  const int s = y % pc::kCellLines;
+                     int16_t pitch, int cell_lines) {
+  const int s = y % pc::kCellLines * cell_lines / pc::kCellLines;
   const int r = y / pc::kCellLines;
+  const int rows = wide_page_rows(cell_lines, pitch);
   const size_t row_bytes = static_cast<size_t>(pitch) * 2;
-  const size_t page_bytes = kPageRows * row_bytes;
-  const auto second_page = static_cast<uint16_t>(kPageRows * pitch);
+  const size_t page_bytes = static_cast<size_t>(rows) * row_bytes;
+  const auto second_page = static_cast<uint16_t>(rows * pitch);
 
   // Blank cells past the art's width, then each row whole.
-  uint8_t staging[kPageRows * 256 * 2];
+  static_assert(kPageRows * 256 * 4 <= pc::kTextMemoryBytes);
+  uint8_t staging[pc::kTextMemoryBytes / 2];
   for (size_t i = 0; i < page_bytes; i += 2) {
     staging[i] = ' ';
     staging[i + 1] = 0x00;
   }
-  for (int i = 0; i < kPageRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w);
     std::memcpy(staging + i * row_bytes, bmp + 2 * cell,
                 static_cast<size_t>(w) * 2);

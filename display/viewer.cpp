@@ -13,7 +13,6 @@ namespace display {
 namespace {
 
 constexpr int16_t kSlideFrames = 80;
-constexpr int kFrameRows = 26;  // the rows a page holds
 // Pixel row at which the outgoing slide starts: the bottom position of the
 // program's 51-row transition image, (51 - 26) * 16.
 constexpr int16_t kSlideOutStart = 400;
@@ -185,10 +184,12 @@ class LogicalScreenWidened {
   // Back to 80 columns with the view at (x, y) left in page 0, as the
   // standard presenter leaves it, so the frames until the menu is drawn
   // show the same picture.
-  void narrow(const uint8_t* bmp, int16_t w, int16_t x, int16_t y) {
+  void narrow(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
+              int cell_lines) {
     if (pitch_ == 0) return;
     const int r = y / pc::kCellLines;
-    for (int i = 0; i < kFrameRows; ++i) {
+    const int rows = page_rows(cell_lines);
+    for (int i = 0; i < rows; ++i) {
       const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
                           static_cast<size_t>(x);
       std::memcpy(pc::txtscr + i * pc::kRowBytes, bmp + 2 * cell,
@@ -240,7 +241,7 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
     if (logical.pitch() != 0) {
-      showtxtbmp_wide(bmp, w, x, y, logical.pitch());
+      showtxtbmp_wide(bmp, w, x, y, logical.pitch(), lines);
     } else {
       showtxtbmp(bmp, h, w, x, y, options.look);
     }
@@ -252,12 +253,12 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
                (steer.auto_scroll || steer.glide.active || ukey || dkey)) {
       rest_frames = 0;  // the user took over
     } else if (rest_frames > 0 && --rest_frames == 0) {
-      logical.narrow(bmp, w, x, y);
+      logical.narrow(bmp, w, x, y, lines);
       reset_row_scan();
       return ViewEnd::kSlideshowNext;
     }
   }
-  logical.narrow(bmp, w, x, y);
+  logical.narrow(bmp, w, x, y, lines);
   reset_row_scan();
   return ViewEnd::kKey;
 }
