@@ -32,17 +32,31 @@ struct ImageLook {
   int cell_lines = pc::kCellLines;
 };
 
+// The rows of each of the presenter's two text pages with cells of
+// `cell_lines` lines: the rows the screen touches (26 for 16 lines, 51 for
+// 8), at most as many as two pages of text memory hold.
+int page_rows(int cell_lines);
+// The rows an image must have for the presenter at any cell height.
+constexpr int kMostPageRows = 102;
+
 // Show text bitmap: shows one frame of an image of h rows of w cells at cell
 // x and pixel row y (16 per text row), through the two text pages, the start
 // address and the preset row scan; waits for the end of a vertical retrace.
-// Reads image rows y / 16 to y / 16 + 25 and clips nothing: the caller keeps
-// 0 <= y <= (h - 26) * 16 and 0 <= x <= w - 80. With `look`, the colour
-// plane gets the same cells' true colours, on the same pages, and a row of
+// Reads image rows y / 16 to y / 16 + page_rows - 1 and clips nothing: the
+// caller keeps 0 <= y <= view_range(h, lines) and 0 <= x <= w - 80, and
+// gives the image page_rows rows at least. With `look`, the colour plane
+// gets the same cells' true colours, on the same pages, and a row of
 // another height than 16 lines scrolls by the same part of itself.
 void showtxtbmp(const uint8_t* bmp, int16_t h, int16_t w, int16_t x, int16_t y,
                 const ImageLook* look = nullptr);
+// The largest y of showtxtbmp for an image of h rows (at least 26) whose
+// cells are `cell_lines` lines high: the image's rows but its last (the row
+// after the art) fill the screen to its bottom scan line, (h - 26) * 16 for
+// 16-line cells. Cells taller than 16 lines keep that range.
+int32_t view_range(int32_t h, int cell_lines);
 // showtxtbmp at any pixel row y of a tall image; when `bottom_row` is given,
-// its 80 cells take the place of the screen's bottom row.
+// its 80 cells take the place of the screen's bottom row (the last it shows
+// whole).
 void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                      const uint8_t* bottom_row,
                      const ImageLook* look = nullptr);
@@ -52,9 +66,13 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
 // offset register to pitch / 2), and the start address picks column x, as
 // VGA hardware scrolls sideways. A back-end can then show more than the 80
 // columns from the start. Needs w <= pitch <= 256, pitch even; the cells
-// past column w are blank.
+// past column w are blank. Cells of `cell_lines` lines scroll as in
+// showtxtbmp, with pages of as many rows as text memory holds twice, up to
+// page_rows.
 void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
-                     int16_t pitch);
+                     int16_t pitch, int cell_lines = pc::kCellLines);
+// The rows of each page of showtxtbmp_wide.
+int wide_page_rows(int cell_lines, int pitch);
 // Returns at the end of a vertical retrace.
 void waitretrace();
 // How the viewer behaves. The default is the program's classic viewer, which

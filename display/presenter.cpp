@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -10,14 +11,27 @@ namespace {
 
 constexpr int kPageRows = 26;  // 25 shown, plus the row a scan offset uncovers
 constexpr size_t kPageRowBytes = pc::kRowBytes;
-constexpr size_t kPageBytes = kPageRows * kPageRowBytes;  // 4160
-constexpr size_t kSecondPage = kPageBytes;  // byte offset in text memory
-
-// Start address of the second page, in cells: 4160 / 2 = 0x0820.
-constexpr uint8_t kSecondPageHigh = 0x08;
-constexpr uint8_t kSecondPageLow = 0x20;
+// Two pages of 80 columns fit text memory up to this many rows each.
+static_assert(kMostPageRows == pc::kTextMemoryBytes / (2 * kPageRowBytes));
 
 }  // namespace
+
+int page_rows(int cell_lines) {
+  const int rows =
+      std::max(kPageRows, pc::rows_touched(std::max(cell_lines, 1)));
+  return std::min(rows, kMostPageRows);
+}
+
+int32_t view_range(int32_t h, int cell_lines) {
+  if (cell_lines >= pc::kCellLines) return (h - kPageRows) * pc::kCellLines;
+  // The scan lines of the rows before the last that the screen leaves out,
+  // as y counts them: 16 a row, the part of a row rounded up.
+  const int32_t past =
+      std::max<int32_t>(0, (h - 1) * std::max(cell_lines, 1) - pc::kScanLines);
+  const int lines = std::max(cell_lines, 1);
+  return past / lines * pc::kCellLines +
+         (past % lines * pc::kCellLines + lines - 1) / lines;
+}
 
 void waitretrace() {
   // Each read of the status register sleeps until the next edge of the
@@ -35,16 +49,21 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
   // same part of a row of the font's own height.
   const int lines = look != nullptr ? look->cell_lines : pc::kCellLines;
   const int s = y % pc::kCellLines * lines / pc::kCellLines;
+  // Each page holds the rows the screen shows of cells of that height.
+  const int rows = page_rows(lines);
+  const size_t page_bytes = static_cast<size_t>(rows) * kPageRowBytes;
+  const auto second_page = static_cast<uint16_t>(rows * pc::kScreenColumns);
 
   // Offsets in size_t: a tall or wide image runs past 16 bits.
-  uint8_t staging[kPageBytes];
-  for (int i = 0; i < kPageRows; ++i) {
+  uint8_t staging[kMostPageRows * kPageRowBytes];
+  for (int i = 0; i < rows; ++i) {
     const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
                         static_cast<size_t>(x);
     std::memcpy(staging + i * kPageRowBytes, bmp + 2 * cell, kPageRowBytes);
   }
   if (bottom_row != nullptr) {
-    std::memcpy(staging + (pc::kScreenRows - 1) * kPageRowBytes, bottom_row,
+    const int last = std::min(pc::whole_rows_shown(lines), rows) - 1;
+    std::memcpy(staging + static_cast<size_t>(last) * kPageRowBytes, bottom_row,
                 kPageRowBytes);
   }
 
@@ -56,7 +75,7 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
   // The colour plane's rows go with the cells to each page.
   auto copy_plane = [&](size_t page_cell) {
     if (look == nullptr || look->fore == nullptr) return;
-    for (int i = 0; i < kPageRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
       const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
                           static_cast<size_t>(x);
       pc::write_colour_plane(page_cell + i * pc::kScreenColumns,
@@ -64,13 +83,15 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                              pc::kScreenColumns);
     }
   };
-  std::memcpy(pc::txtscr + kSecondPage, staging, kPageBytes);
-  copy_plane(kSecondPage / 2);
+  std::memcpy(pc::txtscr + page_bytes, staging, page_bytes);
+  copy_plane(second_page);
   waitretrace();
-  pc::setcrtc(pc::crtc::kStartAddressHigh, kSecondPageHigh);
-  pc::setcrtc(pc::crtc::kStartAddressLow, kSecondPageLow);
+  pc::setcrtc(pc::crtc::kStartAddressHigh,
+              static_cast<uint8_t>(second_page >> 8));
+  pc::setcrtc(pc::crtc::kStartAddressLow,
+              static_cast<uint8_t>(second_page & 0xFF));
   pc::setcrtc(pc::crtc::kPresetRowScan, static_cast<uint8_t>(s));
-  std::memcpy(pc::txtscr, staging, kPageBytes);
+  std::memcpy(pc::txtscr, staging, page_bytes);
   copy_plane(0);
   pc::setcrtc(pc::crtc::kStartAddressHigh, 0x00);
   pc::setcrtc(pc::crtc::kStartAddressLow, 0x00);
@@ -81,21 +102,28 @@ void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,
   show_tall_frame(bmp, w, x, y, nullptr, look);
 }
 
+int wide_page_rows(int cell_lines, int pitch) {
+  return std::min(page_rows(cell_lines),
+                  static_cast<int>(pc::kTextMemoryBytes / (4 * pitch)));
+}
+
 void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
-                     int16_t pitch) {
-  const int s = y % pc::kCellLines;
+                     int16_t pitch, int cell_lines) {
+  const int s = y % pc::kCellLines * cell_lines / pc::kCellLines;
   const int r = y / pc::kCellLines;
+  const int rows = wide_page_rows(cell_lines, pitch);
   const size_t row_bytes = static_cast<size_t>(pitch) * 2;
-  const size_t page_bytes = kPageRows * row_bytes;
-  const auto second_page = static_cast<uint16_t>(kPageRows * pitch);
+  const size_t page_bytes = static_cast<size_t>(rows) * row_bytes;
+  const auto second_page = static_cast<uint16_t>(rows * pitch);
 
   // Blank cells past the art's width, then each row whole.
-  uint8_t staging[kPageRows * 256 * 2];
+  static_assert(kPageRows * 256 * 4 <= pc::kTextMemoryBytes);
+  uint8_t staging[pc::kTextMemoryBytes / 2];
   for (size_t i = 0; i < page_bytes; i += 2) {
     staging[i] = ' ';
     staging[i + 1] = 0x00;
   }
-  for (int i = 0; i < kPageRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w);
     std::memcpy(staging + i * row_bytes, bmp + 2 * cell,
                 static_cast<size_t>(w) * 2);

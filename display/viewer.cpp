@@ -13,7 +13,6 @@ namespace display {
 namespace {
 
 constexpr int16_t kSlideFrames = 80;
-constexpr int kFrameRows = 26;  // the rows a page holds
 // Pixel row at which the outgoing slide starts: the bottom position of the
 // program's 51-row transition image, (51 - 26) * 16.
 constexpr int16_t kSlideOutStart = 400;
@@ -78,8 +77,15 @@ std::array<uint8_t, pc::kRowBytes> notice_cells(const std::string& notice) {
 // a retrace.
 void reset_row_scan() { pc::setcrtc(pc::crtc::kPresetRowScan, 0); }
 
-// A push of one screen: the 25 rows shown.
-constexpr int16_t kScreenPush = 25 * pc::kCellLines;
+// The scan lines of the piece's cells.
+int cell_lines_of(const ImageLook* look) {
+  return look != nullptr ? look->cell_lines : pc::kCellLines;
+}
+// A push of one screen: the rows it shows whole, 25 of 16-line cells.
+int16_t screen_push(int cell_lines) {
+  return static_cast<int16_t>(pc::whole_rows_shown(std::max(cell_lines, 1)) *
+                              pc::kCellLines);
+}
 // A push of one wheel notch: three rows, as desktop viewers scroll.
 constexpr int16_t kWheelPush = 3 * pc::kCellLines;
 // Auto-scroll speeds, in 1/256 pixel row a frame: from one pixel row a frame
@@ -122,16 +128,17 @@ struct ModernSteering {
 
 // Reads the keys typed since the last frame: the modern viewer's own steer
 // it, every other one is read and dropped as the classic viewer drops all.
-void read_modern_keys(ModernSteering& steer, int16_t y, int16_t range) {
+void read_modern_keys(ModernSteering& steer, int16_t y, int16_t range,
+                      int16_t page) {
   while (pc::kbhit()) {
     const int ch = pc::getch();
     if (ch == 0) {
       switch (pc::getch()) {
         case kExtPgDn:
-          steer.push(y, kScreenPush);
+          steer.push(y, page);
           break;
         case kExtPgUp:
-          steer.push(y, -kScreenPush);
+          steer.push(y, -page);
           break;
         case kExtHome:
           steer.glide_to(0);
@@ -177,10 +184,12 @@ class LogicalScreenWidened {
   // Back to 80 columns with the view at (x, y) left in page 0, as the
   // standard presenter leaves it, so the frames until the menu is drawn
   // show the same picture.
-  void narrow(const uint8_t* bmp, int16_t w, int16_t x, int16_t y) {
+  void narrow(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
+              int cell_lines) {
     if (pitch_ == 0) return;
     const int r = y / pc::kCellLines;
-    for (int i = 0; i < kFrameRows; ++i) {
+    const int rows = page_rows(cell_lines);
+    for (int i = 0; i < rows; ++i) {
       const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
                           static_cast<size_t>(x);
       std::memcpy(pc::txtscr + i * pc::kRowBytes, bmp + 2 * cell,
@@ -208,11 +217,13 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
   // A slideshow scrolls each piece by itself.
   steer.auto_scroll = options.slideshow;
   int rest_frames = 0;  // at the bottom, in a slideshow
-  const int16_t range = vertical_range(h);
+  const int lines = cell_lines_of(options.look);
+  const auto range = static_cast<int16_t>(view_range(h, lines));
+  const int16_t page = screen_push(lines);
   KeyboardHandlerInstalled handler;
   LogicalScreenWidened logical(w);
   while (donekey == 0) {
-    read_modern_keys(steer, y, range);
+    read_modern_keys(steer, y, range, page);
     if (ukey || dkey) {
       // A held arrow takes over from any glide or auto-scroll.
       steer.glide.active = false;
@@ -230,7 +241,7 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
     if (logical.pitch() != 0) {
-      showtxtbmp_wide(bmp, w, x, y, logical.pitch());
+      showtxtbmp_wide(bmp, w, x, y, logical.pitch(), lines);
     } else {
       showtxtbmp(bmp, h, w, x, y, options.look);
     }
@@ -242,12 +253,12 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
                (steer.auto_scroll || steer.glide.active || ukey || dkey)) {
       rest_frames = 0;  // the user took over
     } else if (rest_frames > 0 && --rest_frames == 0) {
-      logical.narrow(bmp, w, x, y);
+      logical.narrow(bmp, w, x, y, lines);
       reset_row_scan();
       return ViewEnd::kSlideshowNext;
     }
   }
-  logical.narrow(bmp, w, x, y);
+  logical.narrow(bmp, w, x, y, lines);
   reset_row_scan();
   return ViewEnd::kKey;
 }
@@ -267,8 +278,9 @@ ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
     // the flags, and the key that ends the viewer stays queued for the
     // caller unless it arrives during the last drain.
     while (pc::kbhit()) pc::getch();
-    moveover(ukey, dkey, yv, y, vertical_range(h), kVerticalAccel,
-             kVerticalDecel, kVerticalMaxSpeed);
+    moveover(ukey, dkey, yv, y,
+             static_cast<int16_t>(view_range(h, cell_lines_of(look))),
+             kVerticalAccel, kVerticalDecel, kVerticalMaxSpeed);
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
     showtxtbmp(bmp, h, w, x, y, look);
@@ -284,11 +296,12 @@ void view_tall(const uint8_t* bmp, int32_t h, int16_t w,
   int16_t x = 0, xv = 0;
   const std::array<uint8_t, pc::kRowBytes> notice_row = notice_cells(notice);
   int frames_left = notice.empty() ? 0 : kNoticeFrames;
+  const int32_t range = view_range(h, cell_lines_of(look));
   KeyboardHandlerInstalled handler;
   while (donekey == 0) {
     while (pc::kbhit()) pc::getch();
-    moveover_wide(ukey, dkey, yv, y, (h - 26) * pc::kCellLines, kVerticalAccel,
-                  kVerticalDecel, kVerticalMaxSpeed);
+    moveover_wide(ukey, dkey, yv, y, range, kVerticalAccel, kVerticalDecel,
+                  kVerticalMaxSpeed);
     moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
              kHorizontalDecel, kHorizontalMaxSpeed);
     show_tall_frame(bmp, w, x, y, frames_left > 0 ? notice_row.data() : nullptr,

@@ -46,7 +46,8 @@ uint64_t next_picture_change(const Frame& frame) {
   };
   if (frame.cursor_visible) take((frame.number | 7) + 1);
   if (frame.blink_enabled &&
-      (any_blink_bit(frame.cells) || any_blink_bit(frame.wide)))
+      (any_blink_bit(frame.cells) || any_blink_bit(frame.more) ||
+       any_blink_bit(frame.wide)))
     take((frame.number | 15) + 1);
   return next;
 }
@@ -163,24 +164,28 @@ Frame Machine::latch_frame() const {
   const uint8_t offset = crtc.regs[crtc::kOffset];
   if (offset > crtc::kStandardOffset)
     f.pitch = static_cast<uint16_t>(2 * offset);
+  f.cell_height =
+      static_cast<uint8_t>((crtc.regs[crtc::kMaxScanLine] & 0x1F) + 1);
+  const int rows = frame_rows(f.cell_height);
+  f.more.resize(static_cast<size_t>(rows - kFrameRows) * kRowBytes);
   // The display's address counter wraps around text memory.
   auto copy_row = [this](size_t cell, size_t cells, uint8_t* to) {
-    for (size_t i = 0; i < 2 * cells; ++i)
-      to[i] = text[(2 * cell + i) % text.size()];
+    const size_t from = 2 * cell % text.size();
+    const size_t first = std::min(2 * cells, text.size() - from);
+    std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(from), first, to);
+    for (size_t i = first; i < 2 * cells; ++i)
+      to[i] = text[(from + i) % text.size()];
   };
   if (f.pitch == kScreenColumns) {
-    const size_t from = static_cast<size_t>(f.start) * 2 % text.size();
-    const size_t first = std::min(f.cells.size(), text.size() - from);
-    std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(from), first,
-                f.cells.begin());
-    std::copy_n(text.begin(), f.cells.size() - first,
-                f.cells.begin() + static_cast<std::ptrdiff_t>(first));
+    for (int r = 0; r < rows; ++r)
+      copy_row(static_cast<size_t>(f.start) + size_t{kScreenColumns} * r,
+               kScreenColumns, f.row_cells(r));
   } else {
     f.column = static_cast<uint16_t>(f.start % f.pitch);
-    f.wide.resize(static_cast<size_t>(kFrameRows) * f.pitch * 2);
-    for (int r = 0; r < kFrameRows; ++r) {
+    f.wide.resize(static_cast<size_t>(rows) * f.pitch * 2);
+    for (int r = 0; r < rows; ++r) {
       const size_t row = static_cast<size_t>(f.start) + size_t{f.pitch} * r;
-      copy_row(row, kScreenColumns, f.cells.data() + r * kRowBytes);
+      copy_row(row, kScreenColumns, f.row_cells(r));
       copy_row(row - f.column, f.pitch,
                f.wide.data() + size_t{f.pitch} * 2 * r);
     }
@@ -193,15 +198,13 @@ Frame Machine::latch_frame() const {
   f.cursor_start = crtc.regs[crtc::kCursorStart] & 0x1F;
   f.cursor_end = crtc.regs[crtc::kCursorEnd] & 0x1F;
   f.cursor_visible = (crtc.regs[crtc::kCursorStart] & kCursorHidden) == 0 &&
-                     relative >= 0 && relative < kFrameRows * f.pitch &&
+                     relative >= 0 && relative < rows * f.pitch &&
                      relative % f.pitch < kScreenColumns;
   if (f.cursor_visible) {
     f.cursor_col = relative % f.pitch;
     f.cursor_row = relative / f.pitch;
   }
   f.blink_enabled = (attr.mode_control & attribute::kBlinkEnable) != 0;
-  f.cell_height =
-      static_cast<uint8_t>((crtc.regs[crtc::kMaxScanLine] & 0x1F) + 1);
   f.fonts = fonts;
   f.map_a = static_cast<uint8_t>(character_map_a(seq.character_map_select));
   f.map_b = static_cast<uint8_t>(character_map_b(seq.character_map_select));
@@ -210,7 +213,7 @@ Frame Machine::latch_frame() const {
   if (plane.active()) {
     // The same cells as the text, wrapping around text memory alike.
     const size_t from = static_cast<size_t>(f.start) * 2 % text.size();
-    const size_t cells = f.cells.size() / 2;
+    const size_t cells = static_cast<size_t>(rows) * kScreenColumns;
     f.plane.fore.resize(cells);
     f.plane.back.resize(cells);
     for (size_t i = 0; i < cells; ++i) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/collection_search.h"
@@ -17,7 +18,15 @@
 
 namespace pc {
 
-constexpr int kFrameRows = 26;  // rows latched per frame
+constexpr int kFrameRows = 26;  // rows latched per frame at least
+
+// The rows a retrace latches for cells of `cell_height` lines: 26, or more
+// where shorter cells let the 400 scan lines show more.
+constexpr int frame_rows(int cell_height) {
+  return cell_height >= kCellLines
+             ? kFrameRows
+             : rows_touched(cell_height < 1 ? 1 : cell_height);
+}
 
 // Where the glyphs of one block of the character generator come from: the
 // video BIOS's own fonts (8x16, 8x14, 8x8) or a font the program loaded.
@@ -48,8 +57,11 @@ struct Frame {
   uint16_t start = 0;   // CRT start address in cells (CRTC 0Ch/0Dh)
   uint8_t scan = 0;     // preset row scan (CRTC 08h, bits 0-4)
   std::array<uint8_t, kFrameRows * kRowBytes> cells{};  // 26 rows from start
-  std::array<DacColour, 16> colours{};                  // 6-bit DAC values of
-                                                        // text colours 0-15
+  // The rows after those 26 that cells shorter than 16 lines show, as many
+  // as frame_rows gives; empty with 16-line cells.
+  std::vector<uint8_t> more;
+  std::array<DacColour, 16> colours{};  // 6-bit DAC values of
+                                        // text colours 0-15
   bool cursor_visible = false;
   int cursor_col = 0;  // from 0, relative to the start address
   int cursor_row = 0;
@@ -58,26 +70,41 @@ struct Frame {
   bool blink_enabled = true;  // attribute mode control bit 3: bit 7 blinks
   // The logical screen: text rows lie `pitch` cells apart (twice the CRTC
   // offset register, 13h), 80 unless a program made it wider. A wider one
-  // also gives `wide`, the 26 whole rows the start address falls in, rows
+  // also gives `wide`, the whole rows the start address falls in (all of
+  // rows()), rows
   // taken to begin at multiples of the pitch, and `column`, the start's
   // column in them; `cells` still holds the 80 columns from the start.
   uint16_t pitch = kScreenColumns;
   uint16_t column = 0;
-  std::vector<uint8_t> wide;  // kFrameRows rows of `pitch` cells; empty at 80
+  std::vector<uint8_t> wide;  // rows() rows of `pitch` cells; empty at 80
   uint8_t cell_height = kCellLines;  // CRTC 09h bits 0-4, plus 1
   // The character generator, shared with the machine until it loads another
   // font; null while every block holds the ROM 8x16 font.
   std::shared_ptr<const FontMemory> fonts;
   uint8_t map_a = 0;  // the block of characters whose attribute has bit 3 set
   uint8_t map_b = 0;  // the block of the others
-  // The colour plane's entries for the latched cells, in their order; empty
-  // when the plane is off.
+  // The colour plane's entries for the latched cells (all rows() rows), in
+  // their order; empty when the plane is off.
   ColourPlane plane;
   // Dots a cell (sequencer clocking mode bit 0): 8, or 9.
   uint8_t dot_width = 8;
   // The monitor hint: the picture shown stretched to 4:3.
   bool stretched = false;
 
+  // The rows latched: 26, and those of `more`.
+  int rows() const {
+    return kFrameRows + static_cast<int>(more.size() / kRowBytes);
+  }
+  // The 80 cells of latched row `row`, 0 to rows() - 1.
+  const uint8_t* row_cells(int row) const {
+    return row < kFrameRows
+               ? cells.data() + static_cast<size_t>(row) * kRowBytes
+               : more.data() +
+                     static_cast<size_t>(row - kFrameRows) * kRowBytes;
+  }
+  uint8_t* row_cells(int row) {
+    return const_cast<uint8_t*>(std::as_const(*this).row_cells(row));
+  }
   // The font source of a block, ROM 8x16 when no font memory is latched.
   FontSource source_of(int block) const {
     return fonts ? fonts->source[block & 7] : FontSource::kRom16;

@@ -18,6 +18,18 @@ constexpr int kScreenBytes = kScreenRows * kRowBytes;  // 4000
 constexpr int kCellLines = 16;                         // scan lines a row
 constexpr int kScanLines = kScreenRows * kCellLines;   // 400
 
+// The text rows that the 400 displayed scan lines touch with cells of
+// `cell_lines` lines, whatever the preset row scan: 26 for 16-line cells,
+// 51 for 8-line ones (a row more than fills the screen, for the row that a
+// scan offset uncovers), 30 for 14-line ones.
+constexpr int rows_touched(int cell_lines) {
+  return (kScanLines + 2 * cell_lines - 2) / cell_lines;
+}
+// The rows a screen shows whole: 25 of 16 lines, 50 of 8, 28 of 14.
+constexpr int whole_rows_shown(int cell_lines) {
+  return kScanLines / cell_lines;
+}
+
 // Timing: 70 frames a second of 449 lines each, of which the vertical retrace
 // (input status register 1, bit 3) lasts 2.
 constexpr int kRefreshHz = 70;

@@ -6,6 +6,7 @@
 
 #include "art/art.h"
 #include "catalogue/catalogue.h"
+#include "display/display.h"
 #include "platform/pc.h"
 #include "program/program.h"
 
@@ -16,14 +17,19 @@ namespace {
 constexpr int16_t kViewerMinRows = 26;  // the presenter's window
 
 // Points art::bin at a growing buffer's art, a full window of rows at least,
-// as the viewer reads it whatever the load gave.
-void hand_to_viewer(std::vector<uint8_t>& tall, art::LoadedArt& loaded) {
-  const size_t window = static_cast<size_t>(kViewerMinRows) * 2 *
-                        static_cast<size_t>(loaded.width);
-  if (tall.size() < window) tall.resize(window, 0);
+// as the viewer reads it whatever the load gave. The buffer gets blank rows
+// up to the most the presenter's pages take (for fonts of few lines); the
+// bytes returned end at the window, for the row count.
+size_t hand_to_viewer(std::vector<uint8_t>& tall, art::LoadedArt& loaded) {
+  const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
+  const size_t window = static_cast<size_t>(kViewerMinRows) * row_bytes;
+  const size_t art_bytes = std::max(tall.size(), window);
+  const size_t pages = static_cast<size_t>(display::kMostPageRows) * row_bytes;
+  if (tall.size() < pages) tall.resize(pages, 0);
   art::bin = tall.data();
   art::bin_bytes = tall.size();
   loaded.cells = art::bin;
+  return art_bytes;
 }
 
 }  // namespace
@@ -38,6 +44,7 @@ art::LoadedArt load_entry(const char* fn, int16_t kind) {
 
   art::LoadedArt loaded;
   loaded.cells = art::bin;
+  size_t art_bytes = art::bin_bytes;
   if (kind != catalogue::kKindBin && !standard) {
     art::bin2ansi(fn);
   } else if (!standard) {
@@ -51,10 +58,9 @@ art::LoadedArt load_entry(const char* fn, int16_t kind) {
         kind == catalogue::kKindBin ? art::ArtKind::kBin : art::ArtKind::kAnsi,
         mode, art::ansi_state, {nullptr, 0, &tall});
     art::tottal_y = std::max(art::tottal_y, loaded.last_row);
-    hand_to_viewer(tall, loaded);
+    art_bytes = hand_to_viewer(tall, loaded);
   }
-  art::tottal_y =
-      viewer_rows(art::tottal_y, loaded.width, art::bin_bytes, mode);
+  art::tottal_y = viewer_rows(art::tottal_y, loaded.width, art_bytes, mode);
   return loaded;
 }
 
@@ -72,8 +78,8 @@ art::LoadedArt load_long_entry(const char* name, art::ArtKind kind) {
   std::vector<uint8_t>& tall = state.tall_art;
   art::LoadedArt loaded =
       art::load_long_file(name, kind, art::ansi_state, {nullptr, 0, &tall});
-  hand_to_viewer(tall, loaded);
-  art::tottal_y = viewer_rows(loaded.last_row, loaded.width, art::bin_bytes,
+  const size_t art_bytes = hand_to_viewer(tall, loaded);
+  art::tottal_y = viewer_rows(loaded.last_row, loaded.width, art_bytes,
                               art::DecoderMode::kStandard);
   return loaded;
 }

@@ -17,9 +17,13 @@ void append_hex(std::string& out, uint8_t v) {
 
 void append_number(std::string& out, long long n) { out += std::to_string(n); }
 
-// Rows of cells as UTF-8 strings, then as hex strings.
-void append_rows(std::string& out, const uint8_t* cells, int rows) {
-  out += "\"text\":[";
+// Rows of cells as UTF-8 strings, then as hex strings, under the names
+// PREFIX "text" and PREFIX "cells".
+void append_rows(std::string& out, const uint8_t* cells, int rows,
+                 const char* prefix = "") {
+  out += '"';
+  out += prefix;
+  out += "text\":[";
   for (int r = 0; r < rows; ++r) {
     if (r > 0) out += ',';
     out += '"';
@@ -32,7 +36,9 @@ void append_rows(std::string& out, const uint8_t* cells, int rows) {
     }
     out += '"';
   }
-  out += "],\"cells\":[";
+  out += "],\"";
+  out += prefix;
+  out += "cells\":[";
   for (int r = 0; r < rows; ++r) {
     if (r > 0) out += ',';
     out += '"';
@@ -43,12 +49,15 @@ void append_rows(std::string& out, const uint8_t* cells, int rows) {
   out += ']';
 }
 
-// The colour plane's rows: 80 cells of "rrggbb" foreground then background,
-// "------" for a colour left to the attribute.
-void append_plane_rows(std::string& out, const ColourPlane& plane) {
-  out += "\"rgb\":[";
-  for (int r = 0; r < kFrameRows; ++r) {
-    if (r > 0) out += ',';
+// The colour plane's rows `first` to `end` - 1: 80 cells of "rrggbb"
+// foreground then background, "------" for a colour left to the attribute.
+void append_plane_rows(std::string& out, const ColourPlane& plane, int first,
+                       int end, const char* name) {
+  out += '"';
+  out += name;
+  out += "\":[";
+  for (int r = first; r < end; ++r) {
+    if (r > first) out += ',';
     out += '"';
     for (int c = 0; c < kScreenColumns; ++c) {
       const size_t at = static_cast<size_t>(r) * kScreenColumns + c;
@@ -136,13 +145,23 @@ std::string frame_log_line(const Frame& frame) {
     append_number(out, frame.cell_height);
     if (frame.plane.active()) {
       out += ',';
-      append_plane_rows(out, frame.plane);
+      append_plane_rows(out, frame.plane, 0, kFrameRows, "rgb");
     }
   }
   if (!frame.standard_shape()) {
     out += ",\"dot_width\":";
     append_number(out, frame.dot_width);
     if (frame.stretched) out += ",\"stretched\":true";
+  }
+  // Rows past the 26 come last, so that every other field stays where it
+  // always was.
+  if (frame.rows() > kFrameRows) {
+    out += ',';
+    append_rows(out, frame.more.data(), frame.rows() - kFrameRows, "more_");
+    if (frame.plane.active()) {
+      out += ',';
+      append_plane_rows(out, frame.plane, kFrameRows, frame.rows(), "more_rgb");
+    }
   }
   out += '}';
   return out;

@@ -13,7 +13,10 @@ namespace pc::headless {
 // attribute bit 7 blinks (the attribute controller's blink enable) or, when
 // false, brightens the background. A frame beyond what a mode set gives
 // (another font, cell height or the colour plane) adds
-// ,"font":F,"cell_height":H and, with the plane on, ,"rgb":[26].
+// ,"font":F,"cell_height":H and, with the plane on, ,"rgb":[26]. Cells
+// shorter than 16 lines, which latch more rows, add the rows after the 26
+// last: ,"more_text":[N],"more_cells":[N] and, with the plane on,
+// ,"more_rgb":[N].
 std::string frame_log_line(const Frame& frame);
 // How the log names the font of `block`: "vga8x16", "vga8x14", "vga8x8" for
 // the ROM fonts ("-850" and the like after it for another code page), else

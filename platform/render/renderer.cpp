@@ -14,6 +14,9 @@ bool any_blinking_cell(const Frame& frame) {
   for (size_t i = 1; i < frame.cells.size(); i += 2) {
     if (frame.cells[i] & kBlinkBit) return true;
   }
+  for (size_t i = 1; i < frame.more.size(); i += 2) {
+    if (frame.more[i] & kBlinkBit) return true;
+  }
   return false;
 }
 
@@ -113,8 +116,9 @@ RenderSettings render_settings(const BackendSettings& settings,
 bool same_picture(const Frame& a, const Frame& b) {
   if (a.scan != b.scan || a.blink_enabled != b.blink_enabled ||
       a.cursor_visible != b.cursor_visible || a.cells != b.cells ||
-      a.colours != b.colours || a.cell_height != b.cell_height ||
-      a.map_a != b.map_a || a.map_b != b.map_b || a.fonts != b.fonts ||
+      a.more != b.more || a.colours != b.colours ||
+      a.cell_height != b.cell_height || a.map_a != b.map_a ||
+      a.map_b != b.map_b || a.fonts != b.fonts ||
       a.plane.fore != b.plane.fore || a.plane.back != b.plane.back ||
       a.dot_width != b.dot_width || a.stretched != b.stretched) {
     return false;
@@ -297,16 +301,16 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
     if (new_row) {
       ++row;
       new_row = false;
-      if (row >= kFrameRows) {
-        // Only 26 rows are latched; no preset reaches past them, but the
-        // picture stays whole if one did.
+      if (row >= frame.rows()) {
+        // No preset reaches past the rows latched, but the picture stays
+        // whole if one did.
         for (; y < kScanLines; ++y) {
           std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch, width(),
                       0xFF000000u);
         }
         break;
       }
-      const uint8_t* cells = frame.cells.data() + row * kRowBytes;
+      const uint8_t* cells = frame.row_cells(row);
       for (int col = 0; col < kScreenColumns; ++col) {
         uint8_t ch = cells[2 * col];
         uint8_t attr = cells[2 * col + 1];

@@ -55,7 +55,7 @@ class Renderer {
 
   // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line:
   // its fonts and cell height, and the colour plane's colours where it has
-  // them. Rows that the 26 latched ones do not fill stay black.
+  // them. Lines that the latched rows do not fill stay black.
   void render(const Frame& frame, uint32_t* pixels, int pitch) const;
 
   // Draws one row of `columns` cells (character, attribute) as its 16 scan

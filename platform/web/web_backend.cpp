@@ -77,6 +77,7 @@ class WebBackend : public Backend {
     last.scan = 0;
     std::copy(state.cells.begin(), state.cells.end(), last.cells.begin());
     std::fill(last.cells.begin() + kScreenBytes, last.cells.end(), 0);
+    std::fill(last.more.begin(), last.more.end(), 0);
     last.cursor_visible = false;
     latest_ = last;
     present_latest();

@@ -560,11 +560,12 @@ void WindowBackend::draw_fitted(const Frame& frame) {
   const size_t row_bytes = size_t{frame.pitch} * 2;
   for (int k = 0; k < chunks; ++k) {
     chunk.cells.fill(0);
+    std::fill(chunk.more.begin(), chunk.more.end(), 0);
     const size_t from = size_t{kScreenColumns} * 2 * k;
     const size_t bytes = std::min<size_t>(kRowBytes, row_bytes - from);
-    for (int r = 0; r < kFrameRows; ++r)
-      std::memcpy(chunk.cells.data() + r * kRowBytes,
-                  frame.wide.data() + r * row_bytes + from, bytes);
+    for (int r = 0; r < frame.rows(); ++r)
+      std::memcpy(chunk.row_cells(r), frame.wide.data() + r * row_bytes + from,
+                  bytes);
     renderer_->render(chunk, chunk_pixels.data(), w);
     for (int y = 0; y < h; ++y)
       std::memcpy(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,9 +186,9 @@ TEST_F(Presenter, RegisterWritesInTheirOrder) {
 
 // The colour plane follows the cells: the same image rows reach the same
 // cells of both pages, and a font of another height scrolls by the same part
-// of its rows.
+// of its rows; pages of 8-line cells hold the 51 rows the screen touches.
 TEST_F(Presenter, TrueColoursGoWithTheirCellsAndTheFontsHeightScales) {
-  const int h = 40, w = 100;
+  const int h = 60, w = 100;
   const std::vector<uint8_t> image = MakeImage(h, w);
   // Cell (r, c) of the image: foreground r << 16 | c, background its inverse.
   std::vector<uint32_t> fore(static_cast<size_t>(h) * w), back(fore.size());
@@ -206,8 +207,11 @@ TEST_F(Presenter, TrueColoursGoWithTheirCellsAndTheFontsHeightScales) {
                         static_cast<int16_t>(c.y), &look);
     EXPECT_EQ(machine_.crtc.regs[0x08], c.scan) << c.lines;
     const pc::Frame f = machine_.latch_frame();
-    for (size_t page : {size_t{0}, kPage / 2}) {
-      for (int row : {0, 25}) {
+    const int rows = display::page_rows(c.lines);
+    EXPECT_EQ(rows, c.lines == 8 ? 51 : 26);
+    const size_t page_cells = static_cast<size_t>(rows) * 80;
+    for (size_t page : {size_t{0}, page_cells}) {
+      for (int row : {0, 25, rows - 1}) {
         for (int col : {0, 79}) {
           const size_t cell =
               static_cast<size_t>(c.y / 16 + row) * w + c.x + col;
@@ -219,8 +223,48 @@ TEST_F(Presenter, TrueColoursGoWithTheirCellsAndTheFontsHeightScales) {
     }
     EXPECT_EQ(f.plane.fore[0], fore[static_cast<size_t>(c.y / 16) * w + c.x]);
     // Past the second page the plane is untouched.
-    EXPECT_EQ(machine_.plane.fore[kPage], pc::kPlaneTextColour);
+    EXPECT_EQ(machine_.plane.fore[2 * page_cells], pc::kPlaneTextColour);
   }
 }
 
 }  // namespace
+
+// Cells of other heights: pages of the rows the screen touches, the notice
+// on the last row shown whole, and the range that ends with the image's last
+// row but one (the row after the art) on the bottom scan line.
+TEST_F(Presenter, ShortCellsFillTheirPagesToTheBottomLine) {
+  struct Case {
+    int lines, rows, notice_row;
+    int32_t range;  // for an image of 61 rows
+  };
+  const Case cases[] = {{16, 26, 24, 35 * 16},
+                        {8, 51, 49, 10 * 16},
+                        {14, 30, 27, 31 * 16 + 7},
+                        {32, 26, 11, 35 * 16}};
+  const int h = 61;
+  const std::vector<uint8_t> image = MakeImage(h + 102, 80);
+  std::array<uint8_t, 160> notice;
+  notice.fill(0xAB);
+  for (const Case& c : cases) {
+    std::fill(machine_.text.begin(), machine_.text.end(), 0xEE);
+    const int32_t range = display::view_range(h, c.lines);
+    EXPECT_EQ(range, c.range) << c.lines;
+    const display::ImageLook look{nullptr, nullptr, c.lines};
+    display::show_tall_frame(image.data(), 80, 0, range, notice.data(), &look);
+    const int top = range / 16;
+    const int scan = range % 16 * c.lines / 16;
+    EXPECT_EQ(machine_.crtc.regs[0x08], scan) << c.lines;
+    if (c.lines <= 16) {
+      EXPECT_EQ((400 + scan) % c.lines, 0) << c.lines;
+      EXPECT_EQ(top + (400 + scan) / c.lines - 1, h - 2) << c.lines;
+    }
+    const size_t page = static_cast<size_t>(c.rows) * 160;
+    const uint8_t* t = machine_.text.data();
+    for (int row = 0; row < c.rows; ++row) {
+      const uint8_t want = row == c.notice_row ? 0xAB : top + row;
+      ASSERT_EQ(t[row * 160], want) << c.lines << ' ' << row;
+      ASSERT_EQ(t[page + row * 160], want) << c.lines << ' ' << row;
+    }
+    EXPECT_EQ(t[2 * page], 0xEE) << c.lines;
+  }
+}

@@ -121,6 +121,37 @@ TEST_F(Ports, LatchWrapsAroundTextMemoryAndPlacesTheCursor) {
   EXPECT_FALSE(machine_.latch_frame().cursor_visible);
 }
 
+// The cell height (CRTC 09h) decides how many rows a frame latches: those
+// that 400 scan lines touch, 26 at least; the rows past 26, the colour
+// plane and the cursor's reach follow, wrapping around text memory alike.
+TEST_F(Ports, ShortCellsLatchTheRowsTheScreenTouches) {
+  struct Case {
+    int cell_height, rows;
+  };
+  const Case cases[] = {{16, 26}, {32, 26}, {14, 30},
+                        {8, 51},  {4, 101}, {1, 400}};
+  for (int i = 0; i < pc::kTextMemoryBytes / 2; ++i)
+    machine_.text[2 * i] = static_cast<uint8_t>(i / 80);  // its row number
+  const uint16_t start = 100 * 80;
+  pc::setcrtc(0x0C, start >> 8);
+  pc::setcrtc(0x0D, start & 0xFF);
+  pc::set_colour_plane(true);
+  for (const Case& c : cases) {
+    pc::setcrtc(0x09, static_cast<uint8_t>(0x40 | (c.cell_height - 1)));
+    machine_.place_cursor(0, 100 + c.rows - 1);  // on the last row latched
+    const pc::Frame f = machine_.latch_frame();
+    ASSERT_EQ(f.rows(), c.rows) << c.cell_height;
+    EXPECT_EQ(f.more.size(), size_t(c.rows - 26) * pc::kRowBytes);
+    for (int r = 0; r < c.rows; ++r) {
+      const int cell = (start + 80 * r) % (pc::kTextMemoryBytes / 2);
+      ASSERT_EQ(f.row_cells(r)[0], cell / 80) << c.cell_height << ' ' << r;
+    }
+    EXPECT_EQ(f.plane.fore.size(), size_t(c.rows) * pc::kScreenColumns);
+    EXPECT_TRUE(f.cursor_visible) << c.cell_height;
+    EXPECT_EQ(f.cursor_row, c.rows - 1) << c.cell_height;
+  }
+}
+
 // The offset register sets the distance between text rows; a wider logical
 // screen also latches its whole rows and the start's column in them. 0 (never
 // set) and the standard 40 keep the 80 columns, with nothing more latched.

@@ -64,5 +64,58 @@ TEST(PieceFont, TheViewerShowsTheNamedRomFontAndTheMenuTheSystemsOwn) {
   }
 }
 
+// Cells shorter than 16 lines latch as many rows as the 400 scan lines
+// touch, and the frame log gives them; End brings the last row of the art
+// down to the bottom scan line.
+TEST(PieceFont, ShortCellsFillTheScreenToTheLastRow) {
+  struct Case {
+    std::string name;
+    int cell_height;
+    int rows;  // latched
+  };
+  const Case cases[] = {
+      {"IBM VGA50", 8, 51},
+      {"IBM EGA", 14, 30},
+      {"IBM VGA", 16, 26},
+  };
+  std::string art;
+  for (int i = 0; i < 60; ++i) {
+    art += "\x1b[" + std::to_string(31 + i % 7) + ";1mLine " +
+           std::to_string(100 + i).substr(1) + "\r\n";
+  }
+  std::string record = sauce_record("Rows", "artist");
+  record[94] = 1;  // character
+  record[95] = 1;  // ANSI
+  record[96] = 80;
+  Script script;
+  script.wait(kMenuReady).tap("enter").wait(30);
+  const int opened = script.now();
+  script.tap("end").wait(250);
+  const int bottom = script.now();
+  script.tap("esc").wait(30).tap("esc").wait(300);
+  for (const Case& c : cases) {
+    TempDir pack;
+    std::string named = record;
+    named.replace(106, c.name.size(), c.name);
+    write_bytes(pack / "ROWS.ANS", art + "\x1a" + named);
+    const RunResult run =
+        run_packview(pack.path(), script.text(), {"--modern"});
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    const Frame& top = run.frame(opened);
+    ASSERT_EQ(top.cell_height, c.cell_height) << c.name;
+    ASSERT_EQ(top.more_rows, c.rows - 26) << c.name;
+    for (int row = 0; row < c.rows; ++row)
+      ASSERT_EQ(top.ch(row, 5), '0' + row / 10 % 10) << c.name << ' ' << row;
+
+    // At the end the last line of the art ends on the screen's last line.
+    const Frame& end = run.frame(bottom);
+    const int lines = 400 + end.scan;
+    ASSERT_EQ(lines % c.cell_height, 0) << c.name;
+    const int last = lines / c.cell_height - 1;
+    EXPECT_EQ(end.ch(last, 5), '5') << c.name;
+    EXPECT_EQ(end.ch(last, 6), '9') << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace headless_run

@@ -52,6 +52,11 @@ void read_log(const fs::path& path, RunResult& run) {
     }
     for (const Json& d : j["dac"].array) f.dac.push_back(d.string);
     f.cells = hex_rows(j["cells"]);
+    if (j.has("more_cells")) {
+      const std::vector<uint8_t> more = hex_rows(j["more_cells"]);
+      f.cells.insert(f.cells.end(), more.begin(), more.end());
+      f.more_rows = static_cast<int>(more.size() / kRowBytes);
+    }
     f.blink = j["blink"].boolean;
     if (j.has("font")) {
       f.font = j["font"].string;

@@ -37,7 +37,8 @@ struct Frame {
   int scan = 0;
   std::optional<std::pair<int, int>> cursor;  // column, row from 1
   std::vector<std::string> dac;               // "rrggbb" of colours 0-15
-  std::vector<uint8_t> cells;                 // 26 rows of 160 bytes
+  std::vector<uint8_t> cells;  // 26 rows of 160 bytes, then more_rows more
+  int more_rows = 0;           // rows past 26, which cells under 16 lines add
   bool blink = true;  // attribute bit 7 blinks (false: bright background)
   // Beyond a mode set's display: the font's name or digest ("" for the ROM
   // 8x16 font), the cell height, and the colour plane's rows (empty when off).

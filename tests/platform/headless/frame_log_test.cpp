@@ -156,6 +156,40 @@ TEST(FrameLog, FontCellHeightAndPlaneOnlyWhenTheyDiffer) {
   EXPECT_EQ(line.substr(line.find("\"blink\":true") + 12), want);
 }
 
+// Rows past the 26, which cells shorter than 16 lines latch, come last and
+// only then: "more_text" and "more_cells", and "more_rgb" with the plane.
+TEST(FrameLog, RowsPastTheTwentySixComeLast) {
+  pc::Frame f;
+  f.cell_height = 8;
+  f.more.assign(25 * pc::kRowBytes, 0);
+  for (int c = 0; c < pc::kScreenColumns; ++c) {
+    f.more[2 * c] = 'A';
+    f.more[2 * c + 1] = 0x1E;
+  }
+  const std::string blank_rows = Strings(std::string(80, ' '), 24).substr(1);
+  const std::string zero_rows = Strings(Repeat("0000", 80), 24).substr(1);
+  const std::string more = ",\"more_text\":[\"" + std::string(80, 'A') + "\"," +
+                           blank_rows + ",\"more_cells\":[\"" +
+                           Repeat("411e", 80) + "\"," + zero_rows;
+  std::string line = pc::headless::frame_log_line(f);
+  EXPECT_EQ(line.substr(line.find(",\"cell_height\":8") + 16), more + "}");
+
+  f.plane.fore.assign(51 * pc::kScreenColumns, pc::kPlaneTextColour);
+  f.plane.back = f.plane.fore;
+  f.plane.back[50 * pc::kScreenColumns + 79] = 0x010203;
+  f.dot_width = 9;
+  line = pc::headless::frame_log_line(f);
+  const std::string blank_plane = Strings(Repeat("------", 160), 24);
+  EXPECT_EQ(
+      line.substr(line.find(",\"dot_width\":9") + 14),
+      more + ",\"more_rgb\":" + blank_plane.substr(0, blank_plane.size() - 1) +
+          ",\"" + Repeat("------", 159) + "010203\"]}");
+
+  f.more.clear();
+  f.plane = {};
+  EXPECT_EQ(pc::headless::frame_log_line(f).find("more_"), std::string::npos);
+}
+
 TEST(FrameLog, FinalLine) {
   pc::FinalState s;
   s.status = 3;

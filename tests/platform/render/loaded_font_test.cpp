@@ -218,6 +218,44 @@ TEST(ColourPlane, TrueColoursReplaceTheAttributesWhereGiven) {
             rgb8(frame.colours[0x0C]));
 }
 
+// Cells shorter than 16 lines: the rows past 26 fill the screen, with their
+// true colours, at any preset row scan.
+TEST(ShortCells, EveryLatchedRowReachesTheScreen) {
+  pc::render::GlyphTable glyphs;
+  const pc::render::Renderer renderer(glyphs, false);
+  auto fonts = patterned_blocks(1, 8);
+  for (int l = 0; l < 8; ++l)
+    fonts->blocks[0][0xDB * pc::kGlyphBytes + l] = 0xFF;
+  Frame frame = render_test::blank_frame();
+  frame.fonts = fonts;
+  frame.cell_height = 8;
+  const int rows = pc::frame_rows(8);
+  frame.more.resize(static_cast<size_t>(rows - pc::kFrameRows) * pc::kRowBytes);
+  for (int r = 0; r < rows; ++r) {
+    uint8_t* cells = frame.row_cells(r);
+    for (int col = 0; col < pc::kScreenColumns; ++col) {
+      cells[2 * col] = 0xDB;
+      cells[2 * col + 1] = static_cast<uint8_t>(1 + r % 15);
+    }
+  }
+  frame.plane.fore.assign(static_cast<size_t>(rows) * pc::kScreenColumns,
+                          pc::kPlaneTextColour);
+  frame.plane.back = frame.plane.fore;
+  frame.plane.fore[45 * pc::kScreenColumns + 2] = 0x123456;
+  for (int scan : {0, 4}) {
+    frame.scan = static_cast<uint8_t>(scan);
+    const pc::render::Image image = render_test::render(renderer, frame);
+    for (int y = 0; y < image.height; ++y) {
+      const int r = (y + scan) / 8;
+      ASSERT_EQ(image.pixels[y * image.width + 8],
+                rgb8(frame.colours[1 + r % 15]))
+          << "scan " << scan << " line " << y;
+    }
+    const int y = 45 * 8 + 5 - scan;
+    EXPECT_EQ(image.pixels[y * image.width + 16], 0xFF123456u) << scan;
+  }
+}
+
 TEST(SamePicture, FontsHeightsMapsAndThePlaneAskForARedraw) {
   const Frame base = render_test::blank_frame();
   auto fonts = patterned_blocks(1, 16);
