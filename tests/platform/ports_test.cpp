@@ -130,7 +130,7 @@ TEST_F(Ports, ShortCellsLatchTheRowsTheScreenTouches) {
   };
   const Case cases[] = {{16, 26}, {32, 26}, {14, 30},
                         {8, 51},  {4, 101}, {1, 400}};
-  for (int i = 0; i < pc::kTextMemoryBytes / 2; ++i)
+  for (int i = 0; i < static_cast<int>(pc::kTextMemoryBytes / 2); ++i)
     machine_.text[2 * i] = static_cast<uint8_t>(i / 80);  // its row number
   const uint16_t start = 100 * 80;
   pc::setcrtc(0x0C, start >> 8);
