@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,10 @@ class SurfacePresenter : public Presenter {
   std::vector<uint32_t> scratch_;  // for windows not in 32-bit xRGB
   SDL_Surface* last_surface_ = nullptr;
   int last_w_ = 0, last_h_ = 0;
-  Frame direct_frame_;                    // the last frame that moved
-  bool direct_pending_ = false;           // it is to be drawn into the window
-  bool shown_stale_ = false;              // the window shows it, not shown_
-  int last_start_ = -1, last_scan_ = -1;  // where the last frame drawn was
+  Frame last_frame_;  // the last frame drawn
+  bool have_last_ = false;
+  bool direct_pending_ = false;  // it moved: drawn into the window at present
+  bool shown_stale_ = false;     // the window shows it, not shown_
 };
 
 bool SurfacePresenter::open(std::string* why_not) {
@@ -76,19 +77,29 @@ bool SurfacePresenter::open(std::string* why_not) {
   return true;
 }
 
-void SurfacePresenter::draw(const Frame& frame) {
-  const bool moved = frame.start != last_start_ || frame.scan != last_scan_;
-  last_start_ = frame.start;
-  last_scan_ = frame.scan;
-  if (moved) {
-    direct_frame_ = frame;
-    direct_pending_ = true;
-    fresh_ = false;
-    return;
+// Whether the picture of `frame` moved against that of `last` (scrolled
+// by the CRT's start or row scan, or by rows copied over), so that most of
+// its lines are likely to change.
+bool moved(const Frame& frame, const Frame& last) {
+  if (frame.start != last.start || frame.scan != last.scan ||
+      frame.cell_height != last.cell_height)
+    return true;
+  int rows = 0;
+  for (int row = 0; row < kFrameRows; ++row) {
+    const size_t at = static_cast<size_t>(row) * kRowBytes;
+    rows += std::memcmp(frame.cells.data() + at, last.cells.data() + at,
+                        kRowBytes) != 0;
   }
-  renderer_->render(frame, drawn_.data(), width_);
-  fresh_ = true;
-  direct_pending_ = false;
+  return rows > kFrameRows / 2;
+}
+
+void SurfacePresenter::draw(const Frame& frame) {
+  const bool direct = !have_last_ || moved(frame, last_frame_);
+  last_frame_ = frame;
+  have_last_ = true;
+  direct_pending_ = direct;
+  fresh_ = !direct;
+  if (!direct) renderer_->render(frame, drawn_.data(), width_);
 }
 
 void SurfacePresenter::draw_pixels(const uint32_t* pixels) {
@@ -108,7 +119,7 @@ void SurfacePresenter::reshape(const render::Renderer& renderer, bool aspect) {
   fresh_ = false;
   direct_pending_ = false;
   shown_stale_ = false;
-  last_start_ = last_scan_ = -1;
+  have_last_ = false;
   last_surface_ = nullptr;  // borders and picture drawn again
 }
 
@@ -168,7 +179,7 @@ void SurfacePresenter::present(bool whole) {
   // The window's picture, lost, is drawn again the way it was drawn.
   if (whole && shown_stale_ && !fresh_) direct_pending_ = true;
   if (direct_pending_ && scale == 0) {
-    renderer_->render(direct_frame_, drawn_.data(), width_);
+    renderer_->render(last_frame_, drawn_.data(), width_);
     fresh_ = true;
     direct_pending_ = false;
   }
@@ -206,7 +217,7 @@ void SurfacePresenter::present(bool whole) {
         static_cast<uint8_t*>(surface->pixels) +
         static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
         static_cast<std::ptrdiff_t>(r.x) * 4);
-    renderer_->render(direct_frame_, at, surface->pitch / 4, scale);
+    renderer_->render(last_frame_, at, surface->pitch / 4, scale);
     direct_pending_ = false;
     shown_stale_ = true;
   } else if (whole) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,12 +22,15 @@ pc::render::GlyphTable code_glyphs() {
   return glyphs;
 }
 
-pc::Frame busy_frame(int seed) {
+// Rows of varied cells, `shift` rows down a longer piece: a shift of one
+// more is the picture scrolled up a row.
+pc::Frame busy_frame(int shift) {
   pc::Frame frame;
   frame.colours = pc::kStandardColours;
   for (int i = 0; i < pc::kFrameRows * pc::kScreenColumns; ++i) {
-    frame.cells[2 * i] = static_cast<uint8_t>(i * 7 + seed);
-    frame.cells[2 * i + 1] = static_cast<uint8_t>(i * 13 + seed) & 0x7F;
+    const int cell = i + shift * pc::kScreenColumns;
+    frame.cells[2 * i] = static_cast<uint8_t>(cell * 7);
+    frame.cells[2 * i + 1] = static_cast<uint8_t>(cell * 13) & 0x7F;
   }
   return frame;
 }
@@ -68,23 +72,30 @@ TEST(SurfacePresenter, ShowsTheLastFrameWhetherItMovedStayedOrWasLost) {
         pc::window::open_surface_presenter(window, renderer, false, &why_not);
     ASSERT_NE(presenter, nullptr) << why_not;
 
-    pc::Frame frame;
     struct Step {
       const char* what;
-      int scan, start, seed;
+      int scan, start, shift;
+      int new_rows;  // the rows from the top with other cells
       bool lost;
     };
     const Step steps[] = {
-        {"first frame", 0, 0, 0, false},
-        {"scrolled by scan lines", 5, 0, 0, false},
-        {"one cell changed in place", 5, 0, 1, false},
-        {"scrolled by a row", 5, 80, 2, false},
-        {"window lost after a scroll", 5, 80, 2, true},
-        {"new cells in place after that", 5, 80, 3, false},
-        {"window lost after a change in place", 5, 80, 3, true},
+        {"first frame", 0, 0, 0, 0, false},
+        {"scrolled by scan lines", 5, 0, 0, 0, false},
+        {"one row changed in place", 5, 0, 0, 1, false},
+        {"another row changed", 5, 0, 0, 2, false},
+        {"most rows changed", 5, 0, 0, 16, false},
+        {"most of those changed back", 5, 0, 0, 3, false},
+        {"scrolled by rows copied over", 5, 0, 1, 0, false},
+        {"window lost after a scroll", 5, 0, 1, 0, true},
+        {"a row changed after that", 5, 0, 1, 1, false},
+        {"window lost after a change in place", 5, 0, 1, 1, true},
+        {"scrolled by the start address", 5, 80, 1, 1, false},
     };
     for (const Step& step : steps) {
-      frame = busy_frame(step.seed);
+      pc::Frame frame = busy_frame(step.shift);
+      const pc::Frame other = busy_frame(step.shift + 50);
+      std::copy_n(other.cells.begin(), step.new_rows * pc::kRowBytes,
+                  frame.cells.begin());
       frame.scan = static_cast<uint8_t>(step.scan);
       frame.start = static_cast<uint16_t>(step.start);
       if (step.lost) {
