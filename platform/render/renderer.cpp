@@ -5,10 +5,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace pc::render {
 namespace {
 
@@ -43,55 +39,6 @@ inline void put_dots(uint32_t* out, unsigned dots, uint32_t fg, uint32_t bg) {
   const uint32_t* lanes = kDotMasks.lanes[(dots >> (kDots - 8)) & 0xFF].data();
   for (int x = 0; x < 8; ++x) out[x] = bg ^ (ink & lanes[x]);
   if constexpr (kDots == 9) out[8] = dots & 1 ? fg : bg;
-}
-
-// The same at twice the size: each dot as two pixels across on the line at
-// `out` and on the one `pitch` pixels below. Drawn straight into a window's
-// pixels, which are only sent on, never read back here: with `stream`
-// (both lines 16-byte aligned) the stores bypass the cache.
-template <int kDots>
-inline void put_dots_doubled(uint32_t* out, int pitch, unsigned dots,
-                             uint32_t fg, uint32_t bg, bool stream) {
-  const uint32_t ink = fg ^ bg;
-  const uint32_t* lanes = kDotMasks.lanes[(dots >> (kDots - 8)) & 0xFF].data();
-#if defined(__SSE2__)
-  if (stream) {
-    const __m128i back = _mm_set1_epi32(static_cast<int>(bg));
-    const __m128i fore = _mm_set1_epi32(static_cast<int>(ink));
-    const auto* masks = reinterpret_cast<const __m128i*>(lanes);
-    const __m128i left =
-        _mm_xor_si128(back, _mm_and_si128(fore, _mm_loadu_si128(masks)));
-    const __m128i right =
-        _mm_xor_si128(back, _mm_and_si128(fore, _mm_loadu_si128(masks + 1)));
-    const __m128i pairs[4] = {
-        _mm_unpacklo_epi32(left, left), _mm_unpackhi_epi32(left, left),
-        _mm_unpacklo_epi32(right, right), _mm_unpackhi_epi32(right, right)};
-    auto* upper = reinterpret_cast<__m128i*>(out);
-    auto* lower = reinterpret_cast<__m128i*>(out + pitch);
-    for (int i = 0; i < 4; ++i) {
-      _mm_stream_si128(upper + i, pairs[i]);
-      _mm_stream_si128(lower + i, pairs[i]);
-    }
-    if constexpr (kDots == 9) {
-      const uint64_t pair = uint64_t{dots & 1 ? fg : bg} * 0x100000001u;
-      std::memcpy(out + 16, &pair, sizeof pair);
-      std::memcpy(out + pitch + 16, &pair, sizeof pair);
-    }
-    return;
-  }
-#else
-  (void)stream;
-#endif
-  for (int x = 0; x < 8; ++x) {
-    const uint64_t pair = uint64_t{bg ^ (ink & lanes[x])} * 0x100000001u;
-    std::memcpy(out + 2 * x, &pair, sizeof pair);
-    std::memcpy(out + pitch + 2 * x, &pair, sizeof pair);
-  }
-  if constexpr (kDots == 9) {
-    const uint64_t pair = uint64_t{dots & 1 ? fg : bg} * 0x100000001u;
-    std::memcpy(out + 16, &pair, sizeof pair);
-    std::memcpy(out + pitch + 16, &pair, sizeof pair);
-  }
 }
 
 // For every pattern of eight dots, the four bytes of 4-bit pixels with all
@@ -307,9 +254,7 @@ const Renderer* RendererPair::get(bool nine_dot, std::string* why_not) const {
   return renderers_[at].get();
 }
 
-void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch,
-                      int scale) const {
-  const bool doubled = scale == 2;
+void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
   std::array<uint32_t, 16> palette;
   for (int i = 0; i < 16; ++i) {
     const auto& rgb = frame.colours[i];
@@ -337,9 +282,6 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch,
   // before the first row's own lines.
   unsigned line = frame.scan & 0x1F;
   bool new_row = true;
-  const bool stream = doubled &&
-                      reinterpret_cast<uintptr_t>(pixels) % 16 == 0 &&
-                      pitch % 4 == 0;
   for (int y = 0; y < kScanLines; ++y) {
     if (new_row) {
       ++row;
@@ -347,9 +289,9 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch,
       if (row >= kFrameRows) {
         // Only 26 rows are latched; no preset reaches past them, but the
         // picture stays whole if one did.
-        for (int out_y = y * scale; out_y < kScanLines * scale; ++out_y) {
-          std::fill_n(pixels + static_cast<ptrdiff_t>(out_y) * pitch,
-                      width() * scale, 0xFF000000u);
+        for (; y < kScanLines; ++y) {
+          std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch, width(),
+                      0xFF000000u);
         }
         break;
       }
@@ -371,21 +313,14 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch,
             hide_blinking && (attr & kBlinkBit) ? kNoDots : font[ch].data();
       }
     }
-    uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * scale * pitch;
+    uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
     bool cursor_line = cursor_on && row == frame.cursor_row &&
                        line >= frame.cursor_start && line <= frame.cursor_end;
     for (int col = 0; col < kScreenColumns; ++col) {
       const CellInk& cell = ink[col];
       unsigned dots = cell.lines[line];
       if (cursor_line && col == frame.cursor_col) dots = 0x1FF;
-      if (doubled && cell_width_ == 8) {
-        put_dots_doubled<8>(out + col * 16, pitch, dots, cell.fg, cell.bg,
-                            stream);
-      } else if (doubled) {
-        // Cells 72 bytes apart: only every other one starts 16-byte aligned.
-        put_dots_doubled<9>(out + col * 18, pitch, dots, cell.fg, cell.bg,
-                            stream && col % 2 == 0);
-      } else if (cell_width_ == 8) {
+      if (cell_width_ == 8) {
         put_dots<8>(out + col * 8, dots, cell.fg, cell.bg);
       } else {
         put_dots<9>(out + col * 9, dots, cell.fg, cell.bg);
@@ -398,9 +333,6 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch,
       line = (line + 1) & 0x1F;
     }
   }
-#if defined(__SSE2__)
-  if (stream) _mm_sfence();
-#endif
 }
 
 void Renderer::render_row_nibbles(const uint8_t* cells, int columns,

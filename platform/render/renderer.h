@@ -55,11 +55,8 @@ class Renderer {
 
   // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line:
   // its fonts and cell height, and the colour plane's colours where it has
-  // them. Rows that the 26 latched ones do not fill stay black. At `scale`
-  // 2 each pixel is drawn as a 2x2 block, `pixels` then holding twice the
-  // width and height: a window at that scale is drawn without a copy.
-  void render(const Frame& frame, uint32_t* pixels, int pitch,
-              int scale = 1) const;
+  // them. Rows that the 26 latched ones do not fill stay black.
+  void render(const Frame& frame, uint32_t* pixels, int pitch) const;
 
   // Draws one row of `columns` cells (character, attribute) as its 16 scan
   // lines of colour numbers, 4 bits a pixel with the left pixel in the high

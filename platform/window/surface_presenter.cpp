@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,8 @@ namespace pc::window {
 namespace {
 
 // The window's own pixels, which SDL shows through X11 shared memory: no GL,
-// no threads. A picture that stays in place (a menu whose highlight moves,
-// blinking text) is drawn at its own size, and only its lines that changed
-// since the last present are scaled into the window and sent. One that
-// moved (scrolling) changes everywhere: at scale 1 and 2 the renderer draws
-// it straight into the window, without the copy.
+// no threads. The picture is drawn once at its own size, and only its lines
+// that changed since the last present are scaled into the window and sent.
 class SurfacePresenter : public Presenter {
  public:
   SurfacePresenter(SDL_Window* window, const render::Renderer& renderer,
@@ -42,9 +38,6 @@ class SurfacePresenter : public Presenter {
   // Scales the picture's `lines` into the window at `r`; returns the
   // window's lines that changed.
   Lines put(SDL_Surface* surface, const Rect& r, Lines lines);
-  // The scale at which the renderer can draw straight into the window at
-  // `r`, or 0.
-  int direct_scale(const SDL_Surface* surface, const Rect& r) const;
 
   SDL_Window* window_;
   const render::Renderer* renderer_;
@@ -57,10 +50,6 @@ class SurfacePresenter : public Presenter {
   std::vector<uint32_t> scratch_;  // for windows not in 32-bit xRGB
   SDL_Surface* last_surface_ = nullptr;
   int last_w_ = 0, last_h_ = 0;
-  Frame last_frame_;  // the last frame drawn
-  bool have_last_ = false;
-  bool direct_pending_ = false;  // it moved: drawn into the window at present
-  bool shown_stale_ = false;     // the window shows it, not shown_
 };
 
 bool SurfacePresenter::open(std::string* why_not) {
@@ -77,35 +66,14 @@ bool SurfacePresenter::open(std::string* why_not) {
   return true;
 }
 
-// Whether the picture of `frame` moved against that of `last` (scrolled
-// by the CRT's start or row scan, or by rows copied over), so that most of
-// its lines are likely to change.
-bool moved(const Frame& frame, const Frame& last) {
-  if (frame.start != last.start || frame.scan != last.scan ||
-      frame.cell_height != last.cell_height)
-    return true;
-  int rows = 0;
-  for (int row = 0; row < kFrameRows; ++row) {
-    const size_t at = static_cast<size_t>(row) * kRowBytes;
-    rows += std::memcmp(frame.cells.data() + at, last.cells.data() + at,
-                        kRowBytes) != 0;
-  }
-  return rows > kFrameRows / 2;
-}
-
 void SurfacePresenter::draw(const Frame& frame) {
-  const bool direct = !have_last_ || moved(frame, last_frame_);
-  last_frame_ = frame;
-  have_last_ = true;
-  direct_pending_ = direct;
-  fresh_ = !direct;
-  if (!direct) renderer_->render(frame, drawn_.data(), width_);
+  renderer_->render(frame, drawn_.data(), width_);
+  fresh_ = true;
 }
 
 void SurfacePresenter::draw_pixels(const uint32_t* pixels) {
   std::copy_n(pixels, drawn_.size(), drawn_.begin());
   fresh_ = true;
-  direct_pending_ = false;
 }
 
 void SurfacePresenter::reshape(const render::Renderer& renderer, bool aspect) {
@@ -117,24 +85,12 @@ void SurfacePresenter::reshape(const render::Renderer& renderer, bool aspect) {
   shown_.assign(drawn_.size(), 0xFF000000);
   pending_ = {};
   fresh_ = false;
-  direct_pending_ = false;
-  shown_stale_ = false;
-  have_last_ = false;
   last_surface_ = nullptr;  // borders and picture drawn again
 }
 
 bool direct_format(const SDL_Surface* surface) {
   Uint32 f = surface->format->format;
   return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
-}
-
-int SurfacePresenter::direct_scale(const SDL_Surface* surface,
-                                   const Rect& r) const {
-  if (!direct_format(surface)) return 0;
-  for (int k : {1, 2}) {
-    if (r.w == k * width_ && r.h == k * height_) return k;
-  }
-  return 0;
 }
 
 Lines SurfacePresenter::put(SDL_Surface* surface, const Rect& r, Lines lines) {
@@ -163,30 +119,9 @@ Lines SurfacePresenter::put(SDL_Surface* surface, const Rect& r, Lines lines) {
 }
 
 void SurfacePresenter::present(bool whole) {
-  // A resized window has a new surface, its old pixels gone.
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
-  if (surface != last_surface_ || surface->w != last_w_ ||
-      surface->h != last_h_) {
-    whole = true;
-    last_surface_ = surface;
-    last_w_ = surface->w;
-    last_h_ = surface->h;
-  }
-  Rect r = picture_rect(surface->w, surface->h, width_, aspect_);
-  if (r.w <= 0 || r.h <= 0) return;
-  const int scale = direct_scale(surface, r);
-  // The window's picture, lost, is drawn again the way it was drawn.
-  if (whole && shown_stale_ && !fresh_) direct_pending_ = true;
-  if (direct_pending_ && scale == 0) {
-    renderer_->render(last_frame_, drawn_.data(), width_);
-    fresh_ = true;
-    direct_pending_ = false;
-  }
   if (fresh_) {
-    Lines changed = shown_stale_ ? Lines{0, height_}
-                                 : changed_lines(drawn_.data(), shown_.data(),
-                                                 width_, height_);
+    Lines changed =
+        changed_lines(drawn_.data(), shown_.data(), width_, height_);
     if (!changed.empty()) {
       // Each draw paints every pixel, so the old picture may take the new
       // one's place.
@@ -197,9 +132,20 @@ void SurfacePresenter::present(bool whole) {
                              std::max(pending_.end, changed.end)};
     }
     fresh_ = false;
-    shown_stale_ = false;
   }
-  if (!whole && !direct_pending_ && pending_.empty()) return;
+  // A resized window has a new surface, its old pixels gone.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  if (surface != last_surface_ || surface->w != last_w_ ||
+      surface->h != last_h_) {
+    whole = true;
+    last_surface_ = surface;
+    last_w_ = surface->w;
+    last_h_ = surface->h;
+  }
+  if (!whole && pending_.empty()) return;
+  Rect r = picture_rect(surface->w, surface->h, width_, aspect_);
+  if (r.w <= 0 || r.h <= 0) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   if (whole) {
     Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
@@ -211,16 +157,6 @@ void SurfacePresenter::present(bool whole) {
     for (const SDL_Rect& b : borders) {
       if (b.w > 0 && b.h > 0) SDL_FillRect(surface, &b, black);
     }
-  }
-  if (direct_pending_) {
-    uint32_t* at = reinterpret_cast<uint32_t*>(
-        static_cast<uint8_t*>(surface->pixels) +
-        static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
-        static_cast<std::ptrdiff_t>(r.x) * 4);
-    renderer_->render(last_frame_, at, surface->pitch / 4, scale);
-    direct_pending_ = false;
-    shown_stale_ = true;
-  } else if (whole) {
     put(surface, r, {0, height_});
   } else {
     Lines out = put(surface, r, pending_);

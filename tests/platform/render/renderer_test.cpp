@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "tests/platform/render/render_test_support.h"
 
@@ -336,55 +334,6 @@ TEST(NineDot, RepeatsTheEighthColumnForLineDrawingOnly) {
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(image.pixels[i * 9 + 8], ninth[i] ? 0xFFFFFFFFu : 0xFF000000u)
         << std::hex << int{chars[i]};
-  }
-}
-
-// Drawn at scale 2, every pixel of the picture is a 2x2 block and nothing
-// beside it is touched: both cell widths, a preset row scan, the cursor,
-// hidden blinking text, short cells leaving black lines below the rows,
-// and lines whose start and pitch are 16-byte aligned or not.
-TEST(Scale, TwiceTheSizeDrawsEachPixelAsATwoByTwoBlock) {
-  Frame scrolled = blank_frame();
-  for (int i = 0; i < pc::kFrameRows * pc::kScreenColumns; ++i) {
-    scrolled.cells[2 * i] = static_cast<uint8_t>(i * 7);
-    scrolled.cells[2 * i + 1] = static_cast<uint8_t>(i * 13);
-  }
-  scrolled.scan = 5;
-  scrolled.number = 16;  // blinking text hidden
-  scrolled.cursor_visible = true;
-  scrolled.cursor_col = 79;
-  scrolled.cursor_row = 2;
-  scrolled.cursor_start = 3;
-  scrolled.cursor_end = 9;
-  Frame short_cells = scrolled;
-  short_cells.cell_height = 8;
-  const struct { int left, pitch_extra; } layouts[] = {{0, 0}, {1, 3}};
-  for (bool nine_dot : {false, true}) {
-    pc::render::Renderer renderer(code_glyphs(), nine_dot);
-    const int w = renderer.width(), h = renderer.height();
-    for (const Frame& frame : {scrolled, short_cells}) {
-      const Image once = render(renderer, frame);
-      for (const auto& layout : layouts) {
-        const int pitch = 2 * w + layout.pitch_extra;
-        constexpr uint32_t kUntouched = 0x12345678;
-        std::vector<uint32_t> buffer(
-            static_cast<size_t>(pitch) * 2 * h + layout.left + 4, kUntouched);
-        // Over-aligned storage, so that offset 0 is 16-byte aligned.
-        uint32_t* base = buffer.data();
-        while (reinterpret_cast<uintptr_t>(base) % 16 != 0) ++base;
-        renderer.render(frame, base + layout.left, pitch, 2);
-        int wrong = 0;
-        for (int y = 0; y < 2 * h; ++y) {
-          const uint32_t* line = base + layout.left + y * pitch;
-          for (int x = 0; x < 2 * w; ++x)
-            wrong += line[x] != once.pixels[y / 2 * w + x / 2];
-          for (int x = 2 * w; x < pitch; ++x) wrong += line[x] != kUntouched;
-        }
-        EXPECT_EQ(wrong, 0) << (nine_dot ? "9" : "8") << "-dot cells of "
-                            << int{frame.cell_height} << " lines, offset "
-                            << layout.left << ", pitch " << pitch;
-      }
-    }
   }
 }
 
