@@ -137,13 +137,38 @@ int source_of(int i, int from, int to) {
 
 // Scale 2: each source line written as two lines of pixel pairs in one
 // pass. The window's pixels are only sent on, never read back here, so on
-// x86 they bypass the cache.
-void double_line(const uint32_t* in, int src_w, uint32_t* out0,
-                 uint32_t* out1) {
+// x86 they bypass the cache. Those stores are the cost of a frame, so with
+// `before`, the line the window shows now, runs of eight pixels (a cache
+// line on each of the two lines out, in a window aligned as X11's shared
+// memory is) that are the same in both are left.
+void double_line(const uint32_t* in, const uint32_t* before, int src_w,
+                 uint32_t* out0, uint32_t* out1) {
   int x = 0;
 #if defined(__SSE2__)
-  bool aligned = (reinterpret_cast<uintptr_t>(out0) % 16) == 0 &&
-                 (reinterpret_cast<uintptr_t>(out1) % 16) == 0;
+  const bool aligned = (reinterpret_cast<uintptr_t>(out0) % 16) == 0 &&
+                       (reinterpret_cast<uintptr_t>(out1) % 16) == 0;
+  if (before && aligned) {
+    for (; x + 8 <= src_w; x += 8) {
+      const auto* now = reinterpret_cast<const __m128i*>(in + x);
+      const auto* was = reinterpret_cast<const __m128i*>(before + x);
+      const __m128i left = _mm_loadu_si128(now);
+      const __m128i right = _mm_loadu_si128(now + 1);
+      const __m128i same =
+          _mm_and_si128(_mm_cmpeq_epi32(left, _mm_loadu_si128(was)),
+                        _mm_cmpeq_epi32(right, _mm_loadu_si128(was + 1)));
+      if (_mm_movemask_epi8(same) == 0xFFFF) continue;
+      const __m128i pairs[4] = {
+          _mm_unpacklo_epi32(left, left), _mm_unpackhi_epi32(left, left),
+          _mm_unpacklo_epi32(right, right), _mm_unpackhi_epi32(right, right)};
+      auto* a = reinterpret_cast<__m128i*>(out0 + 2 * x);
+      auto* b = reinterpret_cast<__m128i*>(out1 + 2 * x);
+      for (int i = 0; i < 4; ++i) {
+        _mm_stream_si128(a + i, pairs[i]);
+        _mm_stream_si128(b + i, pairs[i]);
+      }
+    }
+    _mm_sfence();
+  }
   if (aligned) {
     for (; x + 4 <= src_w; x += 4) {
       __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
@@ -158,6 +183,8 @@ void double_line(const uint32_t* in, int src_w, uint32_t* out0,
     }
     _mm_sfence();
   }
+#else
+  (void)before;
 #endif
   for (; x < src_w; ++x) {
     uint64_t pair = uint64_t{in[x]} * 0x100000001u;
@@ -169,7 +196,8 @@ void double_line(const uint32_t* in, int src_w, uint32_t* out0,
 }  // namespace
 
 Lines scale_lines(const uint32_t* src, int src_w, int src_h, Lines source,
-                  uint32_t* dst, int dst_pitch, int dst_w, int dst_h) {
+                  uint32_t* dst, int dst_pitch, int dst_w, int dst_h,
+                  const uint32_t* before) {
   Lines drawn;
   if (src_w <= 0 || src_h <= 0 || dst_w <= 0 || dst_h <= 0) return drawn;
   source.first = std::max(source.first, 0);
@@ -194,7 +222,8 @@ Lines scale_lines(const uint32_t* src, int src_w, int src_h, Lines source,
   if (k == 2 && whole && dst_h == 2 * src_h) {
     for (int sy = source.first; sy < source.end; ++sy) {
       uint32_t* out = dst + static_cast<std::ptrdiff_t>(2 * sy) * dst_pitch;
-      double_line(src + static_cast<std::ptrdiff_t>(sy) * src_w, src_w, out,
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(sy) * src_w;
+      double_line(src + at, before ? before + at : nullptr, src_w, out,
                   out + dst_pitch);
     }
     return {2 * source.first, 2 * source.end};

@@ -36,8 +36,10 @@ class SurfacePresenter : public Presenter {
 
  private:
   // Scales the picture's `lines` into the window at `r`; returns the
-  // window's lines that changed.
-  Lines put(SDL_Surface* surface, const Rect& r, Lines lines);
+  // window's lines that changed. `before`: the picture the window shows
+  // there now, when known.
+  Lines put(SDL_Surface* surface, const Rect& r, Lines lines,
+            const uint32_t* before);
 
   SDL_Window* window_;
   const render::Renderer* renderer_;
@@ -50,6 +52,7 @@ class SurfacePresenter : public Presenter {
   std::vector<uint32_t> scratch_;  // for windows not in 32-bit xRGB
   SDL_Surface* last_surface_ = nullptr;
   int last_w_ = 0, last_h_ = 0;
+  bool window_current_ = false;  // the window shows all of shown_
 };
 
 bool SurfacePresenter::open(std::string* why_not) {
@@ -85,6 +88,7 @@ void SurfacePresenter::reshape(const render::Renderer& renderer, bool aspect) {
   shown_.assign(drawn_.size(), 0xFF000000);
   pending_ = {};
   fresh_ = false;
+  window_current_ = false;
   last_surface_ = nullptr;  // borders and picture drawn again
 }
 
@@ -93,14 +97,15 @@ bool direct_format(const SDL_Surface* surface) {
   return f == SDL_PIXELFORMAT_ARGB8888 || f == SDL_PIXELFORMAT_RGB888;
 }
 
-Lines SurfacePresenter::put(SDL_Surface* surface, const Rect& r, Lines lines) {
+Lines SurfacePresenter::put(SDL_Surface* surface, const Rect& r, Lines lines,
+                            const uint32_t* before) {
   auto* base = static_cast<uint8_t*>(surface->pixels);
   if (direct_format(surface)) {
     uint32_t* at = reinterpret_cast<uint32_t*>(
         base + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
         static_cast<std::ptrdiff_t>(r.x) * 4);
     return scale_lines(shown_.data(), width_, height_, lines, at,
-                       surface->pitch / 4, r.w, r.h);
+                       surface->pitch / 4, r.w, r.h, before);
   }
   // Another pixel format: scaled into 32 bits first, then converted.
   scratch_.resize(static_cast<size_t>(r.w) * r.h);
@@ -119,12 +124,17 @@ Lines SurfacePresenter::put(SDL_Surface* surface, const Rect& r, Lines lines) {
 }
 
 void SurfacePresenter::present(bool whole) {
+  // Whether drawn_ is what the window shows, once the new picture has taken
+  // shown_'s place.
+  bool old_in_window = false;
   if (fresh_) {
     Lines changed =
         changed_lines(drawn_.data(), shown_.data(), width_, height_);
     if (!changed.empty()) {
       // Each draw paints every pixel, so the old picture may take the new
       // one's place.
+      old_in_window = window_current_ && pending_.empty();
+      window_current_ = false;
       std::swap(drawn_, shown_);
       pending_ = pending_.empty()
                      ? changed
@@ -143,6 +153,7 @@ void SurfacePresenter::present(bool whole) {
     last_w_ = surface->w;
     last_h_ = surface->h;
   }
+  if (whole) window_current_ = false;
   if (!whole && pending_.empty()) return;
   Rect r = picture_rect(surface->w, surface->h, width_, aspect_);
   if (r.w <= 0 || r.h <= 0) return;
@@ -157,13 +168,15 @@ void SurfacePresenter::present(bool whole) {
     for (const SDL_Rect& b : borders) {
       if (b.w > 0 && b.h > 0) SDL_FillRect(surface, &b, black);
     }
-    put(surface, r, {0, height_});
+    put(surface, r, {0, height_}, nullptr);
   } else {
-    Lines out = put(surface, r, pending_);
+    Lines out =
+        put(surface, r, pending_, old_in_window ? drawn_.data() : nullptr);
     r = {r.x, r.y + out.first, r.w, out.end - out.first};
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   pending_ = {};
+  window_current_ = true;
   if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else if (r.h > 0) {

@@ -60,8 +60,11 @@ Lines changed_lines(const uint32_t* a, const uint32_t* b, int w, int h);
 // `dst_h` area (`dst_pitch` pixels a line), each pixel there taking the
 // picture's pixel under its centre, as a nearest-neighbour texture lookup
 // does; at whole multiples each pixel becomes a k x k block. Returns the
-// lines of the area that were drawn.
+// lines of the area that were drawn. `before`, when given, is the picture
+// (of the same size) the area shows now: pixels the same in both may be
+// left as they are.
 Lines scale_lines(const uint32_t* src, int src_w, int src_h, Lines source,
-                  uint32_t* dst, int dst_pitch, int dst_w, int dst_h);
+                  uint32_t* dst, int dst_pitch, int dst_w, int dst_h,
+                  const uint32_t* before = nullptr);
 
 }  // namespace pc::window
