@@ -1,7 +1,6 @@
 #include "collection/search_service.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "collection/database.h"
@@ -68,9 +67,9 @@ class SearchService : public pc::CollectionSearch {
     for (SearchHit& hit : found) {
       pc::CollectionHit h;
       h.path = std::move(hit.path);
-      h.author = cp437_of_utf8(hit.author);
-      h.group = cp437_of_utf8(hit.group);
-      h.title = cp437_of_utf8(hit.title);
+      h.author = pc::cp437_of_utf8(hit.author, '?');
+      h.group = pc::cp437_of_utf8(hit.group, '?');
+      h.title = pc::cp437_of_utf8(hit.title, '?');
       h.format = std::move(hit.format);
       h.year = hit.year.value_or(0);
       page.push_back(std::move(h));
@@ -89,36 +88,6 @@ class SearchService : public pc::CollectionSearch {
 std::unique_ptr<pc::CollectionSearch> make_search_service(
     std::string database) {
   return std::make_unique<SearchService>(std::move(database));
-}
-
-std::string cp437_of_utf8(const std::string& text) {
-  // ASCII stands for itself, as the index keeps it; the other code points
-  // are the glyphs of the bytes the index turned into them.
-  static const std::unordered_map<char32_t, char> byte_of = [] {
-    std::unordered_map<char32_t, char> table;
-    for (int b = 1; b < 256; ++b) {
-      const char32_t code = pc::cp437_unicode(static_cast<uint8_t>(b));
-      if (code >= 0x80) table.emplace(code, static_cast<char>(b));
-    }
-    return table;
-  }();
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t code = length == 1   ? c
-                    : length == 2 ? (c & 0x1F)
-                    : length == 3 ? (c & 0x0F)
-                                  : (c & 0x07);
-    for (size_t k = 1; k < length && i + k < text.size(); ++k)
-      code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    const auto found = byte_of.find(code);
-    out += code < 0x80              ? static_cast<char>(code)
-           : found != byte_of.end() ? found->second
-                                    : '?';
-    i += length;
-  }
-  return out;
 }
 
 }  // namespace collection

@@ -14,7 +14,4 @@ namespace collection {
 // while packview runs is found.
 std::unique_ptr<pc::CollectionSearch> make_search_service(std::string database);
 
-// UTF-8 text as code page 437, a character the code page lacks as '?'.
-std::string cp437_of_utf8(const std::string& text);
-
 }  // namespace collection

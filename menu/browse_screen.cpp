@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/cp437.h"
 
@@ -98,21 +97,6 @@ void put_glyphs(uint8_t* screen, int row, Span span, const Glyphs& glyphs) {
 
 Glyphs text_glyphs(std::string_view text) { return {text.begin(), text.end()}; }
 
-// The code page's byte for each character it shows.
-const std::unordered_map<char32_t, uint8_t>& glyph_of_character() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, uint8_t> map;
-    for (int b = 255; b >= 1; --b) {
-      map[pc::cp437_unicode(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
-    }
-    // The control pictures of the first 32 bytes stand for the controls.
-    for (uint8_t b = 1; b < 0x20; ++b) map[b] = b;
-    map[0x7F] = 0x7F;
-    return map;
-  }();
-  return table;
-}
-
 std::string number_text(int64_t n) { return std::to_string(n); }
 
 // "CCYYMMDD" as a date, or the characters as they are.
@@ -201,22 +185,7 @@ std::string_view row_name(const BrowseEntry& e) {
 
 Glyphs name_glyphs(std::string_view name, bool utf8) {
   if (!utf8) return text_glyphs(name);
-  Glyphs glyphs;
-  const auto& table = glyph_of_character();
-  for (size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t code = length == 1   ? c
-                    : length == 2 ? (c & 0x1F)
-                    : length == 3 ? (c & 0x0F)
-                                  : (c & 0x07);
-    for (size_t k = 1; k < length && i + k < name.size(); ++k)
-      code = code << 6 | (static_cast<unsigned char>(name[i + k]) & 0x3F);
-    const auto found = table.find(code);
-    glyphs.push_back(found != table.end() ? found->second : kStandIn);
-    i += length;
-  }
-  return glyphs;
+  return text_glyphs(pc::cp437_of_utf8(name, static_cast<char>(kStandIn)));
 }
 
 Glyphs fit_glyphs(Glyphs glyphs, size_t width) {

@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "platform/utf8.h"
 
@@ -104,6 +105,35 @@ bool reads_as_utf8(std::string_view bytes) {
     i += length;
   }
   return beyond_ascii;
+}
+
+std::string cp437_of_utf8(std::string_view text, char stand_in) {
+  static const std::unordered_map<char32_t, char> byte_of = [] {
+    std::unordered_map<char32_t, char> table;
+    for (int b = 1; b < 256; ++b) {
+      const char32_t code = kUnicode[b];
+      if (code >= 0x80) table.emplace(code, static_cast<char>(b));
+    }
+    return table;
+  }();
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t code = length == 1   ? c
+                    : length == 2 ? (c & 0x1F)
+                    : length == 3 ? (c & 0x0F)
+                                  : (c & 0x07);
+    for (size_t k = 1; k < length && i + k < text.size(); ++k)
+      code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const auto found = byte_of.find(code);
+    out += code < 0x80              ? static_cast<char>(code)
+           : found != byte_of.end() ? found->second
+                                    : stand_in;
+    i += length;
+  }
+  return out;
 }
 
 }  // namespace pc

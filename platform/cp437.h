@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -17,5 +18,11 @@ const char* cp437_utf8(uint8_t ch);
 // ASCII: on Linux, whose names are UTF-8 by custom, a name that reads as
 // UTF-8 is taken for it; any other bytes stand for code page 437.
 bool reads_as_utf8(std::string_view name);
+
+// UTF-8 text as code page 437 bytes: ASCII as itself, every other character
+// as the byte that shows it (the lowest, where two do), `stand_in` for one
+// the code page lacks. Ill-formed sequences are read leniently; callers
+// check with reads_as_utf8 first.
+std::string cp437_of_utf8(std::string_view text, char stand_in);
 
 }  // namespace pc

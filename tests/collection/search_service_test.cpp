@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "collection/indexer.h"
+#include "platform/cp437.h"
 #include "tests/collection/collection_tree.h"
 
 namespace collection {
@@ -70,7 +71,7 @@ TEST(SearchService, Utf8BackToCodePage437) {
       {"\xE2\x82\xAC uro", "? uro"},             // the euro sign: none
   };
   for (const auto& [utf8, cp437] : cases)
-    EXPECT_EQ(cp437_of_utf8(utf8), cp437) << utf8;
+    EXPECT_EQ(pc::cp437_of_utf8(utf8, '?'), cp437) << utf8;
 }
 
 }  // namespace
