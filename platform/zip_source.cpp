@@ -889,23 +889,14 @@ std::unique_ptr<DosSource> make_collection_source(const ZipLimits& limits) {
   return std::make_unique<CollectionSource>(limits);
 }
 
-bool is_zip_name(std::string_view path) {
-  constexpr std::string_view kExtension = ".zip";
-  if (path.size() <= kExtension.size()) return false;
-  const std::string_view tail = path.substr(path.size() - kExtension.size());
-  for (size_t i = 0; i < kExtension.size(); ++i) {
-    const char c = tail[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    if (lower != kExtension[i]) return false;
-  }
-  return path[path.size() - kExtension.size() - 1] != '/';
-}
+namespace {
 
-std::unique_ptr<DosSource> make_zip_source(const std::string& path,
-                                           std::string* error,
-                                           const ZipLimits& limits,
-                                           ZipReadCounts* counts) {
-  // Not blocking on a FIFO, and only an ordinary file is a pack.
+// The pack in the host file at `path`: an ordinary file only, opened without
+// blocking on a FIFO.
+std::unique_ptr<ZipSource> open_pack_file(const std::string& path,
+                                          std::string* error,
+                                          const ZipLimits& limits,
+                                          ZipReadCounts* counts, bool tree) {
   std::string why_not;
   const int fd = open_regular_file(path, &why_not);
   if (fd < 0) {
@@ -916,32 +907,26 @@ std::unique_ptr<DosSource> make_zip_source(const std::string& path,
   PackInput input;
   input.fd = fd;
   std::unique_ptr<ZipSource> source =
-      open_pack(std::move(input), &why, limits, counts, false);
-  if (!source) {
-    *error = path + ": damaged zip (" + why + ")";
-    return nullptr;
-  }
+      open_pack(std::move(input), &why, limits, counts, tree);
+  if (!source) *error = path + ": damaged zip (" + why + ")";
   return source;
+}
+
+}  // namespace
+
+std::unique_ptr<DosSource> make_zip_source(const std::string& path,
+                                           std::string* error,
+                                           const ZipLimits& limits,
+                                           ZipReadCounts* counts) {
+  return open_pack_file(path, error, limits, counts, false);
 }
 
 std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
                                                 std::string* error,
                                                 const ZipLimits& limits) {
-  std::string why_not;
-  const int fd = open_regular_file(path, &why_not);
-  if (fd < 0) {
-    *error = path + ": " + why_not;
-    return nullptr;
-  }
-  std::string why;
-  PackInput input;
-  input.fd = fd;
   std::shared_ptr<ZipSource> source =
-      open_pack(std::move(input), &why, limits, nullptr, true);
-  if (!source) {
-    *error = path + ": damaged zip (" + why + ")";
-    return nullptr;
-  }
+      open_pack_file(path, error, limits, nullptr, true);
+  if (!source) return nullptr;
   return std::make_unique<ZipFolderSource>(std::move(source), "");
 }
 
