@@ -11,13 +11,16 @@
 #include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/menu_helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using headless_run::Frame;
+using headless_run::row_text;
 using headless_run::RunResult;
 using headless_run::Script;
+using headless_run::shows_modern_menu;
 using test_support::FullSauce;
 using test_support::TempDir;
 using test_support::write_bytes;
@@ -25,12 +28,6 @@ using test_support::zip_of;
 
 constexpr int kFirstListRow = 15;
 constexpr int kMenuUp = 90;  // a frame after the slide in
-
-std::string Cells(const Frame& f, int row, int first, int last) {
-  std::string text;
-  for (int c = first; c <= last; ++c) text += static_cast<char>(f.ch(row, c));
-  return text;
-}
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -40,22 +37,20 @@ std::string Trimmed(std::string s) {
 std::vector<std::string> Names(const Frame& f) {
   std::vector<std::string> names;
   for (int r = 0; r < 8; ++r) {
-    const std::string name = Trimmed(Cells(f, kFirstListRow + r, 4, 12));
+    const std::string name = Trimmed(row_text(f, kFirstListRow + r, 4, 12));
     if (!name.empty()) names.push_back(name);
   }
   return names;
 }
 
-std::string Status(const Frame& f) { return Trimmed(Cells(f, 14, 4, 75)); }
+std::string Status(const Frame& f) { return Trimmed(row_text(f, 14, 4, 75)); }
 
 std::string Highlighted(const Frame& f) {
   for (int r = 0; r < 8; ++r)
     if (f.attr(kFirstListRow + r, 4) == 0x30)
-      return Trimmed(Cells(f, kFirstListRow + r, 4, 12));
+      return Trimmed(row_text(f, kFirstListRow + r, 4, 12));
   return "";
 }
-
-bool IsMenu(const Frame& f) { return Cells(f, 13, 4, 7) == "name"; }
 
 std::string Piece(const std::string& text, const char* title,
                   const char* author) {
@@ -138,12 +133,12 @@ TEST_F(CollectionSearch, ResultsOpenLikeAFolderAndEscGoesBack) {
 
   EXPECT_EQ(Status(run.frame(prompt)).substr(0, 11), "?author:zii");
   const Frame& r = run.frame(results);
-  ASSERT_TRUE(IsMenu(r));
+  ASSERT_TRUE(shows_modern_menu(r));
   EXPECT_EQ(Names(r), (std::vector<std::string>{"ZII-2", "DEEP", "ZII-1"}))
       << "in path order, named by their files";
   EXPECT_EQ(Status(r).substr(0, 29), "3 pieces found for author:zii");
-  EXPECT_EQ(Cells(r, kFirstListRow + 1, 29, 32), "Deep");
-  EXPECT_EQ(Trimmed(Cells(r, kFirstListRow + 1, 15, 25)), "Zii");
+  EXPECT_EQ(row_text(r, kFirstListRow + 1, 29, 32), "Deep");
+  EXPECT_EQ(Trimmed(row_text(r, kFirstListRow + 1, 15, 25)), "Zii");
   const std::string where = Status(run.frame(second));
   EXPECT_NE(where.find("acid.zip/ACID-ANS/INNER.ZIP/DEEP.ANS"),
             std::string::npos)
@@ -153,22 +148,22 @@ TEST_F(CollectionSearch, ResultsOpenLikeAFolderAndEscGoesBack) {
   // The index gives no date: the panel read the record from the piece.
   std::string panel;
   for (int row = 0; row < 25; ++row)
-    panel += Cells(run.frame(info), row, 0, 79) + "\n";
+    panel += row_text(run.frame(info), row, 0, 79) + "\n";
   EXPECT_NE(panel.find("Date       1996-04-01"), std::string::npos) << panel;
   EXPECT_NE(panel.find("Title      Deep"), std::string::npos) << panel;
 
   const Frame& v = run.frame(viewer);
-  EXPECT_FALSE(IsMenu(v));
-  EXPECT_EQ(Cells(v, 0, 0, 25), "deep inside the inner pack")
+  EXPECT_FALSE(shows_modern_menu(v));
+  EXPECT_EQ(row_text(v, 0, 0, 25), "deep inside the inner pack")
       << "the piece in the pack within the pack";
 
   const Frame& rb = run.frame(back_in_results);
-  ASSERT_TRUE(IsMenu(rb));
+  ASSERT_TRUE(shows_modern_menu(rb));
   EXPECT_EQ(Names(rb), Names(r));
   EXPECT_EQ(Highlighted(rb), "DEEP");
 
   const Frame& fb = run.frame(back_in_folder);
-  ASSERT_TRUE(IsMenu(fb));
+  ASSERT_TRUE(shows_modern_menu(fb));
   EXPECT_EQ(Names(fb), (std::vector<std::string>{"acid", "ZII-2"}));
   EXPECT_EQ(Highlighted(fb), "ZII-2") << "the entry selected before";
 }
@@ -213,7 +208,7 @@ TEST_F(CollectionSearch, APieceGoneSinceTheIndexSaysSo) {
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   const Frame& f = run.frame(opened);
-  ASSERT_TRUE(IsMenu(f));
+  ASSERT_TRUE(shows_modern_menu(f));
   const std::string status = Status(f);
   EXPECT_NE(status.find("ZII-2.ANS: no longer there"), std::string::npos)
       << status;

@@ -14,8 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using headless_run::Frame;
+using headless_run::row_text;
 using headless_run::RunResult;
 using headless_run::Script;
+using headless_run::shows_modern_menu;
 using test_support::FullSauce;
 using test_support::TempDir;
 using test_support::write_bytes;
@@ -23,12 +25,6 @@ using test_support::zip_of;
 
 constexpr int kFirstListRow = 15;
 constexpr int kMenuUp = 90;  // a frame after the slide in
-
-std::string Cells(const Frame& f, int row, int first, int last) {
-  std::string text;
-  for (int c = first; c <= last; ++c) text += static_cast<char>(f.ch(row, c));
-  return text;
-}
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -40,22 +36,19 @@ std::string Trimmed(std::string s) {
 std::vector<std::string> Names(const Frame& f) {
   std::vector<std::string> names;
   for (int r = 0; r < 8; ++r)
-    names.push_back(Trimmed(Cells(f, kFirstListRow + r, 4, 12)));
+    names.push_back(Trimmed(row_text(f, kFirstListRow + r, 4, 12)));
   return names;
 }
 
-std::string Status(const Frame& f) { return Trimmed(Cells(f, 14, 4, 75)); }
+std::string Status(const Frame& f) { return Trimmed(row_text(f, 14, 4, 75)); }
 
 // The name cells of the highlighted row, or "" when none is.
 std::string Highlighted(const Frame& f) {
   for (int r = 0; r < 8; ++r)
     if (f.attr(kFirstListRow + r, 4) == 0x30)
-      return Trimmed(Cells(f, kFirstListRow + r, 4, 12));
+      return Trimmed(row_text(f, kFirstListRow + r, 4, 12));
   return "";
 }
-
-// Whether the screen at frame n is still the menu (not the viewer).
-bool IsMenu(const Frame& f) { return Cells(f, 13, 4, 7) == "name"; }
 
 const std::string kLongName = "A very long name that goes on.ans";
 
@@ -131,12 +124,12 @@ TEST_F(ModernMenu, ListsFoldersPacksThenFilesInNaturalOrderWithTheirMarks) {
   EXPECT_NE(ansi, run.frame(second_page).ch(22, 63)) << "BIN";
   EXPECT_EQ(Status(f).substr(Status(f).size() - 7), "1 of 11");
   // The SAUCE columns of the piece that has a record, none for the rest.
-  EXPECT_EQ(Cells(f, 18, 15, 25), "Somebody F\xaf");
-  EXPECT_EQ(Cells(f, 18, 29, 60), "The longest title a record holds");
-  EXPECT_EQ(Cells(f, 18, 66, 75), "Grand Gro\xaf");
-  EXPECT_EQ(Cells(f, 19, 15, 25), std::string(11, ' '));
-  EXPECT_EQ(Cells(f, 19, 29, 60), std::string(32, ' '));
-  EXPECT_EQ(Cells(f, 19, 66, 75), std::string(10, ' '));
+  EXPECT_EQ(row_text(f, 18, 15, 25), "Somebody F\xaf");
+  EXPECT_EQ(row_text(f, 18, 29, 60), "The longest title a record holds");
+  EXPECT_EQ(row_text(f, 18, 66, 75), "Grand Gro\xaf");
+  EXPECT_EQ(row_text(f, 19, 15, 25), std::string(11, ' '));
+  EXPECT_EQ(row_text(f, 19, 29, 60), std::string(32, ' '));
+  EXPECT_EQ(row_text(f, 19, 66, 75), std::string(10, ' '));
 }
 
 TEST_F(ModernMenu, EntersPacksAndPacksWithinAndComesBackToTheEntry) {
@@ -178,13 +171,13 @@ TEST_F(ModernMenu, OpensArtAndSaysWhyAMemberDoesNotOpen) {
   const int after = script.wait(40).now();
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_TRUE(IsMenu(run.frame(refused)));
+  EXPECT_TRUE(shows_modern_menu(run.frame(refused)));
   EXPECT_EQ(Status(run.frame(refused)).find("locked.ans: encrypted"), 0u)
       << Status(run.frame(refused));
   const Frame& view = run.frame(viewing);
-  EXPECT_FALSE(IsMenu(view));
-  EXPECT_EQ(Cells(view, 0, 0, 6), "ROW 000");
-  EXPECT_TRUE(IsMenu(run.frame(after)));
+  EXPECT_FALSE(shows_modern_menu(view));
+  EXPECT_EQ(row_text(view, 0, 0, 6), "ROW 000");
+  EXPECT_TRUE(shows_modern_menu(run.frame(after)));
 }
 
 TEST_F(ModernMenu, LettersJumpAndSearchFindsNamesAndSauce) {
@@ -223,7 +216,7 @@ TEST_F(ModernMenu, LettersJumpAndSearchFindsNamesAndSauce) {
 
 std::vector<std::string> PanelLines(const Frame& f) {
   std::vector<std::string> lines;
-  for (int r = 2; r <= 22; ++r) lines.push_back(Trimmed(Cells(f, r, 5, 74)));
+  for (int r = 2; r <= 22; ++r) lines.push_back(Trimmed(row_text(f, r, 5, 74)));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
@@ -254,7 +247,7 @@ TEST_F(ModernMenu, InfoPanelShowsTheRecordOrTheDecodedSize) {
           "Font       IBM VGA", "Comments", "greetings to all",
           "second line"}));
   EXPECT_EQ(run.frame(full).ch(1, 3), 0xC9) << "the panel's frame";
-  EXPECT_TRUE(IsMenu(run.frame(closed)));
+  EXPECT_TRUE(shows_modern_menu(run.frame(closed)));
   EXPECT_EQ(PanelLines(run.frame(bare)),
             (std::vector<std::string>{"plain.bin", "", "no SAUCE record",
                                       "File size  4000 bytes",
@@ -278,7 +271,8 @@ TEST_F(ModernMenu, StartsOnTheFileNamedAndSaysWhenAFolderHoldsNothing) {
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(Status(run.frame(inside)).find("no art, folders or packs here"),
             0u);
-  EXPECT_TRUE(IsMenu(run.frame(still))) << "Enter on nothing opens nothing";
+  EXPECT_TRUE(shows_modern_menu(run.frame(still)))
+      << "Enter on nothing opens nothing";
   EXPECT_EQ(Highlighted(run.frame(still)), "");
 }
 

@@ -136,6 +136,16 @@ std::optional<Shown> read_menu(const Frame& f, const std::vector<Listed>& cat,
   return Shown{off, highlighted};
 }
 
+std::string row_text(const Frame& f, int row, int first, int last) {
+  std::string text;
+  for (int c = first; c <= last; ++c) text += static_cast<char>(f.ch(row, c));
+  return text;
+}
+
+bool shows_modern_menu(const Frame& f) {
+  return row_text(f, 13, 4, 7) == "name";
+}
+
 std::string start_screen() {
   std::string s(4000, '\0');
   for (int i = 0; i < 2000; ++i) {

@@ -40,6 +40,12 @@ void make_pack_of_twenty(const TempDir& dir);
 std::optional<Shown> read_menu(const Frame& f, const std::vector<Listed>& cat,
                                std::string* why);
 
+// Modern mode's menu on a frame: the character bytes of `row` from column
+// `first` to `last`, and whether the frame shows the menu's column headings
+// (and not the viewer).
+std::string row_text(const Frame& f, int row, int first, int last);
+bool shows_modern_menu(const Frame& f);
+
 // A screen that was showing when the program started: a prompt, some
 // coloured text.
 std::string start_screen();
