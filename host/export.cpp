@@ -282,19 +282,31 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
   const art::FontChoice font = art::choose_font(art::sauce_font_name(sauce));
   art->rom_lines = font.cell_lines;
   art->code_page = font.code_page;
+  // The start that shows the kind is the start of the bytes loaded too, so
+  // no byte is read twice (a packed member would be unpacked twice).
+  std::vector<uint8_t> bytes;
+  int64_t got = 0;
   if (mode == art::DecoderMode::kStandard || !art::is_classic_kind(kind)) {
-    std::vector<uint8_t> start(static_cast<size_t>(
+    bytes.resize(static_cast<size_t>(
         std::min<int64_t>(length, art::kSauceTailMaxBytes)));
-    const int64_t got_start =
-        start.empty() ? 0 : stream.read_at(0, start.data(), start.size());
-    kind = art::kind_for_content(
-        start.data(), static_cast<size_t>(std::max<int64_t>(got_start, 0)),
-        sauce, kind);
+    got = bytes.empty() ? 0 : stream.read_at(0, bytes.data(), bytes.size());
+    kind = art::kind_for_content(bytes.data(),
+                                 static_cast<size_t>(std::max<int64_t>(got, 0)),
+                                 sauce, kind);
   }
   const size_t wanted = static_cast<size_t>(std::min<int64_t>(
       length, static_cast<int64_t>(art::source_bytes_for(kind, mode))));
-  std::vector<uint8_t> bytes(wanted);
-  const int64_t got = wanted > 0 ? stream.read_at(0, bytes.data(), wanted) : 0;
+  if (got > 0 && static_cast<size_t>(got) >= wanted) {
+    got = static_cast<int64_t>(wanted);
+  } else if (got > 0 && static_cast<size_t>(got) == bytes.size()) {
+    bytes.resize(wanted);
+    const int64_t more = stream.read_at(got, bytes.data() + got,
+                                        wanted - static_cast<size_t>(got));
+    if (more > 0) got += more;
+  } else {
+    bytes.assign(wanted, 0);
+    got = wanted > 0 ? stream.read_at(0, bytes.data(), wanted) : 0;
+  }
   art::ArtSource art_source{bytes.data(),
                             static_cast<size_t>(std::max<int64_t>(got, 0)),
                             std::nullopt};
