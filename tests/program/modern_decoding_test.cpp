@@ -71,6 +71,38 @@ TEST(ModernDecoding, DecoderNamesHowAPieceIsReadAndFlatGreyStaysInItsBuffer) {
   }
 }
 
+// A file named as BIN that is an XBIN: the standard decoding (modern mode's)
+// reads it as export does, by its header; classic mode keeps the raw cells
+// of its name.
+TEST(ModernDecoding, ABinThatIsAnXbinViewsAsItExports) {
+  struct Case {
+    std::vector<std::string> options;
+    uint8_t first_attribute;  // of the top left cell
+  };
+  const Case cases[] = {
+      {{"--modern"}, 0x1F},
+      {{"--decoder=standard"}, 0x1F},
+      {{}, 'B'},  // "XBIN" as raw cells
+  };
+  std::string xbin("XBIN\x1a", 5);
+  xbin += std::string("\x50\x00\x03\x00\x10\x00", 6);  // 80x3, 16 lines
+  for (int i = 0; i < 80 * 3; ++i) xbin += "X\x1f";
+  TempDir pack;
+  write_bytes(pack / "FAKE.BIN", xbin);
+  Script script;
+  script.wait(100).tap("enter");
+  const int viewing = script.wait(30).now();
+  script.tap("esc").wait(10).tap("esc").wait(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "classic" : c.options.front());
+    const RunResult run = run_packview(pack.path(), script.text(), c.options);
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    const Frame& view = run.frame(viewing);
+    EXPECT_EQ(view.ch(0, 0), 'X');
+    EXPECT_EQ(view.attr(0, 0), c.first_attribute);
+  }
+}
+
 // A source whose every opening unpacks its member again, as a zip member
 // does once no one holds the bytes it last unpacked: it counts them.
 class CountingSource final : public pc::DosSource {
