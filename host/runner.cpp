@@ -217,6 +217,27 @@ bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
 
 using Program = std::function<program::Result(const program::Options&)>;
 
+// What the user is told once the back-end has finished (a terminal back-end
+// has left its alternate screen, so the lines stay where the user can read
+// them): the message the program ended with, the files the menu left out,
+// the outputs that failed. Returns the exit status.
+int report_end(const program::Result& result, const std::string& message,
+               pc::Backend& backend) {
+  if (!message.empty())
+    std::cerr << "packview: " << pc::printable(message) << '\n';
+  if (result.files_left_out > 0) {
+    std::cerr << "packview: " << result.files_left_out
+              << (result.files_left_out == 1 ? " file was" : " files were")
+              << " left out of the menu, which holds " << catalogue::kMaxEntries
+              << " at most\n";
+  }
+  for (const std::string& failure : backend.output_failures()) {
+    if (failure == message) continue;  // the log that ended the run
+    std::cerr << "packview: " << pc::printable(failure) << '\n';
+  }
+  return backend.output_failures().empty() ? result.status : kStatusFailure;
+}
+
 // Brings up the back-end and a machine showing `shown`, runs `program` on
 // it with `options`, and reports how it ended.
 int run_on_machine(const std::string& backend_name,
@@ -271,25 +292,10 @@ int run_on_machine(const std::string& backend_name,
     result.status = kStatusFailure;
     message = e.what();
   }
-  int status = result.status;
   // However the program ended, the system's keyboard routine is back.
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);
-  backend->finish(machine->final_state(status));
-  // Only now: a terminal back-end has left its alternate screen, so the
-  // message stays where the user can read it.
-  if (!message.empty())
-    std::cerr << "packview: " << pc::printable(message) << '\n';
-  if (result.files_left_out > 0) {
-    std::cerr << "packview: " << result.files_left_out
-              << (result.files_left_out == 1 ? " file was" : " files were")
-              << " left out of the menu, which holds " << catalogue::kMaxEntries
-              << " at most\n";
-  }
-  for (const std::string& failure : backend->output_failures()) {
-    if (failure == message) continue;  // the log that ended the run
-    std::cerr << "packview: " << pc::printable(failure) << '\n';
-  }
-  if (!backend->output_failures().empty()) status = kStatusFailure;
+  backend->finish(machine->final_state(result.status));
+  const int status = report_end(result, message, *backend);
   pc::Machine::make_current(nullptr);
   return status;
 }
