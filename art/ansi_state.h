@@ -8,7 +8,7 @@
 
 namespace art {
 
-// How bin2ansi reads an ANSI file. Classic is the program's own decoding;
+// How art is read (art::load). Classic is the program's own decoding;
 // further ways of reading art go beside it, each with its own decoder.
 enum class DecoderMode : uint8_t {
   kClassic,
@@ -34,8 +34,5 @@ struct AnsiState {
 
 // The program's decoder state, as it stands at program start.
 inline AnsiState ansi_state;
-// The decoding that bin2ansi uses, and the way the opener loads a BIN file;
-// set once from the command line before the program starts.
-inline DecoderMode decoder_mode = DecoderMode::kClassic;
 
 }  // namespace art

@@ -42,12 +42,11 @@ inline size_t bin_bytes = kArtBytes;
 // in standard mode.
 inline int32_t tottal_y = 0;
 
-// Binary-to-ANSI: loads the ANSI file named `fn` into `bin` with the decoding
-// of decoder_mode, raising `tottal_y` to the last row reached. In classic
-// mode the colours and saved cursor it uses are the program-wide ones of
-// ansi_state. A file that cannot be opened or read, and an empty one, change
-// neither `bin` nor `tottal_y`. The art's width and iCE flag, which a
-// standard decoding also finds, are load_file's to give.
+// Binary-to-ANSI: loads the ANSI file named `fn` into `bin` with the classic
+// decoding, raising `tottal_y` to the last row reached. The colours and
+// saved cursor it uses are the program-wide ones of ansi_state. A file that
+// cannot be opened or read, and an empty one, change neither `bin` nor
+// `tottal_y`.
 void bin2ansi(const char* fn);
 // Applies one SGR parameter to the current colours (ansi_state.fore, .back).
 void checkcolor(int value);

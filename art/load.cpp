@@ -172,10 +172,13 @@ size_t source_bytes_for(ArtKind kind, DecoderMode mode) {
 
 LoadedArt load(const ArtSource& source, ArtKind kind, DecoderMode mode,
                AnsiState& state, ArtBuffer buffer) {
-  if (!is_classic_kind(kind)) return load_format(source, kind, buffer);
-  return mode == DecoderMode::kStandard
-             ? load_standard(source, kind, buffer)
-             : load_classic(source, kind, state, buffer);
+  const bool classic = mode == DecoderMode::kClassic && is_classic_kind(kind);
+  LoadedArt art = !is_classic_kind(kind) ? load_format(source, kind, buffer)
+                  : classic ? load_classic(source, kind, state, buffer)
+                            : load_standard(source, kind, buffer);
+  art.kind = kind;
+  art.decoding = classic ? DecoderMode::kClassic : DecoderMode::kStandard;
+  return art;
 }
 
 }  // namespace art

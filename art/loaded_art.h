@@ -101,7 +101,12 @@ struct TrueColours {
 // What a load leaves: cells in the buffer, rows of `width` cells from
 // `cells` on, and their shape.
 struct LoadedArt {
-  uint8_t* cells = nullptr;  // the buffer that was handed in
+  uint8_t* cells = nullptr;       // the buffer that was handed in
+  ArtKind kind = ArtKind::kAnsi;  // the loader the bytes went to
+  // The layout the cells have, which the viewer shows them by: classic (80
+  // columns, at most 400 rows, in the classic buffer of kArtBytes) for ANSI
+  // and BIN read the classic way, standard for every other load.
+  DecoderMode decoding = DecoderMode::kClassic;
   int16_t width = kArtColumns;
   // The last row the loader reached, counted from 0: what the program keeps
   // in tottal_y while an entry loads. 25 for a BIN file in classic mode, and
@@ -139,18 +144,9 @@ size_t source_bytes_for(ArtKind kind, DecoderMode mode);
 LoadedArt load(const ArtSource& source, ArtKind kind, DecoderMode mode,
                AnsiState& state, ArtBuffer buffer);
 
-// Opens and reads the file named `fn` through the platform, as the program
-// does (one read of at most 65535 bytes for classic ANSI, 4000 bytes
-// straight into the buffer for classic BIN, reads of at most 65535 bytes up
-// to 4 MiB and the record from the file's end for standard mode), and loads
-// what was read. A file that cannot be opened or read, and an empty one,
-// load as an empty source.
+// read_art (art/read_art.h) for the file named `fn` of the current folder,
+// opened through the platform by its 8.3 name.
 LoadedArt load_file(const char* fn, ArtKind kind, DecoderMode mode,
                     AnsiState& state, ArtBuffer buffer);
-
-// The same with the standard decoding for the file of the current folder
-// whose long name is `name` (pc::lfn_open).
-LoadedArt load_long_file(const char* name, ArtKind kind, AnsiState& state,
-                         ArtBuffer buffer);
 
 }  // namespace art

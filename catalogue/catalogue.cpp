@@ -48,7 +48,7 @@ void checkacid(const char* fn, int16_t i) {
   store_titles(art::read_titles(fn), &ansi[static_cast<size_t>(i)]);
 }
 
-int16_t scanfiles() {
+int16_t scanfiles(long* left_out) {
   ansi.assign(kMinEntries, ANSI{});
   status.assign(kMinEntries, 0);
   int16_t tottal = 0;
@@ -75,8 +75,9 @@ int16_t scanfiles() {
       ++tottal;
     }
   }
-  files_left_out =
-      tottal < kMaxEntries ? 0 : count_left_out(blk, done, bin_searched);
+  if (left_out != nullptr)
+    *left_out =
+        tottal < kMaxEntries ? 0 : count_left_out(blk, done, bin_searched);
   return tottal;
 }
 

@@ -27,9 +27,6 @@ constexpr int kMaxEntries = 32767;
 // entry 0 exists (and is empty) in an empty catalogue.
 inline std::vector<ANSI> ansi;       // the entries: name, author, title
 inline std::vector<int16_t> status;  // each entry's kind: kKindAnsi, kKindBin
-// How many matching files the last scan found beyond kMaxEntries: they are
-// in no table, and the user is told once the run is over.
-inline long files_left_out = 0;
 
 // Puts `titles` into `entry`: all 20 bytes of its author, bytes 0-24 of its
 // disc. Nothing else of the entry is touched.
@@ -44,7 +41,9 @@ inline void store_titles(const art::SauceTitles& titles, ANSI* entry) {
 void checkacid(const char* fn, int16_t i);
 
 // Scans the current folder into the tables; returns tottal, the number of
-// entries in use, and counts the files that found no room.
-int16_t scanfiles();
+// entries in use. The matching files found beyond kMaxEntries are in no
+// table: their count goes to `left_out`, when given, for the user to be told
+// once the run is over.
+int16_t scanfiles(long* left_out = nullptr);
 
 }  // namespace catalogue

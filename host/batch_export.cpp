@@ -251,8 +251,8 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
       std::string why = job.pack->source->why_unreadable(job.member);
       return {Outcome::kFailed, why.empty() ? "cannot be unpacked" : why};
     }
-    load_art_stream(job.member, *stream, art);
-  } else if (!load_art_file(job.file, art)) {
+    load_art_stream(job.member, *stream, batch.mode, art);
+  } else if (!load_art_file(job.file, art, batch.mode)) {
     return {Outcome::kFailed, why_file_unreadable(job.file)};
   }
   std::string why_not;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "art/ansi_state.h"
 #include "platform/backend_settings.h"
 
 namespace host {
@@ -18,6 +19,7 @@ struct BatchExport {
   bool force = false;       // replace existing pictures
   int thumbnail_width = 0;  // 0: full-size pictures
   int threads = 0;          // 0: one a core
+  art::DecoderMode mode = art::DecoderMode::kClassic;  // how art is read
 };
 
 // Whether an --export command line asks for a batch: several inputs, a

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "art/art.h"
 #include "art/loaded_art.h"
+#include "art/read_art.h"
 #include "art/sauce_font.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
@@ -235,6 +237,24 @@ bool write_true_colour_picture(const ArtFile& art,
                                why_not, options.source);
 }
 
+// An open file of a source as the art loaders' reader; its bytes go into
+// memory of the host's.
+class StreamReader final : public art::ArtReader {
+ public:
+  explicit StreamReader(pc::DosStream& stream) : stream_(stream) {}
+  int64_t length() override { return stream_.length(); }
+  int64_t read_at(int64_t offset, uint8_t* to, size_t count) override {
+    return stream_.read_at(offset, to, count);
+  }
+  uint8_t* allocate(size_t bytes) override {
+    return new (std::nothrow) uint8_t[bytes];
+  }
+  void release(uint8_t* bytes) override { delete[] bytes; }
+
+ private:
+  pc::DosStream& stream_;
+};
+
 }  // namespace
 
 int stretched_height(int height, int cell_width) {
@@ -245,7 +265,8 @@ int stretched_height(int height, int cell_width) {
                           (4 * int64_t{pc::kScanLines}));
 }
 
-bool load_art_file(const std::string& file, ArtFile* art) {
+bool load_art_file(const std::string& file, ArtFile* art,
+                   art::DecoderMode mode) {
   const std::filesystem::path path(file);
   const std::string name = path.filename().string();
   if (name.empty()) return false;
@@ -254,98 +275,50 @@ bool load_art_file(const std::string& file, ArtFile* art) {
   if (source.list().empty()) return false;
   const std::unique_ptr<pc::DosStream> stream = source.open(name);
   if (!stream) return false;
-  load_art_stream(name, *stream, art);
+  load_art_stream(name, *stream, mode, art);
   return true;
 }
 
 void load_art_stream(const std::string& name, pc::DosStream& stream,
-                     ArtFile* art) {
-  // As much of the file as its loader takes, read as the program would read
-  // it: a file longer than that has its record read from its end apart.
-  // A name of no known kind is read as ANSI. Beyond the name, the bytes
-  // decide where they show the format beyond doubt, except that classic mode
-  // reads *.ANS and *.BIN files its own way.
-  art::ArtKind kind = art::kind_for_name(name).value_or(art::ArtKind::kAnsi);
-  const art::DecoderMode mode = art::decoder_mode;
-  const int64_t length = std::max<int64_t>(stream.length(), 0);
-  // The record at the file's end, read once: for the choice of kind and, in
-  // standard mode, for a file longer than its loader takes.
-  // The record also says how the picture looks, in any mode.
-  art::SauceInfo sauce;
-  uint8_t record[art::kSauceRecordBytes];
-  if (length >= art::kSauceRecordBytes &&
-      stream.read_at(length - art::kSauceRecordBytes, record, sizeof record) ==
-          art::kSauceRecordBytes)
-    sauce = art::read_sauce(record, sizeof record);
-  art->letter_spacing = art::sauce_letter_spacing(sauce);
-  art->legacy_aspect = art::sauce_legacy_aspect(sauce);
-  const art::FontChoice font = art::choose_font(art::sauce_font_name(sauce));
-  art->rom_lines = font.cell_lines;
-  art->code_page = font.code_page;
-  // The start that shows the kind is the start of the bytes loaded too, so
-  // no byte is read twice (a packed member would be unpacked twice).
-  std::vector<uint8_t> bytes;
-  int64_t got = 0;
-  if (mode == art::DecoderMode::kStandard || !art::is_classic_kind(kind)) {
-    bytes.resize(static_cast<size_t>(
-        std::min<int64_t>(length, art::kSauceTailMaxBytes)));
-    got = bytes.empty() ? 0 : stream.read_at(0, bytes.data(), bytes.size());
-    kind = art::kind_for_content(bytes.data(),
-                                 static_cast<size_t>(std::max<int64_t>(got, 0)),
-                                 sauce, kind);
-  }
-  const size_t wanted = static_cast<size_t>(std::min<int64_t>(
-      length, static_cast<int64_t>(art::source_bytes_for(kind, mode))));
-  if (got > 0 && static_cast<size_t>(got) >= wanted) {
-    got = static_cast<int64_t>(wanted);
-  } else if (got > 0 && static_cast<size_t>(got) == bytes.size()) {
-    bytes.resize(wanted);
-    const int64_t more = stream.read_at(got, bytes.data() + got,
-                                        wanted - static_cast<size_t>(got));
-    if (more > 0) got += more;
-  } else {
-    bytes.assign(wanted, 0);
-    got = wanted > 0 ? stream.read_at(0, bytes.data(), wanted) : 0;
-  }
-  art::ArtSource art_source{bytes.data(),
-                            static_cast<size_t>(std::max<int64_t>(got, 0)),
-                            std::nullopt};
-  if (mode == art::DecoderMode::kStandard && got > 0 &&
-      static_cast<size_t>(got) == wanted &&
-      static_cast<int64_t>(wanted) < length) {
-    art_source.far_record = sauce;
-  }
-
-  if (static_cast<int64_t>(art_source.length) < length)
-    art_source.file_length = static_cast<uint64_t>(length);
-
+                     art::DecoderMode mode, ArtFile* art) {
+  // Read as the program reads a file, through the same road: a name of no
+  // known kind is read as ANSI, and the record gives the picture its look
+  // in any mode.
+  StreamReader reader(stream);
+  art::ArtRequest request;
+  request.kind = art::kind_for_name(name).value_or(art::ArtKind::kAnsi);
+  request.mode = mode;
+  request.record_wanted = true;
   // Each file is decoded as the first one opened after start-up, into the
-  // buffer the program has for its decoding mode: classic's 64000 bytes,
-  // or one that grows with the art. The other formats load alike in both
-  // modes, as standard mode lays them out.
-  const bool classic_layout =
-      mode == art::DecoderMode::kClassic && art::is_classic_kind(kind);
-  const art::DecoderMode layout =
-      classic_layout ? art::DecoderMode::kClassic : art::DecoderMode::kStandard;
+  // buffer the program has for its layout: classic's 64000 bytes, or one
+  // that grows with the art.
+  // Only the classic decoding lays cells out the classic way.
+  std::vector<uint8_t> classic;
+  if (mode == art::DecoderMode::kClassic) classic.assign(art::kArtBytes, 0);
   art::AnsiState state;
-  art::ArtBuffer buffer{nullptr, 0, &art->cells};
-  if (classic_layout) {
-    art->cells.assign(art::art_bytes_for(mode), 0);
-    buffer = {art->cells.data(), art->cells.size(), nullptr};
-  }
-  art::LoadedArt loaded = art::load(art_source, kind, mode, state, buffer);
+  art::LoadedArt loaded =
+      art::read_art(&reader, {}, request, state,
+                    {classic.data(), classic.size(), &art->cells});
+  if (loaded.decoding == art::DecoderMode::kClassic)
+    art->cells = std::move(classic);
   art->width = loaded.width;
   // A full window at least, as the viewer reads.
   const size_t window = 26 * 2 * static_cast<size_t>(loaded.width);
   if (art->cells.size() < window) art->cells.resize(window, 0);
   art->rows = program::viewer_rows(loaded.last_row, loaded.width,
-                                   art->cells.size(), layout);
-  art->ice = layout == art::DecoderMode::kStandard && loaded.ice;
+                                   art->cells.size(), loaded.decoding);
+  art->ice = loaded.ice;
   art->palette = loaded.palette;
   art->font = loaded.font;
   art->true_colours = std::move(loaded.true_colours);
   art->unreadable = loaded.unreadable;
   art->notice = std::move(loaded.notice);
+  art->letter_spacing = art::sauce_letter_spacing(loaded.sauce);
+  art->legacy_aspect = art::sauce_legacy_aspect(loaded.sauce);
+  const art::FontChoice font =
+      art::choose_font(art::sauce_font_name(loaded.sauce));
+  art->rom_lines = font.cell_lines;
+  art->code_page = font.code_page;
 }
 
 bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
@@ -422,9 +395,10 @@ bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
 }
 
 int export_png(const std::string& file, const std::string& out_png,
-               const pc::BackendSettings& settings, int thumbnail_width) {
+               const pc::BackendSettings& settings, int thumbnail_width,
+               art::DecoderMode mode) {
   ArtFile art;
-  if (!load_art_file(file, &art)) {
+  if (!load_art_file(file, &art, mode)) {
     std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
     return 1;
   }

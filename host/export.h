@@ -16,8 +16,8 @@ namespace host {
 
 // The rows of `file` that the viewer can bring on screen (rows 0 to h - 2 of
 // the h rows it is handed), drawn in the standard colours with the font and
-// cell width of `settings` and written to `out_png`, decoded as
-// art::decoder_mode says. An ANSI file goes through the decoder; a BIN file
+// cell width of `settings` and written to `out_png`, decoded with
+// `mode`. An ANSI file goes through the decoder; a BIN file
 // (by its extension, in any case) gives its first 25 rows in classic mode,
 // all of them in standard mode; the other formats (art::kind_for_name, then
 // art::kind_for_content) load alike in both modes, in the piece's own
@@ -32,7 +32,8 @@ namespace host {
 // With a `thumbnail_width`, the picture is scaled down to that many pixels
 // across (never up), box-filtered into RGB.
 int export_png(const std::string& file, const std::string& out_png,
-               const pc::BackendSettings& settings, int thumbnail_width = 0);
+               const pc::BackendSettings& settings, int thumbnail_width = 0,
+               art::DecoderMode mode = art::DecoderMode::kClassic);
 
 // The art the viewer would be handed for one file.
 struct ArtFile {
@@ -55,16 +56,16 @@ struct ArtFile {
   int code_page = 437;
 };
 
-// Loads `file` as the opener would, with the decoding of art::decoder_mode
-// and the buffer of that mode, as the first file after start-up: the bytes
-// its loader takes are read here and loaded from memory. False when it is
-// not an ordinary file or cannot be opened.
-bool load_art_file(const std::string& file, ArtFile* art);
+// Loads `file` as the opener would, through art::read_art with the decoding
+// `mode` and the buffer of the layout it gives, as the first file after
+// start-up. False when it is not an ordinary file or cannot be opened.
+bool load_art_file(const std::string& file, ArtFile* art,
+                   art::DecoderMode mode = art::DecoderMode::kClassic);
 
 // Loads an open file as load_art_file does; `name` gives its kind by its
 // extension.
 void load_art_stream(const std::string& name, pc::DosStream& stream,
-                     ArtFile* art);
+                     art::DecoderMode mode, ArtFile* art);
 
 struct PictureOptions {
   int thumbnail_width = 0;  // 0: the whole picture

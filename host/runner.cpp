@@ -74,129 +74,178 @@ bool modern_only_file(const std::string& path) {
   return kind && !art::is_classic_kind(*kind);
 }
 
-}  // namespace
-
-namespace {
-
-int run_program(int argc, char** argv,
-                const std::function<int(const program::Options&)>& program) {
-  // The zip library turns every header's DOS time into local time, and with
-  // TZ unset the C library looks at /etc/localtime again on each conversion:
-  // most of the time a big pack took to open. Naming that same zone keeps
-  // local time as it was and lets the C library load it once.
-  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  CommandLine cl;
+// The command line as packview reads it: the settings file first, so that
+// the command line wins; --classic leaves the file unread. False, with the
+// message written, for a bad one.
+bool parse(const std::vector<std::string>& args, CommandLine* cl) {
   std::string error;
-  // The user's defaults first, so that the command line wins; --classic
-  // leaves them unread.
   if (!asks_for_classic(args) &&
       !read_settings(
           settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
-          &cl, &error)) {
+          cl, &error)) {
     std::cerr << "packview: " << pc::printable(error) << '\n';
-    return kStatusBadCommandLine;
+    return false;
   }
-  if (!parse_command_line(args, &cl, &error)) {
+  if (!parse_command_line(args, cl, &error)) {
     std::cerr << "packview: " << pc::printable(error) << "; " << usage_line()
               << '\n';
-    return kStatusBadCommandLine;
+    return false;
   }
-  if (cl.help || cl.version) {
-    if (cl.help) {
-      std::cout << help_text();
-    } else {
-      std::cout << "packview " << PACKVIEW_VERSION << '\n';
-    }
-    // A full disk or a closed pipe under standard output is an error too.
-    if (!std::cout.flush()) {
-      std::cerr << "packview: cannot write standard output\n";
-      return kStatusFailure;
-    }
-    return 0;
-  }
-  // The index commands run here, before any back-end or machine exists.
-  if (wants_collection(cl)) {
-#ifndef PACKVIEW_HAVE_INDEX
-    std::cerr << "packview: this build has no collection index\n";
-    return kStatusCannotStart;
-#else
-    collection::CollectionRequest request;
-    request.index = cl.index;
-    request.reindex = cl.reindex;
-    request.report = cl.report;
-    request.search = cl.search_given;
-    request.query = cl.search;
-    request.dirs = cl.index_dirs;
-    return collection::run_collection_command(request);
-#endif
-  }
-  // A piece that classic mode would not list opens in modern mode, unless
-  // the user asked for classic mode.
-  if (!cl.modern && !cl.export_given && !asks_for_classic(args) &&
-      modern_only_file(cl.dir))
-    cl.modern = true;
-  // Modern mode reads art with the standard decoding unless told otherwise.
-  art::decoder_mode =
-      cl.modern && !cl.decoder_given ? art::DecoderMode::kStandard : cl.decoder;
-  program::modern = cl.modern;
-  cl.settings.modern = cl.modern;
-  if (cl.export_given) {
-    if (is_batch_export(cl.export_inputs, cl.export_png)) {
-      return export_batch({cl.export_inputs, cl.export_png, cl.force,
-                           cl.thumbnail_width, cl.jobs},
-                          cl.settings);
-    }
-    return export_png(cl.export_file, cl.export_png, cl.settings,
-                      cl.thumbnail_width);
-  }
+  return true;
+}
 
-  // What the argument names: a folder, a zipped pack (any letter case), or
-  // an art file whose folder is shown with the file highlighted. A damaged
-  // pack is reported before any screen is touched.
-  std::unique_ptr<pc::DosSource> pack;
-  std::string root = cl.dir;  // the folder to show; empty: the current one
-  std::string start_name;     // the host name of FILE, to highlight
-  struct stat st;
-  const bool exists = !cl.dir.empty() && ::stat(cl.dir.c_str(), &st) == 0;
-  if (cl.dir.empty() || (exists && S_ISDIR(st.st_mode))) {
-    if (!readable_folder(cl.dir.empty() ? "." : cl.dir)) {
-      std::cerr << "packview: "
-                << (cl.dir.empty() ? "the current folder"
-                                   : pc::printable(cl.dir))
-                << " is not a readable folder\n";
-      return kStatusCannotStart;
-    }
-    cl.settings.title = folder_title(cl.dir);
-  } else if (pc::is_zip_name(cl.dir)) {
-    std::string why;
-    pack = cl.modern ? pc::make_zip_tree_source(cl.dir, &why)
-                     : pc::make_zip_source(cl.dir, &why);
-    if (!pack) {
-      std::cerr << "packview: " << pc::printable(why) << '\n';
-      return kStatusCannotStart;
-    }
-    root.clear();
-    cl.settings.title = std::filesystem::path(cl.dir).filename().string();
-  } else if (exists && S_ISREG(st.st_mode)) {
-    const std::filesystem::path file(cl.dir);
-    root = file.has_parent_path() ? file.parent_path().string() : ".";
-    start_name = file.filename().string();
-    if (!readable_folder(root)) {
-      std::cerr << "packview: " << pc::printable(root)
-                << " is not a readable folder\n";
-      return kStatusCannotStart;
-    }
-    cl.settings.title = folder_title(root);
+// Whether the arguments name what to show, or ask for something else (help,
+// the version, an export, an index command): what the ./run script asks
+// before it adds the demo pack. A bad command line counts as naming, so
+// that packview itself says what is wrong with it.
+bool names_what_to_show(const std::vector<std::string>& args) {
+  CommandLine cl;
+  std::string error;
+  if (!parse_command_line(args, &cl, &error)) return true;
+  return cl.help || cl.version || cl.export_given || wants_collection(cl) ||
+         !cl.dir.empty();
+}
+
+// Modern mode, decided once: asked for, or a piece that classic mode would
+// not list, unless the user asked for classic mode.
+bool decide_modern(const CommandLine& cl,
+                   const std::vector<std::string>& args) {
+  if (cl.modern) return true;
+  return !cl.export_given && !asks_for_classic(args) &&
+         modern_only_file(cl.dir);
+}
+
+// Modern mode reads art with the standard decoding unless told otherwise.
+art::DecoderMode decoding_for(const CommandLine& cl, bool modern) {
+  return modern && !cl.decoder_given ? art::DecoderMode::kStandard : cl.decoder;
+}
+
+// --help and --version.
+int print_help_or_version(const CommandLine& cl) {
+  if (cl.help) {
+    std::cout << help_text();
   } else {
-    std::cerr << "packview: " << pc::printable(cl.dir)
-              << " is not a readable folder, zip pack or file\n";
-    return kStatusCannotStart;
+    std::cout << "packview " << PACKVIEW_VERSION << '\n';
   }
+  // A full disk or a closed pipe under standard output is an error too.
+  if (!std::cout.flush()) {
+    std::cerr << "packview: cannot write standard output\n";
+    return kStatusFailure;
+  }
+  return 0;
+}
 
+// The index commands, which run before any back-end or machine exists.
+int run_collection(const CommandLine& cl) {
+#ifndef PACKVIEW_HAVE_INDEX
+  (void)cl;
+  std::cerr << "packview: this build has no collection index\n";
+  return kStatusCannotStart;
+#else
+  collection::CollectionRequest request;
+  request.index = cl.index;
+  request.reindex = cl.reindex;
+  request.report = cl.report;
+  request.search = cl.search_given;
+  request.query = cl.search;
+  request.dirs = cl.index_dirs;
+  return collection::run_collection_command(request);
+#endif
+}
+
+int run_export(const CommandLine& cl, art::DecoderMode decoding) {
+  if (is_batch_export(cl.export_inputs, cl.export_png)) {
+    return export_batch({cl.export_inputs, cl.export_png, cl.force,
+                         cl.thumbnail_width, cl.jobs, decoding},
+                        cl.settings);
+  }
+  return export_png(cl.export_file, cl.export_png, cl.settings,
+                    cl.thumbnail_width, decoding);
+}
+
+// What the argument names: the folder to show, or the pack, and the file
+// to highlight.
+struct Shown {
+  std::unique_ptr<pc::DosSource> pack;
+  std::string root;        // the folder to show; empty: the current one
+  std::string start_name;  // the host name of FILE, to highlight
+  std::string title;       // the name shown for the folder or pack
+};
+
+// A folder, a zipped pack (any letter case), or an art file whose folder is
+// shown with the file highlighted. A damaged pack is reported before any
+// screen is touched. False, with the message written, when it names none.
+bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
+  shown->root = dir;
+  struct stat st;
+  const bool exists = !dir.empty() && ::stat(dir.c_str(), &st) == 0;
+  if (dir.empty() || (exists && S_ISDIR(st.st_mode))) {
+    if (!readable_folder(dir.empty() ? "." : dir)) {
+      std::cerr << "packview: "
+                << (dir.empty() ? "the current folder" : pc::printable(dir))
+                << " is not a readable folder\n";
+      return false;
+    }
+    shown->title = folder_title(dir);
+  } else if (pc::is_zip_name(dir)) {
+    std::string why;
+    shown->pack = modern ? pc::make_zip_tree_source(dir, &why)
+                         : pc::make_zip_source(dir, &why);
+    if (!shown->pack) {
+      std::cerr << "packview: " << pc::printable(why) << '\n';
+      return false;
+    }
+    shown->root.clear();
+    shown->title = std::filesystem::path(dir).filename().string();
+  } else if (exists && S_ISREG(st.st_mode)) {
+    const std::filesystem::path file(dir);
+    shown->root = file.has_parent_path() ? file.parent_path().string() : ".";
+    shown->start_name = file.filename().string();
+    if (!readable_folder(shown->root)) {
+      std::cerr << "packview: " << pc::printable(shown->root)
+                << " is not a readable folder\n";
+      return false;
+    }
+    shown->title = folder_title(shown->root);
+  } else {
+    std::cerr << "packview: " << pc::printable(dir)
+              << " is not a readable folder, zip pack or file\n";
+    return false;
+  }
+  return true;
+}
+
+using Program = std::function<program::Result(const program::Options&)>;
+
+// What the user is told once the back-end has finished (a terminal back-end
+// has left its alternate screen, so the lines stay where the user can read
+// them): the message the program ended with, the files the menu left out,
+// the outputs that failed. Returns the exit status.
+int report_end(const program::Result& result, const std::string& message,
+               pc::Backend& backend) {
+  if (!message.empty())
+    std::cerr << "packview: " << pc::printable(message) << '\n';
+  if (result.files_left_out > 0) {
+    std::cerr << "packview: " << result.files_left_out
+              << (result.files_left_out == 1 ? " file was" : " files were")
+              << " left out of the menu, which holds " << catalogue::kMaxEntries
+              << " at most\n";
+  }
+  for (const std::string& failure : backend.output_failures()) {
+    if (failure == message) continue;  // the log that ended the run
+    std::cerr << "packview: " << pc::printable(failure) << '\n';
+  }
+  return backend.output_failures().empty() ? result.status : kStatusFailure;
+}
+
+// Brings up the back-end and a machine showing `shown`, runs `program` on
+// it with `options`, and reports how it ended.
+int run_on_machine(const std::string& backend_name,
+                   const pc::BackendSettings& settings, Shown shown,
+                   program::Options options, const Program& program) {
   std::string why_not;
   std::unique_ptr<pc::Backend> backend =
-      make_backend(cl.backend, cl.settings, &why_not);
+      make_backend(backend_name, settings, &why_not);
   if (!backend) {
     std::cerr << "packview: " << pc::printable(why_not) << '\n';
     return kStatusCannotStart;
@@ -204,85 +253,104 @@ int run_program(int argc, char** argv,
 
   auto machine = std::make_unique<pc::Machine>(backend.get());
   pc::Machine::make_current(machine.get());
-  if (pack) {
-    machine->files.set_source(std::move(pack));
-  } else if (!root.empty()) {
-    machine->files.set_root(root);
+  if (shown.pack) {
+    machine->files.set_source(std::move(shown.pack));
+  } else if (!shown.root.empty()) {
+    machine->files.set_root(shown.root);
   }
+  machine->files.set_label(settings.title);
   // The file named on the command line, by the 8.3 name the catalogue will
-  // hold (the view is listed once, so the scan sees the same aliases).
-  machine->files.set_label(cl.settings.title);
-  program::start_entry.clear();
-  if (cl.modern) {
-    program::start_entry = start_name;
-  } else if (!start_name.empty()) {
+  // hold (the view is listed once, so the scan sees the same aliases); in
+  // modern mode by its real name.
+  if (options.modern) {
+    options.start_entry = shown.start_name;
+  } else if (!shown.start_name.empty()) {
     for (const pc::DosEntry& entry : machine->files.entries())
-      if (entry.real_name == start_name)
-        program::start_entry = entry.short_name;
+      if (entry.real_name == shown.start_name)
+        options.start_entry = entry.short_name;
   }
 #ifdef PACKVIEW_HAVE_INDEX
   // Modern mode's menu searches the whole collection through the index.
-  if (cl.modern)
+  if (options.modern)
     machine->search.index =
         collection::make_search_service(collection::default_index_path(
             std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
 #endif
-  machine->fail_allocation_number(cl.settings.fail_allocation);
+  machine->fail_allocation_number(settings.fail_allocation);
   pc::_fmode = pc::O_TEXT_MODE;  // as the run-time library starts
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);
 
-  int status = 0;
+  program::Result result;
   std::string message;
-  catalogue::files_left_out = 0;
   try {
     backend->attach(*machine);
-    program::Options options;
-    options.viewer.modern = cl.modern;
-    options.viewer.slideshow = cl.modern && cl.slideshow;
-    if (cl.settings.nine_dot || cl.settings.eight_dot)
-      options.viewer.nine_dot = cl.settings.nine_dot;
-    if (cl.settings.aspect || cl.settings.no_aspect)
-      options.viewer.stretched = cl.settings.aspect;
-    status = program(options);
+    result = program(options);
   } catch (const pc::ProgramExit& exit) {
-    status = exit.status;
+    result.status = exit.status;
     message = exit.message;
   } catch (const std::exception& e) {
-    status = kStatusFailure;
+    result.status = kStatusFailure;
     message = e.what();
   }
   // However the program ended, the system's keyboard routine is back.
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);
-  backend->finish(machine->final_state(status));
-  // Only now: a terminal back-end has left its alternate screen, so the
-  // message stays where the user can read it.
-  if (!message.empty())
-    std::cerr << "packview: " << pc::printable(message) << '\n';
-  if (catalogue::files_left_out > 0) {
-    std::cerr << "packview: " << catalogue::files_left_out
-              << (catalogue::files_left_out == 1 ? " file was" : " files were")
-              << " left out of the menu, which holds " << catalogue::kMaxEntries
-              << " at most\n";
-  }
-  for (const std::string& failure : backend->output_failures()) {
-    if (failure == message) continue;  // the log that ended the run
-    std::cerr << "packview: " << pc::printable(failure) << '\n';
-  }
-  if (!backend->output_failures().empty()) status = kStatusFailure;
+  backend->finish(machine->final_state(result.status));
+  const int status = report_end(result, message, *backend);
   pc::Machine::make_current(nullptr);
   return status;
+}
+
+// The hidden query that the ./run script makes.
+constexpr const char* kNamesQuery = "--names-what-to-show";
+
+int run_program(int argc, char** argv, const Program& program) {
+  // The zip library turns every header's DOS time into local time, and with
+  // TZ unset the C library looks at /etc/localtime again on each conversion:
+  // most of the time a big pack took to open. Naming that same zone keeps
+  // local time as it was and lets the C library load it once.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && args.front() == kNamesQuery)
+    return names_what_to_show({args.begin() + 1, args.end()}) ? 0 : 1;
+
+  CommandLine cl;
+  if (!parse(args, &cl)) return kStatusBadCommandLine;
+  if (cl.help || cl.version) return print_help_or_version(cl);
+  if (wants_collection(cl)) return run_collection(cl);
+
+  program::Options options;
+  options.modern = decide_modern(cl, args);
+  options.decoding = decoding_for(cl, options.modern);
+  if (cl.export_given) return run_export(cl, options.decoding);
+
+  Shown shown;
+  if (!resolve_argument(cl.dir, options.modern, &shown))
+    return kStatusCannotStart;
+  pc::BackendSettings settings = cl.settings;
+  settings.modern = options.modern;
+  settings.title = shown.title;
+  options.viewer.slideshow = options.modern && cl.slideshow;
+  if (cl.settings.nine_dot || cl.settings.eight_dot)
+    options.viewer.nine_dot = cl.settings.nine_dot;
+  if (cl.settings.aspect || cl.settings.no_aspect)
+    options.viewer.stretched = cl.settings.aspect;
+  return run_on_machine(cl.backend, settings, std::move(shown),
+                        std::move(options), program);
 }
 
 }  // namespace
 
 int run_packview(int argc, char** argv,
-                 int (*program)(const program::Options&)) {
+                 program::Result (*program)(const program::Options&)) {
   return run_program(argc, argv, program);
 }
 
 int run_packview(int argc, char** argv, int (*program)()) {
-  return run_program(argc, argv,
-                     [program](const program::Options&) { return program(); });
+  return run_program(argc, argv, [program](const program::Options&) {
+    program::Result result;
+    result.status = program();
+    return result;
+  });
 }
 
 }  // namespace host

@@ -60,8 +60,9 @@ std::vector<pc::web::Member> members_from_page(int count) {
 }  // namespace
 
 int main() {
-  art::decoder_mode = page_standard_decoding() ? art::DecoderMode::kStandard
-                                               : art::DecoderMode::kClassic;
+  program::Options options;
+  options.decoding = page_standard_decoding() ? art::DecoderMode::kStandard
+                                              : art::DecoderMode::kClassic;
   std::unique_ptr<pc::Backend> backend = pc::web::make_web_backend();
   auto machine = std::make_unique<pc::Machine>(backend.get());
   pc::Machine::make_current(machine.get());
@@ -72,7 +73,6 @@ int main() {
     machine->files.set_source(
         pc::web::make_member_source(members_from_page(count)));
   }
-  program::start_entry.clear();
   pc::_fmode = pc::O_TEXT_MODE;
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);
 
@@ -80,7 +80,7 @@ int main() {
   std::string message;
   try {
     backend->attach(*machine);
-    status = program::main();
+    status = program::run(options).status;
   } catch (const pc::ProgramExit& exit) {
     status = exit.status;
     message = exit.message;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "art/art.h"
+#include "art/read_art.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
 #include "platform/pc.h"
@@ -32,56 +33,68 @@ size_t hand_to_viewer(std::vector<uint8_t>& tall, art::LoadedArt& loaded) {
   return art_bytes;
 }
 
-}  // namespace
-
-art::LoadedArt load_entry(const char* fn, int16_t kind) {
-  const art::DecoderMode mode = art::decoder_mode;
-  const bool standard = mode == art::DecoderMode::kStandard;
-  // Classic mode clears its 64000 bytes; standard mode's buffer is sized
-  // and zero-filled by the load.
-  if (!standard) std::memset(art::bin, 0, art::kArtBytes);
-  art::tottal_y = 0;
-
-  art::LoadedArt loaded;
-  loaded.cells = art::bin;
-  size_t art_bytes = art::bin_bytes;
-  if (kind != catalogue::kKindBin && !standard) {
-    art::bin2ansi(fn);
-  } else if (!standard) {
-    loaded = art::load_file(fn, art::ArtKind::kBin, mode, art::ansi_state,
-                            {art::bin, art::bin_bytes});
-    art::tottal_y = std::max(art::tottal_y, loaded.last_row);
-  } else {
-    std::vector<uint8_t>& tall = state.tall_art;
-    loaded = art::load_file(
-        fn,
-        kind == catalogue::kKindBin ? art::ArtKind::kBin : art::ArtKind::kAnsi,
-        mode, art::ansi_state, {nullptr, 0, &tall});
-    art::tottal_y = std::max(art::tottal_y, loaded.last_row);
-    art_bytes = hand_to_viewer(tall, loaded);
+// Loads the file that `file` opened (or did not) and hands the art to the
+// viewer: art::bin at its buffer, art::tottal_y its rows.
+art::LoadedArt load_into_bin(art::DosFileReader& file, art::ArtKind kind,
+                             art::DecoderMode decoding) {
+  const bool classic = decoding == art::DecoderMode::kClassic;
+  std::vector<uint8_t>& tall = state.tall_art;
+  // The classic layout clears its 64000 bytes; the standard one's buffer is
+  // sized and zero-filled by the load.
+  if (classic) {
+    art::bin = state.classic_bin;
+    art::bin_bytes = art::kArtBytes;
+    std::memset(art::bin, 0, art::kArtBytes);
   }
-  art::tottal_y = viewer_rows(art::tottal_y, loaded.width, art_bytes, mode);
+  art::tottal_y = 0;
+  const art::ArtBuffer buffer{classic ? state.classic_bin : nullptr,
+                              classic ? size_t{art::kArtBytes} : 0, &tall};
+  art::LoadedArt loaded =
+      art::read_art(file.is_open() ? &file : nullptr, file.why_not_open(),
+                    {kind, decoding, false}, art::ansi_state, buffer);
+  art::tottal_y = std::max(art::tottal_y, loaded.last_row);
+  size_t art_bytes = art::kArtBytes;
+  if (loaded.decoding == art::DecoderMode::kStandard)
+    art_bytes = hand_to_viewer(tall, loaded);
+  art::tottal_y =
+      viewer_rows(art::tottal_y, loaded.width, art_bytes, loaded.decoding);
   return loaded;
 }
 
-art::LoadedArt load_long_entry(const char* name, art::ArtKind kind) {
-  // A member that the library cannot unpack says why at its opening.
-  const int probe = pc::lfn_open(name, pc::O_READ_ONLY);
-  if (probe < 0) {
+}  // namespace
+
+art::LoadedArt load_entry(const char* fn, int16_t kind,
+                          art::DecoderMode decoding) {
+  if (kind != catalogue::kKindBin && decoding == art::DecoderMode::kClassic) {
+    std::memset(art::bin, 0, art::kArtBytes);
+    art::tottal_y = 0;
+    art::bin2ansi(fn);
+    art::LoadedArt loaded;
+    loaded.cells = art::bin;
+    art::tottal_y = viewer_rows(art::tottal_y, loaded.width, art::bin_bytes,
+                                art::DecoderMode::kClassic);
+    return loaded;
+  }
+  art::DosFileReader file(fn, false);
+  return load_into_bin(
+      file,
+      kind == catalogue::kKindBin ? art::ArtKind::kBin : art::ArtKind::kAnsi,
+      decoding);
+}
+
+art::LoadedArt load_long_entry(const char* name, art::ArtKind kind,
+                               art::DecoderMode decoding) {
+  // One opening: a member that the library cannot unpack says why there,
+  // and one that opens is read through the same handle.
+  art::DosFileReader file(name, true);
+  if (!file.is_open()) {
     art::LoadedArt failed;
     failed.unreadable = true;
-    failed.notice = pc::open_failure();
+    failed.notice = file.why_not_open();
     if (failed.notice.empty()) failed.notice = "cannot be opened";
     return failed;
   }
-  pc::close(probe);
-  std::vector<uint8_t>& tall = state.tall_art;
-  art::LoadedArt loaded =
-      art::load_long_file(name, kind, art::ansi_state, {nullptr, 0, &tall});
-  const size_t art_bytes = hand_to_viewer(tall, loaded);
-  art::tottal_y = viewer_rows(loaded.last_row, loaded.width, art_bytes,
-                              art::DecoderMode::kStandard);
-  return loaded;
+  return load_into_bin(file, kind, decoding);
 }
 
 int32_t viewer_rows(int32_t last_row, int16_t width, size_t buffer_bytes,

@@ -59,6 +59,7 @@ struct Browser {
   Search search = Search::kOff;
   std::string query;
   display::ViewerOptions viewer;  // the viewer's keys and slideshow
+  art::DecoderMode decoding = art::DecoderMode::kStandard;
   // The search over the whole collection: the prompt's text while it is
   // open, with the note it covers, and while its results are shown, the
   // folder it was opened from as it was left.
@@ -126,11 +127,15 @@ void find_decoded_shape(Browser& b) {
   const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
   const auto kind = catalogue::art_kind_of(e.kind);
   if (!kind || e.sauce.present) return;
-  const art::LoadedArt loaded = load_long_entry(e.name.c_str(), *kind);
+  const art::LoadedArt loaded =
+      load_long_entry(e.name.c_str(), *kind, b.decoding);
   if (loaded.unreadable) return;
   b.decoded.known = true;
   b.decoded.width = loaded.width;
-  if (*kind == art::ArtKind::kBin) {
+  if (loaded.kind == art::ArtKind::kBin &&
+      loaded.decoding == art::DecoderMode::kClassic) {
+    b.decoded.rows = loaded.last_row;  // a screen
+  } else if (loaded.kind == art::ArtKind::kBin) {
     const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
     b.decoded.rows = static_cast<int>(
         (loaded.sauce.data_length + row_bytes - 1) / row_bytes);
@@ -212,7 +217,7 @@ void open_selected(Browser& b) {
     const BrowseEntry& piece = b.entries[static_cast<size_t>(b.page.selected)];
     palette::setp(palette::npal);
     const art::LoadedArt loaded = load_long_entry(
-        piece.name.c_str(), *catalogue::art_kind_of(piece.kind));
+        piece.name.c_str(), *catalogue::art_kind_of(piece.kind), b.decoding);
     // The reason goes on the status line instead of a blank viewer.
     if (loaded.unreadable) {
       b.page.note = std::string(file_name(piece.name)) + ": " +
@@ -411,12 +416,13 @@ bool search_key(Browser& b, const Key& key) {
 
 }  // namespace
 
-int modern_main(const display::ViewerOptions& viewer) {
-  if (!start_up()) return 0;
+int modern_main(const Options& options) {
+  if (!start_up(options.decoding)) return 0;
   Browser b;
-  b.viewer = viewer;
+  b.viewer = options.viewer;
   b.viewer.modern = true;
-  read_folder(b, start_entry);
+  b.decoding = options.decoding;
+  read_folder(b, options.start_entry);
   compose(b);
   if (!bring_in_menu()) return 0;
 

@@ -173,7 +173,8 @@ class PieceShape {
 
 }  // namespace
 
-display::ViewEnd openentry(int16_t k, const display::ViewerOptions& viewer) {
+display::ViewEnd openentry(int16_t k, const display::ViewerOptions& viewer,
+                           art::DecoderMode decoding) {
   palette::setp(palette::npal);
 
   // The name as a C string: the field holds at most 12 bytes and is not
@@ -186,12 +187,12 @@ display::ViewEnd openentry(int16_t k, const display::ViewerOptions& viewer) {
     kind = catalogue::status[k];
   }
 
-  return show_art(load_entry(fn, kind), viewer);
+  return show_art(load_entry(fn, kind, decoding), viewer);
 }
 
 display::ViewEnd show_art(const art::LoadedArt& loaded,
                           const display::ViewerOptions& viewer) {
-  const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
+  const bool standard = loaded.decoding == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
 
   pc::textmode(kViewMode);

@@ -22,7 +22,7 @@ void compose() {
 
 // The file named on the command line starts highlighted, at the top of its
 // page when the list is long enough; otherwise the menu starts on entry 0.
-void highlight_start_entry() {
+void highlight_start_entry(const std::string& start_entry) {
   if (start_entry.empty()) return;
   for (int16_t k = 0; k < state.tottal; ++k) {
     const char* name = catalogue::ansi[k].name;
@@ -99,13 +99,13 @@ Position clamp_position(int16_t tottal, Position p) {
   return p;
 }
 
-bool start_up() {
+bool start_up(art::DecoderMode decoding) {
   pc::_setcursortype(pc::NOCURSOR);
   pc::_fmode = pc::O_BINARY_MODE;
   // A failed allocation ends the program at once; nothing has been drawn, and
   // the cursor stays hidden. Classic mode's art buffer is its 64000 bytes;
   // standard mode's grows with each piece it loads.
-  if (art::decoder_mode != art::DecoderMode::kStandard) {
+  if (decoding == art::DecoderMode::kClassic) {
     state.classic_bin = static_cast<uint8_t*>(pc::malloc(art::kArtBytes));
     if (state.classic_bin == nullptr) return false;
     art::bin = state.classic_bin;
@@ -142,17 +142,21 @@ void shut_down() {
   pc::gotoxy(state.ox, state.oy);
 }
 
-int main() { return run(Options{}); }
+int main() { return run(Options{}).status; }
 
-int run(const Options& options) {
+Result run(const Options& options) {
   state = State{};
-  if (modern) return modern_main(options.viewer);
+  Result result;
+  if (options.modern) {
+    result.status = modern_main(options);
+    return result;
+  }
 
-  if (!start_up()) return 0;
-  state.tottal = catalogue::scanfiles();
-  highlight_start_entry();
+  if (!start_up(options.decoding)) return result;
+  state.tottal = catalogue::scanfiles(&result.files_left_out);
+  highlight_start_entry(options.start_entry);
   compose();
-  if (!bring_in_menu()) return 0;
+  if (!bring_in_menu()) return result;
 
   for (;;) {
     compose();
@@ -165,7 +169,8 @@ int run(const Options& options) {
     Position p = move_position(ch, {state.off, state.y});
     if (ch == kKeyF6) cycle_color();
     if (ch == kKeyEnter)
-      openentry(static_cast<int16_t>(p.off + p.y), options.viewer);
+      openentry(static_cast<int16_t>(p.off + p.y), options.viewer,
+                options.decoding);
     p = clamp_position(state.tottal, p);
     state.off = p.off;
     state.y = p.y;
@@ -174,7 +179,7 @@ int run(const Options& options) {
   // The menu composed as it was left, for the slide out.
   compose();
   shut_down();
-  return 0;
+  return result;
 }
 
 }  // namespace program

@@ -12,31 +12,51 @@
 
 namespace program {
 
-// How a run of the program behaves beyond its classic defaults.
+// How a run of the program behaves beyond its classic defaults: what the
+// host hands the program.
 struct Options {
+  // Modern mode: long names, folders and packs, SAUCE columns, more keys.
+  // false, the default, is the classic program.
+  bool modern = false;
+  // How art is read: the classic program's own decoding, or the standard
+  // one.
+  art::DecoderMode decoding = art::DecoderMode::kClassic;
+  // The entry to highlight when the menu first comes up: an 8.3 name as the
+  // catalogue holds it (the FILE of the command line), or empty for entry
+  // 0. In modern mode the real name of a file of the top folder.
+  std::string start_entry;
   display::ViewerOptions viewer;
+};
+
+// What a run hands back to the host.
+struct Result {
+  int status = 0;  // the exit status
+  // Files the classic menu found no room for (catalogue::scanfiles).
+  long files_left_out = 0;
 };
 
 // The program's entry point: runs on the current machine, returns the exit
 // status.
 int main();
-// The same with options: main() is run(Options{}).
-int run(const Options& options);
-// Opens catalogue entry k in the viewer; returns when the viewer is left,
-// saying why.
-display::ViewEnd openentry(int16_t k,
-                           const display::ViewerOptions& viewer = {});
+// The same with options: main() is run(Options{}).status.
+Result run(const Options& options);
+// Opens catalogue entry k in the viewer, read with `decoding`; returns when
+// the viewer is left, saying why.
+display::ViewEnd openentry(
+    int16_t k, const display::ViewerOptions& viewer = {},
+    art::DecoderMode decoding = art::DecoderMode::kClassic);
 // The menu loop of modern mode, on the same start-up, slides, viewer and
 // shut-down as the classic one.
-int modern_main(const display::ViewerOptions& viewer);
+int modern_main(const Options& options);
 
 // The steps that both menus share. start_up hides the cursor and allocates
-// the art buffer and state.tmp (false when memory runs out); bring_in_menu,
+// the art buffer (classic mode's 64000 bytes, for a classic `decoding`) and
+// state.tmp (false when memory runs out); bring_in_menu,
 // with the menu composed in state.tmp, saves the screen and cursor found and
 // slides the menu in (false when memory runs out); shut_down, with the menu
 // composed as it was left, clears the screen, slides the menu out and puts
 // the cursor back.
-bool start_up();
+bool start_up(art::DecoderMode decoding);
 bool bring_in_menu();
 void shut_down();
 // The slide image from the saved screen and state.tmp.
@@ -44,8 +64,8 @@ void fill_slide();
 // F6: the next colour mode.
 void cycle_color();
 // Shows art that load_entry or load_long_entry put into art::bin in the
-// viewer, in the current colour mode; returns when the viewer is left,
-// saying why.
+// viewer, in the current colour mode, as the decoding that loaded it laid it
+// out (loaded.decoding); returns when the viewer is left, saying why.
 display::ViewEnd show_art(const art::LoadedArt& loaded,
                           const display::ViewerOptions& viewer = {});
 
@@ -82,15 +102,6 @@ struct State {
   int16_t y = 0;  // highlighted list row; off + y is selected
 };
 inline State state;
-// The entry to highlight when the menu first comes up: an 8.3 name as the
-// catalogue holds it (the FILE of the command line), or empty for entry 0.
-// Kept apart from `state`, which main() resets. In modern mode the real name
-// of a file of the top folder.
-inline std::string start_entry;
-// Modern mode: long names, folders and packs, SAUCE columns, more keys. The
-// host sets it before main(); false, the default, is the classic program.
-inline bool modern = false;
-
 // The menu position.
 struct Position {
   int16_t off = 0;

@@ -698,10 +698,8 @@ class StandardFiles : public ArtFolder {
     bin = buffer_.data();
     bin_bytes = buffer_.size();
     tottal_y = 0;
-    decoder_mode = DecoderMode::kStandard;
   }
   void TearDown() override {
-    decoder_mode = DecoderMode::kClassic;
     bin = nullptr;
     bin_bytes = kArtBytes;
     ArtFolder::TearDown();
@@ -721,12 +719,10 @@ class StandardFiles : public ArtFolder {
   int width_ = kArtColumns;
 };
 
-TEST_F(StandardFiles, LongWideIceFileThroughBin2ansi) {
+TEST_F(StandardFiles, LongWideIceFileThroughLoadFile) {
   // More than one DOS read: 70000 line ends, then a line, then the record.
   write("WIDE.ANS", std::string(1000, '\n') + std::string(69000, '\r') +
                         std::string(150, 'z') + "\x1a" + sauce(160, 1));
-  bin2ansi("WIDE.ANS");
-  EXPECT_EQ(tottal_y, 1001);
   const LoadedArt art = load("WIDE.ANS", ArtKind::kAnsi);
   EXPECT_EQ(art.width, 160);
   EXPECT_TRUE(art.ice);

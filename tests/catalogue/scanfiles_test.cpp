@@ -223,8 +223,9 @@ TEST(ScanLimit, FilesBeyondTheTableAreCountedNotListed) {
     pc::Machine machine;
     pc::Machine::make_current(&machine);
     machine.files.set_source(std::make_unique<NamesOnly>(std::move(files)));
-    EXPECT_EQ(catalogue::scanfiles(), c.tottal);
-    EXPECT_EQ(catalogue::files_left_out, c.left_out);
+    long left_out = -1;
+    EXPECT_EQ(catalogue::scanfiles(&left_out), c.tottal);
+    EXPECT_EQ(left_out, c.left_out);
     const int bins_listed = c.tottal - std::min(c.ansi, c.tottal);
     EXPECT_EQ(catalogue::status[c.tottal - 1], bins_listed > 0 ? 1 : 0);
     pc::Machine::make_current(nullptr);

@@ -23,6 +23,29 @@
 
 namespace {
 
+// The decoding that export_png and load_art_file use below, for the length
+// of a scope; classic outside one, as the command line's default.
+art::DecoderMode scoped_mode = art::DecoderMode::kClassic;
+class DecoderModeScope {
+ public:
+  explicit DecoderModeScope(art::DecoderMode mode) : previous_(scoped_mode) {
+    scoped_mode = mode;
+  }
+  ~DecoderModeScope() { scoped_mode = previous_; }
+
+ private:
+  art::DecoderMode previous_;
+};
+
+int export_png_in_mode(const std::string& file, const std::string& out,
+                       const pc::BackendSettings& settings) {
+  return host::export_png(file, out, settings, 0, scoped_mode);
+}
+
+bool load_art_file_in_mode(const std::string& file, host::ArtFile* art) {
+  return host::load_art_file(file, art, scoped_mode);
+}
+
 using headless_run::TempDir;
 using headless_run::write_bytes;
 
@@ -111,7 +134,7 @@ TEST(Export, PicturesMatchTheirReferences) {
     pc::BackendSettings settings;
     settings.nine_dot = c.nine_dot;
     const std::string out = (dir / (std::string(c.golden) + ".png")).string();
-    ASSERT_EQ(host::export_png((dir / c.file).string(), out, settings), 0);
+    ASSERT_EQ(export_png_in_mode((dir / c.file).string(), out, settings), 0);
     pc::render::Image image;
     std::string why_not;
     ASSERT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
@@ -147,7 +170,7 @@ TEST(Export, PictureHeightFollowsTheRowsReached) {
     SCOPED_TRACE(c.name);
     write_bytes(dir / c.name, c.bytes);
     const std::string out = (dir / "out.png").string();
-    ASSERT_EQ(host::export_png((dir / c.name).string(), out, {}), 0);
+    ASSERT_EQ(export_png_in_mode((dir / c.name).string(), out, {}), 0);
     pc::render::Image image;
     std::string why_not;
     ASSERT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
@@ -175,7 +198,7 @@ TEST(Export, UnreadableFilesAndUnwritablePicturesFailWithAMessage) {
     SCOPED_TRACE(c.file + " -> " + c.out);
     if (!have_vga_font() && c.out != out) continue;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(host::export_png(c.file, c.out, {}), 1);
+    EXPECT_EQ(export_png_in_mode(c.file, c.out, {}), 1);
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("packview: "), std::string::npos) << message;
   }
@@ -188,7 +211,7 @@ TEST(Export, DecodesAsTheViewerDoes) {
   TempDir pack;
   write_bytes(pack / "TALL.ANS", tall_ansi());
   host::ArtFile art;
-  ASSERT_TRUE(host::load_art_file((pack / "TALL.ANS").string(), &art));
+  ASSERT_TRUE(load_art_file_in_mode((pack / "TALL.ANS").string(), &art));
   EXPECT_EQ(art.rows, 32);
   EXPECT_EQ(art.width, 80);
   EXPECT_EQ(art.cells.size(), size_t{art::kArtBytes});
@@ -207,19 +230,6 @@ TEST(Export, DecodesAsTheViewerDoes) {
                                       art.cells.begin() + 26 * 160);
   EXPECT_EQ(frame.cells, expected);
 }
-
-// The decoding mode for the length of a test, as the command line sets it.
-class DecoderModeScope {
- public:
-  explicit DecoderModeScope(art::DecoderMode mode)
-      : previous_(art::decoder_mode) {
-    art::decoder_mode = mode;
-  }
-  ~DecoderModeScope() { art::decoder_mode = previous_; }
-
- private:
-  art::DecoderMode previous_;
-};
 
 // The standard colour `i` as the picture holds it.
 uint32_t standard_colour(int i) {
@@ -308,7 +318,7 @@ pc::render::Image export_image(const std::string& file, const std::string& out,
   settings.nine_dot = nine_dot;
   pc::render::Image image;
   std::string why_not;
-  EXPECT_EQ(host::export_png(file, out, settings), 0);
+  EXPECT_EQ(export_png_in_mode(file, out, settings), 0);
   EXPECT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
   return image;
 }
@@ -377,7 +387,7 @@ TEST(ExportStandard, LongFileTakesItsRecordFromItsEnd) {
       dir / "long.ans",
       std::string(150, 'z') + std::string(5 << 20, '\r') + ansi_sauce(160, 1));
   host::ArtFile art;
-  ASSERT_TRUE(host::load_art_file((dir / "long.ans").string(), &art));
+  ASSERT_TRUE(load_art_file_in_mode((dir / "long.ans").string(), &art));
   EXPECT_EQ(art.width, 160);
   EXPECT_TRUE(art.ice);
   EXPECT_EQ(art.rows, 26);
@@ -549,7 +559,7 @@ TEST(ExportFormats, UnreadableFilesFailWithTheirReason) {
       SCOPED_TRACE(c.name);
       write_bytes(dir / c.name, c.bytes);
       testing::internal::CaptureStderr();
-      EXPECT_EQ(host::export_png((dir / c.name).string(), out, {}), 1);
+      EXPECT_EQ(export_png_in_mode((dir / c.name).string(), out, {}), 1);
       const std::string message = testing::internal::GetCapturedStderr();
       EXPECT_NE(message.find(c.reason), std::string::npos) << message;
       EXPECT_EQ(message.find('\x01'), std::string::npos) << message;
@@ -714,7 +724,8 @@ TEST(ExportPiece, SauceFlagsAndFontNameShapeThePicture) {
       ASSERT_TRUE(host::parse_command_line(c.options, &cl, &error)) << error;
       const std::string out = (dir / "out.png").string();
       ASSERT_EQ(
-          host::export_png((dir / "SHAPE.ANS").string(), out, cl.settings), 0);
+          export_png_in_mode((dir / "SHAPE.ANS").string(), out, cl.settings),
+          0);
       pc::render::Image image;
       std::string why_not;
       ASSERT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
@@ -753,7 +764,7 @@ TEST(ExportPiece, TheNamedCodePageDrawsItsUpperHalf) {
     write_bytes(dir / "PAGE.ANS",
                 "A\x9b\r\n\x1a" + test_support::sauce_trailer(sauce));
     const std::string out = (dir / "out.png").string();
-    EXPECT_EQ(host::export_png((dir / "PAGE.ANS").string(), out, {}), 0);
+    EXPECT_EQ(export_png_in_mode((dir / "PAGE.ANS").string(), out, {}), 0);
     pc::render::Image image;
     std::string why_not;
     EXPECT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;

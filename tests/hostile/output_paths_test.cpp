@@ -353,11 +353,20 @@ TEST(RunScript, AddsTheDemoOnlyWhenNothingIsNamed) {
       {"-", true},
       {"--help", true},
       {"--export A.ANS a.png", true},
+      // The options that take a value take it, whichever they are.
+      {"--jobs 4", false},
+      {"--thumbnail 100 --force", false},
+      {"--jobs 4 ART.ANS", true},
+      {"--search dragon", true},
+      {"--index examples/demo", true},
+      {"--report", true},
   };
   const std::string script = std::string(PACKVIEW_SOURCE_DIR) + "/run";
   for (const Case& c : cases) {
     const std::string command = "bash -c 'source \"" + script +
-                                "\" && names_what_to_show " + c.args + "'";
+                                "\" && packview=\"" PACKVIEW_BINARY
+                                "\" names_what_to_show " +
+                                std::string(c.args) + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
     EXPECT_EQ(WEXITSTATUS(status) == 0, c.names) << "./run " << c.args;

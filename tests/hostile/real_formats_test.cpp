@@ -39,17 +39,6 @@ std::vector<fs::path> format_files() {
   return files;
 }
 
-class ModeScope {
- public:
-  explicit ModeScope(art::DecoderMode mode) : saved_(art::decoder_mode) {
-    art::decoder_mode = mode;
-  }
-  ~ModeScope() { art::decoder_mode = saved_; }
-
- private:
-  art::DecoderMode saved_;
-};
-
 TEST(RealFormats, EveryFileLoadsAndExports) {
   if (!fs::is_directory(corpus_dir()))
     GTEST_SKIP() << "no corpus at " << corpus_dir();
@@ -64,9 +53,8 @@ TEST(RealFormats, EveryFileLoadsAndExports) {
       SCOPED_TRACE(file.string() + (mode == art::DecoderMode::kClassic
                                         ? " classic"
                                         : " standard"));
-      const ModeScope scope(mode);
       host::ArtFile art;
-      ASSERT_TRUE(host::load_art_file(file.string(), &art));
+      ASSERT_TRUE(host::load_art_file(file.string(), &art, mode));
       EXPECT_FALSE(art.unreadable) << art.notice;
       EXPECT_GE(art.rows, 26);
       // Something was drawn: not every character blank.
@@ -75,7 +63,7 @@ TEST(RealFormats, EveryFileLoadsAndExports) {
         drawn += art.cells[i] != 0 && art.cells[i] != ' ';
       EXPECT_GT(drawn, 10u);
       if (can_render) {
-        EXPECT_EQ(host::export_png(file.string(), out, {}), 0);
+        EXPECT_EQ(host::export_png(file.string(), out, {}, 0, mode), 0);
       }
     }
   }
