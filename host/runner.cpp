@@ -28,8 +28,10 @@
 #include "host/settings_file.h"
 #include "platform/machine.h"
 #include "platform/printable.h"
-#include "platform/zip_source.h"
 #include "program/program.h"
+#include "services/folder_source.h"
+#include "services/host_files.h"
+#include "services/zip_source.h"
 
 #ifndef PACKVIEW_VERSION
 #define PACKVIEW_VERSION "unknown"
@@ -141,6 +143,7 @@ int run_program(int argc, char** argv,
       cl.modern && !cl.decoder_given ? art::DecoderMode::kStandard : cl.decoder;
   program::modern = cl.modern;
   cl.settings.modern = cl.modern;
+  cl.settings.files = &pc::posix_host_files();
   if (cl.export_given) {
     if (is_batch_export(cl.export_inputs, cl.export_png)) {
       return export_batch({cl.export_inputs, cl.export_png, cl.force,
@@ -204,11 +207,12 @@ int run_program(int argc, char** argv,
 
   auto machine = std::make_unique<pc::Machine>(backend.get());
   pc::Machine::make_current(machine.get());
-  if (pack) {
-    machine->files.set_source(std::move(pack));
-  } else if (!root.empty()) {
-    machine->files.set_root(root);
-  }
+  machine->files.set_source(
+      pack ? std::move(pack)
+           : pc::make_directory_source(root.empty() ? "." : root));
+  // The pieces a search of the index finds open through the whole
+  // collection.
+  machine->search.open_collection = [] { return pc::make_collection_source(); };
   // The file named on the command line, by the 8.3 name the catalogue will
   // hold (the view is listed once, so the scan sees the same aliases).
   machine->files.set_label(cl.settings.title);
