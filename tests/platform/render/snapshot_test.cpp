@@ -2,21 +2,15 @@
 #include "platform/render/snapshot.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "services/host_files.h"
 #include "services/png_image.h"
 #include "tests/platform/render/render_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string temp_path(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("packview-snapshot-" + std::to_string(getpid()) + "-" + name))
-      .string();
-}
 
 TEST(Snapshot, WritesTheRenderedFrame) {
   auto renderer = render_test::vga_renderer(false);
@@ -24,7 +18,8 @@ TEST(Snapshot, WritesTheRenderedFrame) {
   pc::Frame frame = render_test::blank_frame();
   render_test::put_text(&frame, 3, 5, "snapshot", 0x1E);
   frame.scan = 5;
-  std::string path = temp_path("snap.png");
+  const test_support::TempDir dir("snapshot");
+  const std::string path = (dir / "snap.png").string();
   std::string why_not;
   const pc::render::RenderSettings settings{"", false, &pc::posix_host_files()};
   ASSERT_TRUE(pc::render::write_snapshot(frame, settings, path, &why_not))
