@@ -10,7 +10,8 @@
 #include "catalogue/browse_list.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/zip_source.h"
+#include "services/folder_source.h"
+#include "services/zip_source.h"
 #include "tests/support/art_fixtures.h"
 
 namespace {
@@ -81,7 +82,8 @@ void browse_folder(benchmark::State& state, const std::string& dir,
   pc::_fmode = pc::O_BINARY_MODE;
   std::vector<catalogue::BrowseEntry> entries;
   for (auto _ : state) {
-    machine.files.set_root(dir);  // a fresh view: listed again
+    machine.files.set_source(
+        pc::make_directory_source(dir));  // a fresh view: listed again
     entries = catalogue::read_browse_list();
     benchmark::DoNotOptimize(entries.data());
   }

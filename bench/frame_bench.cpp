@@ -14,6 +14,7 @@
 #include "display/display.h"
 #include "platform/machine.h"
 #include "platform/render/renderer.h"
+#include "services/host_files.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ std::vector<uint8_t> art_buffer() {
 std::unique_ptr<pc::render::Renderer> make_renderer(bool nine_dot) {
   pc::render::GlyphTable glyphs;
   std::string why_not;
-  if (!pc::render::load_glyphs("", nine_dot, &glyphs, &why_not)) {
+  if (!pc::render::load_glyphs(pc::posix_host_files(), "", nine_dot, &glyphs,
+                               &why_not)) {
     for (int c = 0; c < 256; ++c) {
       for (int line = 0; line < pc::kCellLines; ++line)
         glyphs.rows[c][line] = static_cast<uint8_t>(c * 37 + line * 11);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/render/renderer.h"
+#include "services/host_files.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ pc::Frame busy_frame() {
 pc::render::GlyphTable glyphs(bool nine_dot) {
   pc::render::GlyphTable table;
   std::string why_not;
-  if (pc::render::load_glyphs("", nine_dot, &table, &why_not)) return table;
+  if (pc::render::load_glyphs(pc::posix_host_files(), "", nine_dot, &table,
+                              &why_not))
+    return table;
   for (int c = 0; c < 256; ++c) {
     for (int line = 0; line < pc::kCellLines; ++line) {
       table.rows[c][line] = static_cast<uint8_t>(c * 37 + line * 11);

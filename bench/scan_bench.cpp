@@ -22,7 +22,8 @@
 #include "catalogue/catalogue.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/zip_source.h"
+#include "services/folder_source.h"
+#include "services/zip_source.h"
 
 namespace {
 
@@ -159,7 +160,8 @@ void BM_Scanfiles(benchmark::State& state) {
   pc::_fmode = pc::O_BINARY_MODE;  // as the program sets it at start-up
   int16_t tottal = 0;
   for (auto _ : state) {
-    machine.files.set_root(dir);  // a fresh view: listed again
+    machine.files.set_source(
+        pc::make_directory_source(dir));  // a fresh view: listed again
     tottal = catalogue::scanfiles();
     benchmark::DoNotOptimize(tottal);
   }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix_file.h"
+#include "services/posix_file.h"
 
 namespace collection {
 

@@ -19,10 +19,11 @@
 #include "art/loaded_art.h"
 #include "host/export.h"
 #include "platform/dos_names.h"
-#include "platform/output_file.h"
 #include "platform/printable.h"
 #include "platform/render/renderer.h"
-#include "platform/zip_source.h"
+#include "services/host_files.h"
+#include "services/output_file.h"
+#include "services/zip_source.h"
 
 namespace host {
 namespace {
@@ -290,9 +291,10 @@ int export_batch(const BatchExport& batch,
                  const pc::BackendSettings& settings) {
   const InterruptionScope interruption;
   std::string why_not;
+  pc::render::RenderSettings look = pc::render::render_settings(settings);
+  look.files = &pc::posix_host_files();  // the fonts are the host's files
   const std::unique_ptr<pc::render::RendererPair> renderers =
-      pc::render::RendererPair::create(pc::render::render_settings(settings),
-                                       &why_not);
+      pc::render::RendererPair::create(look, &why_not);
   if (!renderers) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;

@@ -18,15 +18,17 @@
 #include "art/sauce_font.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
-#include "platform/output_file.h"
 #include "platform/pc.h"
-#include "platform/posix_file.h"
 #include "platform/printable.h"
-#include "platform/render/box_filter.h"
-#include "platform/render/png_image.h"
-#include "platform/render/png_stream.h"
 #include "platform/render/renderer.h"
 #include "program/load_entry.h"
+#include "services/box_filter.h"
+#include "services/folder_source.h"
+#include "services/host_files.h"
+#include "services/output_file.h"
+#include "services/png_image.h"
+#include "services/png_stream.h"
+#include "services/posix_file.h"
 
 namespace host {
 namespace {
@@ -421,6 +423,7 @@ int export_png(const std::string& file, const std::string& out_png,
   std::string why_not;
   pc::render::RenderSettings look = pc::render::render_settings(settings);
   look.nine_dot = pc::cell_width_for(settings, art.letter_spacing) == 9;
+  look.files = &pc::posix_host_files();  // the fonts are the host's files
   const std::unique_ptr<pc::render::Renderer> renderer =
       pc::render::Renderer::create(look, &why_not, &wanted);
   if (!renderer) {

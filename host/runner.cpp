@@ -28,8 +28,10 @@
 #include "host/settings_file.h"
 #include "platform/machine.h"
 #include "platform/printable.h"
-#include "platform/zip_source.h"
 #include "program/program.h"
+#include "services/folder_source.h"
+#include "services/host_files.h"
+#include "services/zip_source.h"
 
 #ifndef PACKVIEW_VERSION
 #define PACKVIEW_VERSION "unknown"
@@ -253,12 +255,14 @@ int run_on_machine(const std::string& backend_name,
 
   auto machine = std::make_unique<pc::Machine>(backend.get());
   pc::Machine::make_current(machine.get());
-  if (shown.pack) {
-    machine->files.set_source(std::move(shown.pack));
-  } else if (!shown.root.empty()) {
-    machine->files.set_root(shown.root);
-  }
+  machine->files.set_source(
+      shown.pack
+          ? std::move(shown.pack)
+          : pc::make_directory_source(shown.root.empty() ? "." : shown.root));
   machine->files.set_label(settings.title);
+  // The pieces a search of the index finds open through the whole
+  // collection.
+  machine->search.open_collection = [] { return pc::make_collection_source(); };
   // The file named on the command line, by the 8.3 name the catalogue will
   // hold (the view is listed once, so the scan sees the same aliases); in
   // modern mode by its real name.
@@ -321,6 +325,7 @@ int run_program(int argc, char** argv, const Program& program) {
   program::Options options;
   options.modern = decide_modern(cl, args);
   options.decoding = decoding_for(cl, options.modern);
+  cl.settings.files = &pc::posix_host_files();
   if (cl.export_given) return run_export(cl, options.decoding);
 
   Shown shown;

@@ -14,6 +14,7 @@
 #include "platform/web/member_source.h"
 #include "platform/web/web_backend.h"
 #include "program/program.h"
+#include "services/folder_source.h"
 
 // Where the demo pack lies in the module's own file system (--embed-file).
 constexpr const char* kDemoFolder = "/demo";
@@ -68,7 +69,7 @@ int main() {
   pc::Machine::make_current(machine.get());
   const int count = page_member_count();
   if (count < 0) {
-    machine->files.set_root(kDemoFolder);
+    machine->files.set_source(pc::make_directory_source(kDemoFolder));
   } else {
     machine->files.set_source(
         pc::web::make_member_source(members_from_page(count)));

@@ -6,9 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace pc {
 
 struct BackendSettings {
+  // The host's files, which the back-ends read (key script, start screen,
+  // fonts) and write (frame log, snapshots) through: the host sets them
+  // (services/host_files.h). A back-end that needs a file refuses to start
+  // without them.
+  const HostFiles* files = nullptr;
   std::string title;  // names the folder or pack being viewed
   // Modern mode: the window opens larger and reports the wheel, the
   // terminal fits 24 rows and reports the mouse.

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/dos_source.h"
 
 namespace pc {
 
@@ -36,6 +39,10 @@ class CollectionSearch {
 // hits handed out last and why the last search failed.
 struct SearchService {
   std::unique_ptr<CollectionSearch> index;
+  // The whole collection as a source that opens the pieces found by their
+  // paths (services/zip_source.h), made each time the list of a search is
+  // entered; the host sets it. Without it that list does not open.
+  std::function<std::unique_ptr<DosSource>()> open_collection;
   std::vector<CollectionHit> page;
   std::string failure;
 };

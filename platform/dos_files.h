@@ -1,7 +1,7 @@
-// The DOS file view: a directory (later also a zipped pack) as DOS would see
-// it. Searches report ordinary files in 8.3 form; a name that does not fit
-// 8.3 gets a unique alias (LONGNA~1.ANS), and open finds the real file by
-// the name or the alias it reported. Names are plain data throughout.
+// The DOS file view: a folder or a zipped pack as DOS would see it. Searches
+// report ordinary files in 8.3 form; a name that does not fit 8.3 gets a unique
+// alias (LONGNA~1.ANS), and open finds the real file by the name or the alias
+// it reported. Names are plain data throughout.
 //
 // The files come from a DosSource, listed once and kept for the run; the
 // 8.3 names, aliases and wildcard rules (platform/dos_names.h) are the
@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos_source.h"
+
 namespace pc {
 
 struct ffblk;
@@ -27,75 +29,6 @@ struct DosEntry {
   int64_t size = 0;
 };
 
-// One file as a source lists it.
-struct DosSourceFile {
-  std::string real_name;
-  int64_t size = 0;
-};
-
-// What a long-name listing reports an entry as.
-enum class DosLongKind : uint8_t {
-  kFile,    // an ordinary file
-  kFolder,  // a sub-folder, which can be entered
-  kPack,    // a zip pack, which can be entered like a folder
-};
-
-// One entry of a long-name listing: the name as the host or the pack holds
-// it, bytes as they are.
-struct DosLongEntry {
-  std::string name;
-  DosLongKind kind = DosLongKind::kFile;
-  int64_t size = 0;
-  bool utf8 = false;  // the name is UTF-8; otherwise code page 437
-};
-
-// A file of a source, open for reading.
-class DosStream {
- public:
-  virtual ~DosStream() = default;
-  // Up to `count` bytes from `offset`: the number read, 0 at the end, -1 on
-  // an error.
-  virtual int64_t read_at(int64_t offset, void* buffer, size_t count) = 0;
-  // The whole length, or -1.
-  virtual int64_t length() = 0;
-};
-
-// A stream over a host file open for reading; the stream closes it.
-std::unique_ptr<DosStream> make_host_file_stream(int fd);
-
-// Where the view's files come from.
-class DosSource {
- public:
-  virtual ~DosSource() = default;
-  // The ordinary files that DOS would show (no directories, no hidden
-  // files, nothing but plain files), in the order searches report them.
-  // Called once per run; must not open any listed file.
-  virtual std::vector<DosSourceFile> list() = 0;
-  // Opens a listed file by its real name, or null when it is no longer an
-  // ordinary readable file.
-  virtual std::unique_ptr<DosStream> open(const std::string& real_name) = 0;
-  // Why a listed file does not open, as a short phrase for the user
-  // ("encrypted"), or empty when nothing more is known than that it failed.
-  virtual std::string why_unreadable(const std::string& /*real_name*/) {
-    return {};
-  }
-  // Every entry with its long name: files, sub-folders and packs, dot files
-  // left out, in no particular order. The plain files are those of list().
-  virtual std::vector<DosLongEntry> list_long();
-  // The sub-folder or pack `name` as a source of its own, or null with the
-  // reason in `why`. A source that holds no folders has none to enter.
-  virtual std::unique_ptr<DosSource> enter(const std::string& name,
-                                           std::string* why);
-  // True when open takes names that list_long does not give, as the whole
-  // collection opens any piece by its path.
-  virtual bool opens_unlisted() const { return false; }
-};
-
-// A host directory: its ordinary files (links followed) sorted bytewise by
-// name, dot files left out, each opened relative to the directory as it was
-// when first listed.
-std::unique_ptr<DosSource> make_directory_source(const std::string& dir);
-
 class DosFiles {
  public:
   DosFiles();
@@ -103,12 +36,9 @@ class DosFiles {
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
-  // The folder the view shows ("." at start). Resets the listing and ends
-  // every search; open handles stay valid.
-  void set_root(const std::string& dir);
-  const std::string& root() const { return root_; }
-  // Shows another source (a zipped pack) instead of a folder. Resets the
-  // listing as set_root does.
+  // Shows `source` (a host folder, a zipped pack: the host makes them, from
+  // services/). Resets the listing and ends every search; open handles stay
+  // valid. Until a source is set, or with a null one, the view is empty.
   void set_source(std::unique_ptr<DosSource> source);
 
   // The attribute mask changes nothing: ordinary files are all the view
@@ -163,7 +93,7 @@ class DosFiles {
   // Fills `blk` with the next match of its search at or after its position.
   int next_match(ffblk* blk);
 
-  std::string root_ = ".";
+  // Never null.
   std::unique_ptr<DosSource> source_;
   bool listed_ = false;
   std::vector<DosEntry> entries_;

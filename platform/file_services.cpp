@@ -9,7 +9,6 @@
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "platform/zip_source.h"
 
 namespace pc {
 
@@ -122,8 +121,11 @@ int search_hits(int64_t first, int count, search_hit* hits) {
 }
 
 int lfn_chdir_collection(const char* label) {
-  return Machine::current().files.enter_source(label != nullptr ? label : "",
-                                               make_collection_source());
+  Machine& machine = Machine::current();
+  return machine.files.enter_source(label != nullptr ? label : "",
+                                    machine.search.open_collection
+                                        ? machine.search.open_collection()
+                                        : nullptr);
 }
 
 }  // namespace pc

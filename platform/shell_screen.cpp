@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix_file.h"
+#include "platform/host_files.h"
 
 namespace pc {
 
@@ -22,8 +22,11 @@ bool load_start_screen(const BackendSettings& settings, StartScreen* screen,
   screen->cells.clear();
   const std::string& path = settings.screen_file;
   if (path.empty()) return true;
-  std::string contents, why;
-  switch (read_whole_file(path, kScreenBytes, &contents, &why)) {
+  std::string contents, why = "the host gave no files to read";
+  switch (
+      settings.files == nullptr
+          ? WholeFile::kCannotOpen
+          : settings.files->read_whole(path, kScreenBytes, &contents, &why)) {
     case WholeFile::kRead:
       break;
     case WholeFile::kTooLarge:

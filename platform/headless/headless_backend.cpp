@@ -9,7 +9,6 @@
 
 #include "platform/headless/frame_log.h"
 #include "platform/headless/key_script.h"
-#include "platform/output_file.h"
 #include "platform/printable.h"
 #include "platform/shell_screen.h"
 #ifdef PACKVIEW_HAVE_RENDER
@@ -26,7 +25,7 @@ constexpr uint64_t kRetracesAfterScript = 10 * kRefreshHz;
 class HeadlessBackend : public Backend {
  public:
   HeadlessBackend(const BackendSettings& settings, headless::KeyScript script,
-                  StartScreen screen, std::unique_ptr<OutputFile> log)
+                  StartScreen screen, std::unique_ptr<OutputSink> log)
       : settings_(settings),
         script_(std::move(script)),
         screen_(std::move(screen)),
@@ -131,7 +130,7 @@ class HeadlessBackend : public Backend {
   Machine* machine_ = nullptr;  // the one attached, whose mouse gets the wheel
   headless::KeyScript script_;
   StartScreen screen_;
-  std::unique_ptr<OutputFile> log_;  // null: no log, or a lost one
+  std::unique_ptr<OutputSink> log_;  // null: no log, or a lost one
   std::vector<std::string> failures_;
   std::map<uint64_t, std::string> snaps_;  // frame -> PNG still to write
   uint64_t retrace_ = 0;                   // retraces begun so far
@@ -144,7 +143,8 @@ std::unique_ptr<Backend> make_headless_backend(const BackendSettings& settings,
                                                std::string* why_not) {
   headless::KeyScript script;
   if (!settings.keys_file.empty() &&
-      !headless::read_key_script(settings.keys_file, &script, why_not))
+      !headless::read_key_script(settings.files, settings.keys_file, &script,
+                                 why_not))
     return nullptr;
   StartScreen screen;
   if (!load_start_screen(settings, &screen, why_not)) return nullptr;
@@ -154,12 +154,14 @@ std::unique_ptr<Backend> make_headless_backend(const BackendSettings& settings,
     return nullptr;
   }
 #endif
-  std::unique_ptr<OutputFile> log;
+  std::unique_ptr<OutputSink> log;
   if (!settings.frame_log.empty()) {
-    OutputOptions options;
-    options.replace_whole = false;  // read as it grows, kept when a run dies
-    options.what = "frame log";
-    log = OutputFile::open(settings.frame_log, options, why_not);
+    if (settings.files == nullptr) {
+      *why_not = "no frame log: the host gave no files to write";
+      return nullptr;
+    }
+    // Read as it grows, kept when a run dies.
+    log = settings.files->open_log(settings.frame_log, "frame log", why_not);
     if (!log) return nullptr;
   }
   return std::make_unique<HeadlessBackend>(settings, std::move(script),

@@ -5,7 +5,6 @@
 #include <map>
 #include <sstream>
 
-#include "platform/posix_file.h"
 #include "platform/printable.h"
 
 namespace pc::headless {
@@ -247,11 +246,12 @@ bool parse_key_script(const std::string& text, KeyScript* script,
   return true;
 }
 
-bool read_key_script(const std::string& path, KeyScript* script,
-                     std::string* why_not) {
+bool read_key_script(const HostFiles* files, const std::string& path,
+                     KeyScript* script, std::string* why_not) {
   // Only an ordinary file: a FIFO would block the open or never end.
-  std::string text, why;
-  if (read_whole_file(path, kMaxScriptBytes, &text, &why) != WholeFile::kRead) {
+  std::string text, why = "the host gave no files to read";
+  if (files == nullptr || files->read_whole(path, kMaxScriptBytes, &text,
+                                            &why) != WholeFile::kRead) {
     *why_not = "cannot read key script " + printable(path) + ": " + why;
     return false;
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace pc::headless {
 
 // The bytes that reach the keyboard controller at one retrace.
@@ -44,7 +46,8 @@ bool parse_key_script(const std::string& text, KeyScript* script,
 
 // Reads and parses the script in file `path`. Only a regular file is read,
 // never a FIFO or a device, which could keep a run waiting for ever.
-bool read_key_script(const std::string& path, KeyScript* script,
-                     std::string* why_not);
+// The file is read through the host's `files`.
+bool read_key_script(const HostFiles* files, const std::string& path,
+                     KeyScript* script, std::string* why_not);
 
 }  // namespace pc::headless

@@ -3,10 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +15,6 @@
 #endif
 #include "platform/code_pages.h"
 #include "platform/cp437.h"
-#include "platform/posix_file.h"
 #include "platform/printable.h"
 
 namespace pc::render {
@@ -31,29 +27,18 @@ uint32_t le32(const uint8_t* p) {
          uint32_t{p[3]} << 24;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>* bytes,
-               std::string* why_not) {
-  auto refuse = [&](const std::string& why) {
-    *why_not = "cannot read font " + printable(path) + ": " + why;
-    return false;
-  };
-  // The reasons a user can act on; the read itself refuses anything that
-  // is not an ordinary file without blocking on it.
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return refuse(error_text(errno));
-  if (S_ISDIR(st.st_mode)) return refuse("is a folder");
-  if (S_ISFIFO(st.st_mode)) return refuse("is a FIFO, not a file");
-  if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
-  if (static_cast<uintmax_t>(st.st_size) > kMaxFontBytes)
-    return refuse("too big for a font (more than 64 MiB)");
+bool read_file(const HostFiles& files, const std::string& path,
+               std::vector<uint8_t>* bytes, std::string* why_not) {
   std::string contents, why;
-  switch (read_whole_file(path, kMaxFontBytes, &contents, &why)) {
+  switch (files.read_font(path, kMaxFontBytes, &contents, &why)) {
     case WholeFile::kRead:
       break;
     case WholeFile::kTooLarge:
-      return refuse("too big for a font (more than 64 MiB)");
+      why = "too big for a font (more than 64 MiB)";
+      [[fallthrough]];
     default:
-      return refuse(why);
+      *why_not = "cannot read font " + printable(path) + ": " + why;
+      return false;
   }
   bytes->assign(contents.begin(), contents.end());
   return true;
@@ -313,8 +298,9 @@ bool rasterise_font(const uint8_t* data, size_t size, GlyphTable* table,
   return rasterise_table(data, size, table, why_not, wanted, Hinting::kHinted);
 }
 
-bool load_rom_glyphs(int height, int code_page, bool nine_dot,
-                     SizedGlyphTable* table, std::string* why_not) {
+bool load_rom_glyphs(const HostFiles& files, int height, int code_page,
+                     bool nine_dot, SizedGlyphTable* table,
+                     std::string* why_not) {
   const char* name = height == 16   ? (nine_dot ? kVga9Font : kVga8Font)
                      : height == 14 ? kEgaFont
                      : height == 8  ? kCgaFont
@@ -333,7 +319,7 @@ bool load_rom_glyphs(int height, int code_page, bool nine_dot,
     const std::filesystem::path path = std::filesystem::path(dir) / name;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
     std::vector<uint8_t> bytes;
-    if (!read_file(path.string(), &bytes, why_not)) return false;
+    if (!read_file(files, path.string(), &bytes, why_not)) return false;
     SizedGlyphTable glyphs;
     glyphs.height = height;
     const bool ok = rasterise_lines(
@@ -349,8 +335,9 @@ bool load_rom_glyphs(int height, int code_page, bool nine_dot,
   return false;
 }
 
-bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
-                 std::string* why_not, const CharacterSet* wanted) {
+bool load_glyphs(const HostFiles& files, const std::string& file, bool nine_dot,
+                 GlyphTable* table, std::string* why_not,
+                 const CharacterSet* wanted) {
   std::string path = file.empty() ? find_vga_font(nine_dot) : file;
   if (path.empty()) {
     *why_not =
@@ -359,7 +346,7 @@ bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
     return false;
   }
   std::vector<uint8_t> bytes;
-  if (!read_file(path, &bytes, why_not)) return false;
+  if (!read_file(files, path, &bytes, why_not)) return false;
 #if PACKVIEW_BUILTIN_FACES
   if (file.empty()) {
     const uLong crc = crc32_z(crc32(0, nullptr, 0), bytes.data(), bytes.size());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host_files.h"
 #include "platform/vga.h"
 
 namespace pc::render {
@@ -40,6 +41,8 @@ struct SizedGlyphTable {
 // 8-dot one), or an empty string when fonts-pc is not installed.
 std::string find_vga_font(bool nine_dot);
 
+// The font loaders read their files through `files`, the host's.
+//
 // Loads `file` into `table`: a PSF1 or PSF2 font of 8x16 glyphs, or any font
 // FreeType reads (TrueType, OpenType, BDF...), rasterised in monochrome at 16
 // pixels. An empty `file` means the installed VGA font. False, with the
@@ -47,15 +50,17 @@ std::string find_vga_font(bool nine_dot);
 // With `wanted`, a font that must be rasterised gets only those characters
 // drawn (the others stay blank), which is most of the time it takes.
 using CharacterSet = std::bitset<256>;
-bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
-                 std::string* why_not, const CharacterSet* wanted = nullptr);
+bool load_glyphs(const HostFiles& files, const std::string& file, bool nine_dot,
+                 GlyphTable* table, std::string* why_not,
+                 const CharacterSet* wanted = nullptr);
 
 // The installed face of the ROM font of `height` lines (16, 14 or 8) in
 // `code_page` (437, or one that platform/code_pages.h has), rasterised; the
 // 9-dot VGA face for 16 lines when `nine_dot`. False, with the reason, when
 // fonts-pc lacks it or the code page has no glyphs.
-bool load_rom_glyphs(int height, int code_page, bool nine_dot,
-                     SizedGlyphTable* table, std::string* why_not);
+bool load_rom_glyphs(const HostFiles& files, int height, int code_page,
+                     bool nine_dot, SizedGlyphTable* table,
+                     std::string* why_not);
 
 // Reads a PSF1 or PSF2 font of 8x16 glyphs held in memory. Glyphs are taken in
 // code page 437 order, or through the font's Unicode table when it has one.

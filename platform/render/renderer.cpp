@@ -104,13 +104,14 @@ struct CellInk {
 }  // namespace
 
 RenderSettings render_settings(const BackendSettings& settings) {
-  return RenderSettings{settings.font_file, settings.nine_dot};
+  return RenderSettings{settings.font_file, settings.nine_dot, settings.files};
 }
 
 RenderSettings render_settings(const BackendSettings& settings,
                                const Frame& frame) {
   return RenderSettings{settings.font_file,
-                        cell_width_for(settings, frame.dot_width) == 9};
+                        cell_width_for(settings, frame.dot_width) == 9,
+                        settings.files};
 }
 
 bool same_picture(const Frame& a, const Frame& b) {
@@ -164,8 +165,8 @@ const Renderer::DotTable& Renderer::rom_dots(int rom) const {
     std::call_once(rom_face_loaded_[rom], [&] {
       SizedGlyphTable glyphs;
       std::string ignored;
-      if (load_rom_glyphs(kHeights[rom], 437, cell_width_ == 9, &glyphs,
-                          &ignored)) {
+      if (load_rom_glyphs(*files_, kHeights[rom], 437, cell_width_ == 9,
+                          &glyphs, &ignored)) {
         fill_dots(rom_dots_[rom], glyphs.height, cell_width_ == 9,
                   [&](int c, int line) { return glyphs.rows[c][line]; });
       }
@@ -184,8 +185,8 @@ const Renderer::DotTable& Renderer::code_page_dots(int rom,
     // of code page 437 when the face cannot give them.
     SizedGlyphTable glyphs;
     std::string ignored;
-    if (!load_rom_glyphs(kHeights[rom], code_page, cell_width_ == 9, &glyphs,
-                         &ignored)) {
+    if (!load_rom_glyphs(*files_, kHeights[rom], code_page, cell_width_ == 9,
+                         &glyphs, &ignored)) {
       return rom_dots(rom);
     }
     table = std::make_unique<DotTable>();
@@ -235,15 +236,20 @@ const Renderer::DotTable& Renderer::dots_of(const Frame& frame,
 std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
                                            std::string* why_not,
                                            const CharacterSet* wanted) {
+  if (settings.files == nullptr) {
+    *why_not = "no font: the host gave no files to read it from";
+    return nullptr;
+  }
   GlyphTable glyphs;
-  if (!load_glyphs(settings.font_file, settings.nine_dot, &glyphs, why_not,
-                   wanted)) {
+  if (!load_glyphs(*settings.files, settings.font_file, settings.nine_dot,
+                   &glyphs, why_not, wanted)) {
     return nullptr;
   }
   // The smaller ROM fonts are fonts-pc's faces of them; a font of the
   // user's own is shrunk instead, so all three look alike.
   const bool own = settings.font_file.empty();
   auto renderer = std::make_unique<Renderer>(glyphs, settings.nine_dot);
+  renderer->files_ = settings.files;
   renderer->rom_face_pending_ = {false, own, own};
   renderer->code_pages_ = own;
   return renderer;

@@ -18,6 +18,9 @@ namespace pc::render {
 struct RenderSettings {
   std::string font_file;  // --font; empty: the installed VGA font
   bool nine_dot = false;  // --9dot: 9-dot cells, 720 pixels wide
+  // The host's files, which the fonts are read from (the back-end settings
+  // carry them); without them no renderer is made.
+  const HostFiles* files = nullptr;
 };
 RenderSettings render_settings(const BackendSettings& settings);
 // The settings for drawing `frame`: at the cell width its sequencer gives,
@@ -86,6 +89,8 @@ class Renderer {
   const DotTable& rom_dots(int rom) const;
 
   int cell_width_;
+  // The host's files, for the faces loaded when first shown; set by create.
+  const HostFiles* files_ = nullptr;
   // The ROM fonts: 8x16, 8x14, 8x8. The smaller two are the 8x16 glyphs
   // shrunk until fonts-pc's own faces of them are loaded, when a frame
   // first shows them: rasterising two faces costs more than most exports.

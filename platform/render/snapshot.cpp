@@ -2,23 +2,23 @@
 
 #include <vector>
 
-#include "platform/render/png_image.h"
-
 namespace pc::render {
 
-bool write_snapshot(const Frame& frame, const Renderer& renderer,
-                    const std::string& path, std::string* why_not) {
+bool write_snapshot(const HostFiles& files, const Frame& frame,
+                    const Renderer& renderer, const std::string& path,
+                    std::string* why_not) {
   std::vector<uint32_t> pixels(static_cast<size_t>(renderer.width()) *
                                renderer.height());
   renderer.render(frame, pixels.data(), renderer.width());
-  return write_png(path, pixels.data(), renderer.width(), renderer.height(),
-                   renderer.width(), why_not);
+  return files.write_png(path, pixels.data(), renderer.width(),
+                         renderer.height(), renderer.width(), why_not);
 }
 
 bool write_snapshot(const Frame& frame, const RenderSettings& settings,
                     const std::string& path, std::string* why_not) {
   auto renderer = Renderer::create(settings, why_not);
-  return renderer && write_snapshot(frame, *renderer, path, why_not);
+  return renderer &&
+         write_snapshot(*settings.files, frame, *renderer, path, why_not);
 }
 
 }  // namespace pc::render

@@ -7,8 +7,9 @@ namespace pc::render {
 
 std::string find_vga_font(bool /*nine_dot*/) { return std::string(); }
 
-bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
-                 std::string* why_not, const CharacterSet* /*wanted*/) {
+bool load_glyphs(const HostFiles& /*files*/, const std::string& file,
+                 bool nine_dot, GlyphTable* table, std::string* why_not,
+                 const CharacterSet* /*wanted*/) {
   if (!file.empty()) {
     *why_not = file +
                ": this build has the VGA font built in and reads no "
@@ -19,8 +20,9 @@ bool load_glyphs(const std::string& file, bool nine_dot, GlyphTable* table,
   return true;
 }
 
-bool load_rom_glyphs(int height, int /*code_page*/, bool /*nine_dot*/,
-                     SizedGlyphTable* /*table*/, std::string* why_not) {
+bool load_rom_glyphs(const HostFiles& /*files*/, int height, int /*code_page*/,
+                     bool /*nine_dot*/, SizedGlyphTable* /*table*/,
+                     std::string* why_not) {
   *why_not = "this build has only the 8x16 font built in (asked for " +
              std::to_string(height) + " lines)";
   return false;

@@ -528,7 +528,8 @@ void WindowBackend::show(const Frame& frame) {
   for (const auto& [number, path] : settings_.snaps) {
     std::string why_not;
     if (number == frame.number &&
-        !render::write_snapshot(frame, *renderer_, path, &why_not)) {
+        !render::write_snapshot(*settings_.files, frame, *renderer_, path,
+                                &why_not)) {
       snap_failures_.push_back(why_not);
     }
   }

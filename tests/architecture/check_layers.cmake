@@ -2,7 +2,11 @@
 # layers: host, program, the subsystems, platform; back-ends beneath the
 # machine; the program layers reach the machine only through platform/pc.h
 # (and the text mode's facts in platform/vga.h, the character set of its
-# character generator in platform/cp437.h). Run as
+# character generator in platform/cp437.h). The host's services (services/)
+# stand beside the machine: platform and its back-ends include nothing of
+# them, and they take from platform only the interfaces it offers them (the
+# DOS file view's sources, the host's files for the back-ends) and its
+# helpers for names and text. Run as
 #   cmake -DSOURCE_DIR=... -P check_layers.cmake
 # A folder may include itself and the folders listed for it, nothing else.
 cmake_minimum_required(VERSION 3.25)
@@ -19,13 +23,17 @@ set(allowed_catalogue art platform)
 set(allowed_menu catalogue art platform)
 set(allowed_display palette platform)
 set(allowed_program menu catalogue art display palette platform)
-set(allowed_collection art platform)
+set(allowed_services platform)
+set(allowed_collection art platform services)
 set(allowed_host program collection menu catalogue art display palette
-    platform platform/render platform/headless platform/window
+    services platform platform/render platform/headless platform/window
     platform/terminal platform/web)
 set(program_layers art palette catalogue menu display program)
 set(known platform platform/render platform/terminal platform/headless
-    platform/window platform/web ${program_layers} collection host)
+    platform/window platform/web services ${program_layers} collection host)
+# What services/ may take from platform.
+set(platform_for_services
+    "^platform/(dos_source|host_files|dos_names|cp437|printable|utf8)\\.h$")
 
 # The folder a path belongs to: a back-end's own folder, or the top folder.
 function(module_of path out)
@@ -58,6 +66,10 @@ foreach(file IN LISTS files)
     elseif(from IN_LIST program_layers AND to STREQUAL "platform" AND
            NOT header MATCHES "^platform/(pc|vga|cp437)\\.h$")
       list(APPEND failures "${file} includes ${header}, not platform/pc.h")
+    elseif(from STREQUAL "services" AND to STREQUAL "platform" AND
+           NOT header MATCHES "${platform_for_services}")
+      list(APPEND failures
+           "${file} includes ${header}, not an interface platform offers")
     endif()
   endforeach()
 endforeach()

@@ -10,6 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "services/folder_source.h"
 #include "tests/support/temp_dir.h"
 
 namespace art {
@@ -25,12 +26,14 @@ class ArtFolder : public testing::Test {
   void write(const std::string& name, std::string_view bytes) {
     std::ofstream(dir_ / name, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    machine_.files.set_root(dir_.string());
+    machine_.files.set_source(pc::make_directory_source(dir_.string()));
   }
   std::filesystem::path path(const std::string& name) const {
     return dir_ / name;
   }
-  void relist() { machine_.files.set_root(dir_.string()); }
+  void relist() {
+    machine_.files.set_source(pc::make_directory_source(dir_.string()));
+  }
 
   pc::Machine machine_;
   test_support::TempDir scratch_{"art"};

@@ -13,6 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "services/folder_source.h"
 #include "tests/support/menu_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,13 +33,13 @@ class ScanTest : public ::testing::Test {
   }
 
   int16_t scan() {
-    machine_.files.set_root(dir_.string());
+    machine_.files.set_source(pc::make_directory_source(dir_.string()));
     return catalogue::scanfiles();
   }
 
   // The names one search of the view gives, in its order.
   std::vector<std::string> search(const char* pattern) {
-    machine_.files.set_root(dir_.string());
+    machine_.files.set_source(pc::make_directory_source(dir_.string()));
     std::vector<std::string> names;
     pc::ffblk blk{};
     for (int done = pc::findfirst(pattern, &blk, pc::FA_NORMAL); done == 0;

@@ -24,6 +24,7 @@
 #include "platform/backend_settings.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "services/host_files.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ HeadlessRun RunHeadless(const std::string& name, const std::string& keys,
   const fs::path dir = fs::path(testing::TempDir()) / ("display_" + name);
   fs::create_directories(dir);
   pc::BackendSettings settings;
+  settings.files = &pc::posix_host_files();
   settings.keys_file = (dir / "keys.txt").string();
   settings.frame_log = (dir / "frames.jsonl").string();
   std::ofstream(settings.keys_file) << keys;

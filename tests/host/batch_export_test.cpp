@@ -19,7 +19,8 @@
 #include "host/command_line.h"
 #include "palette/palette.h"
 #include "platform/render/font.h"
-#include "platform/render/png_image.h"
+#include "services/host_files.h"
+#include "services/png_image.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -329,7 +330,9 @@ TEST(BatchExport, ThumbnailsAreScaledDownInThePiecesColours) {
   };
   pc::render::GlyphTable glyphs;
   std::string why_not;
-  ASSERT_TRUE(pc::render::load_glyphs("", false, &glyphs, &why_not)) << why_not;
+  ASSERT_TRUE(pc::render::load_glyphs(pc::posix_host_files(), "", false,
+                                      &glyphs, &why_not))
+      << why_not;
   const int white_lines = static_cast<int>(std::count(
       glyphs.rows[0xDF].begin(), glyphs.rows[0xDF].end(), uint8_t{0xFF}));
   struct Case {

@@ -16,8 +16,8 @@
 #include "palette/palette.h"
 #include "platform/pc.h"
 #include "platform/render/font.h"
-#include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
+#include "services/png_image.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/headless_run.h"
 

@@ -15,6 +15,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/pc.h"
+#include "services/folder_source.h"
 #include "tests/platform/dos_view_helpers.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,7 +27,7 @@ constexpr int kBinary = O_BINARY_MODE;
 
 class DosFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { view_.set_root(dir_); }
+  void SetUp() override { view_.set_source(pc::make_directory_source(dir_)); }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -208,7 +209,7 @@ TEST_F(DosFilesTest, ListingIsKeptForTheRun) {
   EXPECT_EQ(search("*.ANS"), (std::vector<std::string>{"A.ANS", "B.ANS"}));
   EXPECT_EQ(view_.open("B.ANS", kRead, kBinary), -1);
   EXPECT_EQ(view_.open("C.ANS", kRead, kBinary), -1);
-  view_.set_root(dir_);
+  view_.set_source(pc::make_directory_source(dir_));
   EXPECT_EQ(search("*.ANS"), (std::vector<std::string>{"A.ANS", "C.ANS"}));
 }
 
@@ -263,7 +264,7 @@ TEST_F(DosFilesTest, UnreadableFileDoesNotOpen) {
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
     DosFiles view;
-    view.set_root(dir_);
+    view.set_source(pc::make_directory_source(dir_));
     const bool listed = view.entries().size() == 1;
     const bool refused = view.open("LOCKED.ANS", kRead, kBinary) == -1;
     ::_exit(listed && refused ? 0 : 1);
@@ -401,7 +402,7 @@ TEST_F(DosFilesTest, TenThousandFiles) {
 
 TEST(DosFilesRoot, MissingFolderIsEmpty) {
   DosFiles view;
-  view.set_root("/nonexistent/packview/folder");
+  view.set_source(pc::make_directory_source("/nonexistent/packview/folder"));
   ffblk blk;
   EXPECT_NE(view.findfirst("*.*", &blk, FA_NORMAL), 0);
   EXPECT_TRUE(view.entries().empty());

@@ -8,7 +8,8 @@
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
-#include "platform/zip_source.h"
+#include "services/folder_source.h"
+#include "services/zip_source.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,7 +63,7 @@ class LongNames : public ::testing::Test {
                         {"__MACOSX/._one.ans", "fork"},
                         {".hidden/x.ans", "x"},
                         {"empty folder/", ""}}));
-    view_.set_root(dir_.string());
+    view_.set_source(pc::make_directory_source(dir_.string()));
     view_.set_label("top");
   }
 

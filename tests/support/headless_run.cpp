@@ -6,6 +6,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
+#include "services/folder_source.h"
 #include "tests/support/child_process.h"
 
 namespace headless_run {
@@ -105,7 +106,7 @@ RunResult run_packview(const fs::path& pack, const std::string& keys,
 
 std::vector<Listed> expected_catalogue(const fs::path& pack) {
   pc::DosFiles files;
-  files.set_root(pack.string());
+  files.set_source(pc::make_directory_source(pack.string()));
   std::vector<Listed> list;
   const char* patterns[] = {"*.ANS", "*.BIN"};
   for (int kind = 0; kind < 2; ++kind) {

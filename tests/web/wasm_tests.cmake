@@ -21,8 +21,10 @@ include(GoogleTest)
 # child processes, no FreeType, no libpng. The files listed are left out
 # whole.
 set(wasm_unportable_tests
-    platform/zip_source_test.cpp       # libarchive
-    platform/collection_paths_test.cpp)  # libarchive
+    services/zip_source_test.cpp        # libarchive
+    services/collection_paths_test.cpp  # libarchive
+    services/png_test.cpp               # libpng
+    services/deflate_join_test.cpp)     # zlib
 # Cases that need what Node's file system does not give a WebAssembly
 # program: FIFOs (mkfifo makes an ordinary file), sockets, devices, hard
 # links, names that are not UTF-8, permissions (the tests run as root here),
@@ -68,12 +70,13 @@ function(packview_wasm_tests folder)
 endfunction()
 
 packview_wasm_tests(platform platform platform_headless test_support)
+packview_wasm_tests(services services test_support)
 packview_wasm_tests(platform/headless platform_headless test_support)
 packview_wasm_tests(art art test_support)
 packview_wasm_tests(catalogue catalogue test_support)
 packview_wasm_tests(menu menu)
 packview_wasm_tests(palette palette)
-packview_wasm_tests(display display platform_headless)
+packview_wasm_tests(display display platform_headless services)
 
 # The same key scripts, the same pack: the same frames, byte for byte.
 set(PACKVIEW_NATIVE_BINARY "" CACHE FILEPATH

@@ -8,11 +8,41 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/render/font.h"
+#include "services/font_file.h"
 
 namespace {
+
+// The tool reads its two font files and writes nothing through them.
+class FontFiles : public pc::HostFiles {
+ public:
+  pc::WholeFile read_whole(const std::string& /*path*/, size_t /*limit*/,
+                           std::string* /*contents*/,
+                           std::string* why) const override {
+    *why = "not read by this tool";
+    return pc::WholeFile::kCannotOpen;
+  }
+  pc::WholeFile read_font(const std::string& path, size_t limit,
+                          std::string* contents,
+                          std::string* why) const override {
+    return pc::read_font_file(path, limit, contents, why);
+  }
+  std::unique_ptr<pc::OutputSink> open_log(
+      const std::string& /*path*/, const std::string& /*what*/,
+      std::string* why_not) const override {
+    *why_not = "not written by this tool";
+    return nullptr;
+  }
+  bool write_png(const std::string& /*path*/, const uint32_t* /*pixels*/,
+                 int /*width*/, int /*height*/, int /*pitch*/,
+                 std::string* why_not) const override {
+    *why_not = "not written by this tool";
+    return false;
+  }
+};
 
 void write_rows(std::ostream& out, const pc::render::GlyphTable& table) {
   out << "{{{\n";
@@ -72,8 +102,9 @@ int main(int argc, char** argv) {
   }
   pc::render::GlyphTable eight, nine;
   std::string why;
-  if (!pc::render::load_glyphs(argv[1], false, &eight, &why) ||
-      !pc::render::load_glyphs(argv[2], true, &nine, &why)) {
+  const FontFiles files;
+  if (!pc::render::load_glyphs(files, argv[1], false, &eight, &why) ||
+      !pc::render::load_glyphs(files, argv[2], true, &nine, &why)) {
     std::cerr << "glyph_table: " << why << '\n';
     return 1;
   }

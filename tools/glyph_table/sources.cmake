@@ -6,6 +6,7 @@ set(glyph_table_sources
     ${SOURCE_ROOT}/platform/render/font.cpp
     ${SOURCE_ROOT}/platform/code_pages.cpp
     ${SOURCE_ROOT}/platform/cp437.cpp
-    ${SOURCE_ROOT}/platform/posix_file.cpp
     ${SOURCE_ROOT}/platform/printable.cpp
-    ${SOURCE_ROOT}/platform/utf8.cpp)
+    ${SOURCE_ROOT}/platform/utf8.cpp
+    ${SOURCE_ROOT}/services/font_file.cpp
+    ${SOURCE_ROOT}/services/posix_file.cpp)

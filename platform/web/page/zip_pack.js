@@ -1,5 +1,5 @@
 // Zipped packs in the browser, read the way the native build reads them
-// (platform/zip_source.cpp): the top-level members, or the members of the
+// (services/zip_source.cpp): the top-level members, or the members of the
 // one folder that holds everything; dot files and the macOS metadata folder
 // left out; stored and deflated members unpacked (DecompressionStream) and
 // checked against their CRC; members of other methods, encrypted ones and

@@ -12,6 +12,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "services/host_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -61,6 +62,7 @@ TEST_P(Start, RefusesWhatCannotBeUsed) {
   const StartCase& c = GetParam();
   const fs::path dir = TempDir(c.name);
   pc::BackendSettings settings;
+  settings.files = &pc::posix_host_files();
   if (!c.keys.empty()) {
     settings.keys_file = (dir / "keys.txt").string();
     std::ofstream(settings.keys_file) << c.keys;
@@ -100,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Start, MissingFilesAndUnwritableLog) {
   pc::BackendSettings settings;
+  settings.files = &pc::posix_host_files();
   std::string why;
   settings.keys_file = "/nonexistent/keys.txt";
   EXPECT_EQ(pc::make_headless_backend(settings, &why), nullptr);
@@ -107,6 +110,7 @@ TEST(Start, MissingFilesAndUnwritableLog) {
             std::string::npos)
       << why;
   settings = {};
+  settings.files = &pc::posix_host_files();
   settings.frame_log = "/nonexistent/frames.jsonl";
   EXPECT_EQ(pc::make_headless_backend(settings, &why), nullptr);
   EXPECT_NE(why.find("cannot write frame log"), std::string::npos) << why;
@@ -121,6 +125,7 @@ TEST(Attach, DefaultShellScreenOrTheGivenOne) {
   }
   const fs::path dir = TempDir("attach");
   pc::BackendSettings settings;
+  settings.files = &pc::posix_host_files();
   settings.screen_file = (dir / "screen.bin").string();
   std::string screen(4000, '\x1F');
   screen[0] = 'S';
@@ -145,6 +150,7 @@ void RecordArrival() {
 TEST(Script, BytesReachTheProgramAtItsNextCallAfterTheirRetrace) {
   const fs::path dir = TempDir("timing");
   pc::BackendSettings settings;
+  settings.files = &pc::posix_host_files();
   settings.keys_file = (dir / "keys.txt").string();
   std::ofstream(settings.keys_file) << "bytes 11\ntap a\nwait 2\nbytes 22\n";
   HeadlessMachine hm(settings);
@@ -166,6 +172,7 @@ TEST(Script, BytesReachTheProgramAtItsNextCallAfterTheirRetrace) {
 TEST(Script, GetchEndsTheRunOnceTheScriptIsSpent) {
   const fs::path dir = TempDir("spent");
   pc::BackendSettings settings;
+  settings.files = &pc::posix_host_files();
   settings.keys_file = (dir / "keys.txt").string();
   settings.frame_log = (dir / "frames.jsonl").string();
   std::ofstream(settings.keys_file) << "wait 5\ntap x\nwait 3\n";
@@ -194,6 +201,7 @@ TEST(Script, GetchEndsTheRunOnceTheScriptIsSpent) {
 TEST(Script, RetraceClockEndsARunLeftGoing) {
   const fs::path dir = TempDir("clock");
   pc::BackendSettings settings;
+  settings.files = &pc::posix_host_files();
   settings.keys_file = (dir / "keys.txt").string();
   settings.frame_log = (dir / "frames.jsonl").string();
   std::ofstream(settings.keys_file) << "wait 30\n";

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <vector>
 
+#include "services/host_files.h"
+
 namespace {
 
 using pc::render::GlyphTable;
@@ -145,7 +147,8 @@ class FontFileTest : public testing::Test {
 TEST_F(FontFileTest, LoadsAPsfFileGivenByName) {
   GlyphTable table;
   std::string why_not;
-  ASSERT_TRUE(pc::render::load_glyphs(write("a.psf", psf2(256, 16, false)),
+  ASSERT_TRUE(pc::render::load_glyphs(pc::posix_host_files(),
+                                      write("a.psf", psf2(256, 16, false)),
                                       false, &table, &why_not))
       << why_not;
   EXPECT_EQ(table.rows[0x41][0], 0x41);
@@ -175,7 +178,8 @@ TEST_F(FontFileTest, NamesTheFileThatIsNoFont) {
   for (const Case& c : cases) {
     GlyphTable table;
     std::string why_not;
-    EXPECT_FALSE(pc::render::load_glyphs(c.path, false, &table, &why_not))
+    EXPECT_FALSE(pc::render::load_glyphs(pc::posix_host_files(), c.path, false,
+                                         &table, &why_not))
         << c.what;
     EXPECT_NE(why_not.find(c.path), std::string::npos)
         << c.what << ": " << why_not;
@@ -189,7 +193,9 @@ TEST(VgaFont, RasterisesTheInstalledFontExactly) {
   if (path.empty()) GTEST_SKIP() << "fonts-pc is not installed";
   GlyphTable table;
   std::string why_not;
-  ASSERT_TRUE(pc::render::load_glyphs("", false, &table, &why_not)) << why_not;
+  ASSERT_TRUE(pc::render::load_glyphs(pc::posix_host_files(), "", false, &table,
+                                      &why_not))
+      << why_not;
   // Code page 437 characters whose VGA glyphs are known line by line.
   // clang-format off
   const std::array<uint8_t, 16> kA     = {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE,
@@ -222,9 +228,12 @@ TEST(VgaFont, EveryWayOfTakingTheInstalledFacesGivesTheSameGlyphs) {
     GlyphTable installed, drawn;
     pc::render::SizedGlyphTable rom;
     std::string why_not;
-    ASSERT_TRUE(pc::render::load_glyphs("", nine_dot, &installed, &why_not));
-    ASSERT_TRUE(pc::render::load_glyphs(path, nine_dot, &drawn, &why_not));
-    ASSERT_TRUE(pc::render::load_rom_glyphs(16, 437, nine_dot, &rom, &why_not))
+    ASSERT_TRUE(pc::render::load_glyphs(pc::posix_host_files(), "", nine_dot,
+                                        &installed, &why_not));
+    ASSERT_TRUE(pc::render::load_glyphs(pc::posix_host_files(), path, nine_dot,
+                                        &drawn, &why_not));
+    ASSERT_TRUE(pc::render::load_rom_glyphs(pc::posix_host_files(), 16, 437,
+                                            nine_dot, &rom, &why_not))
         << why_not;
     for (int c = 0; c < 256; ++c) {
       EXPECT_EQ(installed.rows[c], drawn.rows[c]) << c;
@@ -241,8 +250,10 @@ TEST(VgaFont, NineDotFaceHasTheNineBySixteenShapes) {
   }
   GlyphTable eight, nine;
   std::string why_not;
-  ASSERT_TRUE(pc::render::load_glyphs("", false, &eight, &why_not));
-  ASSERT_TRUE(pc::render::load_glyphs("", true, &nine, &why_not));
+  ASSERT_TRUE(pc::render::load_glyphs(pc::posix_host_files(), "", false, &eight,
+                                      &why_not));
+  ASSERT_TRUE(pc::render::load_glyphs(pc::posix_host_files(), "", true, &nine,
+                                      &why_not));
   EXPECT_NE(eight.rows['M'], nine.rows['M']);
   EXPECT_EQ(eight.rows['A'], nine.rows['A']);
 }

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "platform/render/png_image.h"
 #include "platform/render/renderer.h"
+#include "services/host_files.h"
+#include "services/png_image.h"
 
 namespace render_test {
 
@@ -39,7 +40,8 @@ inline void put_text(pc::Frame* frame, int row, int col, const char* text,
 // A renderer with the installed VGA font, or null (the test then skips).
 inline std::unique_ptr<pc::render::Renderer> vga_renderer(bool nine_dot) {
   std::string why_not;
-  return pc::render::Renderer::create({"", nine_dot}, &why_not);
+  return pc::render::Renderer::create({"", nine_dot, &pc::posix_host_files()},
+                                      &why_not);
 }
 
 inline pc::render::Image render(const pc::render::Renderer& renderer,

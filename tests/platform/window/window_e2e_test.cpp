@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/render/font.h"
-#include "platform/render/png_image.h"
+#include "services/png_image.h"
 #include "tests/support/child_process.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "platform/render/png_stream.h"
+#include "services/png_stream.h"
 
 #include <zlib.h>
 #if PACKVIEW_HAVE_LIBDEFLATE
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/render/deflate_join.h"
+#include "services/deflate_join.h"
 
 namespace pc::render {
 namespace {

@@ -1,6 +1,6 @@
 // The browser build has no libpng: the page saves pictures through its
 // canvas, and the PNG calls of the other back-ends say so.
-#include "platform/render/png_image.h"
+#include "services/png_image.h"
 
 namespace pc::render {
 namespace {

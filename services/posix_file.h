@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host_files.h"  // WholeFile
+
 namespace pc {
 
 // Opens an ordinary file for reading (relative to `dir_fd` when it is a
@@ -27,8 +29,6 @@ int64_t read_at(int fd, int64_t offset, void* buffer, size_t count);
 
 // The size of the open file, -1 when it cannot be found.
 int64_t file_length(int fd);
-
-enum class WholeFile { kRead, kCannotOpen, kTooLarge, kReadError };
 
 // Reads an ordinary file of at most `limit` bytes whole into `contents`.
 // Anything but kRead leaves the reason in `why` ("too large" past the

@@ -1,6 +1,6 @@
 // The name test for packs, which the browser build, without a zip reader of
 // its own, shares.
-#include "platform/zip_source.h"
+#include "services/zip_source.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 // Host files that are no ordinary file are refused without waiting; reads
 // stop at the end and at the size cap.
-#include "platform/posix_file.h"
+#include "services/posix_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Raw deflate streams made joinable and put one after another inflate to the
 // parts' bytes in order, whatever kinds of block the compressor chose.
-#include "platform/render/deflate_join.h"
+#include "services/deflate_join.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // The browser build has no libarchive. The page unpacks zipped packs itself
 // (platform/web/page) and hands their members to the program; packview.js
 // under Node shows folders only.
-#include "platform/zip_source.h"
+#include "services/zip_source.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/render/deflate_join.h"
+#include "services/deflate_join.h"
 
 #include <array>
 #include <cstdint>

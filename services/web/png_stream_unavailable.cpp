@@ -1,6 +1,6 @@
 // The browser build has no zlib: pictures are saved by the page from its
 // canvas, and a picture stream here yields nothing.
-#include "platform/render/png_stream.h"
+#include "services/png_stream.h"
 
 namespace pc::render {
 

@@ -1,4 +1,4 @@
-#include "platform/zip_source.h"
+#include "services/zip_source.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,4 +1,4 @@
-#include "platform/zip_source.h"
+#include "services/zip_source.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "platform/dos_names.h"
-#include "platform/posix_file.h"
+#include "services/folder_source.h"
+#include "services/posix_file.h"
 
 namespace pc {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/render/png_stream.h"
+#include "services/png_stream.h"
 
 namespace pc::render {
 

@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "services/output_file.h"
 
 #include <fcntl.h>
 #include <poll.h>

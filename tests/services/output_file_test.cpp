@@ -1,6 +1,6 @@
 // Writing outputs: whatever sits at the path is respected, and a regular
 // file is only ever replaced by a complete one.
-#include "platform/output_file.h"
+#include "services/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix_file.h"  // error_text
+#include "services/posix_file.h"  // error_text
 
 namespace pc {
 

@@ -1,14 +1,12 @@
-// PNG files and snapshots: what is written reads back pixel for pixel.
+// PNG files: what is written reads back pixel for pixel.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/render/png_image.h"
-#include "platform/render/png_stream.h"
-#include "platform/render/snapshot.h"
-#include "tests/platform/render/render_test_support.h"
+#include "services/png_image.h"
+#include "services/png_stream.h"
 
 namespace {
 
@@ -47,28 +45,6 @@ TEST(Png, ReportsWhatCannotBeWrittenOrRead) {
   pc::render::Image back;
   EXPECT_FALSE(pc::render::read_png(text, &back, &why_not));
   std::filesystem::remove(text);
-}
-
-TEST(Snapshot, WritesTheRenderedFrame) {
-  auto renderer = render_test::vga_renderer(false);
-  if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
-  pc::Frame frame = render_test::blank_frame();
-  render_test::put_text(&frame, 3, 5, "snapshot", 0x1E);
-  frame.scan = 5;
-  std::string path = temp_path("snap.png");
-  std::string why_not;
-  ASSERT_TRUE(pc::render::write_snapshot(frame, pc::render::RenderSettings{},
-                                         path, &why_not))
-      << why_not;
-  pc::render::Image back;
-  ASSERT_TRUE(pc::render::read_png(path, &back, &why_not)) << why_not;
-  EXPECT_EQ(back.pixels, render_test::render(*renderer, frame).pixels);
-  std::filesystem::remove(path);
-
-  EXPECT_FALSE(pc::render::write_snapshot(
-      frame, pc::render::RenderSettings{"/nonexistent/font.ttf", false}, path,
-      &why_not));
-  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/render/box_filter.h"
+#include "services/box_filter.h"
 
 #include <algorithm>
 

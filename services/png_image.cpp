@@ -1,9 +1,9 @@
-#include "platform/render/png_image.h"
+#include "services/png_image.h"
 
 #include <png.h>
 
-#include "platform/output_file.h"
 #include "platform/printable.h"
+#include "services/output_file.h"
 
 namespace pc::render {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_file.h"
+#include "services/posix_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -8,7 +8,8 @@
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
-#include "platform/zip_source.h"
+#include "services/folder_source.h"
+#include "services/zip_source.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,7 +51,7 @@ TEST(CollectionPaths, OpenPiecesThroughFoldersPacksAndPacksInPacks) {
   const std::string acid = (top / "1996" / "acid.zip").string();
 
   DosFiles view;
-  view.set_root(top.string());
+  view.set_source(pc::make_directory_source(top.string()));
   view.set_label("top");
   ASSERT_EQ(view.enter_source("?zii", make_collection_source()), 0);
   EXPECT_EQ(view.path(), "top/?zii");

@@ -15,7 +15,7 @@ struct Image {
   std::vector<uint32_t> pixels;
 };
 
-// The writers take `path` as an output file (platform/output_file.h): "-"
+// The writers take `path` as an output file (services/output_file.h): "-"
 // for standard output, a pipe, a device or a regular file replaced whole.
 // Writes `pixels` (0xFFRRGGBB, `pitch` pixels per row) as an 8-bit RGB PNG;
 // `source` as write_indexed_png's.
