@@ -66,6 +66,25 @@ pc::render::Renderer::RowFont row_font(const art::Look& look,
   return renderer.rom_row_font(look.rom_lines, look.code_page);
 }
 
+// What shapes a picture of loaded art: the viewer brings rows 0 to h - 2 of its
+// h rows on screen (the last stays below its window), as cells of the font's
+// lines at the renderer's width.
+struct PictureShape {
+  PictureShape(const ArtFile& art, const art::Look& look,
+               const pc::render::Renderer& renderer)
+      : font(row_font(look, renderer)),
+        cell_width(renderer.nine_dot() ? 9 : 8),
+        width(art.width * cell_width),
+        shown_rows(art.rows - 1),
+        drawn_height(shown_rows * font.lines),
+        height(look.stretched ? stretched_height(drawn_height, cell_width)
+                              : drawn_height) {}
+  pc::render::Renderer::RowFont font;
+  int cell_width, width, shown_rows;
+  int drawn_height;  // before a stretch
+  int height;
+};
+
 // How many times each line of a picture is written: once, or for a
 // stretched picture as often as a nearest-neighbour stretch repeats it.
 class LineRepeats {
@@ -113,17 +132,13 @@ class PlaneRows {
 // a time as the 16-colour picture is.
 bool write_true_colour_picture(const ArtFile& art, const art::Look& look,
                                const pc::render::Renderer& renderer,
+                               const PictureShape& shape,
                                const std::array<uint8_t, 16 * 3>& colour_map,
                                const std::string& out_png,
                                const PictureOptions& options,
                                std::string* why_not) {
-  const pc::render::Renderer::RowFont font = row_font(look, renderer);
-  const int cell_width = renderer.nine_dot() ? 9 : 8;
-  const int width = art.width * cell_width;
-  const int shown_rows = art.rows - 1;
-  const int drawn_height = shown_rows * font.lines;
-  const int height = look.stretched ? stretched_height(drawn_height, cell_width)
-                                    : drawn_height;
+  const pc::render::Renderer::RowFont& font = shape.font;
+  const int width = shape.width, height = shape.height;
   std::array<uint32_t, 16> colours;
   for (int i = 0; i < 16; ++i) {
     const uint8_t* c = colour_map.data() + 3 * i;
@@ -147,8 +162,8 @@ bool write_true_colour_picture(const ArtFile& art, const art::Look& look,
   PlaneRows back(look.true_colours->back, art.width);
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * font.lines);
   std::vector<uint8_t> line_rgb(static_cast<size_t>(width) * 3);
-  LineRepeats repeats(drawn_height, height);
-  for (int row = 0; row < shown_rows; ++row) {
+  LineRepeats repeats(shape.drawn_height, height);
+  for (int row = 0; row < shape.shown_rows; ++row) {
     renderer.render_row_rgb(
         art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
         look.bright_backgrounds, font, colours, fore.row(row), back.row(row),
@@ -320,19 +335,12 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
                        : static_cast<uint8_t>(palette::npal[3 * i + c]));
     }
   }
+  const PictureShape shape(art, look, renderer);
   if (look.true_colours)
-    return write_true_colour_picture(art, look, renderer, colour_map, out_png,
-                                     options, why_not);
-
-  // The viewer brings rows 0 to h - 2 of its h rows on screen; the last
-  // stays below its window.
-  const pc::render::Renderer::RowFont font = row_font(look, renderer);
-  const int shown_rows = art.rows - 1;
-  const int cell_width = renderer.nine_dot() ? 9 : 8;
-  const int width = art.width * cell_width;
-  const int drawn_height = shown_rows * font.lines;
-  const int height = look.stretched ? stretched_height(drawn_height, cell_width)
-                                    : drawn_height;
+    return write_true_colour_picture(art, look, renderer, shape, colour_map,
+                                     out_png, options, why_not);
+  const pc::render::Renderer::RowFont& font = shape.font;
+  const int width = shape.width, height = shape.height;
 
   // The art is drawn a text row at a time, as the viewer shows it at scan
   // 0: blinking cells in their shown phase, or bright backgrounds for iCE
@@ -353,8 +361,8 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
   }
   const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
   std::vector<uint8_t> lines(line_bytes * font.lines);
-  LineRepeats repeats(drawn_height, height);
-  for (int row = 0; row < shown_rows; ++row) {
+  LineRepeats repeats(shape.drawn_height, height);
+  for (int row = 0; row < shape.shown_rows; ++row) {
     renderer.render_row_nibbles(
         art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
         look.bright_backgrounds, font, lines.data(), line_bytes);
