@@ -1,7 +1,6 @@
 #include "platform/render/box_filter.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace pc::render {
 
@@ -69,21 +68,28 @@ void BoxFilter::emit_row() {
   const int top = static_cast<int>(int64_t{row_} * from_height_ / height_);
   const uint32_t lines = static_cast<uint32_t>(row_end_ - top);
   uint8_t* to = rgb_row_.data();
-  for (int k = 0; k < width_; ++k) {
-    const uint32_t pixels = (box_left_[k + 1] - box_left_[k]) * lines;
-    for (int c = 0; c < 3; ++c) {
-      uint64_t sum = 0;
-      if (!sums_.empty()) {
-        sum = std::exchange(sums_[3 * static_cast<size_t>(k) + c], 0);
-      } else {
-        const uint32_t* counts = counts_.data() + k * 16;
+  // Each box's mean colour, rounded.
+  if (sums_.empty()) {
+    for (int k = 0; k < width_; ++k) {
+      uint32_t* counts = counts_.data() + k * 16;
+      const uint32_t pixels = (box_left_[k + 1] - box_left_[k]) * lines;
+      for (int c = 0; c < 3; ++c) {
+        uint64_t sum = 0;
         for (int colour = 0; colour < 16; ++colour)
           sum += uint64_t{counts[colour]} * colour_map_[3 * colour + c];
+        *to++ = static_cast<uint8_t>((sum + pixels / 2) / pixels);
       }
-      // The mean, rounded.
-      *to++ = static_cast<uint8_t>((sum + pixels / 2) / pixels);
+      std::fill_n(counts, 16, 0u);
     }
-    if (sums_.empty()) std::fill_n(counts_.data() + k * 16, 16, 0u);
+  } else {
+    uint64_t* sums = sums_.data();
+    for (int k = 0; k < width_; ++k) {
+      const uint32_t pixels = (box_left_[k + 1] - box_left_[k]) * lines;
+      for (int c = 0; c < 3; ++c, ++sums) {
+        *to++ = static_cast<uint8_t>((*sums + pixels / 2) / pixels);
+        *sums = 0;
+      }
+    }
   }
   out_(rgb_row_.data());
   ++row_;
