@@ -1,7 +1,10 @@
 // Peak resident memory of headless runs of the release packview on a pack of
 // 100 files: the program's own high-water mark (VmHWM, read as it exits),
 // with what is resident at the exit split into anonymous memory (heap,
-// stacks, data) and mapped files (the executable and its libraries).
+// stacks, data) and mapped files (the executable and its libraries). Then
+// the peak of exports of tall true-colour art, which is drawn and
+// compressed a text row at a time.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,6 +40,101 @@ constexpr const char* kSession =
     "wait 10\n"
     "tap esc\n"
     "wait 200\n";
+
+// A 186-byte ANSI file of true colours 255 cells wide (its SAUCE record's
+// width), `rows` rows tall or cut at the 50,000-row limit: one cell in
+// 24-bit colour, cursor moves of 9999 rows down (or one to the last row),
+// one more cell.
+std::string tall_true_colour(int rows) {
+  std::string art = "\x1b[38;2;1;2;3mX";
+  if (rows > 50000) {
+    for (int i = 0; i < 6; ++i) art += "\x1b[9999B";
+  } else {
+    art += "\x1b[" + std::to_string(rows - 1) + "B";
+  }
+  art += "Y";
+  std::string record = bench::sauce_record("tall", "bench");
+  record[1 + 96] = static_cast<char>(255);  // TInfo1: 255 columns
+  return art + record;
+}
+
+struct Measured {
+  bench::MemoryResult memory;
+  bool ok = false;
+};
+
+Measured measure(const std::vector<std::string>& args, const char* name) {
+  Measured m{bench::run_measured(args), false};
+  std::printf("run     %-34s exit %d, VmHWM %ld KiB, at exit RssAnon %ld KiB\n",
+              name, m.memory.status, m.memory.hwm_kib, m.memory.rss_anon_kib);
+  if (m.memory.hwm_kib < 0) {
+    std::fprintf(stderr, "%s: no peak read (is ptrace allowed?)\n", name);
+    return m;
+  }
+  m.ok = true;
+  return m;
+}
+
+// Exports of tall true-colour art: the decoded piece holds 10 bytes a cell
+// (its cells and the two colour planes), the drawing a few rows of pixels
+// and the compressed file whatever the height.
+bool export_runs(const std::string& binary, bench::TempDir& temp) {
+  constexpr long kExportAimKib = 64 * 1024;
+  constexpr long kColumns = 255;
+  const struct {
+    const char* name;
+    int rows;  // above 50,000: cut there
+    const char* file;
+    std::vector<std::string> options;
+    bool headline;
+  } kExports[] = {
+      {"export, true colour, 5,000 rows",
+       5000,
+       "tall5k.ans",
+       {"--decoder=standard"},
+       false},
+      {"export, true colour, .ICE (classic), 5,000 rows",
+       5000,
+       "TALL5K.ICE",
+       {},
+       false},
+      {"export, true colour, 50,000 rows",
+       60000,
+       "tall.ans",
+       {"--decoder=standard"},
+       true},
+  };
+  bool failed = false;
+  for (const auto& run : kExports) {
+    const std::string art = temp.file(run.file);
+    bench::write_file(art, tall_true_colour(run.rows));
+    std::vector<std::string> args = {binary};
+    args.insert(args.end(), run.options.begin(), run.options.end());
+    args.insert(args.end(), {"--export", art, temp.file("tall.png")});
+    const Measured m = measure(args, run.name);
+    if (!m.ok) {
+      failed = true;
+      continue;
+    }
+    const long rows = std::min(run.rows, 50000);
+    const double piece_mib =
+        static_cast<double>(rows * kColumns * 10) / 1048576;
+    const double mib = static_cast<double>(m.memory.hwm_kib) / 1024;
+    if (m.memory.status != 0) {
+      std::printf("          (the export failed: exit %d)\n", m.memory.status);
+    }
+    if (run.headline) {
+      bench::figure(std::string("peak memory, ") + run.name, mib, "MiB",
+                    "< 64 MiB",
+                    m.memory.status == 0 && m.memory.hwm_kib < kExportAimKib);
+    } else {
+      bench::figure(std::string("peak memory, ") + run.name, mib, "MiB");
+    }
+    bench::figure(std::string("  of which the decoded piece"), piece_mib,
+                  "MiB");
+  }
+  return !failed;
+}
 
 }  // namespace
 
@@ -87,5 +185,6 @@ int main(int argc, char** argv) {
       bench::figure(std::string("peak memory, ") + run.name, mib, "MiB");
     }
   }
+  if (!export_runs(binary, temp)) failed = true;
   return failed ? 1 : 0;
 }

@@ -257,15 +257,15 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
     return {Outcome::kFailed, why_file_unreadable(job.file)};
   }
   std::string why_not;
-  const pc::render::Renderer* renderer = renderers.get(
-      pc::cell_width_for(settings, art->letter_spacing) == 9, &why_not);
+  const art::Look look = look_of(*art, settings);
+  const pc::render::Renderer* renderer =
+      renderers.get(look.cell_width == 9, &why_not);
   if (!renderer) return {Outcome::kFailed, why_not};
   PictureOptions options;
   options.thumbnail_width = batch.thumbnail_width;
   options.source = job.file;
-  options.stretched = pc::stretched_for(settings, art->legacy_aspect);
   options.threads = compress_threads;
-  if (!write_art_picture(*art, *renderer, job.out, options, &why_not))
+  if (!write_art_picture(*art, look, *renderer, job.out, options, &why_not))
     return {Outcome::kFailed, why_not};
   return {Outcome::kWritten, {}};
 }

@@ -14,8 +14,8 @@
 
 #include "art/art.h"
 #include "art/loaded_art.h"
+#include "art/look.h"
 #include "art/read_art.h"
-#include "art/sauce_font.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
@@ -60,62 +60,34 @@ class SingleFileSource : public pc::DosSource {
   std::string name_;
 };
 
-// Text row `row` drawn with the piece's own font as 4-bit colour numbers
-// (the high nibble the left dot), font.height lines of `line_bytes`: cells
-// of `cell_width` dots (a ninth dot repeats the eighth for the line drawing
-// characters 0xC0-0xDF, as VGA text mode does). With 512 characters,
-// attribute bit 3 picks the second 256 and the foreground has 8 colours.
-// Blinking cells are drawn in their shown phase.
-void draw_row_with_font(const ArtFile& art, const art::ArtFont& font, int row,
-                        int cell_width, uint8_t* lines, size_t line_bytes) {
-  std::fill(lines, lines + line_bytes * font.height, 0);
-  const uint8_t* cells =
-      art.cells.data() + static_cast<size_t>(row) * 2 * art.width;
-  for (int col = 0; col < art.width; ++col) {
-    const uint8_t* cell = cells + 2 * col;
-    const uint8_t attr = cell[1];
-    int glyph = cell[0];
-    uint8_t fore = attr & 0x0F;
-    if (font.count == 512) {
-      glyph |= (attr & 0x08) << 5;
-      fore &= 0x07;
-    }
-    const uint8_t back = art.ice ? attr >> 4 : (attr >> 4) & 0x07;
-    const bool line_graphics = cell[0] >= 0xC0 && cell[0] <= 0xDF;
-    for (int line = 0; line < font.height; ++line) {
-      const uint8_t bits =
-          font.bits[static_cast<size_t>(glyph) * font.height + line];
-      uint8_t* to = lines + static_cast<size_t>(line) * line_bytes;
-      for (int x = 0; x < cell_width; ++x) {
-        const int dot = x < 8 ? x : (line_graphics ? 7 : -1);
-        const uint8_t colour =
-            dot >= 0 && (bits & (0x80 >> dot)) != 0 ? fore : back;
-        const size_t at = static_cast<size_t>(col) * cell_width + x;
-        to[at / 2] |= (at % 2 == 0) ? colour << 4 : colour;
-      }
-    }
-  }
-}
-
-// Text row `row` as 4-bit colour numbers, as the viewer shows it at scan 0:
-// in the piece's own font, else in the ROM font its record names.
-void draw_row(const ArtFile& art, const pc::render::Renderer& renderer, int row,
-              int cell_width, uint8_t* lines, size_t line_bytes) {
-  if (art.font) {
-    draw_row_with_font(art, *art.font, row, cell_width, lines, line_bytes);
-    return;
-  }
-  renderer.render_row_nibbles(
-      art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
-      art.ice, lines, line_bytes,
-      renderer.rom_font(art.rom_lines, art.code_page), art.rom_lines);
-}
-
-// The scan lines of a cell: those of the piece's own font, else those of
+// The glyphs of a look at the renderer's cell width: the piece's own, else
 // the ROM font its record names.
-int cell_lines_of(const ArtFile& art) {
-  return art.font ? art.font->height : art.rom_lines;
+pc::render::Renderer::RowFont row_font(const art::Look& look,
+                                       const pc::render::Renderer& renderer) {
+  if (look.font)
+    return renderer.own_row_font(look.font->bits.data(), look.font->count,
+                                 look.font->height);
+  return renderer.rom_row_font(look.rom_lines, look.code_page);
 }
+
+// What shapes a picture of loaded art: the viewer brings rows 0 to h - 2 of its
+// h rows on screen (the last stays below its window), as cells of the font's
+// lines at the renderer's width.
+struct PictureShape {
+  PictureShape(const ArtFile& art, const art::Look& look,
+               const pc::render::Renderer& renderer)
+      : font(row_font(look, renderer)),
+        cell_width(renderer.nine_dot() ? 9 : 8),
+        width(art.width * cell_width),
+        shown_rows(art.rows - 1),
+        drawn_height(shown_rows * font.lines),
+        height(look.stretched ? stretched_height(drawn_height, cell_width)
+                              : drawn_height) {}
+  pc::render::Renderer::RowFont font;
+  int cell_width, width, shown_rows;
+  int drawn_height;  // before a stretch
+  int height;
+};
 
 // How many times each line of a picture is written: once, or for a
 // stretched picture as often as a nearest-neighbour stretch repeats it.
@@ -135,108 +107,99 @@ class LineRepeats {
   int line_ = 0;
 };
 
-// The colour number of every dot of the rows the viewer shows, a byte each.
-std::vector<uint8_t> draw_indices(const ArtFile& art,
-                                  const pc::render::Renderer& renderer,
-                                  int cell_width, int cell_lines) {
-  const int shown_rows = art.rows - 1;
-  const size_t width = static_cast<size_t>(art.width) * cell_width;
-  const size_t line_bytes = (width + 1) / 2;
-  std::vector<uint8_t> lines(line_bytes * cell_lines);
-  std::vector<uint8_t> indices(width * cell_lines * shown_rows);
-  for (int row = 0; row < shown_rows; ++row) {
-    draw_row(art, renderer, row, cell_width, lines.data(), line_bytes);
-    for (int line = 0; line < cell_lines; ++line) {
-      const uint8_t* from = lines.data() + line * line_bytes;
-      uint8_t* to = indices.data() +
-                    (static_cast<size_t>(row) * cell_lines + line) * width;
-      for (size_t x = 0; x < width; ++x)
-        to[x] = (x % 2 == 0) ? from[x / 2] >> 4 : from[x / 2] & 0x0F;
-    }
+// One plane of true colours a text row at a time: the row's entries, those
+// past the plane's end (which the viewer gives its attribute's colours) as
+// kTextColour.
+class PlaneRows {
+ public:
+  PlaneRows(const std::vector<uint32_t>& plane, int width)
+      : plane_(plane), width_(static_cast<size_t>(width)) {}
+  // Null when the row has no entries.
+  const uint32_t* row(int r) {
+    const size_t from = static_cast<size_t>(r) * width_;
+    if (from >= plane_.size()) return nullptr;
+    if (plane_.size() - from >= width_) return plane_.data() + from;
+    padded_.assign(width_, art::TrueColours::kTextColour);
+    std::copy(plane_.begin() + static_cast<ptrdiff_t>(from), plane_.end(),
+              padded_.begin());
+    return padded_.data();
   }
-  return indices;
-}
+
+ private:
+  const std::vector<uint32_t>& plane_;
+  size_t width_;
+  std::vector<uint32_t> padded_;
+};
 
 // Art with colours beyond the 16 text colours, as an RGB picture (scaled
-// down by a box filter for a thumbnail). The cells drawn once more in white
-// on black tell, for every dot, whether it shows the cell's foreground or
-// its background.
-bool write_true_colour_picture(const ArtFile& art,
+// down by a box filter for a thumbnail), drawn and compressed a text row at
+// a time as the 16-colour picture is.
+bool write_true_colour_picture(const ArtFile& art, const art::Look& look,
                                const pc::render::Renderer& renderer,
+                               const PictureShape& shape,
                                const std::array<uint8_t, 16 * 3>& colour_map,
-                               int cell_width, int cell_lines,
                                const std::string& out_png,
                                const PictureOptions& options,
                                std::string* why_not) {
-  const int width = art.width * cell_width;
-  const int drawn_height = (art.rows - 1) * cell_lines;
-  const int height = options.stretched
-                         ? stretched_height(drawn_height, cell_width)
-                         : drawn_height;
-  const std::vector<uint8_t> indices =
-      draw_indices(art, renderer, cell_width, cell_lines);
-  ArtFile mask = art;
-  for (size_t i = 1; i < mask.cells.size(); i += 2) mask.cells[i] = 0x0F;
-  mask.ice = true;
-  const std::vector<uint8_t> fore_dots =
-      draw_indices(mask, renderer, cell_width, cell_lines);
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  LineRepeats repeats(drawn_height, height);
-  for (int y = 0, out_y = 0; y < drawn_height; ++y) {
-    const size_t row_cells = static_cast<size_t>(y / cell_lines) * art.width;
-    const int copies = repeats.next();
-    if (copies == 0) continue;
-    uint32_t* out = pixels.data() + static_cast<size_t>(out_y) * width;
-    for (int x = 0; x < width; ++x) {
-      const size_t at = static_cast<size_t>(y) * width + x;
-      const size_t cell = row_cells + static_cast<size_t>(x / cell_width);
-      const std::vector<uint32_t>& plane =
-          fore_dots[at] == 0x0F ? art.true_colours.fore : art.true_colours.back;
-      uint32_t rgb =
-          cell < plane.size() ? plane[cell] : art::TrueColours::kTextColour;
-      if (rgb == art::TrueColours::kTextColour) {
-        const uint8_t* c = colour_map.data() + 3 * indices[at];
-        rgb = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
-      }
-      out[x] = 0xFF000000 | rgb;
-    }
-    for (int k = 1; k < copies; ++k)
-      std::copy_n(out, width, out + static_cast<size_t>(k) * width);
-    out_y += copies;
+  const pc::render::Renderer::RowFont& font = shape.font;
+  const int width = shape.width, height = shape.height;
+  std::array<uint32_t, 16> colours;
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t* c = colour_map.data() + 3 * i;
+    colours[i] =
+        0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
   }
-  if (options.thumbnail_width <= 0 || options.thumbnail_width >= width)
-    return pc::render::write_png(out_png, pixels.data(), width, height, width,
-                                 why_not, options.source);
-  // The mean colour of each box of the picture.
-  const int across = options.thumbnail_width;
-  const int down = pc::render::BoxFilter::scaled_height(width, height, across);
-  std::vector<uint32_t> small(static_cast<size_t>(across) * down);
-  for (int ty = 0; ty < down; ++ty) {
-    const int y0 = static_cast<int>(int64_t{ty} * height / down);
-    const int y1 =
-        std::max(y0 + 1, static_cast<int>(int64_t{ty + 1} * height / down));
-    for (int tx = 0; tx < across; ++tx) {
-      const int x0 = static_cast<int>(int64_t{tx} * width / across);
-      const int x1 =
-          std::max(x0 + 1, static_cast<int>(int64_t{tx + 1} * width / across));
-      uint64_t sum[3] = {0, 0, 0};
-      for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-          const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-          sum[0] += p >> 16 & 0xFF;
-          sum[1] += p >> 8 & 0xFF;
-          sum[2] += p & 0xFF;
+  const bool small =
+      options.thumbnail_width > 0 && options.thumbnail_width < width;
+  const int across = small ? options.thumbnail_width : width;
+  const int down =
+      small ? pc::render::BoxFilter::scaled_height(width, height, across)
+            : height;
+  pc::render::RgbPngWriter png(across, down);
+  std::unique_ptr<pc::render::BoxFilter> thumbnail;
+  if (small) {
+    thumbnail = std::make_unique<pc::render::BoxFilter>(
+        width, height, across,
+        [&png](const uint8_t* rgb) { png.add_row(rgb); });
+  }
+  PlaneRows fore(look.true_colours->fore, art.width);
+  PlaneRows back(look.true_colours->back, art.width);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * font.lines);
+  std::vector<uint8_t> line_rgb(static_cast<size_t>(width) * 3);
+  LineRepeats repeats(shape.drawn_height, height);
+  for (int row = 0; row < shape.shown_rows; ++row) {
+    renderer.render_row_rgb(
+        art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
+        look.bright_backgrounds, font, colours, fore.row(row), back.row(row),
+        pixels.data(), static_cast<size_t>(width));
+    for (int line = 0; line < font.lines; ++line) {
+      const int copies = repeats.next();
+      if (copies == 0) continue;
+      const uint32_t* from = pixels.data() + static_cast<size_t>(line) * width;
+      uint8_t* to = line_rgb.data();
+      for (int x = 0; x < width; ++x) {
+        *to++ = static_cast<uint8_t>(from[x] >> 16);
+        *to++ = static_cast<uint8_t>(from[x] >> 8);
+        *to++ = static_cast<uint8_t>(from[x]);
+      }
+      for (int k = 0; k < copies; ++k) {
+        if (thumbnail) {
+          thumbnail->add_rgb_line(line_rgb.data());
+        } else {
+          png.add_row(line_rgb.data());
         }
       }
-      const uint64_t n = static_cast<uint64_t>(y1 - y0) * (x1 - x0);
-      small[static_cast<size_t>(ty) * across + tx] =
-          0xFF000000 | static_cast<uint32_t>((sum[0] + n / 2) / n) << 16 |
-          static_cast<uint32_t>((sum[1] + n / 2) / n) << 8 |
-          static_cast<uint32_t>((sum[2] + n / 2) / n);
     }
   }
-  return pc::render::write_png(out_png, small.data(), across, down, across,
-                               why_not, options.source);
+  std::string reason;
+  const std::string bytes = png.finish(&reason);
+  if (bytes.empty()) {
+    *why_not = "cannot write " + pc::printable(out_png) + ": " + reason;
+    return false;
+  }
+  pc::OutputOptions output;
+  output.source = options.source;
+  return pc::write_output_file(out_png, bytes, output, why_not);
 }
 
 // An open file of a source as the art loaders' reader; its bytes go into
@@ -315,42 +278,43 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
   art->true_colours = std::move(loaded.true_colours);
   art->unreadable = loaded.unreadable;
   art->notice = std::move(loaded.notice);
-  art->letter_spacing = art::sauce_letter_spacing(loaded.sauce);
-  art->legacy_aspect = art::sauce_legacy_aspect(loaded.sauce);
-  const art::FontChoice font =
-      art::choose_font(art::sauce_font_name(loaded.sauce));
-  art->rom_lines = font.cell_lines;
-  art->code_page = font.code_page;
+  art->sauce = loaded.sauce;
 }
 
-bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
+art::LookChoices look_choices(const pc::BackendSettings& settings) {
+  art::LookChoices choices;
+  if (settings.nine_dot || settings.eight_dot)
+    choices.nine_dot = settings.nine_dot;
+  if (settings.aspect || settings.no_aspect)
+    choices.stretched = settings.aspect;
+  return choices;
+}
+
+art::Look look_of(const ArtFile& art, const pc::BackendSettings& settings) {
+  return art::decide_look(art.sauce, art.palette, art.font, art.true_colours,
+                          art.ice, look_choices(settings));
+}
+
+bool write_art_picture(const ArtFile& art, const art::Look& look,
+                       const pc::render::Renderer& renderer,
                        const std::string& out_png,
                        const PictureOptions& options, std::string* why_not) {
-  // The viewer brings rows 0 to h - 2 of its h rows on screen; the last
-  // stays below its window.
-  const int shown_rows = art.rows - 1;
-  const int columns = art.width;
-  const int cell_width = renderer.nine_dot() ? 9 : 8;
-  const int width = columns * cell_width;
-  const int cell_lines = cell_lines_of(art);
-  const int drawn_height = shown_rows * cell_lines;
-  const int height = options.stretched
-                         ? stretched_height(drawn_height, cell_width)
-                         : drawn_height;
-
   // Colour numbers as PNG colours: the piece's own palette or the standard
   // one the opener loads.
   std::array<uint8_t, 16 * 3> colour_map{};
   for (int i = 0; i < 16; ++i) {
     for (int c = 0; c < 3; ++c) {
       colour_map[3 * i + c] = pc::render::dac_to_8bit(
-          art.palette ? (*art.palette)[i][c]
-                      : static_cast<uint8_t>(palette::npal[3 * i + c]));
+          look.palette ? (*look.palette)[i][c]
+                       : static_cast<uint8_t>(palette::npal[3 * i + c]));
     }
   }
-  if (!art.true_colours.empty())
-    return write_true_colour_picture(art, renderer, colour_map, cell_width,
-                                     cell_lines, out_png, options, why_not);
+  const PictureShape shape(art, look, renderer);
+  if (look.true_colours)
+    return write_true_colour_picture(art, look, renderer, shape, colour_map,
+                                     out_png, options, why_not);
+  const pc::render::Renderer::RowFont& font = shape.font;
+  const int width = shape.width, height = shape.height;
 
   // The art is drawn a text row at a time, as the viewer shows it at scan
   // 0: blinking cells in their shown phase, or bright backgrounds for iCE
@@ -370,11 +334,13 @@ bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
                                            options.threads);
   }
   const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
-  std::vector<uint8_t> lines(line_bytes * cell_lines);
-  LineRepeats repeats(drawn_height, height);
-  for (int row = 0; row < shown_rows; ++row) {
-    draw_row(art, renderer, row, cell_width, lines.data(), line_bytes);
-    for (int line = 0; line < cell_lines; ++line) {
+  std::vector<uint8_t> lines(line_bytes * font.lines);
+  LineRepeats repeats(shape.drawn_height, height);
+  for (int row = 0; row < shape.shown_rows; ++row) {
+    renderer.render_row_nibbles(
+        art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
+        look.bright_backgrounds, font, lines.data(), line_bytes);
+    for (int line = 0; line < font.lines; ++line) {
       const uint8_t* pixels = lines.data() + line * line_bytes;
       for (int k = repeats.next(); k > 0; --k) {
         if (thumbnail) {
@@ -421,11 +387,12 @@ int export_png(const std::string& file, const std::string& out_png,
                             static_cast<size_t>(art.width));
   for (size_t i = 0; i < shown_bytes; i += 2) wanted.set(art.cells[i]);
   std::string why_not;
-  pc::render::RenderSettings look = pc::render::render_settings(settings);
-  look.nine_dot = pc::cell_width_for(settings, art.letter_spacing) == 9;
-  look.files = &pc::posix_host_files();  // the fonts are the host's files
+  const art::Look look = look_of(art, settings);
+  pc::render::RenderSettings render = pc::render::render_settings(settings);
+  render.nine_dot = look.cell_width == 9;
+  render.files = &pc::posix_host_files();  // the fonts are the host's files
   const std::unique_ptr<pc::render::Renderer> renderer =
-      pc::render::Renderer::create(look, &why_not, &wanted);
+      pc::render::Renderer::create(render, &why_not, &wanted);
   if (!renderer) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
@@ -433,8 +400,7 @@ int export_png(const std::string& file, const std::string& out_png,
   PictureOptions options;
   options.thumbnail_width = thumbnail_width;
   options.source = file;
-  options.stretched = pc::stretched_for(settings, art.legacy_aspect);
-  if (!write_art_picture(art, *renderer, out_png, options, &why_not)) {
+  if (!write_art_picture(art, look, *renderer, out_png, options, &why_not)) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "art/loaded_art.h"
+#include "art/look.h"
 #include "platform/backend_settings.h"
 #include "platform/dos_files.h"
 #include "platform/render/renderer.h"
@@ -46,14 +47,9 @@ struct ArtFile {
   art::TrueColours true_colours;           // its colours beyond the 16
   bool unreadable = false;  // the file could not be read as its format
   std::string notice;       // why, or what was left out
-  // What its SAUCE record asks of the screen, in any decoding mode: the
-  // letter spacing (8, 9, or 0 when it leaves it open), the legacy aspect
-  // ratio, and the ROM font its font name chooses (art::choose_font), which
-  // a font of the piece's own overrides.
-  int letter_spacing = 0;
-  bool legacy_aspect = false;
-  int rom_lines = pc::kCellLines;
-  int code_page = 437;
+  // Its SAUCE record as read in any decoding mode, for what it asks of the
+  // screen (art::decide_look): letter spacing, aspect ratio, ROM font.
+  art::SauceInfo sauce;
 };
 
 // Loads `file` as the opener would, through art::read_art with the decoding
@@ -70,9 +66,6 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
 struct PictureOptions {
   int thumbnail_width = 0;  // 0: the whole picture
   std::string source;       // the art file, which is never overwritten
-  // Stretched to 4:3: each line repeated so that the picture is 6/5 as
-  // tall at 8-dot cells and 27/20 at 9 (400 lines become 480 or 540).
-  bool stretched = false;
   int threads = 0;  // compressing a large picture (0: the machine's, up to 8)
 };
 
@@ -80,10 +73,22 @@ struct PictureOptions {
 // 80-column screen with cells `cell_width` dots wide.
 int stretched_height(int height, int cell_width);
 
-// Draws loaded art with `renderer`, whose cell width it takes, and writes it to
-// `out_png` (an output file: a regular file is replaced whole or not at all).
-// False with the reason when it cannot be written.
-bool write_art_picture(const ArtFile& art, const pc::render::Renderer& renderer,
+// The user's choices of the command line over what a piece asks: --9dot or
+// --8dot, --aspect or --no-aspect.
+art::LookChoices look_choices(const pc::BackendSettings& settings);
+// The look of loaded art in a picture: its own colours, font and shape as
+// its record asks, unless the user chose otherwise.
+art::Look look_of(const ArtFile& art, const pc::BackendSettings& settings);
+
+// Draws loaded art in its look with `renderer` (one of the look's cell
+// width) and writes it to `out_png` (an output file: a regular file is
+// replaced whole or not at all), a text row at a time: the memory it takes
+// is that of a few rows of the picture, whatever its height. A stretched
+// look has each line repeated so that the picture is 6/5 as tall at 8-dot
+// cells and 27/20 at 9 (400 lines become 480 or 540). False with the reason
+// when it cannot be written.
+bool write_art_picture(const ArtFile& art, const art::Look& look,
+                       const pc::render::Renderer& renderer,
                        const std::string& out_png,
                        const PictureOptions& options, std::string* why_not);
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "art/art.h"
-#include "art/sauce_font.h"
+#include "art/look.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
 #include "palette/palette.h"
@@ -38,39 +38,34 @@ void set_blink(bool enabled, bool reset_flip_flop) {
                                    : mode & ~pc::attribute::kBlinkEnable));
 }
 
-// What a piece carries beyond its cells, put into the machine for the
-// viewer: its palette in the DAC, its font in the character generator, its
-// true colours for the colour plane. Standard mode only; the colour modes
-// other than normal show the cells' own colours in the system's font.
+// A piece's look (art::Look) put into the machine for the viewer, beyond
+// its cells: its palette in the DAC, its font in the character generator,
+// its true colours for the colour plane.
 class PieceLook {
  public:
-  PieceLook(const art::LoadedArt& loaded, bool standard) {
-    if (!standard || palette::color != 0) return;
-    if (loaded.palette) {
+  explicit PieceLook(const art::Look& look) {
+    if (look.palette) {
       int8_t pal[48];
       for (int i = 0; i < 16; ++i) {
         for (int c = 0; c < 3; ++c)
-          pal[3 * i + c] = static_cast<int8_t>((*loaded.palette)[i][c] & 0x3F);
+          pal[3 * i + c] = static_cast<int8_t>((*look.palette)[i][c] & 0x3F);
       }
       palette::setp(pal);
     }
-    if (loaded.font && load_font(*loaded.font)) {
+    if (look.font) {
+      load_font(*look.font);
       changed_ = true;
-      image_.cell_lines = loaded.font->height;
-    } else if (!loaded.font) {
+      image_.cell_lines = look.cell_lines;
+    } else if ((look.rom_lines != pc::kCellLines || look.code_page != 437) &&
+               pc::load_rom_font(look.rom_lines, 0, look.code_page)) {
       // A piece without a font of its own may name one of the ROM's.
-      const art::FontChoice choice =
-          art::choose_font(art::sauce_font_name(loaded.sauce));
-      if ((choice.cell_lines != pc::kCellLines || choice.code_page != 437) &&
-          pc::load_rom_font(choice.cell_lines, 0, choice.code_page)) {
-        changed_ = true;
-        image_.cell_lines = choice.cell_lines;
-      }
+      changed_ = true;
+      image_.cell_lines = look.cell_lines;
     }
-    const art::TrueColours& rgb = loaded.true_colours;
-    if (!rgb.empty()) {
+    if (look.true_colours) {
       // Every cell of the buffer the viewer can reach has an entry; cells
       // the piece gave none take their attribute's colours.
+      const art::TrueColours& rgb = *look.true_colours;
       const size_t cells = art::bin_bytes / 2;
       fore_.assign(cells, pc::kPlaneTextColour);
       back_.assign(cells, pc::kPlaneTextColour);
@@ -102,22 +97,16 @@ class PieceLook {
   }
 
  private:
-  // 256 glyphs go to block 0; a font of 512 puts its second half in block 1,
-  // for characters whose attribute has bit 3 set.
-  static bool load_font(const art::ArtFont& font) {
+  // 256 glyphs go to block 0; a font of 512 (art::font_shown) puts its
+  // second half in block 1, for characters whose attribute has bit 3 set.
+  static void load_font(const art::ArtFont& font) {
     const size_t glyph_bytes = static_cast<size_t>(font.height);
-    if ((font.count != 256 && font.count != 512) || font.height < 1 ||
-        font.height > pc::kMaxCellLines ||
-        font.bits.size() < glyph_bytes * static_cast<size_t>(font.count)) {
-      return false;
-    }
     pc::load_user_font(font.bits.data(), 256, font.height, 0, 0);
     if (font.count == 512) {
       pc::load_user_font(font.bits.data() + 256 * glyph_bytes, 256, font.height,
                          0, 1);
       pc::select_character_maps(1, 0);
     }
-    return true;
   }
 
   bool changed_ = false;
@@ -125,17 +114,14 @@ class PieceLook {
   std::vector<uint32_t> fore_, back_;
 };
 
-// Cell width and picture shape as the piece's record asks, unless the user
-// chose them: 9-dot cells through the sequencer and the dot clock, as a
-// program switches a VGA between 720 and 640 dots a line, and the stretch
-// to 4:3 as a hint to the monitor. Standard mode only.
+// A piece's cell width and picture shape where it asks for them and the user
+// left them to it (art::Look): 9-dot cells through the sequencer and the dot
+// clock, as a program switches a VGA between 720 and 640 dots a line, and
+// the stretch to 4:3 as a hint to the monitor.
 class PieceShape {
  public:
-  PieceShape(const art::SauceInfo& sauce, const display::ViewerOptions& viewer,
-             bool standard) {
-    if (!standard) return;
-    nine_dot_ = !viewer.nine_dot && art::sauce_letter_spacing(sauce) == 9;
-    stretched_ = !viewer.stretched && art::sauce_legacy_aspect(sauce);
+  explicit PieceShape(const art::Look& look)
+      : nine_dot_(look.piece_nine_dot), stretched_(look.piece_stretched) {
     if (nine_dot_) set_nine_dot(true);
     if (stretched_) pc::set_display_stretched(true);
   }
@@ -167,8 +153,8 @@ class PieceShape {
     pc::outportb(pc::kSequencerData, pc::sequencer::kRunning);
   }
 
-  bool nine_dot_ = false;
-  bool stretched_ = false;
+  const bool nine_dot_;
+  const bool stretched_;
 };
 
 }  // namespace
@@ -203,13 +189,22 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
     const int bytes = standard ? art::tottal_y * width * 2 : art::kArtBytes;
     for (int i = 1; i < bytes; i += 2) art::bin[i] = kFlatGrey;
   }
-  const PieceLook look(loaded, standard);
-  const PieceShape shape(loaded.sauce, viewer, standard);
+  // The piece's own look in the standard decoding; its colours and font in
+  // the normal colour mode only, as the others show the cells' own colours
+  // in the system's font.
+  art::LookChoices choices;
+  choices.own_colours = standard && palette::color == 0;
+  choices.own_shape = standard;
+  choices.nine_dot = viewer.nine_dot;
+  choices.stretched = viewer.stretched;
+  const art::Look piece_look = art::decide_look(loaded, choices);
+  const PieceLook look(piece_look);
+  const PieceShape shape(piece_look);
 
   // iCE colours: bit 7 of an attribute brightens the background for as long
   // as the viewer runs. The mode set just made leaves the flip-flop
   // anywhere; after the viewer, its last wait for a retrace has reset it.
-  const bool ice = standard && loaded.ice;
+  const bool ice = piece_look.bright_backgrounds;
   if (ice) set_blink(false, true);
   // The modern viewer's keys and wide rows take art its 16-bit motion
   // reaches; taller art scrolls as the standard viewer scrolls it.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,26 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width,
                const std::string& source = {});
 bool write_png(const std::string& path, const Image& image,
                std::string* why_not);
+// An 8-bit RGB PNG made a row at a time, so that a tall picture never has
+// all its rows in memory: the file write_png makes of the same pixels.
+class RgbPngWriter {
+ public:
+  RgbPngWriter(int width, int height);
+  ~RgbPngWriter();
+  RgbPngWriter(const RgbPngWriter&) = delete;
+  RgbPngWriter& operator=(const RgbPngWriter&) = delete;
+
+  // Adds the next row: 3 bytes a pixel, red first.
+  void add_row(const uint8_t* rgb);
+  // The whole file once every row was added; empty, with the reason, when
+  // the rows fell short or the picture could not be made.
+  std::string finish(std::string* why_not);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Writes 16-colour pixels (one palette index a byte) as a palette PNG; a
 // fraction of the size and the time of the RGB form for art in text colours.
 // For both, `source`, when given, is the file the picture was made from,

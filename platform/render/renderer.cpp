@@ -356,26 +356,57 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
   }
 }
 
-void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
-                                  bool bright_backgrounds, uint8_t* lines,
-                                  size_t stride) const {
-  render_row_nibbles(cells, columns, bright_backgrounds, lines, stride,
-                     rom_dots_[0], kCellLines);
+Renderer::RowFont Renderer::rom_row_font(int lines, int code_page) const {
+  RowFont font;
+  font.glyphs = &rom_font(lines, code_page);
+  font.lines = lines == 14 || lines == 8 ? lines : kCellLines;
+  return font;
+}
+
+Renderer::RowFont Renderer::own_row_font(const uint8_t* bits, int count,
+                                         int height) const {
+  RowFont font;
+  font.lines = std::clamp(height, 1, kMaxCellLines);
+  for (int half = 0; half < (count == 512 ? 2 : 1); ++half) {
+    auto table = std::make_shared<DotTable>();
+    const uint8_t* glyphs = bits + static_cast<size_t>(half) * 256 * height;
+    fill_dots(*table, font.lines, cell_width_ == 9, [&](int c, int line) {
+      return glyphs[static_cast<size_t>(c) * height + line];
+    });
+    font.own[half] = table;
+  }
+  font.glyphs = font.own[0].get();
+  font.second = font.own[1].get();
+  return font;
 }
 
 void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
                                   bool bright_backgrounds, uint8_t* lines,
-                                  size_t stride, const DotTable& font,
-                                  int font_lines) const {
+                                  size_t stride) const {
+  RowFont font;
+  font.glyphs = &rom_dots_[0];
+  render_row_nibbles(cells, columns, bright_backgrounds, font, lines, stride);
+}
+
+void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
+                                  bool bright_backgrounds, const RowFont& font,
+                                  uint8_t* lines, size_t stride) const {
   const uint8_t background_mask = bright_backgrounds ? 0x0F : 0x07;
+  const uint8_t foreground_mask = font.second ? 0x07 : 0x0F;
+  const int font_lines = font.lines;
+  const auto glyph_of = [&](const uint8_t* cell) {
+    return (font.second && (cell[1] & 0x08) ? *font.second
+                                            : *font.glyphs)[cell[0]]
+        .data();
+  };
   if (cell_width_ == 8) {
     // Four bytes a cell line: both colours repeated in every half byte.
     for (int col = 0; col < columns; ++col) {
       const uint8_t attr = cells[2 * col + 1];
-      const uint32_t fg = (attr & 0x0Fu) * 0x11111111u;
+      const uint32_t fg = (attr & foreground_mask) * 0x11111111u;
       const uint32_t bg = ((attr >> 4) & background_mask) * 0x11111111u;
       const uint32_t ink = fg ^ bg;
-      const uint16_t* glyph = font[cells[2 * col]].data();
+      const uint16_t* glyph = glyph_of(cells + 2 * col);
       uint8_t* out = lines + 4 * static_cast<size_t>(col);
       for (int line = 0; line < font_lines; ++line) {
         uint32_t mask;
@@ -394,15 +425,43 @@ void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
     uint8_t* out = line_pixels.data();
     for (int col = 0; col < columns; ++col) {
       const uint8_t attr = cells[2 * col + 1];
-      const uint8_t fg = attr & 0x0F;
+      const uint8_t fg = attr & foreground_mask;
       const uint8_t bg = (attr >> 4) & background_mask;
-      const unsigned glyph_line = font[cells[2 * col]][line];
+      const unsigned glyph_line = glyph_of(cells + 2 * col)[line];
       for (int x = 0; x < 9; ++x) *out++ = glyph_line >> (8 - x) & 1 ? fg : bg;
     }
     uint8_t* packed = lines + line * stride;
     for (size_t x = 0; x < dots; x += 2) {
       packed[x / 2] =
           static_cast<uint8_t>(line_pixels[x] << 4 | line_pixels[x + 1]);
+    }
+  }
+}
+
+void Renderer::render_row_rgb(const uint8_t* cells, int columns,
+                              bool bright_backgrounds, const RowFont& font,
+                              const std::array<uint32_t, 16>& colours,
+                              const uint32_t* fore, const uint32_t* back,
+                              uint32_t* pixels, size_t pitch) const {
+  const uint8_t background_mask = bright_backgrounds ? 0x0F : 0x07;
+  const uint8_t foreground_mask = font.second ? 0x07 : 0x0F;
+  for (int col = 0; col < columns; ++col) {
+    const uint8_t* cell = cells + 2 * col;
+    const uint8_t attr = cell[1];
+    uint32_t fg = colours[attr & foreground_mask];
+    uint32_t bg = colours[(attr >> 4) & background_mask];
+    if (fore && fore[col] != kPlaneTextColour) fg = opaque(fore[col]);
+    if (back && back[col] != kPlaneTextColour) bg = opaque(back[col]);
+    const uint16_t* glyph =
+        (font.second && (attr & 0x08) ? *font.second : *font.glyphs)[cell[0]]
+            .data();
+    uint32_t* out = pixels + static_cast<size_t>(col) * cell_width_;
+    for (int line = 0; line < font.lines; ++line, out += pitch) {
+      if (cell_width_ == 8) {
+        put_dots<8>(out, glyph[line], fg, bg);
+      } else {
+        put_dots<9>(out, glyph[line], fg, bg);
+      }
     }
   }
 }

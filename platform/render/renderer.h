@@ -61,6 +61,26 @@ class Renderer {
   // them. Lines that the latched rows do not fill stay black.
   void render(const Frame& frame, uint32_t* pixels, int pitch) const;
 
+  // Dots of each glyph line, leftmost in the highest bit of the cell width.
+  using DotTable = std::array<std::array<uint16_t, kMaxCellLines>, 256>;
+
+  // The glyphs rows of cells are drawn in (render_row_nibbles, render_row_rgb):
+  // 256 characters, or 512 of which the second 256 serve the cells whose
+  // attribute has bit 3 set, all cells then having 8 foreground colours.
+  struct RowFont {
+    const DotTable* glyphs = nullptr;
+    const DotTable* second = nullptr;        // with 512 characters; else null
+    int lines = kCellLines;                  // scan lines a row
+    std::shared_ptr<const DotTable> own[2];  // the glyphs of a font of its own
+  };
+  // The ROM font of `lines` scan lines (16, 14 or 8) in `code_page`, as
+  // rom_font gives it.
+  RowFont rom_row_font(int lines, int code_page) const;
+  // A font of its own: `count` glyphs (256 or 512) of `height` scan lines (1
+  // to kMaxCellLines), `height` bytes a glyph with bit 7 the leftmost dot,
+  // at this renderer's cell width.
+  RowFont own_row_font(const uint8_t* bits, int count, int height) const;
+
   // Draws one row of `columns` cells (character, attribute) as its 16 scan
   // lines of colour numbers, 4 bits a pixel with the left pixel in the high
   // half of a byte, each line `stride` bytes after the last: the picture
@@ -69,13 +89,19 @@ class Renderer {
   void render_row_nibbles(const uint8_t* cells, int columns,
                           bool bright_backgrounds, uint8_t* lines,
                           size_t stride) const;
-  // Dots of each glyph line, leftmost in the highest bit of the cell width.
-  using DotTable = std::array<std::array<uint16_t, kMaxCellLines>, 256>;
-  // The same in the glyphs of `font`, `font_lines` scan lines a row.
+  // The same in `font`, its scan lines a row.
   void render_row_nibbles(const uint8_t* cells, int columns,
-                          bool bright_backgrounds, uint8_t* lines,
-                          size_t stride, const DotTable& font,
-                          int font_lines) const;
+                          bool bright_backgrounds, const RowFont& font,
+                          uint8_t* lines, size_t stride) const;
+  // The same as 0xFFRRGGBB pixels, `pitch` pixels a line, in the text
+  // colours `colours`; where `fore` or `back` (each null, or an entry a cell)
+  // holds a colour other than kPlaneTextColour, that cell's foreground or
+  // background is that colour, as the colour plane shows it.
+  void render_row_rgb(const uint8_t* cells, int columns,
+                      bool bright_backgrounds, const RowFont& font,
+                      const std::array<uint32_t, 16>& colours,
+                      const uint32_t* fore, const uint32_t* back,
+                      uint32_t* pixels, size_t pitch) const;
   // The ROM font of `lines` scan lines (16, 14 or 8) in `code_page`, at this
   // renderer's cell width: code page 437's when the installed faces cannot
   // draw that one. Safe to call from several threads.

@@ -12,6 +12,16 @@ bool unavailable(std::string* why_not) {
 
 }  // namespace
 
+struct RgbPngWriter::State {};
+
+RgbPngWriter::RgbPngWriter(int /*width*/, int /*height*/) {}
+RgbPngWriter::~RgbPngWriter() = default;
+void RgbPngWriter::add_row(const uint8_t* /*rgb*/) {}
+std::string RgbPngWriter::finish(std::string* why_not) {
+  unavailable(why_not);
+  return {};
+}
+
 bool write_png(const std::string& /*path*/, const uint32_t* /*pixels*/,
                int /*width*/, int /*height*/, int /*pitch*/,
                std::string* why_not, const std::string& /*source*/) {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -783,6 +786,158 @@ TEST(ExportPiece, TheNamedCodePageDrawsItsUpperHalf) {
   };
   EXPECT_EQ(cell(latin, 0), cell(standard, 0));
   EXPECT_NE(cell(latin, 1), cell(standard, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels the viewer's frames show of loaded art 80 cells wide, drawn by
+// the renderer's frame path a screen of 25 rows at a time (scan 0, blinking
+// text in its shown phase, iCE colours as bright backgrounds, the colour
+// plane where the art has true colours): the whole picture as the screen
+// shows it, made without export's drawing.
+pc::render::Image viewer_picture(const host::ArtFile& art,
+                                 const pc::render::Renderer& renderer) {
+  pc::render::Image picture;
+  picture.width = renderer.width();
+  picture.height = (art.rows - 1) * pc::kCellLines;
+  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+  pc::render::Image screen;
+  screen.pixels.resize(static_cast<size_t>(renderer.width()) * pc::kScanLines);
+  for (int top = 0; top < art.rows - 1; top += pc::kScreenRows) {
+    pc::Frame frame;
+    frame.number = 1;
+    frame.blink_enabled = !art.ice;
+    frame.colours = pc::kStandardColours;
+    for (int i = 0; i < 16; ++i)
+      for (int c = 0; c < 3; ++c)
+        frame.colours[i][c] = static_cast<uint8_t>(palette::npal[3 * i + c]);
+    const size_t cells = static_cast<size_t>(pc::kFrameRows) * 80;
+    frame.plane.fore.assign(cells, pc::kPlaneTextColour);
+    frame.plane.back.assign(cells, pc::kPlaneTextColour);
+    for (size_t i = 0; i < cells; ++i) {
+      const size_t at = static_cast<size_t>(top) * 80 + i;
+      if (2 * at + 1 < art.cells.size()) {
+        frame.cells[2 * i] = art.cells[2 * at];
+        frame.cells[2 * i + 1] = art.cells[2 * at + 1];
+      }
+      if (at < art.true_colours.fore.size())
+        frame.plane.fore[i] = art.true_colours.fore[at];
+      if (at < art.true_colours.back.size())
+        frame.plane.back[i] = art.true_colours.back[at];
+    }
+    renderer.render(frame, screen.pixels.data(), renderer.width());
+    const int lines =
+        std::min(pc::kScanLines, picture.height - top * pc::kCellLines);
+    std::copy_n(screen.pixels.begin(),
+                static_cast<size_t>(lines) * picture.width,
+                picture.pixels.begin() + static_cast<ptrdiff_t>(top) *
+                                             pc::kCellLines * picture.width);
+  }
+  return picture;
+}
+
+// The mean of each box of `picture`, as a thumbnail `across` pixels wide
+// averages it.
+pc::render::Image box_means(const pc::render::Image& picture, int across,
+                            int down) {
+  pc::render::Image small{across, down, {}};
+  for (int ty = 0; ty < down; ++ty) {
+    const int y0 = static_cast<int>(int64_t{ty} * picture.height / down);
+    const int y1 = static_cast<int>(int64_t{ty + 1} * picture.height / down);
+    for (int tx = 0; tx < across; ++tx) {
+      const int x0 = static_cast<int>(int64_t{tx} * picture.width / across);
+      const int x1 = static_cast<int>(int64_t{tx + 1} * picture.width / across);
+      uint64_t sum[3] = {};
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          for (int c = 0; c < 3; ++c)
+            sum[c] +=
+                picture.pixels[static_cast<size_t>(y) * picture.width + x] >>
+                    (16 - 8 * c) &
+                0xFF;
+      const uint64_t n = static_cast<uint64_t>(y1 - y0) * (x1 - x0);
+      uint32_t rgb = 0xFF000000u;
+      for (int c = 0; c < 3; ++c)
+        rgb |= static_cast<uint32_t>((sum[c] + n / 2) / n) << (16 - 8 * c);
+      small.pixels.push_back(rgb);
+    }
+  }
+  return small;
+}
+
+// A true-colour piece of 90 rows, taller than the screen and ending within
+// one: every cell its own 24-bit colours, but for runs in the attribute's
+// colours, blinking cells among them, half blocks to show both.
+std::string true_colour_mosaic() {
+  std::string art;
+  for (int row = 0; row < 90; ++row) {
+    for (int col = 0; col < 80; ++col) {
+      const int n = row * 80 + col;
+      if (n % 11 < 3) {
+        art += "\x1b[0;" + std::to_string(n % 7 == 0 ? 5 : 1) + ";3" +
+               std::to_string(n % 8) + ";4" + std::to_string(n / 8 % 8) + "m";
+      } else {
+        art += "\x1b[38;2;" + std::to_string(n % 256) + ";" +
+               std::to_string(n * 7 % 256) + ";" + std::to_string(row) +
+               "m\x1b[48;2;" + std::to_string(255 - n % 256) + ";" +
+               std::to_string(col * 3) + ";9m";
+      }
+      art += n % 3 ? "\xdc" : "\xb1";
+    }
+  }
+  return art;
+}
+
+// True-colour art streamed a text row at a time is the picture the viewer
+// shows of it, dot for dot, and its thumbnail the mean of each box of that
+// picture: a made-up piece, and the corpus's real ones (PACKVIEW_CORPUS, or
+// shared/corpus beside the sources) where they are.
+TEST(ExportStandard, TrueColourArtIsTheViewersPictureRowByRow) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  std::string why_not;
+  const std::unique_ptr<pc::render::Renderer> renderer =
+      pc::render::Renderer::create({}, &why_not);
+  ASSERT_TRUE(renderer) << why_not;
+  TempDir dir;
+  write_bytes(dir / "MOSAIC.ANS", true_colour_mosaic());
+  std::vector<std::string> pieces = {(dir / "MOSAIC.ANS").string()};
+  const char* env = std::getenv("PACKVIEW_CORPUS");
+  const std::filesystem::path corpus =
+      env ? std::filesystem::path(env)
+          : std::filesystem::path(PACKVIEW_SOURCE_DIR) / ".." / "shared" /
+                "corpus";
+  for (const char* real :
+       {"icy_tools/crates/icy_engine/tests/output/ansi/files/"
+        "ExtendedColors.ans",
+        "icy_tools/crates/icy_engine/tests/output/ansi/files/font_art1.ans",
+        "ansilove-examples/tests/bs-alove.tnd"}) {
+    if (std::filesystem::exists(corpus / real))
+      pieces.push_back((corpus / real).string());
+  }
+  for (const std::string& piece : pieces) {
+    SCOPED_TRACE(piece);
+    host::ArtFile art;
+    ASSERT_TRUE(host::load_art_file(piece, &art));
+    ASSERT_FALSE(art.true_colours.empty());
+    if (art.width != 80 || art.font) continue;  // beyond one screen's cells
+    const pc::render::Image expected = viewer_picture(art, *renderer);
+    const pc::render::Image image =
+        export_image(piece, (dir / "out.png").string(), false);
+    ASSERT_EQ(image.width, expected.width);
+    ASSERT_EQ(image.height, expected.height);
+    EXPECT_TRUE(image.pixels == expected.pixels);
+
+    const std::string small = (dir / "small.png").string();
+    ASSERT_EQ(host::export_png(piece, small, pc::BackendSettings{}, 97), 0);
+    pc::render::Image thumbnail;
+    ASSERT_TRUE(pc::render::read_png(small, &thumbnail, &why_not)) << why_not;
+    ASSERT_EQ(thumbnail.width, 97);
+    EXPECT_TRUE(thumbnail.pixels ==
+                box_means(expected, 97, thumbnail.height).pixels);
+  }
 }
 
 }  // namespace

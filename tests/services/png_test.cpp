@@ -1,5 +1,6 @@
 // PNG files: what is written reads back pixel for pixel.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -121,4 +122,50 @@ TEST(PngStream, RoundTripsEveryPixel) {
   const uint8_t row[6] = {};
   short_of_rows->add_row(row);
   EXPECT_TRUE(short_of_rows->finish().empty());
+}
+
+// An RGB picture written a row at a time is the very file libpng's
+// whole-picture writer makes of it (exports of true-colour art stay the same
+// bytes): flat, noisy and repeated rows, a picture of several IDAT chunks,
+// and the smallest. Rows short of the height give no file.
+TEST(RgbPngWriter, WritesTheFileOfTheWholePicture) {
+  const struct { int width, height; } cases[] = {{1, 1}, {37, 9}, {2040, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    std::vector<uint8_t> rgb(static_cast<size_t>(c.width) * c.height * 3);
+    for (int y = 0; y < c.height; ++y) {
+      uint8_t* row = rgb.data() + static_cast<size_t>(y) * c.width * 3;
+      for (int i = 0; i < c.width * 3; ++i) {
+        row[i] =
+            y % 5 == 1 ? 0x40
+            : y % 5 == 2 && y > 0
+                ? row[i - c.width * 3]
+                : static_cast<uint8_t>((i * 7 + y * 13) * 2654435761u >> 24);
+      }
+    }
+    png_image whole{};
+    whole.version = PNG_IMAGE_VERSION;
+    whole.width = static_cast<png_uint_32>(c.width);
+    whole.height = static_cast<png_uint_32>(c.height);
+    whole.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&whole, nullptr, &size, 0, rgb.data(),
+                                          0, nullptr));
+    std::string expected(size, '\0');
+    ASSERT_TRUE(png_image_write_to_memory(&whole, expected.data(), &size, 0,
+                                          rgb.data(), 0, nullptr));
+    expected.resize(size);
+
+    pc::render::RgbPngWriter rows(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      rows.add_row(rgb.data() + static_cast<size_t>(y) * c.width * 3);
+    std::string why_not;
+    EXPECT_EQ(rows.finish(&why_not), expected) << why_not;
+  }
+  pc::render::RgbPngWriter short_of_rows(2, 2);
+  const uint8_t row[6] = {};
+  short_of_rows.add_row(row);
+  std::string why_not;
+  EXPECT_TRUE(short_of_rows.finish(&why_not).empty());
+  EXPECT_FALSE(why_not.empty());
 }
