@@ -20,6 +20,7 @@
 #include "platform/pc.h"
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
+#include "services/host_files.h"
 #include "services/png_image.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/headless_run.h"
@@ -899,7 +900,8 @@ TEST(ExportStandard, TrueColourArtIsTheViewersPictureRowByRow) {
   const DecoderModeScope standard(art::DecoderMode::kStandard);
   std::string why_not;
   const std::unique_ptr<pc::render::Renderer> renderer =
-      pc::render::Renderer::create({}, &why_not);
+      pc::render::Renderer::create({"", false, &pc::posix_host_files()},
+                                   &why_not);
   ASSERT_TRUE(renderer) << why_not;
   TempDir dir;
   write_bytes(dir / "MOSAIC.ANS", true_colour_mosaic());
@@ -920,7 +922,7 @@ TEST(ExportStandard, TrueColourArtIsTheViewersPictureRowByRow) {
   for (const std::string& piece : pieces) {
     SCOPED_TRACE(piece);
     host::ArtFile art;
-    ASSERT_TRUE(host::load_art_file(piece, &art));
+    ASSERT_TRUE(load_art_file_in_mode(piece, &art));
     ASSERT_FALSE(art.true_colours.empty());
     if (art.width != 80 || art.font) continue;  // beyond one screen's cells
     const pc::render::Image expected = viewer_picture(art, *renderer);
@@ -931,7 +933,9 @@ TEST(ExportStandard, TrueColourArtIsTheViewersPictureRowByRow) {
     EXPECT_TRUE(image.pixels == expected.pixels);
 
     const std::string small = (dir / "small.png").string();
-    ASSERT_EQ(host::export_png(piece, small, pc::BackendSettings{}, 97), 0);
+    ASSERT_EQ(
+        host::export_png(piece, small, pc::BackendSettings{}, 97, scoped_mode),
+        0);
     pc::render::Image thumbnail;
     ASSERT_TRUE(pc::render::read_png(small, &thumbnail, &why_not)) << why_not;
     ASSERT_EQ(thumbnail.width, 97);
