@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "art/art.h"
+#include "art/art_size.h"
 #include "catalogue/browse_list.h"
 #include "display/display.h"
 #include "menu/browse_screen.h"
@@ -129,14 +130,9 @@ void find_decoded_shape(Browser& b) {
   const art::LoadedArt loaded = load_long_entry(e.name.c_str(), *kind);
   if (loaded.unreadable) return;
   b.decoded.known = true;
-  b.decoded.width = loaded.width;
-  if (*kind == art::ArtKind::kBin) {
-    const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
-    b.decoded.rows = static_cast<int>(
-        (loaded.sauce.data_length + row_bytes - 1) / row_bytes);
-  } else {
-    b.decoded.rows = loaded.last_row + 1;
-  }
+  const art::ArtSize size = art::loaded_size(loaded, *kind);
+  b.decoded.width = size.width;
+  b.decoded.rows = size.rows;
 }
 
 bool matches(const BrowseEntry& e, const std::string& query) {

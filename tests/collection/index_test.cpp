@@ -111,8 +111,10 @@ TEST_F(IndexTest, HoldsEveryPieceWithItsFields) {
   EXPECT_EQ(values("sauce_width"), (V{"132", "-", "80", "80", "-"}));
   EXPECT_EQ(values("flags"), (V{"0", "-", "0", "0", "-"}));
   EXPECT_EQ(values("format"), (V{"ans", "ans", "ans", "ans", "bin"}));
-  EXPECT_EQ(values("width"), (V{"132", "80", "80", "80", "80"}));
-  EXPECT_EQ(values("height"), (V{"2", "1", "2", "6", "30"}));
+  // As the viewer lays them out: the BIN file without a record makes whole
+  // rows of 160 cells.
+  EXPECT_EQ(values("width"), (V{"132", "80", "80", "80", "160"}));
+  EXPECT_EQ(values("height"), (V{"2", "1", "2", "6", "15"}));
   // The bytes of each piece, its record and comment block included.
   EXPECT_EQ(values("size"), (V{"269", "22", "222", "139", "4800"}));
   // Pieces in a zip carry the zip's size and time; loose ones their own.
