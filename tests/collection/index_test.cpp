@@ -14,6 +14,7 @@
 #include "collection/database.h"
 #include "collection/indexer.h"
 #include "tests/collection/collection_tree.h"
+#include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 
 namespace collection {
@@ -251,6 +252,59 @@ TEST_F(IndexTest, DamageInsideAZipIsRecordedAndTheRestKept) {
       std::find(sizes.begin(), sizes.end(),
                 std::pair<std::string, std::string>("mixed.zip/GOOD.ANS", "4")),
       sizes.end());
+}
+
+// A zip holds for the index what the menu lists of it: UTF-8 names, pieces
+// in folders within, and no resource forks or hidden files.
+TEST_F(IndexTest, AZipHoldsWhatTheMenuListsOfIt) {
+  write_bytes(root_ + "/named.zip",
+              test_support::zip_of({
+                  {"\xC3\x9C.ans", "umlaut", true},
+                  {"a\xE2\x98\x85"
+                   "b.ans",
+                   "star", true},
+                  {"GRP/sub1/A.ANS", "in a folder"},
+                  {"__MACOSX/GRP/._A.ANS", "resource fork"},
+                  {".hidden/B.ANS", "hidden folder"},
+                  {"GRP/.C.ANS", "hidden file"},
+                  {"GRP/D.RIP", "no art the viewer reads"},
+              }));
+  index();
+  Rows pieces;
+  for (const auto& row : column("size"))
+    if (row.first.rfind("named.zip/", 0) == 0) pieces.push_back(row);
+  EXPECT_EQ(pieces, (Rows{{"named.zip/GRP/sub1/A.ANS", "11"},
+                          {"named.zip/a\xE2\x98\x85"
+                           "b.ans",
+                           "4"},
+                          {"named.zip/\xC3\x9C.ans", "6"}}));
+}
+
+// The budget of a zip on disk holds the zips in it: what they unpack
+// counts with what it does.
+TEST_F(IndexTest, AZipsBudgetHoldsTheZipsInIt) {
+  write_bytes(root_ + "/budget.zip",
+              test_support::zip_bytes(
+                  {{"A.ANS", std::string(4000, 'a')},
+                   {"IN.ZIP", test_support::zip_bytes(
+                                  {{"B.ANS", std::string(4000, 'b')},
+                                   {"C.ANS", std::string(4000, 'c')}})}}));
+  IndexOptions options;
+  options.limits.total_bytes = 10000;
+  index(options);
+  std::unique_ptr<Database> db = open(Database::Mode::kRead);
+  std::vector<std::string> damaged;
+  for (const Problem& p : db->problems())
+    damaged.push_back(p.path.substr(root_.size() + 1) + ": " + p.reason);
+  EXPECT_NE(std::find(damaged.begin(), damaged.end(),
+                      "budget.zip/IN.ZIP/C.ANS: the pack unpacks to more "
+                      "than 10000 bytes"),
+            damaged.end());
+  Rows pieces;
+  for (const auto& row : column("size"))
+    if (row.first.rfind("budget.zip/", 0) == 0) pieces.push_back(row);
+  EXPECT_EQ(pieces, (Rows{{"budget.zip/A.ANS", "4000"},
+                          {"budget.zip/IN.ZIP/B.ANS", "4000"}}));
 }
 
 TEST_F(IndexTest, LockedIndexIsRefusedWithAClearMessage) {
