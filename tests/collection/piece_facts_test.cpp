@@ -14,6 +14,13 @@ namespace {
 using test_support::sauce_tail;
 using test_support::SauceFields;
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 PieceFacts facts_of(const std::string& name, const std::string& bytes) {
   return piece_facts(name, reinterpret_cast<const uint8_t*>(bytes.data()),
                      bytes.size());
@@ -100,6 +107,8 @@ TEST(PieceFacts, SizeAsDecoded) {
       {"x.xb", xbin, 100, 10},
       {"xbin.bin", xbin, 100, 10},  // by its header, as the viewer reads it
       {"text.asc", "one\r\ntwo\r\n", 80, 2},
+      // Moves far past any row a count could hold: the viewer's last row.
+      {"down.ans", repeated("\x1b[99999B", 2'000'000) + "x", 80, 49999},
   };
   for (const Case& c : cases) {
     const PieceFacts f = facts_of(c.name, c.bytes);
