@@ -26,12 +26,15 @@ struct DiskFile {
 };
 
 // Every zip, piece and text under `dir`, in name order; symbolic links to
-// folders are not followed, so that a loop cannot trap the walk.
+// folders are not followed, so that a loop cannot trap the walk. The
+// folders that cannot be read go to `unread`, with a warning each.
 void walk(const std::string& dir, std::vector<DiskFile>* out,
-          std::vector<std::string>* warnings) {
+          std::vector<std::string>* warnings,
+          std::vector<std::string>* unread) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
     warnings->push_back(dir + ": " + std::strerror(errno));
+    unread->push_back(dir);
     return;
   }
   std::vector<std::string> names;
@@ -60,7 +63,8 @@ void walk(const std::string& dir, std::vector<DiskFile>* out,
                         st.st_mtim.tv_nsec});
   }
   ::closedir(d);
-  for (const std::string& name : folders) walk(dir + "/" + name, out, warnings);
+  for (const std::string& name : folders)
+    walk(dir + "/" + name, out, warnings, unread);
 }
 
 bool under(const std::string& path, const std::string& root) {
@@ -136,11 +140,11 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
 
   std::vector<DiskFile> found;
   std::vector<std::string> walked;  // roots whose walk could start
+  std::vector<std::string> unread;  // folders under them it could not read
   for (const std::string& root : outer) {
-    const size_t warnings = summary.warnings.size();
-    walk(root, &found, &summary.warnings);
-    if (summary.warnings.size() == warnings ||
-        summary.warnings[warnings].rfind(root + ": ", 0) != 0)
+    const size_t before = unread.size();
+    walk(root, &found, &summary.warnings, &unread);
+    if (unread.size() == before || unread[before] != root)
       walked.push_back(root);
   }
   summary.files_found = static_cast<int64_t>(found.size());
@@ -160,10 +164,15 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     }
   }
   // A folder that could not be walked keeps what the index knows of it: an
-  // unmounted disk must not empty the index.
+  // unmounted disk must not empty the index, nor a folder that cannot be
+  // read lose its pieces.
   std::vector<int64_t> removed;
   for (const auto& [path, file] : stored) {
     if (seen.count(path)) continue;
+    if (std::any_of(
+            unread.begin(), unread.end(),
+            [&](const std::string& folder) { return under(path, folder); }))
+      continue;
     for (const std::string& root : walked) {
       if (under(path, root)) {
         removed.push_back(file.id);

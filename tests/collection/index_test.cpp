@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -252,6 +253,37 @@ TEST_F(IndexTest, DamageInsideAZipIsRecordedAndTheRestKept) {
       std::find(sizes.begin(), sizes.end(),
                 std::pair<std::string, std::string>("mixed.zip/GOOD.ANS", "4")),
       sizes.end());
+}
+
+// A folder that cannot be read keeps its pieces at the next update, as a
+// root that cannot be walked does. Root reads every folder: the update then
+// runs as nobody, over a tree and an index that nobody may use.
+TEST_F(IndexTest, AFolderThatCannotBeReadKeepsItsPieces) {
+  const std::string locked = root_ + "/1995/locked";
+  fs::create_directories(locked);
+  for (int i = 0; i < 3; ++i)
+    write_bytes(locked + "/L" + std::to_string(i) + ".ANS", "locked piece");
+  index();
+  ASSERT_EQ(column("size").size(), 8u);
+  for (const auto& entry : fs::recursive_directory_iterator(scratch_.path()))
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(scratch_.path(), fs::perms::all, fs::perm_options::add);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::setegid(65534), 0);
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
+  const IndexSummary s = index();
+  if (as_root) {
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(::setegid(0), 0);
+  }
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(s.files_removed, 0);
+  ASSERT_EQ(s.warnings.size(), 1u);
+  EXPECT_EQ(s.warnings[0].rfind(locked + ": ", 0), 0u) << s.warnings[0];
+  EXPECT_EQ(column("size").size(), 8u);
 }
 
 // A zip holds for the index what the menu lists of it: UTF-8 names, pieces
