@@ -150,13 +150,16 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   summary.files_found = static_cast<int64_t>(found.size());
 
   std::unordered_map<std::string, StoredFile> stored = db.stored_files();
+  // Files read by other rules are read again, changed or not. An index
+  // that holds none yet is read by these rules from the start.
+  const bool current_rules = stored.empty() || db.read_by_current_rules();
   std::vector<const DiskFile*> jobs;
   std::unordered_set<std::string> seen;
   seen.reserve(found.size());
   for (const DiskFile& f : found) {
     seen.insert(f.path);
     const auto it = stored.find(f.path);
-    if (it != stored.end() && it->second.size == f.size &&
+    if (current_rules && it != stored.end() && it->second.size == f.size &&
         it->second.mtime_ns == f.mtime_ns) {
       ++summary.files_unchanged;
     } else {
@@ -182,6 +185,7 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   }
 
   db.begin();
+  if (stored.empty()) db.mark_read_by_current_rules();
   for (const std::string& root : walked) db.add_root(root);
   for (int64_t id : removed) db.remove_file(id);
   summary.files_removed = static_cast<int64_t>(removed.size());
@@ -273,6 +277,11 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     }
   }
   summary.interrupted = progress.files_done < progress.files_to_read;
+  if (!current_rules && !summary.interrupted) {
+    db.begin();
+    db.mark_read_by_current_rules();
+    db.commit();
+  }
   if (!summary.files_read.empty() || !removed.empty()) {
     db.begin();
     db.drop_empty_packs();

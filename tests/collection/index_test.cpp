@@ -178,6 +178,26 @@ TEST_F(IndexTest, UpdateReadsOnlyWhatChanged) {
   EXPECT_EQ(db->count("info_text"), 2);
 }
 
+// An index whose files were read by the rules of an earlier packview (it
+// has no record of its rules) is read again whole by the next update, so
+// that nothing those rules took for pieces stays; the update after reads
+// nothing.
+TEST_F(IndexTest, AnIndexReadByEarlierRulesIsReadAgain) {
+  index();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE reading", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const IndexSummary again = index();
+  EXPECT_EQ(again.files_read.size(), 5u);
+  EXPECT_EQ(again.files_unchanged, 0);
+  EXPECT_EQ(index().files_read.size(), 0u);
+  EXPECT_EQ(column("size").size(), 5u);
+}
+
 TEST_F(IndexTest, StoppedRunLeavesAConsistentIndexThatTheNextContinues) {
   for (int i = 0; i < 40; ++i)
     write_bytes(root_ + "/1995/P" + std::to_string(100 + i) + ".ANS",
