@@ -6,6 +6,7 @@
 #include "art/loaded_art.h"
 #include "art/sauce.h"
 #include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "platform/utf8.h"
 #include "platform/zip_source.h"
 
@@ -30,7 +31,8 @@ FileKind kind_of_name(std::string_view name) {
   const size_t slash = name.rfind('/');
   const std::string_view last =
       slash == std::string_view::npos ? name : name.substr(slash + 1);
-  if (last.rfind('.') == 0) return FileKind::kOther;
+  // Hidden files the menu lists nowhere, loose or in a zip.
+  if (pc::is_hidden_name(last)) return FileKind::kOther;
   if (pc::is_zip_name(last)) return FileKind::kZip;
   if (!art::piece_kind_for_name(last)) return FileKind::kOther;
   if (!art::is_notes_name(last)) return FileKind::kPiece;

@@ -13,7 +13,8 @@ namespace collection {
 // What a file is to the index, by its name (or path) in any letter case: a
 // zip (pc::is_zip_name), an NFO or DIZ whose text is its pack's, a piece of
 // art as the menu lists it and the viewer reads it (art::piece_kind_for_name,
-// the notes that come with art left out), or nothing the index keeps.
+// the notes that come with art left out), or nothing the index keeps, as a
+// hidden (dot) file is not.
 enum class FileKind { kOther, kPiece, kZip, kInfo };
 FileKind kind_of_name(std::string_view name);
 // The piece format of a name: its extension in lower case ("ans", "bin"...),

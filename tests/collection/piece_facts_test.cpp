@@ -142,7 +142,8 @@ TEST(PieceFacts, KindsByName) {
       {"x.drk", FileKind::kOther},
       {"x.cia", FileKind::kOther},
       {"README.TXT", FileKind::kOther},
-      {"dir/.ans", FileKind::kOther}};
+      {"dir/.ans", FileKind::kOther},
+      {".hidden.ans", FileKind::kOther}};
   for (const auto& [name, kind] : cases)
     EXPECT_EQ(kind_of_name(name), kind) << name;
 }
