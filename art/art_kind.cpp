@@ -11,17 +11,49 @@ namespace {
 struct Extension {
   const char* upper;  // with its dot
   ArtKind kind;
+  bool notes = false;  // the texts that come with art, not art
 };
 
 constexpr Extension kExtensions[] = {
-    {".ANS", ArtKind::kAnsi},      {".BIN", ArtKind::kBin},
-    {".XB", ArtKind::kXbin},       {".ADF", ArtKind::kAdf},
-    {".IDF", ArtKind::kIdf},       {".TND", ArtKind::kTundra},
-    {".PCB", ArtKind::kPcboard},   {".AVT", ArtKind::kAvatar},
-    {".ICE", ArtKind::kIceAnsi},   {".ASC", ArtKind::kPlainText},
-    {".NFO", ArtKind::kPlainText}, {".DIZ", ArtKind::kPlainText},
-    {".TXT", ArtKind::kPlainText},
+    {".ANS", ArtKind::kAnsi},
+    {".BIN", ArtKind::kBin},
+    {".XB", ArtKind::kXbin},
+    {".ADF", ArtKind::kAdf},
+    {".IDF", ArtKind::kIdf},
+    {".TND", ArtKind::kTundra},
+    {".PCB", ArtKind::kPcboard},
+    {".AVT", ArtKind::kAvatar},
+    {".ICE", ArtKind::kIceAnsi},
+    {".ASC", ArtKind::kPlainText},
+    {".NFO", ArtKind::kPlainText, true},
+    {".DIZ", ArtKind::kPlainText, true},
+    {".TXT", ArtKind::kPlainText, true},
 };
+
+// The entry of kExtensions that `name` ends in, or null.
+const Extension* extension_of(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return nullptr;
+  const std::string_view tail = name.substr(dot);
+  for (const Extension& e : kExtensions) {
+    if (tail.size() != std::strlen(e.upper)) continue;
+    bool same = true;
+    for (size_t i = 0; i < tail.size() && same; ++i) {
+      const char c = tail[i] >= 'a' && tail[i] <= 'z'
+                         ? static_cast<char>(tail[i] - 'a' + 'A')
+                         : tail[i];
+      same = c == e.upper[i];
+    }
+    if (same) return &e;
+  }
+  return nullptr;
+}
+
+// The name after the last '/' of a path.
+std::string_view last_name(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 // The ArtWorx header: version 1, 64 palette registers of 6 bits each, and
 // a font of 256 characters of 16 lines.
@@ -56,21 +88,21 @@ constexpr uint8_t kFileTundra = 8;
 }  // namespace
 
 std::optional<ArtKind> kind_for_name(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  const std::string_view tail = name.substr(dot);
-  for (const Extension& e : kExtensions) {
-    if (tail.size() != std::strlen(e.upper)) continue;
-    bool same = true;
-    for (size_t i = 0; i < tail.size() && same; ++i) {
-      const char c = tail[i] >= 'a' && tail[i] <= 'z'
-                         ? static_cast<char>(tail[i] - 'a' + 'A')
-                         : tail[i];
-      same = c == e.upper[i];
-    }
-    if (same) return e.kind;
-  }
-  return std::nullopt;
+  const Extension* e = extension_of(name);
+  if (e == nullptr) return std::nullopt;
+  return e->kind;
+}
+
+std::optional<ArtKind> piece_kind_for_name(std::string_view path) {
+  const std::string_view name = last_name(path);
+  if (name.rfind('.') == 0) return std::nullopt;
+  return kind_for_name(name);
+}
+
+bool is_notes_name(std::string_view path) {
+  const std::string_view name = last_name(path);
+  const Extension* e = extension_of(name);
+  return e != nullptr && e->notes && name.rfind('.') != 0;
 }
 
 ArtKind kind_for_content(const uint8_t* bytes, size_t length,

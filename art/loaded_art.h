@@ -36,6 +36,15 @@ enum class ArtKind : uint8_t {
 // .BIN, .XB, .ADF, .IDF, .TND, .PCB, .AVT, .ICE, and .ASC, .NFO, .DIZ, .TXT
 // for plain text. None for any other name.
 std::optional<ArtKind> kind_for_name(std::string_view name);
+// The kind of the file at `path` (its name after the last '/') as a piece
+// to list, in the menu and in the collection index alike: kind_for_name of
+// its name, none for a name that is only an extension (".ans").
+std::optional<ArtKind> piece_kind_for_name(std::string_view path);
+// Whether the file at `path` is one of the notes that come with art (.NFO,
+// .DIZ, .TXT) rather than art: the menu lists them as plain text beside the
+// art, and the collection index counts none of them as a piece (it keeps an
+// NFO's or a DIZ's text as its pack's).
+bool is_notes_name(std::string_view path);
 // The kind that a file's own bytes show where they leave no doubt, else
 // `by_name`: an XBIN, IDF or TundraDraw header, an ADF version byte with a
 // palette of 6-bit values and room for its font (not in a file named as BIN,

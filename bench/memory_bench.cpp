@@ -3,14 +3,20 @@
 // with what is resident at the exit split into anonymous memory (heap,
 // stacks, data) and mapped files (the executable and its libraries). Then
 // the peak of exports of tall true-colour art, which is drawn and
-// compressed a text row at a time.
+// compressed a text row at a time, and the same of packview --index over
+// zips that do not compress.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_common.h"
 #include "bench/process_support.h"
+#include "tests/support/pack_writer.h"
 
 namespace {
 
@@ -136,6 +142,32 @@ bool export_runs(const std::string& binary, bench::TempDir& temp) {
   return !failed;
 }
 
+// Zips of kBigZipMembers BIN pieces of 1 MiB of random cells each, which
+// deflate cannot shrink: on disk each is as big as it unpacks.
+constexpr int kBigZips = 4;
+constexpr int kBigZipMembers = 64;
+
+void make_big_zips(const std::string& dir) {
+  ::mkdir(dir.c_str(), 0755);
+  std::vector<std::thread> makers;
+  for (int z = 0; z < kBigZips; ++z) {
+    makers.emplace_back([&dir, z] {
+      bench::Random random(static_cast<uint32_t>(z) + 7);
+      std::vector<std::pair<std::string, std::string>> members;
+      for (int m = 0; m < kBigZipMembers; ++m) {
+        std::string cells(size_t{1} << 20, '\0');
+        for (char& c : cells) c = static_cast<char>(random.next());
+        char name[16];
+        std::snprintf(name, sizeof name, "P%03d.BIN", m);
+        members.emplace_back(name, std::move(cells));
+      }
+      bench::write_file(dir + "/big" + std::to_string(z) + ".zip",
+                        test_support::zip_bytes(members));
+    });
+  }
+  for (std::thread& t : makers) t.join();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,5 +218,20 @@ int main(int argc, char** argv) {
     }
   }
   if (!export_runs(binary, temp)) failed = true;
+
+  // The index reads every zip on a thread of its own, all at once.
+  const std::string zips = temp.file("zips");
+  make_big_zips(zips);
+  ::setenv("XDG_CACHE_HOME", temp.file("cache").c_str(), 1);
+  const bench::MemoryResult m = bench::run_measured({binary, "--index", zips});
+  std::printf("run     %-34s exit %d, VmHWM %ld KiB\n", "--index of big zips",
+              m.status, m.hwm_kib);
+  if (m.hwm_kib < 0 || m.status != 0) {
+    failed = true;
+  } else {
+    bench::figure("peak memory, --index of " + std::to_string(kBigZips) +
+                      " zips of " + std::to_string(kBigZipMembers) + " MiB",
+                  static_cast<double>(m.hwm_kib) / 1024, "MiB");
+  }
   return failed ? 1 : 0;
 }

@@ -40,9 +40,7 @@ constexpr KindPair kArtKinds[] = {
 }  // namespace
 
 std::optional<BrowseKind> kind_for_name(std::string_view name) {
-  // A name that is only an extension (".ans") names no piece.
-  if (name.rfind('.') == 0) return std::nullopt;
-  const std::optional<art::ArtKind> kind = art::kind_for_name(name);
+  const std::optional<art::ArtKind> kind = art::piece_kind_for_name(name);
   if (!kind) return std::nullopt;
   for (const KindPair& pair : kArtKinds)
     if (pair.art == *kind) return pair.browse;

@@ -15,6 +15,7 @@
 #include "collection/indexer.h"
 #include "collection/piece_facts.h"
 #include "collection/query.h"
+#include "platform/printable.h"
 
 namespace collection {
 
@@ -28,7 +29,7 @@ std::string seconds_text(double s) {
 
 std::string progress_text(const IndexProgress& p) {
   const double rate = p.seconds > 0 ? p.pieces / p.seconds : 0;
-  std::string current = escape_path(p.current);
+  std::string current = pc::printable(p.current);
   if (current.size() > 50)
     current = "..." + current.substr(current.size() - 47);
   char buffer[96];
@@ -43,7 +44,7 @@ std::string progress_text(const IndexProgress& p) {
 int report(Database& db, std::ostream& out) {
   const std::vector<Problem> problems = db.problems();
   for (const Problem& p : problems)
-    out << escape_path(p.path) << ": " << escape_path(p.reason) << '\n';
+    out << pc::printable(p.path) << ": " << pc::printable(p.reason) << '\n';
   if (problems.empty()) out << "nothing in the index is damaged\n";
   return 0;
 }
@@ -55,7 +56,8 @@ int index(const CollectionRequest& request, std::ostream& out,
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         ::access(dir.c_str(), R_OK | X_OK) != 0) {
-      err << "packview: " << escape_path(dir) << " is not a readable folder\n";
+      err << "packview: " << pc::printable(dir)
+          << " is not a readable folder\n";
       return kCollectionBadRequest;
     }
     roots.push_back(root_path(dir));
@@ -87,7 +89,7 @@ int index(const CollectionRequest& request, std::ostream& out,
     summary = update_index(*db, roots, options);
     if (drew) err << "\r\x1b[K" << std::flush;
     for (const std::string& w : summary.warnings)
-      err << "packview: cannot read " << escape_path(w) << '\n';
+      err << "packview: cannot read " << pc::printable(w) << '\n';
     const double rate =
         summary.seconds > 0 ? summary.pieces_read / summary.seconds : 0;
     out << (summary.interrupted ? "interrupted: " : "") << summary.pieces_read
@@ -96,7 +98,7 @@ int index(const CollectionRequest& request, std::ostream& out,
         << " removed, " << summary.damaged << " damaged; "
         << seconds_text(summary.seconds) << ", " << static_cast<long long>(rate)
         << " pieces/s\n";
-    out << "the index " << escape_path(db->path()) << " holds "
+    out << "the index " << pc::printable(db->path()) << " holds "
         << db->count("pieces") << " pieces in " << db->count("packs")
         << " packs\n";
     if (summary.damaged > 0 && !request.report)
@@ -125,10 +127,10 @@ int search(const CollectionRequest& request, std::ostream& out,
   }
   std::string lines;
   for (const SearchHit& h : hits) {
-    lines += escape_path(h.path);
+    lines += pc::printable(h.path);
     for (const std::string* field : {&h.author, &h.group, &h.title}) {
       lines += '\t';
-      lines += escape_path(*field);
+      lines += pc::printable(*field);
     }
     lines += '\t';
     if (h.year) lines += std::to_string(*h.year);
@@ -151,13 +153,13 @@ int run_collection_request(const CollectionRequest& request, std::ostream& out,
     return index(request, out, err);
   } catch (const DatabaseError& e) {
     if (e.busy) {
-      err << "packview: the index " << escape_path(request.database)
+      err << "packview: the index " << pc::printable(request.database)
           << " is locked by another program (" << e.what() << ")\n";
       return kCollectionFailed;
     }
     err << "packview: " << e.what();
     if (e.damaged)
-      err << "; the index " << escape_path(request.database)
+      err << "; the index " << pc::printable(request.database)
           << " is damaged: rebuild it with packview --reindex DIR...";
     err << '\n';
     return kCollectionFailed;

@@ -16,6 +16,17 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
+// The rules by which files are read into the index: what counts as a piece,
+// its size, the zip reader. An update of an index whose files were read by
+// other rules reads them all again; the tables stay as they are.
+//   1  the index's own piece kinds and zip walker
+//   2  the art's kinds and sizes, the menu's pack reader
+constexpr int kReadingRules = 2;
+// Added after the first indexes were made: a table of one row, absent from
+// those (read by rules 1).
+constexpr const char* kReadingTable =
+    "CREATE TABLE IF NOT EXISTS reading(rules INTEGER NOT NULL)";
+
 constexpr const char* kSchema = R"(
 CREATE TABLE roots(path BLOB PRIMARY KEY) WITHOUT ROWID;
 CREATE TABLE files(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,
@@ -348,6 +359,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
       if (rc != SQLITE_ROW && !is_damage(rc)) return refuse(rc, verdict);
       if (rc != SQLITE_ROW || verdict != "ok")
         return refuse(SQLITE_CORRUPT, verdict);
+      exec(d->db_, kReadingTable);
       d->statements_ = std::make_unique<Statements>(d->db_);
     }
   } catch (const DatabaseError& e) {
@@ -373,6 +385,20 @@ std::unordered_map<std::string, StoredFile> Database::stored_files() {
     files.emplace(s.bytes(0),
                   StoredFile{s.integer(1), s.integer(2), s.integer(3)});
   return files;
+}
+
+bool Database::read_by_current_rules() {
+  int64_t rules = 1;
+  Statement s(db_, "SELECT rules FROM reading");
+  if (s.step()) rules = s.integer(0);
+  return rules == kReadingRules;
+}
+
+void Database::mark_read_by_current_rules() {
+  exec(db_, "DELETE FROM reading");
+  exec(db_, ("INSERT INTO reading(rules) VALUES (" +
+             std::to_string(kReadingRules) + ")")
+                .c_str());
 }
 
 void Database::add_root(const std::string& root) {

@@ -49,6 +49,11 @@ class Database {
   // The files indexed so far, by path.
   std::unordered_map<std::string, StoredFile> stored_files();
   void add_root(const std::string& root);
+  // Whether the files stored were read by this program's rules (what counts
+  // as a piece, its size, how a zip is read); when not, an update reads them
+  // all again and then marks the index, in a transaction of its own.
+  bool read_by_current_rules();
+  void mark_read_by_current_rules();
 
   void begin();
   void commit();

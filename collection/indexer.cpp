@@ -26,12 +26,15 @@ struct DiskFile {
 };
 
 // Every zip, piece and text under `dir`, in name order; symbolic links to
-// folders are not followed, so that a loop cannot trap the walk.
+// folders are not followed, so that a loop cannot trap the walk. The
+// folders that cannot be read go to `unread`, with a warning each.
 void walk(const std::string& dir, std::vector<DiskFile>* out,
-          std::vector<std::string>* warnings) {
+          std::vector<std::string>* warnings,
+          std::vector<std::string>* unread) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
     warnings->push_back(dir + ": " + std::strerror(errno));
+    unread->push_back(dir);
     return;
   }
   std::vector<std::string> names;
@@ -60,7 +63,8 @@ void walk(const std::string& dir, std::vector<DiskFile>* out,
                         st.st_mtim.tv_nsec});
   }
   ::closedir(d);
-  for (const std::string& name : folders) walk(dir + "/" + name, out, warnings);
+  for (const std::string& name : folders)
+    walk(dir + "/" + name, out, warnings, unread);
 }
 
 bool under(const std::string& path, const std::string& root) {
@@ -136,23 +140,26 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
 
   std::vector<DiskFile> found;
   std::vector<std::string> walked;  // roots whose walk could start
+  std::vector<std::string> unread;  // folders under them it could not read
   for (const std::string& root : outer) {
-    const size_t warnings = summary.warnings.size();
-    walk(root, &found, &summary.warnings);
-    if (summary.warnings.size() == warnings ||
-        summary.warnings[warnings].rfind(root + ": ", 0) != 0)
+    const size_t before = unread.size();
+    walk(root, &found, &summary.warnings, &unread);
+    if (unread.size() == before || unread[before] != root)
       walked.push_back(root);
   }
   summary.files_found = static_cast<int64_t>(found.size());
 
   std::unordered_map<std::string, StoredFile> stored = db.stored_files();
+  // Files read by other rules are read again, changed or not. An index
+  // that holds none yet is read by these rules from the start.
+  const bool current_rules = stored.empty() || db.read_by_current_rules();
   std::vector<const DiskFile*> jobs;
   std::unordered_set<std::string> seen;
   seen.reserve(found.size());
   for (const DiskFile& f : found) {
     seen.insert(f.path);
     const auto it = stored.find(f.path);
-    if (it != stored.end() && it->second.size == f.size &&
+    if (current_rules && it != stored.end() && it->second.size == f.size &&
         it->second.mtime_ns == f.mtime_ns) {
       ++summary.files_unchanged;
     } else {
@@ -160,10 +167,15 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     }
   }
   // A folder that could not be walked keeps what the index knows of it: an
-  // unmounted disk must not empty the index.
+  // unmounted disk must not empty the index, nor a folder that cannot be
+  // read lose its pieces.
   std::vector<int64_t> removed;
   for (const auto& [path, file] : stored) {
     if (seen.count(path)) continue;
+    if (std::any_of(
+            unread.begin(), unread.end(),
+            [&](const std::string& folder) { return under(path, folder); }))
+      continue;
     for (const std::string& root : walked) {
       if (under(path, root)) {
         removed.push_back(file.id);
@@ -173,6 +185,7 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   }
 
   db.begin();
+  if (stored.empty()) db.mark_read_by_current_rules();
   for (const std::string& root : walked) db.add_root(root);
   for (int64_t id : removed) db.remove_file(id);
   summary.files_removed = static_cast<int64_t>(removed.size());
@@ -264,6 +277,11 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     }
   }
   summary.interrupted = progress.files_done < progress.files_to_read;
+  if (!current_rules && !summary.interrupted) {
+    db.begin();
+    db.mark_read_by_current_rules();
+    db.commit();
+  }
   if (!summary.files_read.empty() || !removed.empty()) {
     db.begin();
     db.drop_empty_packs();

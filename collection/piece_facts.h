@@ -10,7 +10,11 @@
 
 namespace collection {
 
-// The kind of file a name stands for, by its extension in any letter case.
+// What a file is to the index, by its name (or path) in any letter case: a
+// zip (pc::is_zip_name), an NFO or DIZ whose text is its pack's, a piece of
+// art as the menu lists it and the viewer reads it (art::piece_kind_for_name,
+// the notes that come with art left out), or nothing the index keeps, as a
+// hidden (dot) file is not.
 enum class FileKind { kOther, kPiece, kZip, kInfo };
 FileKind kind_of_name(std::string_view name);
 // The piece format of a name: its extension in lower case ("ans", "bin"...),
@@ -30,8 +34,8 @@ struct SauceFields {
 struct PieceFacts {
   std::string format;
   std::optional<SauceFields> sauce;
-  // The art's size in character cells, when the format is one whose size
-  // can be told (ANSI text, BIN, XBIN).
+  // The art's size in character cells as the viewer lays it out
+  // (art::art_size), when the piece reads as its kind.
   std::optional<int> width, height;
 };
 
@@ -40,16 +44,14 @@ std::string cp437_text(const uint8_t* bytes, size_t length);
 
 // Whether `text` is well-formed UTF-8.
 bool valid_utf8(std::string_view text);
-// A path for a terminal: valid UTF-8 as it is, other bytes, controls and
-// backslashes as \xNN and \\, so that any bytes show and nothing prints.
-std::string escape_path(std::string_view path);
 
 // The record at the end of `file` (`length` bytes, the whole file), or none.
 std::optional<SauceFields> read_sauce_fields(const uint8_t* file,
                                              size_t length);
 
-// Everything above for the piece `name` whose bytes are `file`.
+// Everything above for the piece `name` whose bytes are `file`; its size
+// only when `whole`, when `file` is all of the piece and not its end.
 PieceFacts piece_facts(std::string_view name, const uint8_t* file,
-                       size_t length);
+                       size_t length, bool whole = true);
 
 }  // namespace collection

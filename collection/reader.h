@@ -1,23 +1,24 @@
 // Reading one file of a collection for the index: a loose piece, an NFO/DIZ
-// text, or a zip with every piece, text and zip it holds, unpacked in memory
-// under caps so that a zip bomb is recorded as damage and nothing worse.
+// text, or a zip with every piece, text and zip it holds. A zip is walked
+// with the menu's own pack reader (pc::walk_pack), so the index holds what
+// the menu lists, read from the file as it is needed and unpacked under the
+// same caps, so that a zip bomb is recorded as damage and nothing worse.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "collection/records.h"
+#include "platform/zip_source.h"
 
 namespace collection {
 
-struct ReadLimits {
-  // A zip on disk bigger than this is not read.
-  int64_t zip_bytes = int64_t{1} << 30;
-  // A member that unpacks past this is recorded as damaged.
-  int64_t member_bytes = int64_t{64} << 20;
-  // All members of one zip on disk, zips in it included, unpack to at most
-  // this; the members after are recorded as damaged.
-  int64_t total_bytes = int64_t{512} << 20;
+// The caps of one reading. A zip's are the viewer's (pc::ZipLimits): a
+// member that unpacks past member_bytes is damaged, and the members of a zip
+// on disk, zips in it included, unpack to at most total_bytes in all (the
+// members after are damaged). Memory stays within a member or so a zip level
+// whatever the size of the zip, which is never held whole.
+struct ReadLimits : pc::ZipLimits {
   // Zips in zips deeper than this are not opened.
   int zip_depth = 4;
   // The text kept of one NFO/DIZ file.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "art/art.h"
+#include "art/art_size.h"
 #include "catalogue/browse_list.h"
 #include "display/display.h"
 #include "menu/browse_screen.h"
@@ -131,17 +132,15 @@ void find_decoded_shape(Browser& b) {
       load_long_entry(e.name.c_str(), *kind, b.decoding);
   if (loaded.unreadable) return;
   b.decoded.known = true;
-  b.decoded.width = loaded.width;
   if (loaded.kind == art::ArtKind::kBin &&
       loaded.decoding == art::DecoderMode::kClassic) {
+    b.decoded.width = loaded.width;
     b.decoded.rows = loaded.last_row;  // a screen
-  } else if (loaded.kind == art::ArtKind::kBin) {
-    const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
-    b.decoded.rows = static_cast<int>(
-        (loaded.sauce.data_length + row_bytes - 1) / row_bytes);
-  } else {
-    b.decoded.rows = loaded.last_row + 1;
+    return;
   }
+  const art::ArtSize size = art::loaded_size(loaded, loaded.kind);
+  b.decoded.width = size.width;
+  b.decoded.rows = size.rows;
 }
 
 bool matches(const BrowseEntry& e, const std::string& query) {

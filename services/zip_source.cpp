@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -207,6 +208,7 @@ struct Header {
   bool regular = false;
   bool encrypted = false;
   int64_t claimed = -1;  // uncompressed size from the header, -1 unknown
+  int64_t mtime = 0;
 };
 
 // Why unpacking a member stopped.
@@ -244,6 +246,14 @@ UnpackResult unpack(archive* a, int64_t limit, std::vector<uint8_t>& scratch,
     }
     sink(scratch.data(), static_cast<size_t>(got));
   }
+}
+
+// A cap for a message: whole mebibytes as such, other sizes in bytes.
+std::string size_text(int64_t bytes) {
+  constexpr int64_t kMebibyte = int64_t{1} << 20;
+  if (bytes >= kMebibyte && bytes % kMebibyte == 0)
+    return std::to_string(bytes / kMebibyte) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 // Printable ASCII of a library message, for a one-line notice.
@@ -365,7 +375,8 @@ class ZipSource : public DosSource {
   }
 
   // Reads the whole pack once; false with the reason when it is damaged.
-  bool survey(std::string* error);
+  // With `walk`, hands each member it wants to it instead of keeping any.
+  bool survey(std::string* error, const PackWalk* walk = nullptr);
   const PackInput& input() const { return input_; }
 
   std::vector<DosSourceFile> list() override {
@@ -382,10 +393,11 @@ class ZipSource : public DosSource {
 
  private:
   struct Member {
-    std::string name;   // within the folder the view shows
-    std::string path;   // within the pack
-    size_t index = 0;   // its place among the pack's headers
-    int64_t size = 0;   // as unpacked, or as claimed when unreadable
+    std::string name;  // within the folder the view shows
+    std::string path;  // within the pack
+    size_t index = 0;  // its place among the pack's headers
+    int64_t size = 0;  // as unpacked, or as claimed when unreadable
+    int64_t mtime = 0;
     bool utf8 = false;  // the name is UTF-8, as the pack says
     // Empty for a member that opens; otherwise why it does not.
     std::string unreadable = "not examined";
@@ -450,7 +462,7 @@ archive_entry* ZipSource::header_at(size_t index) {
   return entry;
 }
 
-bool ZipSource::survey(std::string* error) {
+bool ZipSource::survey(std::string* error, const PackWalk* walk) {
   std::vector<Header> headers;
   {
     Reader reader(input_);
@@ -479,6 +491,7 @@ bool ZipSource::survey(std::string* error) {
       if (archive_entry_size_is_set(entry)) {
         header.claimed = archive_entry_size(entry);
       }
+      header.mtime = static_cast<int64_t>(archive_entry_mtime(entry));
       headers.push_back(std::move(header));
     }
   }
@@ -502,7 +515,7 @@ bool ZipSource::survey(std::string* error) {
   const std::string prefix = one_folder ? folder + "/" : std::string();
 
   const std::optional<std::unordered_set<std::string>> flagged =
-      tree_ ? utf8_flagged_names(input_) : std::nullopt;
+      tree_ && walk == nullptr ? utf8_flagged_names(input_) : std::nullopt;
 
   // What the view lists: ordinary files right in that folder, dot files
   // left out (hidden, as on the host), the first of equal names kept.
@@ -531,6 +544,7 @@ bool ZipSource::survey(std::string* error) {
     member.path = header.path;
     member.index = i;
     member.size = std::max<int64_t>(header.claimed, 0);
+    member.mtime = header.mtime;
     members_.push_back(std::move(member));
   }
 
@@ -544,33 +558,61 @@ bool ZipSource::survey(std::string* error) {
   // few, the rest of such a pack is not worth the time.
   int fatal_errors = 0;
   int64_t kept_room = kKeptBytes;
-  const std::string too_big = "unpacks to more than " +
-                              std::to_string(limits_.member_bytes >> 20) +
-                              " MiB";
-  const std::string budget_passed = "the pack unpacks to more than " +
-                                    std::to_string(limits_.total_bytes >> 20) +
-                                    " MiB";
+  const std::string too_big =
+      "unpacks to more than " + size_text(limits_.member_bytes);
+  const std::string budget_passed =
+      "the pack unpacks to more than " + size_text(limits_.total_bytes);
+  // A walk's member: its bytes, or none with the reason.
+  PackMember met;
+  const auto hand_over = [&](Member& member) {
+    met.path = member.path;
+    met.mtime = member.mtime;
+    met.unreadable = member.unreadable;
+    if (!met.unreadable.empty()) met.bytes.clear();
+    walk->member(met);
+    met = {};
+  };
   for (Member& member : members_) {
     const Header& header = headers[member.index];
+    // A walk's budget is the one its counts keep, shared with the walks of
+    // the packs within it.
+    if (walk != nullptr && counts_ != nullptr) {
+      total = counts_->bytes_unpacked;
+      if (total > limits_.total_bytes) budget_spent = true;
+    }
+    // A walk may want only the start of a member; the rest is not read.
+    int64_t wanted = limits_.member_bytes;
+    if (walk != nullptr) {
+      wanted = walk->wanted(member.path);
+      if (wanted < 0) continue;
+      wanted = std::min(wanted, limits_.member_bytes);
+    }
+    const bool may_cut = wanted < limits_.member_bytes;
+    const int64_t claimed =
+        may_cut ? std::min(header.claimed, wanted) : header.claimed;
+    const auto skip = [&](std::string why) {
+      member.unreadable = std::move(why);
+      if (walk != nullptr) hand_over(member);
+    };
     if (budget_spent) {
-      member.unreadable = budget_passed;
+      skip(budget_passed);
       continue;
     }
     if (fatal_errors > kMaxFatalErrors) {
-      member.unreadable = "not examined: too much damage before it";
+      skip("not examined: too much damage before it");
       continue;
     }
     if (header.encrypted) {
-      member.unreadable = "encrypted";
+      skip("encrypted");
       continue;
     }
-    if (header.claimed > limits_.member_bytes) {
-      member.unreadable = too_big;
+    if (claimed > limits_.member_bytes) {
+      skip(too_big);
       continue;
     }
-    if (header.claimed > limits_.total_bytes - total) {
+    if (claimed > limits_.total_bytes - total) {
       budget_spent = true;
-      member.unreadable = budget_passed;
+      skip(budget_passed);
       continue;
     }
     archive_entry* entry = header_at(member.index);
@@ -580,14 +622,20 @@ bool ZipSource::survey(std::string* error) {
     }
     const int64_t limit =
         std::min(limits_.member_bytes, limits_.total_bytes - total);
+    const bool cut_at_wanted = may_cut && wanted < limit;
     // Small members are kept from the survey until first opened, so that
     // the catalogue's scan that follows needs no new reading of the pack.
     auto kept = std::make_shared<std::vector<uint8_t>>();
-    bool keep = header.claimed >= 0 && header.claimed <= kept_room;
+    bool keep =
+        walk == nullptr && header.claimed >= 0 && header.claimed <= kept_room;
     if (keep) kept->reserve(static_cast<size_t>(header.claimed));
+    if (walk != nullptr && claimed > 0)
+      met.bytes.reserve(static_cast<size_t>(claimed));
     const UnpackResult result =
-        unpack(cursor_->get(), limit, scratch_,
+        unpack(cursor_->get(), cut_at_wanted ? wanted : limit, scratch_,
                [&](const uint8_t* data, size_t count) {
+                 if (walk != nullptr)
+                   met.bytes.insert(met.bytes.end(), data, data + count);
                  if (!keep) return;
                  keep = static_cast<int64_t>(kept->size() + count) <= kept_room;
                  if (keep) kept->insert(kept->end(), data, data + count);
@@ -606,6 +654,11 @@ bool ZipSource::survey(std::string* error) {
         }
         break;
       case Unpacked::kTooBig:
+        if (cut_at_wanted) {
+          met.cut = true;
+          member.unreadable.clear();
+          break;
+        }
         member.unreadable =
             total > limits_.total_bytes ? budget_passed : too_big;
         break;
@@ -622,6 +675,7 @@ bool ZipSource::survey(std::string* error) {
       cursor_.reset();
       ++fatal_errors;
     }
+    if (walk != nullptr) hand_over(member);
   }
   for (size_t i = 0; i < members_.size(); ++i) {
     by_name_.emplace(members_[i].name, i);
@@ -732,7 +786,8 @@ class ZipFolderSource : public DosSource {
 // A pack's source, read as a whole or as a tree; null with the reason.
 std::unique_ptr<ZipSource> open_pack(PackInput input, std::string* error,
                                      const ZipLimits& limits,
-                                     ZipReadCounts* counts, bool tree) {
+                                     ZipReadCounts* counts, bool tree,
+                                     const PackWalk* walk = nullptr) {
   auto source =
       std::make_unique<ZipSource>(std::move(input), limits, counts, tree);
   // A zip whose first record is its end record holds no members; the
@@ -751,8 +806,13 @@ std::unique_ptr<ZipSource> open_pack(PackInput input, std::string* error,
   // unset the C library looks at /etc/localtime again on each conversion:
   // most of the time a big pack took to open. Naming that same zone keeps
   // local time as it was and lets the C library load it once.
-  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
-  if (!source->survey(error)) return nullptr;
+  // Once, so that walks on several threads (the index's) never change the
+  // environment while another reads it.
+  static std::once_flag zone_named;
+  std::call_once(zone_named, [] {
+    if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+  });
+  if (!source->survey(error, walk)) return nullptr;
   return source;
 }
 
@@ -914,6 +974,31 @@ std::unique_ptr<ZipSource> open_pack_file(const std::string& path,
 }
 
 }  // namespace
+
+bool walk_pack(const std::string& path, const PackWalk& walk,
+               std::string* error, const ZipLimits& limits,
+               ZipReadCounts* counts) {
+  PackInput input;
+  input.fd = open_regular_file(path, error);
+  if (input.fd < 0) return false;
+  std::string why;
+  if (open_pack(std::move(input), &why, limits, counts, true, &walk))
+    return true;
+  *error = "damaged zip (" + why + ")";
+  return false;
+}
+
+bool walk_pack(std::shared_ptr<const std::vector<uint8_t>> bytes,
+               const PackWalk& walk, std::string* error,
+               const ZipLimits& limits, ZipReadCounts* counts) {
+  PackInput input;
+  input.bytes = std::move(bytes);
+  std::string why;
+  if (open_pack(std::move(input), &why, limits, counts, true, &walk))
+    return true;
+  *error = "damaged zip (" + why + ")";
+  return false;
+}
 
 std::unique_ptr<DosSource> make_zip_source(const std::string& path,
                                            std::string* error,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,43 @@ std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
 std::unique_ptr<DosSource> make_zip_tree_source(
     std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
     const ZipLimits& limits = {});
+
+// One member of a pack as walk_pack meets it.
+struct PackMember {
+  std::string path;   // where the pack stores it, '/' between folders
+  int64_t mtime = 0;  // seconds since 1970, as the pack gives it
+  // Its bytes, all of them or the first `wanted` ones; empty, with the
+  // reason in `unreadable`, when it does not unpack.
+  std::vector<uint8_t> bytes;
+  bool cut = false;  // more than the bytes wanted were there
+  std::string unreadable;
+};
+
+// What a walk takes of a pack. `wanted` is asked first of each member, by
+// its path: how many of its bytes to keep, or a negative number to leave it
+// unread (it then costs nothing of the budget). A member unpacks up to the
+// bytes wanted, so a member cut there is not damaged; past
+// ZipLimits::member_bytes it is. `member` then gets it, bytes or reason.
+struct PackWalk {
+  std::function<int64_t(const std::string& path)> wanted;
+  std::function<void(PackMember& member)> member;
+};
+
+// Walks the pack in the host file at `path` (read as it is needed, never
+// whole), or the one held in `bytes`: every member that
+// make_zip_tree_source lists in any of its folders, packs included, in
+// stored order, each unpacked once under the caps of `limits`. False, with
+// the reason in `error` and no member met, when the file does not open or
+// is no pack. `counts`, when given, adds what the walk cost, and then holds
+// its budget: limits.total_bytes caps all the bytes unpacked that it counts,
+// so that the walks of the packs within a pack, given the same counts,
+// share one budget with it.
+bool walk_pack(const std::string& path, const PackWalk& walk,
+               std::string* error, const ZipLimits& limits = {},
+               ZipReadCounts* counts = nullptr);
+bool walk_pack(std::shared_ptr<const std::vector<uint8_t>> bytes,
+               const PackWalk& walk, std::string* error,
+               const ZipLimits& limits = {}, ZipReadCounts* counts = nullptr);
 
 // The whole collection as a source that lists nothing and opens a file by
 // its path down through host folders, packs and packs within packs

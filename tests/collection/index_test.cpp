@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "collection/database.h"
 #include "collection/indexer.h"
 #include "tests/collection/collection_tree.h"
+#include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 
 namespace collection {
@@ -111,8 +113,10 @@ TEST_F(IndexTest, HoldsEveryPieceWithItsFields) {
   EXPECT_EQ(values("sauce_width"), (V{"132", "-", "80", "80", "-"}));
   EXPECT_EQ(values("flags"), (V{"0", "-", "0", "0", "-"}));
   EXPECT_EQ(values("format"), (V{"ans", "ans", "ans", "ans", "bin"}));
-  EXPECT_EQ(values("width"), (V{"132", "80", "80", "80", "80"}));
-  EXPECT_EQ(values("height"), (V{"2", "1", "2", "6", "30"}));
+  // As the viewer lays them out: the BIN file without a record makes whole
+  // rows of 160 cells.
+  EXPECT_EQ(values("width"), (V{"132", "80", "80", "80", "160"}));
+  EXPECT_EQ(values("height"), (V{"2", "1", "2", "6", "15"}));
   // The bytes of each piece, its record and comment block included.
   EXPECT_EQ(values("size"), (V{"269", "22", "222", "139", "4800"}));
   // Pieces in a zip carry the zip's size and time; loose ones their own.
@@ -172,6 +176,26 @@ TEST_F(IndexTest, UpdateReadsOnlyWhatChanged) {
   EXPECT_EQ(db->count("pieces"), 5);
   EXPECT_EQ(db->count("piece_text"), 5);
   EXPECT_EQ(db->count("info_text"), 2);
+}
+
+// An index whose files were read by the rules of an earlier packview (it
+// has no record of its rules) is read again whole by the next update, so
+// that nothing those rules took for pieces stays; the update after reads
+// nothing.
+TEST_F(IndexTest, AnIndexReadByEarlierRulesIsReadAgain) {
+  index();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE reading", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const IndexSummary again = index();
+  EXPECT_EQ(again.files_read.size(), 5u);
+  EXPECT_EQ(again.files_unchanged, 0);
+  EXPECT_EQ(index().files_read.size(), 0u);
+  EXPECT_EQ(column("size").size(), 5u);
 }
 
 TEST_F(IndexTest, StoppedRunLeavesAConsistentIndexThatTheNextContinues) {
@@ -249,6 +273,90 @@ TEST_F(IndexTest, DamageInsideAZipIsRecordedAndTheRestKept) {
       std::find(sizes.begin(), sizes.end(),
                 std::pair<std::string, std::string>("mixed.zip/GOOD.ANS", "4")),
       sizes.end());
+}
+
+// A folder that cannot be read keeps its pieces at the next update, as a
+// root that cannot be walked does. Root reads every folder: the update then
+// runs as nobody, over a tree and an index that nobody may use.
+TEST_F(IndexTest, AFolderThatCannotBeReadKeepsItsPieces) {
+  const std::string locked = root_ + "/1995/locked";
+  fs::create_directories(locked);
+  for (int i = 0; i < 3; ++i)
+    write_bytes(locked + "/L" + std::to_string(i) + ".ANS", "locked piece");
+  index();
+  ASSERT_EQ(column("size").size(), 8u);
+  for (const auto& entry : fs::recursive_directory_iterator(scratch_.path()))
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(scratch_.path(), fs::perms::all, fs::perm_options::add);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::setegid(65534), 0);
+    ASSERT_EQ(::seteuid(65534), 0);
+  }
+  const IndexSummary s = index();
+  if (as_root) {
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(::setegid(0), 0);
+  }
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(s.files_removed, 0);
+  ASSERT_EQ(s.warnings.size(), 1u);
+  EXPECT_EQ(s.warnings[0].rfind(locked + ": ", 0), 0u) << s.warnings[0];
+  EXPECT_EQ(column("size").size(), 8u);
+}
+
+// A zip holds for the index what the menu lists of it: UTF-8 names, pieces
+// in folders within, and no resource forks or hidden files.
+TEST_F(IndexTest, AZipHoldsWhatTheMenuListsOfIt) {
+  write_bytes(root_ + "/named.zip",
+              test_support::zip_of({
+                  {"\xC3\x9C.ans", "umlaut", true},
+                  {"a\xE2\x98\x85"
+                   "b.ans",
+                   "star", true},
+                  {"GRP/sub1/A.ANS", "in a folder"},
+                  {"__MACOSX/GRP/._A.ANS", "resource fork"},
+                  {".hidden/B.ANS", "hidden folder"},
+                  {"GRP/.C.ANS", "hidden file"},
+                  {"GRP/D.RIP", "no art the viewer reads"},
+              }));
+  index();
+  Rows pieces;
+  for (const auto& row : column("size"))
+    if (row.first.rfind("named.zip/", 0) == 0) pieces.push_back(row);
+  EXPECT_EQ(pieces, (Rows{{"named.zip/GRP/sub1/A.ANS", "11"},
+                          {"named.zip/a\xE2\x98\x85"
+                           "b.ans",
+                           "4"},
+                          {"named.zip/\xC3\x9C.ans", "6"}}));
+}
+
+// The budget of a zip on disk holds the zips in it: what they unpack
+// counts with what it does.
+TEST_F(IndexTest, AZipsBudgetHoldsTheZipsInIt) {
+  write_bytes(root_ + "/budget.zip",
+              test_support::zip_bytes(
+                  {{"A.ANS", std::string(4000, 'a')},
+                   {"IN.ZIP", test_support::zip_bytes(
+                                  {{"B.ANS", std::string(4000, 'b')},
+                                   {"C.ANS", std::string(4000, 'c')}})}}));
+  IndexOptions options;
+  options.limits.total_bytes = 10000;
+  index(options);
+  std::unique_ptr<Database> db = open(Database::Mode::kRead);
+  std::vector<std::string> damaged;
+  for (const Problem& p : db->problems())
+    damaged.push_back(p.path.substr(root_.size() + 1) + ": " + p.reason);
+  EXPECT_NE(std::find(damaged.begin(), damaged.end(),
+                      "budget.zip/IN.ZIP/C.ANS: the pack unpacks to more "
+                      "than 10000 bytes"),
+            damaged.end());
+  Rows pieces;
+  for (const auto& row : column("size"))
+    if (row.first.rfind("budget.zip/", 0) == 0) pieces.push_back(row);
+  EXPECT_EQ(pieces, (Rows{{"budget.zip/A.ANS", "4000"},
+                          {"budget.zip/IN.ZIP/B.ANS", "4000"}}));
 }
 
 TEST_F(IndexTest, LockedIndexIsRefusedWithAClearMessage) {

@@ -1,5 +1,5 @@
 // What the index reads from a piece's bytes: the SAUCE fields as UTF-8, the
-// size its art takes, and how paths are shown.
+// size its art takes, and which files it keeps as what.
 #include "collection/piece_facts.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,13 @@ namespace {
 
 using test_support::sauce_tail;
 using test_support::SauceFields;
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 PieceFacts facts_of(const std::string& name, const std::string& bytes) {
   return piece_facts(name, reinterpret_cast<const uint8_t*>(bytes.data()),
@@ -73,14 +80,20 @@ TEST(PieceFacts, SizeAsDecoded) {
   SauceFields bin;
   bin.data_type = 5;
   bin.file_type = 20;  // 40 cells a row
-  std::string xbin = "XBIN\x1A";
-  xbin += std::string("\x64\x00\x0A\x00", 4) + "\x10" + std::string(16, 'c');
+  // 100 x 10 cells, raw, with no palette or font.
+  const std::string xbin = "XBIN\x1A" + std::string("\x64\x00\x0A\x00", 4) +
+                           "\x10" + std::string(1, '\0') +
+                           std::string(100 * 10 * 2, 'c');
+  SauceFields narrow_ansi;
+  narrow_ansi.tinfo1 = 40;
   struct Case {
     const char* name;
     std::string bytes;
     int width, height;
   } cases[] = {
       {"lines.ans", "a\r\nb\r\nc\r\n", 80, 3},
+      {"blank.ans", "a\r\n\r\n\r\n", 80, 3},  // the viewer shows them
+      {"narrow.ans", "x" + sauce_tail(narrow_ansi), 80, 1},  // 80 at least
       {"wrap.ans", std::string(81, 'x'), 80, 2},
       {"wide.ans", std::string(150, 'x') + sauce_tail(wide), 160, 1},
       {"moves.ans", "\x1b[10Bx\x1b[5Ay", 80, 11},
@@ -88,8 +101,14 @@ TEST(PieceFacts, SizeAsDecoded) {
       {"eof.ans", "a\r\n\x1A\r\nb\r\nc", 80, 1},
       {"cut.ans", "a\x1b[", 80, 1},
       {"rows.bin", std::string(160 * 3, 'c'), 80, 3},
+      // Whole rows of 160 cells and no record: 160 wide, as viewed.
+      {"wide.bin", std::string(320 * 15, 'c'), 160, 15},
       {"narrow.bin", std::string(80 * 5, 'c') + sauce_tail(bin), 40, 5},
       {"x.xb", xbin, 100, 10},
+      {"xbin.bin", xbin, 100, 10},  // by its header, as the viewer reads it
+      {"text.asc", "one\r\ntwo\r\n", 80, 2},
+      // Moves far past any row a count could hold: the viewer's last row.
+      {"down.ans", repeated("\x1b[99999B", 2'000'000) + "x", 80, 49999},
   };
   for (const Case& c : cases) {
     const PieceFacts f = facts_of(c.name, c.bytes);
@@ -98,37 +117,49 @@ TEST(PieceFacts, SizeAsDecoded) {
     EXPECT_EQ(*f.height, c.height) << c.name;
   }
   EXPECT_FALSE(facts_of("a.rip", "!|").width);
+  EXPECT_FALSE(facts_of("a.xb", "XBIN\x1A").width) << "no cells to view";
 }
 
 TEST(PieceFacts, KindsByName) {
   const std::pair<const char*, FileKind> cases[] = {
-      {"A.ANS", FileKind::kPiece},      {"dir/b.bin", FileKind::kPiece},
-      {"c.Xb", FileKind::kPiece},       {"PACK.ZIP", FileKind::kZip},
-      {"FILE_ID.DIZ", FileKind::kInfo}, {"x.nfo", FileKind::kInfo},
-      {"x.exe", FileKind::kOther},      {".ans", FileKind::kOther},
-      {"ans", FileKind::kOther},        {"a.zip/b", FileKind::kOther}};
+      {"A.ANS", FileKind::kPiece},
+      {"dir/b.bin", FileKind::kPiece},
+      {"c.Xb", FileKind::kPiece},
+      {"PACK.ZIP", FileKind::kZip},
+      {"FILE_ID.DIZ", FileKind::kInfo},
+      {"x.nfo", FileKind::kInfo},
+      {"x.exe", FileKind::kOther},
+      {".ans", FileKind::kOther},
+      {"ans", FileKind::kOther},
+      {"a.zip/b", FileKind::kOther},
+      // What the viewer reads, and only that: the menu lists each of these.
+      {"x.asc", FileKind::kPiece},
+      {"x.ICE", FileKind::kPiece},
+      {"x.tnd", FileKind::kPiece},
+      {"a.zip/x.idf", FileKind::kPiece},
+      {"x.rip", FileKind::kOther},
+      {"x.lit", FileKind::kOther},
+      {"x.drk", FileKind::kOther},
+      {"x.cia", FileKind::kOther},
+      {"README.TXT", FileKind::kOther},
+      {"dir/.ans", FileKind::kOther},
+      {".hidden.ans", FileKind::kOther}};
   for (const auto& [name, kind] : cases)
     EXPECT_EQ(kind_of_name(name), kind) << name;
 }
 
-TEST(PieceFacts, PathsShowEscaped) {
-  struct Case {
-    std::string raw, shown;
-    bool utf8;
-  } cases[] = {
-      {"1996/acid.zip/ZII-1.ANS", "1996/acid.zip/ZII-1.ANS", true},
-      {"caf\xC3\xA9/\xE2\x96\x88.ans", "caf\xC3\xA9/\xE2\x96\x88.ans", true},
-      {"bad\xFFname", "bad\\xffname", false},
-      {"tab\there\n", "tab\\x09here\\x0a", true},
-      {"back\\slash", "back\\\\slash", true},
-      {"\xC3", "\\xc3", false},                    // a sequence cut short
-      {"\xC0\xAF", "\\xc0\\xaf", false},           // an overlong slash
-      {"\xED\xA0\x80", "\\xed\\xa0\\x80", false},  // a surrogate
+TEST(PieceFacts, TellsUtf8FromOtherBytes) {
+  const std::pair<std::string, bool> cases[] = {
+      {"1996/acid.zip/ZII-1.ANS", true},
+      {"caf\xC3\xA9/\xE2\x96\x88.ans", true},
+      {"bad\xFFname", false},
+      {"tab\there\n", true},
+      {"\xC3", false},          // a sequence cut short
+      {"\xC0\xAF", false},      // an overlong slash
+      {"\xED\xA0\x80", false},  // a surrogate
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(escape_path(c.raw), c.shown) << c.raw;
-    EXPECT_EQ(valid_utf8(c.raw), c.utf8) << c.raw;
-  }
+  for (const auto& [text, utf8] : cases)
+    EXPECT_EQ(valid_utf8(text), utf8) << text;
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(QueryTest, EveryFormFindsItsPieces) {
       {"year:<=1995", {wide, deep}},
       {"format:BIN", {odd}},
       {"format:ans width:>80", {wide}},
-      {"width:80 height:>=6", {deep, odd}},
+      {"width:80 height:>=6", {deep}},
+      {"width:160 height:15", {odd}},  // as the viewer lays it out
       {"height:1-2", {wide, plain, zii}},
       {"night", {zii}},          // in the comments
       {"lovers", {plain, zii}},  // in the pack's FILE_ID.DIZ

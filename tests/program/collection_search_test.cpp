@@ -198,6 +198,26 @@ TEST_F(CollectionSearch, WithoutResultsANoticeSaysWhyAndTheFolderStays) {
   }
 }
 
+// The index holds what the menu lists and the viewer reads: files of other
+// formats are no pieces, so the count is the list's length.
+TEST_F(CollectionSearch, TheCountIsTheLengthOfTheList) {
+  write_bytes(folder_ / "ZZZA.ANS", Piece("ansi", "A", "Zed"));
+  write_bytes(folder_ / "ZZZB.RIP", Piece("!|rip graphics", "B", "Zed"));
+  write_bytes(folder_ / "ZZZC.LIT", Piece("literature", "C", "Zed"));
+  Index();
+  Script script;
+  script.wait(kMenuUp);
+  Search(script, "zzz");
+  const int results = script.now();
+  const RunResult run = Run(script);
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  const Frame& r = run.frame(results);
+  ASSERT_TRUE(shows_modern_menu(r));
+  EXPECT_EQ(Names(r), std::vector<std::string>{"ZZZA"});
+  const std::string found = "1 piece found for zzz";
+  EXPECT_EQ(Status(r).substr(0, found.size()), found);
+}
+
 TEST_F(CollectionSearch, APieceGoneSinceTheIndexSaysSo) {
   Index();
   fs::remove(folder_ / "ZII-2.ANS");

@@ -1,0 +1,33 @@
+// The size a piece of art takes in character cells, as the standard decoding
+// lays it out: what the menu's info panel shows of a piece without a record,
+// and what the collection index keeps of every piece.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "art/loaded_art.h"
+
+namespace art {
+
+struct ArtSize {
+  int width = 0;  // columns
+  int rows = 0;
+};
+
+// The size of what a load of `kind` with the standard decoding left: a BIN
+// file's rows of standard_bin_width cells that its data fills (the last one
+// perhaps in part), and for every other kind the loader's width and the rows
+// down to the last one it reached (the row the cursor is left on below the
+// art, at an ANSI file's last line end, counts as none).
+ArtSize loaded_size(const LoadedArt& loaded, ArtKind kind);
+
+// The size of the piece whose whole file is `file` (`length` bytes, its
+// record at the end) as `kind`: what loaded_size gives of its standard load,
+// without the cells where the record and the length tell it (BIN). None when
+// the file cannot be read as its kind.
+std::optional<ArtSize> art_size(const uint8_t* file, size_t length,
+                                ArtKind kind);
+
+}  // namespace art
