@@ -8,7 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/utf8.h"
-#include "platform/zip_source.h"
+#include "services/zip_source.h"
 
 namespace collection {
 

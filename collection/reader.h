@@ -9,7 +9,7 @@
 #include <string>
 
 #include "collection/records.h"
-#include "platform/zip_source.h"
+#include "services/zip_source.h"
 
 namespace collection {
 
