@@ -103,12 +103,6 @@ LoadedArt load_standard(const ArtSource& source, ArtKind kind,
 
 // The formats beyond ANSI and BIN load the same way in both modes.
 LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
-  // These formats are laid out in a buffer of kStandardArtRows rows at the
-  // widest; only iCE ANSI, read by the standard decoder, grows with its art.
-  if (buffer.growable != nullptr && kind != ArtKind::kIceAnsi) {
-    buffer.growable->assign(kStandardArtBytes, 0);
-    buffer = {buffer.growable->data(), buffer.growable->size(), nullptr};
-  }
   LoadedArt art;
   art.cells = buffer.cells;
   const size_t length = source.bytes != nullptr ? source.length : 0;
@@ -143,6 +137,7 @@ LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
       break;
     case ArtKind::kIceAnsi:
     default: {
+      // Grows with its art, as the standard decoding's grid does.
       const int width = sauce_ansi_width(art.sauce);
       StandardArt placed;
       if (buffer.growable != nullptr) {
@@ -158,6 +153,15 @@ LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
       art.ice = true;
       break;
     }
+  }
+  // A growable buffer holds the rows the loader wrote; the one below the
+  // last, which the viewer keeps out of its window, is given it too.
+  if (buffer.growable != nullptr) {
+    const size_t rows = static_cast<size_t>(std::max(art.last_row, 0)) + 1;
+    const size_t row_bytes = 2 * static_cast<size_t>(art.width);
+    if (!art.unreadable && buffer.growable->size() < rows * row_bytes)
+      buffer.growable->resize(rows * row_bytes, 0);
+    art.cells = buffer.growable->data();
   }
   return art;
 }
