@@ -588,8 +588,8 @@ void StandardDecoder::erase_in_display(int mode) {
       // the art starts again: the rows below the cursor's from now on are
       // not part of it until it reaches them.
       have_row(std::min(kScreenRows, max_rows_) - 1);
-      erase_rows(0, std::max({std::min(kScreenRows, rows_) - 1, bottom,
-                              erased_}));
+      erase_rows(0,
+                 std::max({std::min(kScreenRows, rows_) - 1, bottom, erased_}));
       x_ = 0;
       y_ = 0;
       highest_ = 0;
@@ -688,7 +688,7 @@ void StandardDecoder::true_colour(Parameters& parameters) {
 }
 
 const uint8_t* StandardDecoder::skip_command_string(const uint8_t* p,
-                                                   const uint8_t* end) {
+                                                    const uint8_t* end) {
   // Up to BEL or ESC \, all of it skipped. A NUL, 0x1A or another ESC ends
   // it before that byte, which is then read as it stands. One with no end
   // within kMaxOscBytes is a stray ESC.

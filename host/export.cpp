@@ -282,6 +282,7 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
   const art::FontChoice font = art::choose_font(art::sauce_font_name(sauce));
   art->rom_lines = font.cell_lines;
   art->code_page = font.code_page;
+  art->font_notice = font.notice;
   // The start that shows the kind is the start of the bytes loaded too, so
   // no byte is read twice (a packed member would be unpacked twice).
   std::vector<uint8_t> bytes;
@@ -433,9 +434,14 @@ int export_png(const std::string& file, const std::string& out_png,
               << art.notice << '\n';
     return 1;
   }
-  // What was left out of the file, if anything.
+  // What was left out of the file, if anything, and in standard decoding a
+  // font it names that is not drawn (a font of the piece's own is).
   if (!art.notice.empty())
     std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
+              << '\n';
+  if (art::decoder_mode == art::DecoderMode::kStandard && !art.font &&
+      !art.font_notice.empty())
+    std::cerr << "packview: " << pc::printable(file) << ": " << art.font_notice
               << '\n';
   // Only the characters the picture shows are rasterised: for one small
   // piece that is most of the work.

@@ -53,6 +53,9 @@ struct ArtFile {
   bool legacy_aspect = false;
   int rom_lines = pc::kCellLines;
   int code_page = 437;
+  // Why the font its record names is not the one drawn (an Amiga font, an
+  // unknown name or code page), or "".
+  std::string font_notice;
 };
 
 // Loads `file` as the opener would, with the decoding of art::decoder_mode

@@ -296,8 +296,7 @@ TEST(StandardDecoder, TrueColourPlane) {
       {"PabloThenBright", "\x1b[1;168;0;0t\x1b[92m", 0x0A, kText, kText},
       {"PabloThenDefault", "\x1b[1;250;0;0t\x1b[39m", 0x07, kText, kText},
       {"PabloThenNormal", "\x1b[1;250;0;0t\x1b[22m", 0x04, kText, kText},
-      {"PabloThenBackground", "\x1b[1;250;0;0t\x1b[44m", 0x14, 0xFA0000,
-       kText},
+      {"PabloThenBackground", "\x1b[1;250;0;0t\x1b[44m", 0x14, 0xFA0000, kText},
       {"PabloBackThenBlink", "\x1b[0;0;0;200t\x1b[5m", 0x97, kText, kText},
       {"PabloBackThenGreen", "\x1b[0;0;0;200t\x1b[42m", 0x27, kText, kText},
       {"PabloBackThenBright", "\x1b[0;0;0;200t\x1b[103m", 0xE7, kText, kText},
@@ -323,8 +322,8 @@ TEST(StandardDecoder, TrueColourPlane) {
     EXPECT_EQ(d.colours.fore[2], kText);   // never drawn
   }
   // As PabloDraw draws it: grey from ESC[...t, then bright white.
-  const Decoded pablo = standard(
-      "\x1b[0m\x1b[1;168;168;168tAB\x1b[1mCD\x1b[0m");
+  const Decoded pablo =
+      standard("\x1b[0m\x1b[1;168;168;168tAB\x1b[1mCD\x1b[0m");
   EXPECT_EQ(pablo.attr(0, 1), 0x07);
   EXPECT_EQ(pablo.colours.fore[1], 0xA8A8A8u);
   EXPECT_EQ(pablo.attr(0, 2), 0x0F);
@@ -642,10 +641,25 @@ TEST(StandardDecoder, EndOfFileMarkInsideSequences) {
        "ab\x1b[0 \0\0\x1a\r\nDownloaded"s,
        {{1, 'b'}, {2, 0}, {3, 0}, {4, 0}},
        1},
-      {"InParameters", "ab\x1b[1;3\x1a" "1mcd", {{1, 'b'}, {2, 0}}, 1},
-      {"InCommandString", "ab\x1b]8;;x\x1a" "cd", {{1, 'b'}, {2, 0}}, 1},
-      {"AfterAStrayEscape", "ab\x1b\x1a" "cd", {{1, 'b'}, {2, 0}}, 1},
-      {"NulInParameters", "\x1b[1;3\0" "1mX"s, {{0, 0}, {1, '1'}, {3, 'X'}},
+      {"InParameters",
+       "ab\x1b[1;3\x1a"
+       "1mcd",
+       {{1, 'b'}, {2, 0}},
+       1},
+      {"InCommandString",
+       "ab\x1b]8;;x\x1a"
+       "cd",
+       {{1, 'b'}, {2, 0}},
+       1},
+      {"AfterAStrayEscape",
+       "ab\x1b\x1a"
+       "cd",
+       {{1, 'b'}, {2, 0}},
+       1},
+      {"NulInParameters",
+       "\x1b[1;3\0"
+       "1mX"s,
+       {{0, 0}, {1, '1'}, {3, 'X'}},
        1},
       {"NulInCommandString", "\x1b]0;t\0X"s, {{0, 0}, {1, 'X'}}, 1},
   };
@@ -713,16 +727,20 @@ TEST(StandardDecoder, WholeScreenEraseClearsEveryRow) {
   for (int i = 0; i < 40; ++i) forty += "row" + std::to_string(i) + "\r\n";
   struct Case {
     const char* name;
-    std::string after;  // after 40 rows of text
-    int rows;           // last_row
-    int grid_rows;      // rows of a growable grid
-    uint8_t blank;      // the attribute of the blanked rows
+    std::string after;      // after 40 rows of text
+    int rows;               // last_row
+    int grid_rows;          // rows of a growable grid
+    uint8_t blank;          // the attribute of the blanked rows
     std::pair<int, int> x;  // where the one 'X' is
   };
   const Case cases[] = {
       {"ThenNew", "\x1b[2JNEX", 1, 25, 0x07, {0, 2}},
       {"InBlue", "\x1b[44m\x1b[2J\x1b[0mNEX", 1, 25, 0x17, {0, 2}},
-      {"ThenBelowTheScreen", "\x1b[44m\x1b[2J\x1b[31;5HX", 31, 32, 0x17,
+      {"ThenBelowTheScreen",
+       "\x1b[44m\x1b[2J\x1b[31;5HX",
+       31,
+       32,
+       0x17,
        {30, 4}},
       {"ThenBelowTheOldArt", "\x1b[2J\x1b[45;1HX", 45, 46, 0x07, {44, 0}},
   };
@@ -738,7 +756,7 @@ TEST(StandardDecoder, WholeScreenEraseClearsEveryRow) {
       EXPECT_EQ(d.attr(row, 0), c.blank) << row;
       EXPECT_EQ(d.ch(row, 79), ' ') << row;
     }
-    EXPECT_FALSE(d.only('w'));  // no "row" is left
+    EXPECT_FALSE(d.only('w'));    // no "row" is left
     EXPECT_EQ(d.ch(40, 0), ' ');  // where the cursor stood: in use
     EXPECT_EQ(d.ch(41, 0), 0);
 
@@ -750,8 +768,8 @@ TEST(StandardDecoder, WholeScreenEraseClearsEveryRow) {
     EXPECT_EQ(grid[(24 * 80) * 2 + 1], c.blank);
   }
   // Colours beyond the 16 are cleared with the rows.
-  const Decoded plane = standard(
-      forty + "\x1b[0;0;0;200t\x1b[30;1HX\x1b[0m\x1b[2JY");
+  const Decoded plane =
+      standard(forty + "\x1b[0;0;0;200t\x1b[30;1HX\x1b[0m\x1b[2JY");
   EXPECT_EQ(plane.rows, 1);
   EXPECT_EQ(plane.colours.back[29 * 80], TrueColours::kTextColour);
 }

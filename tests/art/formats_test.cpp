@@ -351,7 +351,7 @@ TEST(Formats, TallArtUpToTheStandardRows) {
     ArtKind kind;
     std::string bytes;
     int32_t last_row;
-    char bottom;          // on row kStandardMaxRows - 1
+    char bottom;         // on row kStandardMaxRows - 1
     const char* notice;  // a part of it; "" for none
   };
   const Case cases[] = {
@@ -368,10 +368,10 @@ TEST(Formats, TallArtUpToTheStandardRows) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> grid;
     AnsiState state;
-    const LoadedArt art = load(
-        {reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
-         std::nullopt},
-        c.kind, DecoderMode::kStandard, state, {nullptr, 0, &grid});
+    const LoadedArt art =
+        load({reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+              std::nullopt},
+             c.kind, DecoderMode::kStandard, state, {nullptr, 0, &grid});
     EXPECT_EQ(art.last_row, c.last_row);
     EXPECT_EQ(art.width, 80);
     EXPECT_EQ(art.cells, grid.data());
