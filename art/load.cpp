@@ -102,7 +102,19 @@ LoadedArt load_standard(const ArtSource& source, ArtKind kind,
 }
 
 // The formats beyond ANSI and BIN load the same way in both modes.
-LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
+LoadedArt load_format(const ArtSource& source, ArtKind kind, DecoderMode mode,
+                      ArtBuffer buffer) {
+  // Classic mode lays them out in a buffer of kStandardArtRows rows at the
+  // widest, as it always has; standard mode grows the buffer with the art,
+  // up to the standard decoding's rows.
+  if (mode == DecoderMode::kClassic) {
+    buffer.most_rows = kStandardArtRows;
+    if (buffer.growable != nullptr && kind != ArtKind::kIceAnsi) {
+      buffer.growable->assign(kStandardArtBytes, 0);
+      buffer = {buffer.growable->data(), buffer.growable->size(), nullptr,
+                kStandardArtRows};
+    }
+  }
   LoadedArt art;
   art.cells = buffer.cells;
   const size_t length = source.bytes != nullptr ? source.length : 0;
@@ -176,7 +188,7 @@ size_t source_bytes_for(ArtKind kind, DecoderMode mode) {
 
 LoadedArt load(const ArtSource& source, ArtKind kind, DecoderMode mode,
                AnsiState& state, ArtBuffer buffer) {
-  if (!is_classic_kind(kind)) return load_format(source, kind, buffer);
+  if (!is_classic_kind(kind)) return load_format(source, kind, mode, buffer);
   return mode == DecoderMode::kStandard
              ? load_standard(source, kind, buffer)
              : load_classic(source, kind, state, buffer);

@@ -1,7 +1,7 @@
 // The grid a format loader writes its cells into: the caller's art buffer
 // seen as rows of 80 to 255 cells, or a growable buffer that grows, zero-
-// filled, with the rows written, up to the standard decoding's
-// kStandardMaxRows. Every loader of a format other than ANSI
+// filled, with the rows written; either way at most the buffer's most_rows
+// rows. Every loader of a format other than ANSI
 // and BIN writes its cells through this one class, so that the buffer's
 // shape is known in one place.
 #pragma once
@@ -26,11 +26,11 @@ class CellGrid {
         cells_(growable_ != nullptr ? nullptr : buffer.cells),
         width_(std::clamp(art_width, kArtColumns, kStandardMaxColumns)),
         stride_(2 * static_cast<size_t>(width_)),
-        rows_(growable_ != nullptr ? kStandardMaxRows
+        rows_(growable_ != nullptr ? buffer.most_rows
               : cells_ == nullptr
                   ? 0
                   : static_cast<int>(std::min<size_t>(
-                        kStandardMaxRows, buffer.bytes / stride_))) {
+                        buffer.most_rows, buffer.bytes / stride_))) {
     if (growable_ != nullptr) growable_->clear();
   }
 
