@@ -386,6 +386,18 @@ TEST(Formats, TallArtUpToTheStandardRows) {
     EXPECT_EQ(grid[bottom + 79 * 2], c.bottom);
     EXPECT_EQ(grid[bottom + 160], 0);
   }
+  // Classic mode keeps its 2000 rows.
+  {
+    std::vector<uint8_t> grid;
+    AnsiState state;
+    const std::string tall = xbin_rows(kStandardArtRows + 1);
+    const LoadedArt art =
+        load({reinterpret_cast<const uint8_t*>(tall.data()), tall.size(),
+              std::nullopt},
+             ArtKind::kXbin, DecoderMode::kClassic, state, {nullptr, 0, &grid});
+    EXPECT_EQ(art.last_row, kStandardArtRows);
+    EXPECT_EQ(art.notice, "XBIN art of 2001 rows: the first 2000 shown");
+  }
   // A short piece takes no more than it needs.
   std::vector<uint8_t> grid;
   AnsiState state;
