@@ -45,7 +45,7 @@ void load_adf(const uint8_t* bytes, size_t length, ArtBuffer buffer,
   const size_t cells = (length - kCellsAt) / 2;
   out.put_cells(bytes + kCellsAt, cells);
   art.width = static_cast<int16_t>(grid.width());
-  art.last_row = static_cast<int16_t>(out.rows_begun());
+  art.last_row = static_cast<int32_t>(out.rows_begun());
   // ADF pieces are drawn with bright backgrounds.
   art.ice = true;
   const size_t rows = (cells + kColumns - 1) / kColumns;

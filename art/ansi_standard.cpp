@@ -19,6 +19,8 @@
 namespace art {
 namespace {
 
+constexpr uint8_t kNul = 0x00;
+constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
@@ -32,6 +34,10 @@ constexpr int kScreenRows = 25;
 // The longest control sequence taken, ESC [ to the final byte: far more than
 // any art sends, short enough that a broken one costs little text.
 constexpr ptrdiff_t kMaxSequenceBytes = 256;
+// The longest operating system command string skipped, the bytes between
+// ESC ] and its BEL or ESC \ (a link's address, a window title): one that
+// runs on further is a stray ESC, and its text is drawn.
+constexpr ptrdiff_t kMaxOscBytes = 1024;
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan,
 // white) as text-mode colours: bits 0 and 2 exchanged.
@@ -144,6 +150,11 @@ struct Pen {
   int back = 0;
   uint32_t fore_rgb = TrueColours::kTextColour;
   uint32_t back_rgb = TrueColours::kTextColour;
+  // The colour in 24 bits came from PabloDraw's ESC[...t, which refines the
+  // 16-colour choice made before it: the next SGR that chooses that colour
+  // by the palette ends it.
+  bool fore_refined = false;
+  bool back_refined = false;
   bool bold = false;     // the bright half of the foreground colours
   bool blink = false;    // attribute bit 7: blinking, or with iCE a bright
                          // background
@@ -157,7 +168,28 @@ uint8_t attribute(const Pen& pen) {
                                           : back << 4 | fore);
 }
 
+// Whether SGR `value` chooses the foreground (or with `back` the
+// background) from the 16 text colours: its brightness too.
+bool chooses_by_palette(int value, bool back) {
+  if (value == 0) return true;
+  if (back) {
+    return value == 5 || value == 25 || value == 49 ||
+           (value >= 40 && value <= 47) || (value >= 100 && value <= 107);
+  }
+  return value == 1 || value == 2 || value == 22 || value == 39 ||
+         (value >= 30 && value <= 37) || (value >= 90 && value <= 97);
+}
+
 void apply_standard_sgr(Pen& pen, int value) {
+  // A PabloDraw colour gives way to the palette's.
+  if (pen.fore_refined && chooses_by_palette(value, false)) {
+    pen.fore_rgb = TrueColours::kTextColour;
+    pen.fore_refined = false;
+  }
+  if (pen.back_refined && chooses_by_palette(value, true)) {
+    pen.back_rgb = TrueColours::kTextColour;
+    pen.back_refined = false;
+  }
   switch (value) {
     case 0:
       pen = Pen{};
@@ -428,6 +460,10 @@ class StandardDecoder {
   void set_rgb(bool for_back, int r, int g, int b);
   // PabloDraw's 24-bit colour sequence, final byte 't'
   void true_colour(Parameters& parameters);
+  // OSC, the operating system command string that starts at the ESC ] at
+  // `p`: where the decoding goes on.
+  static const uint8_t* skip_command_string(const uint8_t* p,
+                                            const uint8_t* end);
 
   // The grid: rows_ rows of width_ cells from art_ on, at most max_rows_;
   // a growable one holds the rows reached so far. Whole rows that an erase
@@ -548,12 +584,16 @@ void StandardDecoder::erase_in_display(int mode) {
       erase_cells(y_, 0, x_);
       break;
     case 2:
-      // The screen, as DOS clears it: 25 rows from the top, whatever has
-      // been drawn so far.
+      // Everything drawn so far and the screen of 25 rows from the top, and
+      // the art starts again: the rows below the cursor's from now on are
+      // not part of it until it reaches them.
       have_row(std::min(kScreenRows, max_rows_) - 1);
-      erase_rows(0, std::min(kScreenRows, rows_) - 1);
+      erase_rows(0,
+                 std::max({std::min(kScreenRows, rows_) - 1, bottom, erased_}));
       x_ = 0;
       y_ = 0;
+      highest_ = 0;
+      written_ = -1;
       break;
     default:
       break;
@@ -606,6 +646,7 @@ void StandardDecoder::select_graphic_rendition(Parameters& parameters) {
         if (v <= 255) {
           (for_back ? pen_.back : pen_.fore) = kColour256[v];
           (for_back ? pen_.back_rgb : pen_.fore_rgb) = kRgb256[v];
+          (for_back ? pen_.back_refined : pen_.fore_refined) = false;
         }
         want = kRendition;
         break;
@@ -627,6 +668,7 @@ void StandardDecoder::set_rgb(bool for_back, int r, int g, int b) {
   (for_back ? pen_.back : pen_.fore) = nearest_text_colour(r, g, b);
   (for_back ? pen_.back_rgb : pen_.fore_rgb) =
       static_cast<uint32_t>(r << 16 | g << 8 | b);
+  (for_back ? pen_.back_refined : pen_.fore_refined) = false;
 }
 
 void StandardDecoder::true_colour(Parameters& parameters) {
@@ -638,9 +680,31 @@ void StandardDecoder::true_colour(Parameters& parameters) {
   }
   int more = -1;
   if (values[0] > 1 || parameters.next(&more)) return;
-  set_rgb(values[0] == 0, std::min(values[1], 255), std::min(values[2], 255),
+  const bool for_back = values[0] == 0;
+  set_rgb(for_back, std::min(values[1], 255), std::min(values[2], 255),
           std::min(values[3], 255));
+  (for_back ? pen_.back_refined : pen_.fore_refined) = true;
   take_pen();
+}
+
+const uint8_t* StandardDecoder::skip_command_string(const uint8_t* p,
+                                                    const uint8_t* end) {
+  // Up to BEL or ESC \, all of it skipped. A NUL, 0x1A or another ESC ends
+  // it before that byte, which is then read as it stands. One with no end
+  // within kMaxOscBytes is a stray ESC.
+  const uint8_t* const text = p + 2;
+  const uint8_t* const limit =
+      text + std::min<ptrdiff_t>(end - text, kMaxOscBytes + 1);
+  for (const uint8_t* q = text; q < limit; ++q) {
+    if (*q == kBell) return q + 1;
+    if (*q == kEscape) {
+      if (end - q >= 2 && q[1] == '\\') return q + 2;
+      return q;
+    }
+    if (*q == kNul || *q == kEndOfFile) return q;
+  }
+  // Cut off by the data's end: no effect. Too long: a stray ESC.
+  return limit == end && limit - text <= kMaxOscBytes ? end : p + 1;
 }
 
 StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
@@ -669,7 +733,12 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
       continue;
     }
 
-    // ESC. One that starts no control sequence is passed over.
+    // ESC. One that starts no control sequence or command string is passed
+    // over.
+    if (end - p >= 2 && p[1] == ']') {
+      p = skip_command_string(p, end);
+      continue;
+    }
     if (end - p < 2 || p[1] != '[') {
       ++p;
       continue;
@@ -688,6 +757,10 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
     bool intermediate = false;
     bool foreign = false;
     for (; q < limit; ++q) {
+      if (*q == kNul || *q == kEndOfFile) {
+        foreign = true;  // the sequence ends before it, with no effect
+        break;
+      }
       const SequenceByte kind = kSequenceBytes[*q];
       if (kind == kFinal) break;
       if (kind == kIntermediate) {
@@ -733,8 +806,14 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
       row_limit_ ? max_rows_ - 1 : std::max(highest_, written_ + 1);
   result.last_row = std::min(last, max_rows_ - 1);
   // A growable grid holds every row up to the last, and so does the plane,
-  // which also reaches the last row an erase blanked.
+  // which also reaches the last row an erase blanked. Rows a whole-screen
+  // erase left below the art are dropped, all but the screen's.
   have_row(result.last_row);
+  const int kept_rows = std::max(result.last_row + 1, kScreenRows);
+  if (growable_ != nullptr && rows_ > kept_rows) {
+    rows_ = kept_rows;
+    growable_->resize(static_cast<size_t>(rows_) * stride_);
+  }
   if (plane_on_) {
     const int plane_rows = std::max(result.last_row, erased_) + 1;
     const size_t cells = static_cast<size_t>(plane_rows) * width_;

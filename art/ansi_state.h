@@ -12,7 +12,7 @@ namespace art {
 // further ways of reading art go beside it, each with its own decoder.
 enum class DecoderMode : uint8_t {
   kClassic,
-  // ECMA-48 and the practice of PC ANSI art: the whole file up to 2000 rows,
+  // ECMA-48 and the practice of PC ANSI art: the whole file up to 50,000 rows,
   // the SAUCE width (up to 255 columns) and iCE colours, clearing, the
   // DOS wrap at the right edge, SGR in full. BIN files likewise whole. Its
   // state lives for one file: the program-wide colours below are classic's

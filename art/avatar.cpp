@@ -184,7 +184,7 @@ void load_avatar(const uint8_t* bytes, size_t length, ArtBuffer buffer,
     }
   }
   art.width = static_cast<int16_t>(grid.width());
-  art.last_row = static_cast<int16_t>(grid.rows_written());
+  art.last_row = static_cast<int32_t>(grid.rows_written());
   art.ice = sauce_ice(art.sauce);
   if (!whole) art.notice = "Avatar file cut short inside a command";
 }

@@ -63,7 +63,7 @@ void load_idf(const uint8_t* bytes, size_t length, ArtBuffer buffer,
     }
   }
   art.width = static_cast<int16_t>(grid.width());
-  art.last_row = static_cast<int16_t>(out.rows_begun());
+  art.last_row = static_cast<int32_t>(out.rows_begun());
   if (art.last_row == 0 && grid.rows() > 0)
     return mark_unreadable(art, "IDF file has no cells");
   if (!whole) {

@@ -102,12 +102,18 @@ LoadedArt load_standard(const ArtSource& source, ArtKind kind,
 }
 
 // The formats beyond ANSI and BIN load the same way in both modes.
-LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
-  // These formats are laid out in a buffer of kStandardArtRows rows at the
-  // widest; only iCE ANSI, read by the standard decoder, grows with its art.
-  if (buffer.growable != nullptr && kind != ArtKind::kIceAnsi) {
-    buffer.growable->assign(kStandardArtBytes, 0);
-    buffer = {buffer.growable->data(), buffer.growable->size(), nullptr};
+LoadedArt load_format(const ArtSource& source, ArtKind kind, DecoderMode mode,
+                      ArtBuffer buffer) {
+  // Classic mode lays them out in a buffer of kStandardArtRows rows at the
+  // widest, as it always has; standard mode grows the buffer with the art,
+  // up to the standard decoding's rows.
+  if (mode == DecoderMode::kClassic) {
+    buffer.most_rows = kStandardArtRows;
+    if (buffer.growable != nullptr && kind != ArtKind::kIceAnsi) {
+      buffer.growable->assign(kStandardArtBytes, 0);
+      buffer = {buffer.growable->data(), buffer.growable->size(), nullptr,
+                kStandardArtRows};
+    }
   }
   LoadedArt art;
   art.cells = buffer.cells;
@@ -143,6 +149,7 @@ LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
       break;
     case ArtKind::kIceAnsi:
     default: {
+      // Grows with its art, as the standard decoding's grid does.
       const int width = sauce_ansi_width(art.sauce);
       StandardArt placed;
       if (buffer.growable != nullptr) {
@@ -159,6 +166,15 @@ LoadedArt load_format(const ArtSource& source, ArtKind kind, ArtBuffer buffer) {
       break;
     }
   }
+  // A growable buffer holds the rows the loader wrote; the one below the
+  // last, which the viewer keeps out of its window, is given it too.
+  if (buffer.growable != nullptr) {
+    const size_t rows = static_cast<size_t>(std::max(art.last_row, 0)) + 1;
+    const size_t row_bytes = 2 * static_cast<size_t>(art.width);
+    if (!art.unreadable && buffer.growable->size() < rows * row_bytes)
+      buffer.growable->resize(rows * row_bytes, 0);
+    art.cells = buffer.growable->data();
+  }
   return art;
 }
 
@@ -173,7 +189,8 @@ size_t source_bytes_for(ArtKind kind, DecoderMode mode) {
 LoadedArt load(const ArtSource& source, ArtKind kind, DecoderMode mode,
                AnsiState& state, ArtBuffer buffer) {
   const bool classic = mode == DecoderMode::kClassic && is_classic_kind(kind);
-  LoadedArt art = !is_classic_kind(kind) ? load_format(source, kind, buffer)
+  LoadedArt art = !is_classic_kind(kind)
+                      ? load_format(source, kind, mode, buffer)
                   : classic ? load_classic(source, kind, state, buffer)
                             : load_standard(source, kind, buffer);
   art.kind = kind;

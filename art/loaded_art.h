@@ -69,6 +69,8 @@ struct ArtBuffer {
   uint8_t* cells = nullptr;
   size_t bytes = 0;
   std::vector<uint8_t>* growable = nullptr;
+  // The most rows a loader of a format beyond ANSI and BIN lays out.
+  int most_rows = kStandardMaxRows;
 };
 
 // A file's bytes in memory. `bytes` is the whole file as a rule; when it is

@@ -119,7 +119,7 @@ void draw_codes(const uint8_t* p, const uint8_t* const end, LoadedArt& art,
     ++p;
   }
   art.width = static_cast<int16_t>(width);
-  art.last_row = static_cast<int16_t>(
+  art.last_row = static_cast<int32_t>(
       std::min(std::max(highest, grid.rows_written()), grid.rows()));
 }
 
@@ -151,9 +151,13 @@ void load_pcboard(const uint8_t* bytes, size_t length, ArtBuffer buffer,
       ++p;
     }
   }
-  const StandardArt placed = decode_standard(
-      reinterpret_cast<const uint8_t*>(ansi.data()), ansi.size(),
-      sauce_ansi_width(art.sauce), buffer.cells, buffer.bytes);
+  const auto* const text = reinterpret_cast<const uint8_t*>(ansi.data());
+  const int width = sauce_ansi_width(art.sauce);
+  const StandardArt placed =
+      buffer.growable != nullptr
+          ? decode_standard(text, ansi.size(), width, *buffer.growable)
+          : decode_standard(text, ansi.size(), width, buffer.cells,
+                            buffer.bytes);
   art.width = placed.width;
   art.last_row = placed.last_row;
   art.ice = placed.ice || sauce_ice(art.sauce);

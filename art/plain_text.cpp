@@ -47,7 +47,7 @@ void load_plain_text(const uint8_t* bytes, size_t length, ArtBuffer buffer,
   }
   art.width = static_cast<int16_t>(grid.width());
   // Like ANSI art, as many rows as the text has lines, blank ones too.
-  art.last_row = static_cast<int16_t>(std::max(grid.rows_written(), row));
+  art.last_row = static_cast<int32_t>(std::max(grid.rows_written(), row));
 }
 
 }  // namespace art

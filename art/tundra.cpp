@@ -171,7 +171,7 @@ void load_tundra(const uint8_t* bytes, size_t length, ArtBuffer buffer,
     }
   }
   art.width = static_cast<int16_t>(grid.width());
-  art.last_row = static_cast<int16_t>(grid.rows_written());
+  art.last_row = static_cast<int32_t>(grid.rows_written());
   if (art.last_row == 0 && grid.rows() > 0)
     return mark_unreadable(art, "TundraDraw file has no cells");
   art.true_colours = plane.take(static_cast<size_t>(art.last_row));

@@ -105,7 +105,7 @@ void load_xbin(const uint8_t* bytes, size_t length, ArtBuffer buffer,
     whole = stored >= cells;
   }
   art.width = static_cast<int16_t>(grid.width());
-  art.last_row = static_cast<int16_t>(out.rows_begun());
+  art.last_row = static_cast<int32_t>(out.rows_begun());
   if (art.last_row == 0 && grid.rows() > 0)
     return mark_unreadable(art, "XBIN file cut short before its first cell");
   if (!whole) {

@@ -4,10 +4,13 @@ cell, over a folder of ANSI files.
 
 usage: compare_reference.py PACKVIEW FOLDER [OUT.tsv]
 
-Each file is drawn twice: by `packview --decoder=standard --export` and by
-`ansilove` (Debian's ansilove package, the reference picture), given the
-width and iCE flag of the file's SAUCE record but not its font, so that
-both draw with their standard 8x16 VGA font. The two
+Each file is drawn twice: by `packview --decoder=standard --8dot --no-aspect
+--export` and by `ansilove` (Debian's ansilove package, the reference
+picture), both at the reference's own cell shape: 8 dots wide, never
+stretched, whatever the SAUCE record asks. The reference is given the width
+and iCE flag of the file's SAUCE record, and iCE colours too where the file
+asks for them with ESC[?33h, but not its font, so that both draw with their
+standard 8x16 VGA font. The two
 fonts differ in a few glyphs, so pixels are not compared directly: every
 8x16 cell of either picture is reduced to (glyph, foreground, background),
 the glyph found by looking its dots up in a table made by drawing all 256
@@ -41,34 +44,34 @@ def packed(rgb):
 
 
 def draw_packview(packview, src, out):
-    r = subprocess.run([packview, "--decoder=standard", "--export", src, out],
+    r = subprocess.run([packview, "--decoder=standard", "--8dot", "--no-aspect",
+                        "--export", src, out],
                        capture_output=True, timeout=120)
     return r.returncode == 0 and os.path.exists(out)
 
 
-def sauce_options(src):
+def reference_options(src):
     """The reference's options for what a character-type SAUCE record says
     (the width, 80 to 255 as packview takes it, and iCE colours), so that
-    both draw with their default 8x16 font."""
+    both draw with their default 8x16 font; and iCE colours for a file that
+    turns them on with ESC[?33h, which the reference does not read."""
     with open(src, "rb") as f:
-        f.seek(0, os.SEEK_END)
-        if f.tell() < 128:
-            return []
-        f.seek(-128, os.SEEK_END)
-        record = f.read(128)
-    if not record.startswith(b"SAUCE00") or record[94] != 1:
-        return []
+        data = f.read()
     options = []
-    width = record[96] | record[97] << 8
-    if width > 80:
-        options += ["-c", str(min(width, 255))]
-    if record[105] & 1:
+    record = data[-128:] if len(data) >= 128 else b""
+    ice = b"\x1b[?33h" in data
+    if record.startswith(b"SAUCE00") and record[94] == 1:
+        width = record[96] | record[97] << 8
+        if width > 80:
+            options += ["-c", str(min(width, 255))]
+        ice = ice or bool(record[105] & 1)
+    if ice:
         options.append("-i")
     return options
 
 
 def draw_reference(src, out):
-    r = subprocess.run(["ansilove"] + sauce_options(src) + ["-o", out, src],
+    r = subprocess.run(["ansilove"] + reference_options(src) + ["-o", out, src],
                        capture_output=True, timeout=120)
     return r.returncode == 0 and os.path.exists(out)
 

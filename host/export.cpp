@@ -16,6 +16,7 @@
 #include "art/loaded_art.h"
 #include "art/look.h"
 #include "art/read_art.h"
+#include "art/sauce_font.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
@@ -375,9 +376,15 @@ int export_png(const std::string& file, const std::string& out_png,
               << art.notice << '\n';
     return 1;
   }
-  // What was left out of the file, if anything.
+  // What was left out of the file, if anything, and in standard decoding a
+  // font it names that is not drawn (a font of the piece's own is).
   if (!art.notice.empty())
     std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
+              << '\n';
+  const std::string font_notice =
+      art::choose_font(art::sauce_font_name(art.sauce)).notice;
+  if (mode == art::DecoderMode::kStandard && !art.font && !font_notice.empty())
+    std::cerr << "packview: " << pc::printable(file) << ": " << font_notice
               << '\n';
   // Only the characters the picture shows are rasterised: for one small
   // piece that is most of the work.

@@ -46,6 +46,11 @@ void set_display_stretched(bool stretched) {
   Machine::current().display_stretched = stretched;
 }
 
+bool display_shows_loaded_fonts() {
+  const Backend* backend = Machine::current().backend();
+  return backend == nullptr || backend->shows_loaded_fonts();
+}
+
 void _setcursortype(int type) {
   Machine& m = Machine::current();
   switch (type) {

@@ -190,6 +190,9 @@ class Backend {
   virtual void poll(std::vector<uint8_t>& bytes) = 0;
   // True when skip_retraces can sleep through many retraces in one wait.
   virtual bool skips_retraces() const { return false; }
+  // False when the display draws characters in its own glyphs (a terminal),
+  // so that a font the program loads does not show.
+  virtual bool shows_loaded_fonts() const { return true; }
   // The program waits for a key, and the frames before `last` would show
   // the picture shown last. Sleeps through the retrace starts of frames
   // `first` (the next) to `last` as one wait, the end of a retrace in

@@ -81,6 +81,9 @@ void write_colour_plane(size_t cell, const uint32_t* fore, const uint32_t* back,
 // of a CRT (as art drawn for one asks), or with square pixels. A mode set
 // leaves it as it is.
 void set_display_stretched(bool stretched);
+// Whether the display shows the fonts load_user_font and load_rom_font put
+// in the character generator: not a terminal, which draws its own glyphs.
+bool display_shows_loaded_fonts();
 
 // ---------------------------------------------------------------------------
 // Interrupt vectors. Only vector 9, the keyboard, is backed by hardware: for

@@ -224,7 +224,7 @@ void open_selected(Browser& b) {
       return;
     }
     const display::ViewEnd end = show_art(loaded, b.viewer);
-    b.page.note = loaded.notice;
+    b.page.note = viewer_notice(loaded);
     if (end != display::ViewEnd::kSlideshowNext) return;
     const int next = next_file(b, b.page.selected);
     if (next < 0) return;

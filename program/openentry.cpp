@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "art/art.h"
@@ -176,6 +177,23 @@ display::ViewEnd openentry(int16_t k, const display::ViewerOptions& viewer,
   return show_art(load_entry(fn, kind, decoding), viewer);
 }
 
+std::string font_notice(const art::LoadedArt& loaded) {
+  if (loaded.decoding != art::DecoderMode::kStandard) return {};
+  if (loaded.font) {
+    return pc::display_shows_loaded_fonts()
+               ? std::string()
+               : "its own font cannot be loaded here: shown in the "
+                 "terminal's";
+  }
+  return art::choose_font(art::sauce_font_name(loaded.sauce)).notice;
+}
+
+std::string viewer_notice(const art::LoadedArt& loaded) {
+  const std::string font = font_notice(loaded);
+  if (font.empty()) return loaded.notice;
+  return loaded.notice.empty() ? font : loaded.notice + "; " + font;
+}
+
 display::ViewEnd show_art(const art::LoadedArt& loaded,
                           const display::ViewerOptions& viewer) {
   const bool standard = loaded.decoding == art::DecoderMode::kStandard;
@@ -217,7 +235,7 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
     end = display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y),
                              width, options);
   } else if (standard) {
-    display::view_tall(art::bin, art::tottal_y, width, loaded.notice,
+    display::view_tall(art::bin, art::tottal_y, width, viewer_notice(loaded),
                        look.image());
   } else {
     display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y), width);

@@ -68,6 +68,14 @@ void cycle_color();
 // out (loaded.decoding); returns when the viewer is left, saying why.
 display::ViewEnd show_art(const art::LoadedArt& loaded,
                           const display::ViewerOptions& viewer = {});
+// In standard decoding, why a piece is not shown in the font it asks for:
+// its SAUCE record names one the machine has no glyphs for (an Amiga font),
+// or it carries its own and the display cannot load fonts (a terminal). ""
+// when it is shown in its font, and always in classic decoding.
+std::string font_notice(const art::LoadedArt& loaded);
+// The load's notice and the font notice, as one line for the viewer or the
+// status line.
+std::string viewer_notice(const art::LoadedArt& loaded);
 
 using pc::kScreenBytes;             // one 80x25 screen image
 constexpr int16_t kSlideRows = 51;  // saved screen, menu, one row below

@@ -1,5 +1,7 @@
 // The grid a format loader writes its cells into: the caller's art buffer
-// seen as rows of 80 to 255 cells. Every loader of a format other than ANSI
+// seen as rows of 80 to 255 cells, or a growable buffer that grows, zero-
+// filled, with the rows written; either way at most the buffer's most_rows
+// rows. Every loader of a format other than ANSI
 // and BIN writes its cells through this one class, so that the buffer's
 // shape is known in one place.
 #pragma once
@@ -8,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "art/art.h"
 #include "art/loaded_art.h"
@@ -19,13 +22,17 @@ class CellGrid {
   // A grid for art of `art_width` columns: narrower art still takes rows of
   // 80 cells, wider art loses its columns past the 255th.
   CellGrid(ArtBuffer buffer, int art_width)
-      : cells_(buffer.cells),
+      : growable_(buffer.growable),
+        cells_(growable_ != nullptr ? nullptr : buffer.cells),
         width_(std::clamp(art_width, kArtColumns, kStandardMaxColumns)),
         stride_(2 * static_cast<size_t>(width_)),
-        rows_(cells_ == nullptr
+        rows_(growable_ != nullptr ? buffer.most_rows
+              : cells_ == nullptr
                   ? 0
                   : static_cast<int>(std::min<size_t>(
-                        kStandardArtRows, buffer.bytes / stride_))) {}
+                        buffer.most_rows, buffer.bytes / stride_))) {
+    if (growable_ != nullptr) growable_->clear();
+  }
 
   int width() const { return width_; }
   int rows() const { return rows_; }
@@ -46,6 +53,10 @@ class CellGrid {
   uint8_t* span(int row, int col, int count) {
     if (row < 0 || row >= rows_ || col < 0 || count < 0 || col + count > width_)
       return nullptr;
+    if (growable_ != nullptr && row >= rows_written_) {
+      growable_->resize(static_cast<size_t>(row + 1) * stride_, 0);
+      cells_ = growable_->data();
+    }
     rows_written_ = std::max(rows_written_, row + 1);
     return cells_ + static_cast<size_t>(row) * stride_ + 2 * size_t(col);
   }
@@ -59,6 +70,7 @@ class CellGrid {
   }
 
  private:
+  std::vector<uint8_t>* growable_;
   uint8_t* cells_;
   int width_;
   size_t stride_;

@@ -120,6 +120,9 @@ class TerminalBackend final : public Backend {
 
   bool skips_retraces() const override { return true; }
 
+  // The terminal draws each character in its own font.
+  bool shows_loaded_fonts() const override { return false; }
+
   // One sleep to the start of `last`; keys that come first, and a screen
   // to be drawn again, wait for the retrace start after them, as ever.
   uint64_t skip_retraces(uint64_t first, uint64_t last,

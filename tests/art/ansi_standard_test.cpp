@@ -174,8 +174,10 @@ const MarkerCase kMarkerCases[] = {
   {"IceOffSwallowsText",  "\x1b[?33lab@",                {-1, 0, 0}, {0, 2, 1}},
   {"UnknownFinal",        "ab\x1b[5lcd@",                {-1, 0, 0}, {0, 4, 1}},
   {"IntermediateByte",    "\x1b[5 q\x1b[2C@",            {0, 52, 0}, {0, 2, 1}},
-  {"ControlsInside",      "\x1b[2\r\n\x1a\x1b;3H@",      {1, 2, 1},  {1, 2, 2}},
-  {"EraseHomesTheCursor", "ab\r\ncd\x1b[2J@",            {1, 2, 1},  {0, 0, 2}},
+  // The standard decoding ends at a 0x1A wherever it stands.
+  {"ControlsInside",      "\x1b[2\r\n\x1a\x1b;3H@",      {1, 2, 1},  {-1, 0, 0}},
+  // A whole-screen erase starts the art again.
+  {"EraseHomesTheCursor", "ab\r\ncd\x1b[2J@",            {1, 2, 1},  {0, 0, 1}},
   // Sequences of other systems: SkyPix's end at '!', a parameter after an
   // intermediate byte breaks one off, an overlong one is a stray ESC.
   {"SkyPixCommand",       "\x1b[2;0;0;640;200;16!ab@",  {-1, 0, 0}, {0, 2, 1}},
@@ -252,7 +254,7 @@ const ColourCase kColourCases[] = {
   {"DirectCutShort",     "\x1b[38;2;1;2m",        0x0F, 0x07},
   {"UnknownKind",        "\x1b[38;7;1m",          0x78, 0x07},
   {"FourDigits",         "\x1b[0441m",            0x17, 0x07},
-  {"ControlsInside",     "\x1b[1\x1a;\r\n31m",    0x0C, 0x0C},
+  {"ControlsInside",     "\x1b[1;\r\n31m",        0x0C, 0x0C},
 };
 // clang-format on
 
@@ -286,6 +288,21 @@ TEST(StandardDecoder, TrueColourPlane) {
       {"TextColourAfter", "\x1b[38;2;1;2;3m\x1b[31m", 0x04, kText, kText},
       {"ResetAfter", "\x1b[1;250;0;0t\x1b[0m", 0x07, kText, kText},
       {"Reverse", "\x1b[1;250;0;0t\x1b[7m", 0x40, kText, 0xFA0000},
+      // A PabloDraw colour refines the 16-colour choice before it: the next
+      // SGR that chooses that colour from the palette ends it, brightness
+      // included; the other side's keeps it, and so does a 38;2 colour.
+      {"PabloThenBold", "\x1b[1;168;168;168t\x1b[1m", 0x0F, kText, kText},
+      {"PabloThenRed", "\x1b[1;168;168;168t\x1b[31m", 0x04, kText, kText},
+      {"PabloThenBright", "\x1b[1;168;0;0t\x1b[92m", 0x0A, kText, kText},
+      {"PabloThenDefault", "\x1b[1;250;0;0t\x1b[39m", 0x07, kText, kText},
+      {"PabloThenNormal", "\x1b[1;250;0;0t\x1b[22m", 0x04, kText, kText},
+      {"PabloThenBackground", "\x1b[1;250;0;0t\x1b[44m", 0x14, 0xFA0000, kText},
+      {"PabloBackThenBlink", "\x1b[0;0;0;200t\x1b[5m", 0x97, kText, kText},
+      {"PabloBackThenGreen", "\x1b[0;0;0;200t\x1b[42m", 0x27, kText, kText},
+      {"PabloBackThenBright", "\x1b[0;0;0;200t\x1b[103m", 0xE7, kText, kText},
+      {"PabloBackThenDefault", "\x1b[0;0;0;200t\x1b[49m", 0x07, kText, kText},
+      {"PabloBackThenBold", "\x1b[0;0;0;200t\x1b[1m", 0x1F, kText, 0x0000C8},
+      {"DirectThenBold", "\x1b[38;2;10;20;30m\x1b[1m", 0x08, 0x0A141E, kText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,6 +321,14 @@ TEST(StandardDecoder, TrueColourPlane) {
     EXPECT_EQ(d.colours.fore[1], c.fore);  // the 'y' too
     EXPECT_EQ(d.colours.fore[2], kText);   // never drawn
   }
+  // As PabloDraw draws it: grey from ESC[...t, then bright white.
+  const Decoded pablo =
+      standard("\x1b[0m\x1b[1;168;168;168tAB\x1b[1mCD\x1b[0m");
+  EXPECT_EQ(pablo.attr(0, 1), 0x07);
+  EXPECT_EQ(pablo.colours.fore[1], 0xA8A8A8u);
+  EXPECT_EQ(pablo.attr(0, 2), 0x0F);
+  EXPECT_EQ(pablo.colours.fore[2], kText);
+  EXPECT_EQ(pablo.colours.fore[3], kText);
   // Erased cells take the background; cells drawn over take theirs.
   const Decoded erased =
       standard("\x1b[0;0;0;200t\x1b[2J\x1b[5;1H\x1b[K\x1b[0mX");
@@ -599,6 +624,154 @@ TEST(StandardDecoder, EndOfFileMarkAndUnfinishedSequence) {
     EXPECT_FALSE(d.ice) << cut;
   }
   EXPECT_EQ(standard("").rows, 0);
+}
+
+// A 0x1A ends the art wherever it stands; a NUL or a 0x1A inside a control
+// sequence or command string ends it there, with no effect, and is then read
+// as it stands (a NUL is a character).
+TEST(StandardDecoder, EndOfFileMarkInsideSequences) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<int, int>> cells;  // (column, character) of row 0
+    int rows;
+  };
+  const Case cases[] = {
+      {"AfterAnIntermediate",
+       "ab\x1b[0 \0\0\x1a\r\nDownloaded"s,
+       {{1, 'b'}, {2, 0}, {3, 0}, {4, 0}},
+       1},
+      {"InParameters",
+       "ab\x1b[1;3\x1a"
+       "1mcd",
+       {{1, 'b'}, {2, 0}},
+       1},
+      {"InCommandString",
+       "ab\x1b]8;;x\x1a"
+       "cd",
+       {{1, 'b'}, {2, 0}},
+       1},
+      {"AfterAStrayEscape",
+       "ab\x1b\x1a"
+       "cd",
+       {{1, 'b'}, {2, 0}},
+       1},
+      {"NulInParameters",
+       "\x1b[1;3\0"
+       "1mX"s,
+       {{0, 0}, {1, '1'}, {3, 'X'}},
+       1},
+      {"NulInCommandString", "\x1b]0;t\0X"s, {{0, 0}, {1, 'X'}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = standard(c.bytes);
+    for (const auto& [col, ch] : c.cells) {
+      EXPECT_EQ(d.ch(0, col), ch) << "column " << col;
+      if (ch != 0 || col < 2) {
+        EXPECT_EQ(d.attr(0, col), 0x07) << col;
+      }
+    }
+    EXPECT_EQ(d.rows, c.rows);
+    EXPECT_EQ(d.ch(1, 0), 0);
+    EXPECT_FALSE(d.only('c') || d.only('D'));
+  }
+}
+
+// ESC ] starts an operating system command string (a window title, an OSC 8
+// link), skipped whole up to its BEL or ESC \ when it ends within 1024
+// bytes; one that runs on further is a stray ESC and drawn as text.
+TEST(StandardDecoder, CommandStringsAreSkipped) {
+  const std::string cap(1024, 'a');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::pair<int, int> x;  // where the one 'X' lands
+    uint8_t first;          // the character at row 0, column 0
+  };
+  const Case cases[] = {
+      {"Link", "\x1b]8;;http://a.b/\x1b\\X\x1b]8;;\x1b\\Y", {0, 0}, 'X'},
+      {"TitleToBell", "\x1b]0;title\x07X", {0, 0}, 'X'},
+      {"ExactlyTheCap", "\x1b]" + cap + "\x07X", {0, 0}, 'X'},
+      {"ExactlyTheCapToST", "\x1b]" + cap + "\x1b\\X", {0, 0}, 'X'},
+      // ']', 1025 'a' and the BEL drawn: 1027 cells before the 'X'.
+      {"OnePastTheCap", "\x1b]" + cap + "a\x07X", {12, 67}, ']'},
+      {"EndsAtAnotherEscape", "\x1b]0;ti\x1b[1CX", {0, 1}, 0},
+      {"CutByTheDataEnd", "\x1b]0;title", {-1, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = standard(c.bytes);
+    EXPECT_EQ(d.ch(0, 0), c.first);
+    const auto at = d.only('X');
+    if (c.x.first < 0) {
+      EXPECT_FALSE(at);
+    } else {
+      ASSERT_TRUE(at);
+      EXPECT_EQ(*at, c.x);
+    }
+    EXPECT_FALSE(d.only('t') || d.only('h') || d.only(':'));
+  }
+  // A link's text is drawn where it stands; nothing of the link.
+  const Decoded link = standard("\x1b]8;;http://a.b/\x1b\\XY\x1b]8;;\x07Z");
+  EXPECT_EQ(link.ch(0, 1), 'Y');
+  EXPECT_EQ(link.ch(0, 2), 'Z');
+  EXPECT_EQ(link.ch(0, 3), 0);
+}
+
+// ESC[2J clears everything drawn so far, in the current background, and
+// homes the cursor; the art starts again, so rows below what is drawn after
+// it are no part of the picture.
+TEST(StandardDecoder, WholeScreenEraseClearsEveryRow) {
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "row" + std::to_string(i) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string after;      // after 40 rows of text
+    int rows;               // last_row
+    int grid_rows;          // rows of a growable grid
+    uint8_t blank;          // the attribute of the blanked rows
+    std::pair<int, int> x;  // where the one 'X' is
+  };
+  const Case cases[] = {
+      {"ThenNew", "\x1b[2JNEX", 1, 25, 0x07, {0, 2}},
+      {"InBlue", "\x1b[44m\x1b[2J\x1b[0mNEX", 1, 25, 0x17, {0, 2}},
+      {"ThenBelowTheScreen",
+       "\x1b[44m\x1b[2J\x1b[31;5HX",
+       31,
+       32,
+       0x17,
+       {30, 4}},
+      {"ThenBelowTheOldArt", "\x1b[2J\x1b[45;1HX", 45, 46, 0x07, {44, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = forty + c.after;
+    const Decoded d = standard(bytes);
+    EXPECT_EQ(d.rows, c.rows);
+    ASSERT_EQ(d.only('X'), c.x);
+    for (int row : {1, 24, 25, 39}) {
+      if (row == c.x.first) continue;
+      EXPECT_EQ(d.ch(row, 0), ' ') << row;
+      EXPECT_EQ(d.attr(row, 0), c.blank) << row;
+      EXPECT_EQ(d.ch(row, 79), ' ') << row;
+    }
+    EXPECT_FALSE(d.only('w'));    // no "row" is left
+    EXPECT_EQ(d.ch(40, 0), ' ');  // where the cursor stood: in use
+    EXPECT_EQ(d.ch(41, 0), 0);
+
+    std::vector<uint8_t> grid;
+    const StandardArt g = decode_standard(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 80, grid);
+    EXPECT_EQ(g.last_row, c.rows);
+    EXPECT_EQ(grid.size(), static_cast<size_t>(c.grid_rows) * 160);
+    EXPECT_EQ(grid[(24 * 80) * 2 + 1], c.blank);
+  }
+  // Colours beyond the 16 are cleared with the rows.
+  const Decoded plane =
+      standard(forty + "\x1b[0;0;0;200t\x1b[30;1HX\x1b[0m\x1b[2JY");
+  EXPECT_EQ(plane.rows, 1);
+  EXPECT_EQ(plane.colours.back[29 * 80], TrueColours::kTextColour);
 }
 
 // ---------------------------------------------------------------------------

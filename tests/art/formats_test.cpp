@@ -326,6 +326,91 @@ TEST(Formats, PalettesAndFontsComeAsTheFileHasThem) {
   EXPECT_EQ(idf_art.font->bits[66 * 16 + 15], static_cast<uint8_t>(~66));
 }
 
+// Every format is as tall as the standard decoding's art, kStandardMaxRows
+// rows, in a buffer that grows with it; a taller piece is cut there and says
+// so.
+TEST(Formats, TallArtUpToTheStandardRows) {
+  // Rows of 80 cells, 'a' on row r but 'z' on the last row.
+  auto xbin_rows = [](int rows) {
+    std::string runs;
+    for (int r = 0; r < rows; ++r) {
+      const char ch = r == rows - 1 ? 'z' : 'a';
+      runs += std::string("\xff") + ch + "\x07" + "\xcf" + ch + "\x07";
+    }
+    return xbin(80, rows, 16, 0x04, runs);
+  };
+  auto adf_rows = [](int rows) {
+    std::string cells;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < 80; ++c) cells += r == rows - 1 ? "z\x07" : "a\x07";
+    }
+    return adf(cells);
+  };
+  struct Case {
+    const char* name;
+    ArtKind kind;
+    std::string bytes;
+    int32_t last_row;
+    char bottom;         // on row kStandardMaxRows - 1
+    const char* notice;  // a part of it; "" for none
+  };
+  const Case cases[] = {
+      {"XbinOfTheMost", ArtKind::kXbin, xbin_rows(kStandardMaxRows),
+       kStandardMaxRows, 'z', ""},
+      {"XbinOfOneMore", ArtKind::kXbin, xbin_rows(kStandardMaxRows + 1),
+       kStandardMaxRows, 'a', "XBIN art of 50001 rows: the first 50000 shown"},
+      {"AdfOfTheMost", ArtKind::kAdf, adf_rows(kStandardMaxRows),
+       kStandardMaxRows, 'z', ""},
+      {"AdfOfOneMore", ArtKind::kAdf, adf_rows(kStandardMaxRows + 1),
+       kStandardMaxRows, 'a', "ADF art of 50001 rows: the first 50000 shown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> grid;
+    AnsiState state;
+    const LoadedArt art =
+        load({reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+              std::nullopt},
+             c.kind, DecoderMode::kStandard, state, {nullptr, 0, &grid});
+    EXPECT_EQ(art.last_row, c.last_row);
+    EXPECT_EQ(art.width, 80);
+    EXPECT_EQ(art.cells, grid.data());
+    EXPECT_NE(art.notice.find(c.notice), std::string::npos) << art.notice;
+    if (*c.notice == '\0') {
+      EXPECT_EQ(art.notice, "");
+    }
+    // The rows and the one below them, which the viewer keeps hidden.
+    ASSERT_EQ(grid.size(), (static_cast<size_t>(kStandardMaxRows) + 1) * 160);
+    const size_t bottom = static_cast<size_t>(kStandardMaxRows - 1) * 160;
+    EXPECT_EQ(grid[bottom], c.bottom);
+    EXPECT_EQ(grid[bottom + 79 * 2], c.bottom);
+    EXPECT_EQ(grid[bottom + 160], 0);
+  }
+  // Classic mode keeps its 2000 rows.
+  {
+    std::vector<uint8_t> grid;
+    AnsiState state;
+    const std::string tall = xbin_rows(kStandardArtRows + 1);
+    const LoadedArt art =
+        load({reinterpret_cast<const uint8_t*>(tall.data()), tall.size(),
+              std::nullopt},
+             ArtKind::kXbin, DecoderMode::kClassic, state, {nullptr, 0, &grid});
+    EXPECT_EQ(art.last_row, kStandardArtRows);
+    EXPECT_EQ(art.notice, "XBIN art of 2001 rows: the first 2000 shown");
+  }
+  // A short piece takes no more than it needs.
+  std::vector<uint8_t> grid;
+  AnsiState state;
+  const std::string small = xbin_rows(3);
+  const LoadedArt art =
+      load({reinterpret_cast<const uint8_t*>(small.data()), small.size(),
+            std::nullopt},
+           ArtKind::kXbin, DecoderMode::kStandard, state, {nullptr, 0, &grid});
+  EXPECT_EQ(art.last_row, 3);
+  EXPECT_EQ(grid.size(), 4u * 160);
+  EXPECT_EQ(grid[2 * 160], 'z');
+}
+
 // TundraDraw's colours, one a cell, beside the nearest text colours.
 TEST(Formats, TundraKeepsItsTrueColours) {
   std::vector<uint8_t> cells;

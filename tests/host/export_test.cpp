@@ -449,12 +449,20 @@ TEST(ExportStandard, TrueColoursComeOutInTwentyFourBits) {
   }
 }
 
-// What a loader leaves out is said on stderr, in either mode.
+// What a loader leaves out is said on stderr, in either mode; in standard
+// decoding, so is a font the SAUCE record names that is not drawn.
 TEST(Export, CutFilesSaySoOnStderr) {
   if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
   TempDir dir;
   write_bytes(dir / "tall.ans", std::string(450, '\n') + "x");
   write_bytes(dir / "small.ans", std::string(30, '\n') + "x");
+  auto with_font = [](const std::string& name) {
+    std::string file = "x" + ansi_sauce(80, 0);
+    file.replace(file.size() - 128 + 106, name.size(), name);  // TInfoS
+    return file;
+  };
+  write_bytes(dir / "amiga.ans", with_font("Amiga Topaz 1+"));
+  write_bytes(dir / "vga.ans", with_font("IBM VGA"));
   struct Case {
     art::DecoderMode mode;
     const char* file;
@@ -464,6 +472,10 @@ TEST(Export, CutFilesSaySoOnStderr) {
       {art::DecoderMode::kClassic, "tall.ans", "at most 400 rows"},
       {art::DecoderMode::kClassic, "small.ans", ""},
       {art::DecoderMode::kStandard, "tall.ans", ""},
+      {art::DecoderMode::kStandard, "amiga.ans",
+       "font \"Amiga Topaz 1+\" is not available"},
+      {art::DecoderMode::kStandard, "vga.ans", ""},
+      {art::DecoderMode::kClassic, "amiga.ans", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

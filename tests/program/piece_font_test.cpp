@@ -24,11 +24,21 @@ std::string art_in_font(const std::string& font) {
   return "\x1b[1;33mHELLO\x1b[0m\r\n\x1a" + record;
 }
 
+// The text of row `row` of a frame's screen.
+std::string row_text(const Frame& frame, int row) {
+  std::string text;
+  for (int col = 0; col < 80; ++col)
+    text += static_cast<char>(frame.ch(row, col));
+  return text;
+}
+
+// A font that is not shown says so on the viewer's bottom row.
 TEST(PieceFont, TheViewerShowsTheNamedRomFontAndTheMenuTheSystemsOwn) {
   struct Case {
     std::string name;
     std::string font;  // the frame log's name for it, "" for none
     int cell_height;
+    bool notice = false;  // the bottom row says the font is not shown
   };
   const Case cases[] = {
       {"IBM VGA50", "vga8x8", 8},
@@ -36,7 +46,7 @@ TEST(PieceFont, TheViewerShowsTheNamedRomFontAndTheMenuTheSystemsOwn) {
       {"IBM VGA 866", "vga8x16-866", 16},
       {"IBM EGA43 850", "vga8x8-850", 8},
       {"IBM VGA", "", 16},
-      {"Amiga Topaz 1+", "", 16},  // not available: the VGA font
+      {"Amiga Topaz 1+", "", 16, true},  // not available: the VGA font
   };
   Script script;
   script.wait(kMenuReady).tap("enter").wait(30);
@@ -54,6 +64,10 @@ TEST(PieceFont, TheViewerShowsTheNamedRomFontAndTheMenuTheSystemsOwn) {
     ASSERT_EQ(shown.ch(0, 0), 'H') << c.name;
     EXPECT_EQ(shown.font, c.font) << c.name;
     EXPECT_EQ(shown.cell_height, c.cell_height) << c.name;
+    const size_t said =
+        row_text(shown, 24).find("font \"" + c.name + "\" is not available");
+    EXPECT_EQ(said != std::string::npos, c.notice)
+        << c.name << ": " << row_text(shown, 24);
     EXPECT_EQ(run.frame(menu).font, "") << c.name;
     EXPECT_EQ(run.frame(menu).cell_height, 16) << c.name;
 
