@@ -5,6 +5,7 @@
 
 #include "art/art.h"
 #include "art/look.h"
+#include "art/sauce_font.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
 #include "palette/palette.h"
