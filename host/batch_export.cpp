@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "art/loaded_art.h"
@@ -83,6 +85,7 @@ struct Job {
   std::string shown;  // the input, for messages
   std::string file;   // a host file; empty for a member of `pack`
   Pack* pack = nullptr;
+  std::string pack_file;  // the pack's host file, for a member
   std::string member;
   std::string out;
   int64_t bytes = 0;  // its size, to start the largest first
@@ -104,9 +107,25 @@ std::string why_file_unreadable(const std::string& file) {
   return "cannot be opened";
 }
 
+// A host file by its device and inode, the same by every path to it.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator<(const FileIdentity& other) const {
+    return device != other.device ? device < other.device : inode < other.inode;
+  }
+};
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
 // The jobs of every input, with what could not even be listed.
 struct Plan {
   std::vector<Job> jobs;
+  std::set<FileIdentity> inputs;  // every file read: no picture replaces one
   std::vector<std::pair<std::string, std::string>> failures;  // shown, why
   int not_art = 0;
   std::vector<std::unique_ptr<Pack>> packs;
@@ -175,6 +194,7 @@ void add_pack(const std::string& zip, const std::string& out_dir, Plan* plan) {
     Job job;
     job.shown = zip + ":" + file.real_name;
     job.pack = pack.get();
+    job.pack_file = zip;
     job.member = file.real_name;
     job.out = picture_path(out_dir, file.real_name);
     job.bytes = file.size;
@@ -239,7 +259,8 @@ class Progress {
 
 Result run_job(const Job& job, const pc::render::RendererPair& renderers,
                const pc::BackendSettings& settings, const BatchExport& batch,
-               int compress_threads, ArtFile* art) {
+               const std::set<FileIdentity>& inputs, int compress_threads,
+               ArtFile* art) {
   struct stat st;
   if (!batch.force && ::lstat(job.out.c_str(), &st) == 0)
     return {Outcome::kAlreadyThere, {}};
@@ -255,13 +276,24 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
   } else if (!load_art_file(job.file, art)) {
     return {Outcome::kFailed, why_file_unreadable(job.file)};
   }
+  // A file that is not what its format says gives no picture, as the
+  // export of that one file gives none.
+  if (art->unreadable)
+    return {Outcome::kFailed,
+            art->notice.empty() ? "cannot be read as its format" : art->notice};
+  // By whatever path, a link or another name, no picture replaces a file
+  // this run reads.
+  const std::optional<FileIdentity> target = identity_of(job.out);
+  if (target && inputs.count(*target) > 0)
+    return {Outcome::kFailed, "its picture " + pc::printable(job.out) +
+                                  " is a file this export reads"};
   std::string why_not;
   const pc::render::Renderer* renderer = renderers.get(
       pc::cell_width_for(settings, art->letter_spacing) == 9, &why_not);
   if (!renderer) return {Outcome::kFailed, why_not};
   PictureOptions options;
   options.thumbnail_width = batch.thumbnail_width;
-  options.source = job.file;
+  options.source = job.pack ? job.pack_file : job.file;
   options.stretched = pc::stretched_for(settings, art->legacy_aspect);
   options.threads = compress_threads;
   if (!write_art_picture(*art, *renderer, job.out, options, &why_not))
@@ -299,6 +331,11 @@ int export_batch(const BatchExport& batch,
   }
   const std::string out_dir = without_trailing_slashes(batch.out_dir);
   Plan plan = plan_batch(batch, out_dir);
+  for (const Job& job : plan.jobs) {
+    const std::optional<FileIdentity> input =
+        identity_of(job.pack ? job.pack_file : job.file);
+    if (input) plan.inputs.insert(*input);
+  }
 
   // Two inputs giving one picture name: the first keeps it.
   std::vector<Result> results(plan.jobs.size());
@@ -363,7 +400,7 @@ int export_batch(const BatchExport& batch,
               : 1;
       if (results[i].outcome == Outcome::kNotDone)
         results[i] = run_job(plan.jobs[i], *renderers, settings, batch,
-                             compress_threads, &art);
+                             plan.inputs, compress_threads, &art);
       progress.one_done();
     }
   };

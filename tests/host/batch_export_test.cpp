@@ -423,3 +423,74 @@ TEST(BatchExport, EachPieceTakesItsOwnSauceFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// A piece that cannot be read as its format, and a picture whose path
+// leads to a file the run reads (a link to a pack, to another input): each
+// fails with its reason, is written nowhere, and the status says so; the
+// inputs stay as they were.
+TEST(BatchExport, UnreadablePiecesAndPathsToInputsFailAndWriteNothing) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  fs::create_directories(dir / "bad");
+  write_bytes(dir / "bad" / "x.XB", "junk\n");
+  write_zip(dir / "pack.zip", {{"NFO.ANS", "nfo"}});
+  write_bytes(dir / "A.ANS", "a");
+  write_bytes(dir / "B.ANS", "b");
+  const std::string pack = read_text(dir / "pack.zip");
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+    const char* link_name;    // a link made in the output folder, or null
+    const char* link_target;  // where it leads, from the output folder
+    const char* reason;       // on stderr
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"junk in an XBIN file",
+       {"bad"},
+       nullptr,
+       nullptr,
+       "x.XB: ",
+       "packview: 0 written, 1 failed, 0 skipped (0 already there, "
+       "0 not art)\n"},
+      {"a link to the pack",
+       {"pack.zip"},
+       "NFO.ANS.png",
+       "../pack.zip",
+       "is a file this export reads",
+       "packview: 0 written, 1 failed, 0 skipped (0 already there, "
+       "0 not art)\n"},
+      {"a link to another input",
+       {"A.ANS", "B.ANS"},
+       "A.ANS.png",
+       "../B.ANS",
+       "is a file this export reads",
+       "packview: 1 written, 1 failed, 0 skipped (0 already there, "
+       "0 not art)\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir / ("out" + std::to_string(n++));
+    fs::create_directories(out);
+    if (c.link_name) fs::create_symlink(c.link_target, out / c.link_name);
+    std::vector<std::string> args = {"--force", "--export"};
+    for (const std::string& input : c.inputs)
+      args.push_back((dir / input).string());
+    args.push_back(out.string() + "/");
+    // A second run finds nothing "already there" and fails again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const Outcome run = packview(dir, args);
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, c.summary);
+    }
+    EXPECT_FALSE(fs::exists(out / "x.XB.png"));
+    EXPECT_EQ(read_text(dir / "pack.zip"), pack);
+    EXPECT_EQ(read_text(dir / "B.ANS"), "b");
+  }
+}
+
+}  // namespace
