@@ -140,8 +140,10 @@ int search(const CollectionRequest& request, std::ostream& out,
 
 }  // namespace
 
-int run_collection_request(const CollectionRequest& request, std::ostream& out,
-                           std::ostream& err) {
+namespace {
+
+int run_request(const CollectionRequest& request, std::ostream& out,
+                std::ostream& err) {
   if (request.database.empty()) {
     err << "packview: no folder for the index: set XDG_CACHE_HOME or HOME\n";
     return kCollectionFailed;
@@ -162,6 +164,19 @@ int run_collection_request(const CollectionRequest& request, std::ostream& out,
     err << '\n';
     return kCollectionFailed;
   }
+}
+
+}  // namespace
+
+int run_collection_request(const CollectionRequest& request, std::ostream& out,
+                           std::ostream& err) {
+  const int status = run_request(request, out, err);
+  // Results lost on a full disk or a closed pipe are a failure too.
+  if (!out.flush()) {
+    err << "packview: cannot write standard output\n";
+    return status == 0 ? kCollectionFailed : status;
+  }
+  return status;
 }
 
 int run_collection_command(CollectionRequest request) {

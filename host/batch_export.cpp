@@ -440,6 +440,11 @@ int export_batch(const BatchExport& batch,
   if (not_done > 0) std::cout << ", " << not_done << " not done: interrupted";
   std::cout << '\n' << std::flush;
   if (interrupted) return 130;
+  // A summary lost on a full disk or a closed pipe is a failure too.
+  if (!std::cout) {
+    std::cerr << "packview: cannot write standard output\n";
+    return 1;
+  }
   return failed > 0 ? 1 : 0;
 }
 

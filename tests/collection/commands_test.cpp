@@ -118,3 +118,50 @@ TEST_F(CommandsTest, StatusesAndMessages) {
 
 }  // namespace
 }  // namespace collection
+
+namespace collection {
+namespace {
+
+// A stream whose every write fails, as standard output on a full disk.
+class FullDisk : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// Every command that prints fails when what it prints is lost, and says so.
+TEST_F(CommandsTest, LostOutputIsAFailure) {
+  ASSERT_EQ(index(), 0) << err_.str();
+  CollectionRequest search_request;
+  search_request.search = true;
+  search_request.query = "lovers";
+  CollectionRequest report;
+  report.report = true;
+  CollectionRequest index_request;
+  index_request.index = true;
+  index_request.dirs = {root_};
+  CollectionRequest index_and_report = index_request;
+  index_and_report.report = true;
+  struct Case {
+    const char* name;
+    CollectionRequest request;
+  };
+  const Case cases[] = {{"search", search_request},
+                        {"report", report},
+                        {"index", index_request},
+                        {"index and report", index_and_report}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CollectionRequest request = c.request;
+    request.database = (scratch_ / "index.sqlite").string();
+    FullDisk full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(run_collection_request(request, out, err), kCollectionFailed);
+    EXPECT_NE(err.str().find("cannot write standard output"), std::string::npos)
+        << err.str();
+  }
+}
+
+}  // namespace
+}  // namespace collection

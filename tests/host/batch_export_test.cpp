@@ -494,3 +494,25 @@ TEST(BatchExport, UnreadablePiecesAndPathsToInputsFailAndWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The summary is part of the result: lost, the run fails.
+TEST(BatchExport, LostSummaryIsAFailure) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  write_bytes(dir / "A.ANS", "a");
+  const std::string err = (dir / "stderr.txt").string();
+  const std::string command = std::string(PACKVIEW_BINARY) + " --export '" +
+                              (dir / "A.ANS").string() + "' '" +
+                              (dir / "out").string() + "/' >/dev/full 2>" + err;
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_NE(read_text(err).find("cannot write standard output"),
+            std::string::npos)
+      << read_text(err);
+  EXPECT_TRUE(fs::exists(dir / "out" / "A.ANS.png"));
+}
+
+}  // namespace
