@@ -70,7 +70,8 @@ int index(const CollectionRequest& request, std::ostream& out,
                      &status, &error);
   if (!db) {
     err << "packview: " << error << '\n';
-    return kCollectionFailed;
+    return status == OpenStatus::kDamaged ? kCollectionDamaged
+                                          : kCollectionFailed;
   }
   IndexSummary summary;
   if (!roots.empty()) {
@@ -116,7 +117,8 @@ int search(const CollectionRequest& request, std::ostream& out,
       Database::open(request.database, Database::Mode::kRead, &status, &error);
   if (!db) {
     err << "packview: " << error << '\n';
-    return kCollectionFailed;
+    return status == OpenStatus::kDamaged ? kCollectionDamaged
+                                          : kCollectionFailed;
   }
   std::vector<SearchHit> hits;
   if (!collection::search(*db, request.query, &hits, &error)) {
@@ -162,7 +164,7 @@ int run_request(const CollectionRequest& request, std::ostream& out,
       err << "; the index " << escape_path(request.database)
           << " is damaged: rebuild it with packview --reindex DIR...";
     err << '\n';
-    return kCollectionFailed;
+    return e.damaged ? kCollectionDamaged : kCollectionFailed;
   }
 }
 

@@ -316,7 +316,7 @@ TEST_F(IndexTest, DamagedIndexIsReportedAndRebuiltOnlyOnRequest) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--index", root_},
           std::vector<std::string>{"--search", "author:zii"}}) {
-      EXPECT_EQ(packview(args, &messages), 1) << args[0];
+      EXPECT_EQ(packview(args, &messages), kCollectionDamaged) << args[0];
       EXPECT_NE(messages.find("damaged"), std::string::npos) << messages;
       EXPECT_NE(messages.find("--reindex"), std::string::npos) << messages;
     }
