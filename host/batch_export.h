@@ -11,8 +11,9 @@ namespace host {
 
 struct BatchExport {
   // Art files (exported whatever their name), folders (every *.ANS and
-  // *.BIN in them and their sub-folders) and zipped packs (the members the
-  // viewer lists).
+  // *.BIN in them and their sub-folders, and their packs) and zipped packs
+  // (the pieces the modern menu lists, in their folders and in the packs
+  // within them, under a folder named after the pack).
   std::vector<std::string> inputs;
   std::string out_dir;      // made when missing
   bool force = false;       // replace existing pictures

@@ -194,9 +194,10 @@ TEST(BatchExport, FoldersPacksAndFilesWithFailuresAmongThem) {
       packview(dir, {"--export", art.string(), (dir / "pack.zip").string(),
                      (dir / "MISSING.ANS").string(), out.string() + "/"});
   EXPECT_EQ(run.status, 1) << run.err;
-  const std::vector<std::string> expected = {"GOOD.ANS.png",
-                                             "ONE.ANS.png",
+  // A pack's pictures go in a folder named after it.
+  const std::vector<std::string> expected = {"ONE.ANS.png",
                                              "PACK.NFO.png",
+                                             "pack/GOOD.ANS.png",
                                              "sub/THREE.ANS.png",
                                              "sub/deeper/FOUR.ANS.png",
                                              "tiny.xb.png",
@@ -457,8 +458,8 @@ TEST(BatchExport, UnreadablePiecesAndPathsToInputsFailAndWriteNothing) {
        "0 not art)\n"},
       {"a link to the pack",
        {"pack.zip"},
-       "NFO.ANS.png",
-       "../pack.zip",
+       "pack/NFO.ANS.png",
+       "../../pack.zip",
        "is a file this export reads",
        "packview: 0 written, 1 failed, 0 skipped (0 already there, "
        "0 not art)\n"},
@@ -475,7 +476,10 @@ TEST(BatchExport, UnreadablePiecesAndPathsToInputsFailAndWriteNothing) {
     SCOPED_TRACE(c.what);
     const fs::path out = dir / ("out" + std::to_string(n++));
     fs::create_directories(out);
-    if (c.link_name) fs::create_symlink(c.link_target, out / c.link_name);
+    if (c.link_name) {
+      fs::create_directories((out / c.link_name).parent_path());
+      fs::create_symlink(c.link_target, out / c.link_name);
+    }
     std::vector<std::string> args = {"--force", "--export"};
     for (const std::string& input : c.inputs)
       args.push_back((dir / input).string());
@@ -513,6 +517,44 @@ TEST(BatchExport, LostSummaryIsAFailure) {
             std::string::npos)
       << read_text(err);
   EXPECT_TRUE(fs::exists(dir / "out" / "A.ANS.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Packs give what the modern menu lists of them: the pieces of their
+// folders and of the packs within them, each pack in a folder of its own
+// (every pack has its FILE_ID.DIZ), and packs in a folder are exported as
+// packs. A damaged pack's name reaches the report made printable.
+TEST(BatchExport, PacksGiveEverythingTheMenuListsEachInItsOwnFolder) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  fs::create_directories(dir / "packs");
+  write_zip(
+      dir / "packs" / "a.zip",
+      {{"GRP/sub1/A.ANS", "a"}, {"GRP/B.ANS", "b"}, {"FILE_ID.DIZ", "a pack"}});
+  const std::string inner =
+      test_support::zip_of({test_support::ZipMember{"D.ANS", "d"}});
+  write_zip(dir / "packs" / "b.zip",
+            {{"FILE_ID.DIZ", "b pack"}, {"C.ANS", "c"}, {"INNER.ZIP", inner}});
+  const std::string bad = "bad\x1b]0;x\x07.zip";
+  write_bytes(dir / bad, "not a zip");
+  const fs::path out = dir / "out";
+  const Outcome run = packview(dir, {"--export", (dir / "packs").string(),
+                                     (dir / bad).string(), out.string() + "/"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<std::string> expected = {
+      "a/FILE_ID.DIZ.png", "a/GRP/B.ANS.png",   "a/GRP/sub1/A.ANS.png",
+      "b/C.ANS.png",       "b/FILE_ID.DIZ.png", "b/INNER/D.ANS.png"};
+  EXPECT_EQ(pictures_in(out), expected);
+  EXPECT_NE(run.err.find("bad\\x1b]0;x\\x07.zip"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+  EXPECT_EQ(run.out,
+            "packview: 6 written, 1 failed, 0 skipped (0 already there, "
+            "0 not art)\n");
 }
 
 }  // namespace
