@@ -558,3 +558,53 @@ TEST(BatchExport, PacksGiveEverythingTheMenuListsEachInItsOwnFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// No file a run writes names one it reads: a snapshot over a piece of the
+// folder viewed, the frame log over the key script, by any path; a new
+// file beside them is written. A batch export's target is a folder.
+TEST(BatchExport, OutputsNeverNameAnInputOfTheRun) {
+  TempDir dir;
+  fs::create_directories(dir / "art");
+  write_bytes(dir / "art" / "NFO.ANS", "nfo");
+  write_bytes(dir / "keys", "tap esc\n");
+  write_bytes(dir / "pack.zip", "");
+  fs::create_symlink("keys", dir / "keys-link");
+  fs::create_directories(dir / "existing");
+  const std::string art = (dir / "art").string();
+  const std::string keys = (dir / "keys").string();
+  const std::string pack = (dir / "pack.zip").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* refused;  // a part of the message, or null when accepted
+  };
+  const Case cases[] = {
+      {{"--snap", "1:" + art + "/NFO.ANS", art}, "a piece of the folder"},
+      {{"--snap", "1:" + art + "/NEW.png", art}, nullptr},
+      {{"--snap", "1:" + art + "/NFO.ANS", art + "/NFO.ANS"},
+       "is also the art viewed"},
+      {{"--keys", keys, "--frame-log", keys}, "is also the file of --keys"},
+      {{"--keys", keys, "--frame-log", (dir / "keys-link").string()},
+       "is also the file of --keys"},
+      {{"--keys", keys, "--frame-log", (dir / "log").string()}, nullptr},
+      {{"--frame-log", pack, pack}, "is also the art viewed"},
+      {{"--export", pack, (dir / "pic.png").string()}, "end '"},
+      {{"--export", pack, (dir / "out").string() + "/"}, nullptr},
+      {{"--export", pack, (dir / "existing").string()}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    host::CommandLine cl;
+    std::string error;
+    EXPECT_EQ(host::parse_command_line(c.args, &cl, &error), !c.refused)
+        << error;
+    if (c.refused) {
+      EXPECT_NE(error.find(c.refused), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(read_text(dir / "art" / "NFO.ANS"), "nfo");
+  EXPECT_FALSE(fs::exists(dir / "pic.png"));
+}
+
+}  // namespace
