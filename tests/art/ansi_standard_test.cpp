@@ -279,9 +279,14 @@ TEST(StandardDecoder, TrueColourPlane) {
       {"PabloBackground", "\x1b[0;0;0;200t", 0x17, kText, 0x0000C8},
       {"PabloTooFew", "\x1b[1;2;3t", 0x07, kNoPlane, kNoPlane},
       {"PabloOtherKind", "\x1b[2;1;2;3t", 0x07, kNoPlane, kNoPlane},
+      // Four parameters are taken, a fifth makes it no colour at all.
+      {"PabloExtraParameter", "\x1b[1;250;0;0;9t", 0x07, kNoPlane, kNoPlane},
       {"DirectForeground", "\x1b[38;2;10;20;30m", 0x00, 0x0A141E, kText},
       {"IndexedCube", "\x1b[48;5;196m", 0x47, kText, 0xFF0000},
       {"IndexedGrey", "\x1b[38;5;232m", 0x00, 0x080808, kText},
+      // The last entry of the table, beside the first past it (no colour).
+      {"IndexedLastGrey", "\x1b[38;5;255m", 0x0F, 0xEEEEEE, kText},
+      {"IndexedPastTheTable", "\x1b[38;5;256m", 0x07, kNoPlane, kNoPlane},
       {"IndexedTextColour", "\x1b[38;5;9m", 0x0C, kNoPlane, kNoPlane},
       {"TextColourAfter", "\x1b[38;2;1;2;3m\x1b[31m", 0x04, kText, kText},
       {"ResetAfter", "\x1b[1;250;0;0t\x1b[0m", 0x07, kText, kText},
