@@ -439,6 +439,8 @@ TEST(BatchExport, UnreadablePiecesAndPathsToInputsFailAndWriteNothing) {
   write_zip(dir / "pack.zip", {{"NFO.ANS", "nfo"}});
   write_bytes(dir / "A.ANS", "a");
   write_bytes(dir / "B.ANS", "b");
+  fs::create_directories(dir / "other");
+  write_bytes(dir / "other" / "A.ANS", "another a");
   const std::string pack = read_text(dir / "pack.zip");
   struct Case {
     const char* what;
@@ -468,6 +470,14 @@ TEST(BatchExport, UnreadablePiecesAndPathsToInputsFailAndWriteNothing) {
        "A.ANS.png",
        "../B.ANS",
        "is a file this export reads",
+       "packview: 1 written, 1 failed, 0 skipped (0 already there, "
+       "0 not art)\n"},
+      // The first keeps the name, the second fails.
+      {"two inputs with one picture name",
+       {"A.ANS", "other/A.ANS"},
+       nullptr,
+       nullptr,
+       "is also that of",
        "packview: 1 written, 1 failed, 0 skipped (0 already there, "
        "0 not art)\n"},
   };
