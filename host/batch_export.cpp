@@ -110,21 +110,6 @@ std::string why_file_unreadable(const std::string& file) {
   return "cannot be opened";
 }
 
-// A host file by its device and inode, the same by every path to it.
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator<(const FileIdentity& other) const {
-    return device != other.device ? device < other.device : inode < other.inode;
-  }
-};
-
-std::optional<FileIdentity> identity_of(const std::string& path) {
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{st.st_dev, st.st_ino};
-}
-
 // The jobs of every input, with what could not even be listed.
 struct Plan {
   std::vector<Job> jobs;
@@ -345,7 +330,7 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
             art->notice.empty() ? "cannot be read as its format" : art->notice};
   // By whatever path, a link or another name, no picture replaces a file
   // this run reads.
-  const std::optional<FileIdentity> target = identity_of(job.out);
+  const std::optional<FileIdentity> target = file_identity(job.out);
   if (target && inputs.count(*target) > 0)
     return {Outcome::kFailed, "its picture " + pc::printable(job.out) +
                                   " is a file this export reads"};
@@ -364,6 +349,13 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
 }
 
 }  // namespace
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+  struct stat st;
+  if (path.empty() || path == "-" || ::stat(path.c_str(), &st) != 0)
+    return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
 
 bool is_batch_export(const std::vector<std::string>& inputs,
                      const std::string& out) {
@@ -395,7 +387,7 @@ int export_batch(const BatchExport& batch,
   Plan plan = plan_batch(batch, out_dir);
   for (const Job& job : plan.jobs) {
     const std::optional<FileIdentity> input =
-        identity_of(job.pack ? job.pack_file : job.file);
+        file_identity(job.pack ? job.pack_file : job.file);
     if (input) plan.inputs.insert(*input);
   }
 

@@ -2,6 +2,9 @@
 // and lists of files at once, on every core.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,18 @@ struct BatchExport {
   int thumbnail_width = 0;  // 0: full-size pictures
   int threads = 0;          // 0: one a core
 };
+
+// A host file by its device and inode, the same by every path to it (links
+// followed); none for "-", an empty path or a file that is not there.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+  bool operator<(const FileIdentity& other) const {
+    return device != other.device ? device < other.device : inode < other.inode;
+  }
+};
+std::optional<FileIdentity> file_identity(const std::string& path);
 
 // Whether an --export command line asks for a batch: several inputs, a
 // folder or a pack as the input, or an output that is a folder or ends in

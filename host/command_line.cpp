@@ -350,14 +350,6 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
 
 namespace {
 
-// A host file by its device and inode, the same by every path to it.
-std::optional<std::pair<dev_t, ino_t>> identity_of(const std::string& path) {
-  struct stat st;
-  if (path.empty() || path == "-" || ::stat(path.c_str(), &st) != 0)
-    return std::nullopt;
-  return std::pair{st.st_dev, st.st_ino};
-}
-
 // No file the run writes (the frame log, snapshots) may be one it reads:
 // the key script, the screen, the font, the pack or file it views, what it
 // exports, or a piece of the folder it views. A batch export writes into a
@@ -392,12 +384,12 @@ bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
   }
   const auto viewed_folder = cl.export_given || pc::is_zip_name(cl.dir)
                                  ? std::nullopt
-                                 : identity_of(viewed);
+                                 : file_identity(viewed);
   for (const auto& [option, output] : outputs) {
-    const auto target = identity_of(output);
+    const auto target = file_identity(output);
     if (!target) continue;
     for (const auto& [what, input] : inputs) {
-      if (identity_of(input) == target) {
+      if (file_identity(input) == target) {
         *error = option + " " + output + " is also " +
                  (what == "the art viewed" ? what : "the file of " + what) +
                  ": an output never replaces an input";
@@ -408,7 +400,7 @@ bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
     std::string folder = path.parent_path().string();
     if (folder.empty()) folder = ".";
     const std::string name = path.filename().string();
-    if (viewed_folder && identity_of(folder) == viewed_folder &&
+    if (viewed_folder && file_identity(folder) == viewed_folder &&
         (art::kind_for_name(name) || pc::is_zip_name(name))) {
       *error = option + " " + output +
                " is a piece of the folder viewed: an output never replaces "
