@@ -286,6 +286,46 @@ void fill_cells(uint8_t* cell, int count, uint8_t ch, uint8_t attr) {
   }
 }
 
+// Which whole-row erase came last to each row, for erases of any span at a
+// cost that grows with the log of the rows: erases are numbered from 1 in
+// order, and an erase of rows `from` to `to` marks the O(log rows) nodes of
+// a segment tree that cover them. The latest erase of a row is the highest
+// number on the path from its leaf to the root (a later erase always has a
+// higher one). Made on the first erase.
+class RowEraseMarks {
+ public:
+  explicit RowEraseMarks(int rows) : rows_(rows) {}
+
+  void mark(int from, int to, int32_t erase) {
+    if (from > to) return;
+    if (marks_.empty()) {
+      while (leaves_ < static_cast<size_t>(rows_)) leaves_ *= 2;
+      marks_.assign(2 * static_cast<size_t>(leaves_), 0);
+    }
+    size_t low = static_cast<size_t>(from) + leaves_;
+    size_t high = static_cast<size_t>(to) + leaves_ + 1;
+    for (; low < high; low /= 2, high /= 2) {
+      if (low & 1) marks_[low++] = erase;
+      if (high & 1) marks_[--high] = erase;
+    }
+  }
+  // Forgets every erase.
+  void clear() { std::fill(marks_.begin(), marks_.end(), 0); }
+  // The latest erase of row r, 0 for none.
+  int32_t latest(int r) const {
+    if (marks_.empty()) return 0;
+    int32_t found = 0;
+    for (size_t node = static_cast<size_t>(r) + leaves_; node > 0; node /= 2)
+      found = std::max(found, marks_[node]);
+    return found;
+  }
+
+ private:
+  int rows_;
+  size_t leaves_ = 1;
+  std::vector<int32_t> marks_;
+};
+
 // One standard decoding: the grid it writes, the cursor on it and the pen
 // it draws with, and one method for each control it obeys.
 class StandardDecoder {
@@ -300,14 +340,15 @@ class StandardDecoder {
         stride_(static_cast<size_t>(width) * 2),
         max_rows_(static_cast<int>(std::min<size_t>(
             kStandardMaxRows,
-            growable != nullptr ? kStandardMaxRows : art_bytes / stride_))) {
+            growable != nullptr ? kStandardMaxRows : art_bytes / stride_))),
+        erase_marks_(max_rows_) {
     if (growable_ != nullptr) {
       growable_->clear();
       have_row(0);
     } else {
       art_ = art;
       rows_ = max_rows_;
-      row_fill_.assign(static_cast<size_t>(rows_), 0);
+      row_settled_.assign(static_cast<size_t>(rows_), 0);
     }
   }
 
@@ -320,15 +361,18 @@ class StandardDecoder {
   }
   // Blanks row r now if an erase left it to be blanked.
   void settle(int r) {
-    if (row_fill_[r] != 0) {
-      fill_cells(row_at(r), width_, static_cast<uint8_t>(row_fill_[r]),
-                 static_cast<uint8_t>(row_fill_[r] >> 8));
-      row_fill_[r] = 0;
-      if (plane_on_) {
-        paint(r, 0, width_, row_fill_colours_[r].first,
-              row_fill_colours_[r].second);
-      }
-    }
+    const int32_t latest = erase_marks_.latest(r);
+    if (latest <= row_settled_[r]) return;
+    row_settled_[r] = latest;
+    // The colours of that erase: those of the last change before it.
+    const RowErase& erase =
+        *(std::upper_bound(
+              row_erases_.begin(), row_erases_.end(), latest,
+              [](int32_t n, const RowErase& e) { return n < e.first; }) -
+          1);
+    fill_cells(row_at(r), width_, kBlank, erase.attr);
+    if (plane_on_)
+      paint(r, 0, width_, erase.colours.first, erase.colours.second);
   }
   // Whether row r is in the grid, growing a growable one to it.
   bool have_row(int r) {
@@ -337,8 +381,7 @@ class StandardDecoder {
     rows_ = r + 1;
     growable_->resize(static_cast<size_t>(rows_) * stride_);
     art_ = growable_->data();
-    row_fill_.resize(static_cast<size_t>(rows_), 0);
-    if (plane_on_) row_fill_colours_.resize(row_fill_.size(), kNoColours);
+    row_settled_.resize(static_cast<size_t>(rows_), 0);
     return true;
   }
   // Gives cells of row r, from column `from` on, these plane colours.
@@ -361,7 +404,6 @@ class StandardDecoder {
     if (!plane_on_ && (cell_fore_ != TrueColours::kTextColour ||
                        cell_back_ != TrueColours::kTextColour)) {
       plane_on_ = true;
-      row_fill_colours_.assign(row_fill_.size(), kNoColours);
     }
   }
   // Moves the cursor to row r; false when that is below the grid, which
@@ -382,12 +424,24 @@ class StandardDecoder {
     written_ = std::max(written_, r);
   }
   void erase_rows(int from, int to) {
-    const uint16_t blank = static_cast<uint16_t>(kBlank | attr_ << 8);
-    for (int r = from; r <= to; ++r) row_fill_[r] = blank;
-    if (plane_on_) {
-      for (int r = from; r <= to; ++r)
-        row_fill_colours_[r] = {cell_fore_, cell_back_};
+    if (from > to) return;
+    // The colours kept stay few: once there are many, every row takes the
+    // erase due to it and they are forgotten, a cost of the rows once for
+    // that many changes of colour.
+    if (row_erases_.size() >= kMostKeptErases || erases_ == INT32_MAX) {
+      for (int r = 0; r < rows_; ++r) settle(r);
+      row_erases_.clear();
+      erase_marks_.clear();
+      std::fill(row_settled_.begin(), row_settled_.end(), 0);
+      erases_ = 0;
     }
+    ++erases_;
+    const std::pair<uint32_t, uint32_t> colours =
+        plane_on_ ? std::pair{cell_fore_, cell_back_} : kNoColours;
+    if (row_erases_.empty() || row_erases_.back().attr != attr_ ||
+        row_erases_.back().colours != colours)
+      row_erases_.push_back({erases_, attr_, colours});
+    erase_marks_.mark(from, to, erases_);
     erased_ = std::max(erased_, to);
   }
 
@@ -467,9 +521,10 @@ class StandardDecoder {
 
   // The grid: rows_ rows of width_ cells from art_ on, at most max_rows_;
   // a growable one holds the rows reached so far. Whole rows that an erase
-  // blanks are blanked when they are next written, or at the end: repeated
-  // erases of a tall screen cost one store a row. The cell they get is its
-  // character and attribute; 0 for none (a blank is never character 0).
+  // blanks are blanked when they are next written, or at the end: erases of
+  // a tall screen, however many, cost each row one store and each erase
+  // the log of the rows. Each row keeps the number of the last erase it
+  // took.
   std::vector<uint8_t>* const growable_;
   uint8_t* art_ = nullptr;
   const int width_;
@@ -477,7 +532,18 @@ class StandardDecoder {
   const size_t stride_;
   const int max_rows_;
   int rows_ = 0;
-  std::vector<uint16_t> row_fill_;
+  // The whole-row erases from number `first` on, up to the next change:
+  // the attribute of their blanks, and their plane colours.
+  struct RowErase {
+    int32_t first = 0;
+    uint8_t attr = 0;
+    std::pair<uint32_t, uint32_t> colours;
+  };
+  static constexpr size_t kMostKeptErases = size_t{1} << 16;
+  int32_t erases_ = 0;                // numbered from 1
+  std::vector<RowErase> row_erases_;  // in order of `first`
+  RowEraseMarks erase_marks_;
+  std::vector<int32_t> row_settled_;
   int highest_ = 0;   // the lowest row the cursor stood on
   int written_ = -1;  // the lowest row anything was written on
   int erased_ = -1;   // the lowest row a whole-row erase reached
@@ -502,7 +568,6 @@ class StandardDecoder {
   TrueColours plane_;
   uint32_t cell_fore_ = TrueColours::kTextColour;
   uint32_t cell_back_ = TrueColours::kTextColour;
-  std::vector<std::pair<uint32_t, uint32_t>> row_fill_colours_;
   bool ice_ = false;
 };
 

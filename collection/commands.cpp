@@ -72,7 +72,8 @@ int index(const CollectionRequest& request, std::ostream& out,
                      &status, &error);
   if (!db) {
     err << "packview: " << error << '\n';
-    return kCollectionFailed;
+    return status == OpenStatus::kDamaged ? kCollectionDamaged
+                                          : kCollectionFailed;
   }
   IndexSummary summary;
   if (!roots.empty()) {
@@ -118,7 +119,8 @@ int search(const CollectionRequest& request, std::ostream& out,
       Database::open(request.database, Database::Mode::kRead, &status, &error);
   if (!db) {
     err << "packview: " << error << '\n';
-    return kCollectionFailed;
+    return status == OpenStatus::kDamaged ? kCollectionDamaged
+                                          : kCollectionFailed;
   }
   std::vector<SearchHit> hits;
   if (!collection::search(*db, request.query, &hits, &error)) {
@@ -142,8 +144,10 @@ int search(const CollectionRequest& request, std::ostream& out,
 
 }  // namespace
 
-int run_collection_request(const CollectionRequest& request, std::ostream& out,
-                           std::ostream& err) {
+namespace {
+
+int run_request(const CollectionRequest& request, std::ostream& out,
+                std::ostream& err) {
   if (request.database.empty()) {
     err << "packview: no folder for the index: set XDG_CACHE_HOME or HOME\n";
     return kCollectionFailed;
@@ -162,8 +166,21 @@ int run_collection_request(const CollectionRequest& request, std::ostream& out,
       err << "; the index " << pc::printable(request.database)
           << " is damaged: rebuild it with packview --reindex DIR...";
     err << '\n';
-    return kCollectionFailed;
+    return e.damaged ? kCollectionDamaged : kCollectionFailed;
   }
+}
+
+}  // namespace
+
+int run_collection_request(const CollectionRequest& request, std::ostream& out,
+                           std::ostream& err) {
+  const int status = run_request(request, out, err);
+  // Results lost on a full disk or a closed pipe are a failure too.
+  if (!out.flush()) {
+    err << "packview: cannot write standard output\n";
+    return status == 0 ? kCollectionFailed : status;
+  }
+  return status;
 }
 
 int run_collection_command(CollectionRequest request) {

@@ -24,6 +24,7 @@ struct CollectionRequest {
 
 constexpr int kCollectionFailed = 1;      // and a search that matched nothing
 constexpr int kCollectionBadRequest = 2;  // a bad query or missing folder
+constexpr int kCollectionDamaged = 4;
 constexpr int kCollectionInterrupted = 130;
 
 // Runs the request, writing results to `out` and messages to `err`.

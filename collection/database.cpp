@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -255,6 +256,13 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
     *error = "no index at " + path + " yet; build it with packview --index DIR";
     return nullptr;
   }
+  // A FIFO or a device in the index's place would stall the open, a folder
+  // cannot be one.
+  if (exists && !S_ISREG(st.st_mode)) {
+    *status = OpenStatus::kFailed;
+    *error = "the index " + path + " is not a regular file";
+    return nullptr;
+  }
   if (write) {
     std::error_code ec;
     std::filesystem::create_directories(
@@ -286,9 +294,31 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
       }
     }
   }
-  const int flags =
+  int flags =
       write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  int rc = sqlite3_open_v2(path.c_str(), &d->db_, flags | SQLITE_OPEN_NOMUTEX,
+  // Reading an index needs no write, but its write-ahead log's shared
+  // memory does: an index this user cannot write (or whose folder it cannot
+  // write) is read as a file that does not change under it.
+  std::string name = path;
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (!write && (::access(path.c_str(), W_OK) != 0 ||
+                 ::access(folder.c_str(), W_OK) != 0)) {
+    name = "file:";
+    for (const char c : path) {
+      if (c == '%' || c == '?' || c == '#') {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X",
+                      static_cast<unsigned char>(c));
+        name += escaped;
+      } else {
+        name += c;
+      }
+    }
+    name += "?immutable=1";
+    flags |= SQLITE_OPEN_URI;
+  }
+  int rc = sqlite3_open_v2(name.c_str(), &d->db_, flags | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   auto refuse = [&](int code, const std::string& why) {
     if (is_busy(code)) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <unordered_map>
 
 namespace collection {
 
@@ -266,16 +267,37 @@ bool search_ids(const Database& db, const std::string& text,
     // each word are marked in a table of all ids, and only those marked by
     // every word are kept. This costs what the words match, where SQL's
     // OR of two subqueries would test every piece.
-    int64_t top = 0;
-    each_row(h, "SELECT max(id) FROM piece_keys", nullptr, {},
-             [&](sqlite3_stmt* s) { top = sqlite3_column_int64(s, 0); });
-    std::vector<uint8_t> marks(static_cast<size_t>(top) + 1, 0);
+    // The table is indexed by id while the ids are about as many as the
+    // pieces; ids far beyond them (an index tampered with) are marked in a
+    // map instead, so that no id makes a table of its size.
+    int64_t top = 0, pieces = 0;
+    each_row(h, "SELECT max(id), count(*) FROM piece_keys", nullptr, {},
+             [&](sqlite3_stmt* s) {
+               top = std::max<int64_t>(sqlite3_column_int64(s, 0), 0);
+               pieces = sqlite3_column_int64(s, 1);
+             });
+    const bool dense = top <= 8 * pieces + 65536;
+    std::vector<uint8_t> table(dense ? static_cast<size_t>(top) + 1 : 0, 0);
+    std::unordered_map<int64_t, uint8_t> sparse;
+    const auto marks_of = [&](int64_t id) -> uint8_t {
+      if (dense) return table[static_cast<size_t>(id)];
+      const auto found = sparse.find(id);
+      return found == sparse.end() ? 0 : found->second;
+    };
+    const auto set_marks = [&](int64_t id, uint8_t marks) {
+      if (dense) {
+        table[static_cast<size_t>(id)] = marks;
+      } else {
+        sparse[id] = marks;
+      }
+    };
     const size_t words = q.free_words.size();
     for (size_t w = 0; w < words; ++w) {
       const uint8_t before = static_cast<uint8_t>(w), after = before + 1;
       const auto mark = [&](sqlite3_stmt* s) {
         const int64_t id = sqlite3_column_int64(s, 0);
-        if (id >= 0 && id <= top && marks[id] == before) marks[id] = after;
+        if (id >= 0 && id <= top && marks_of(id) == before)
+          set_marks(id, after);
       };
       each_row(h, "SELECT rowid FROM piece_text WHERE piece_text MATCH ?",
                nullptr, q.free_words[w], mark);
@@ -287,15 +309,21 @@ bool search_ids(const Database& db, const std::string& text,
     }
     const uint8_t all = static_cast<uint8_t>(words);
     std::vector<int64_t> kept;
-    for (int64_t id = 0; id <= top; ++id)
-      if (marks[id] == all) kept.push_back(id);
+    if (dense) {
+      for (int64_t id = 0; id <= top; ++id)
+        if (table[static_cast<size_t>(id)] == all) kept.push_back(id);
+    } else {
+      for (const auto& [id, marks] : sparse)
+        if (marks == all) kept.push_back(id);
+      std::sort(kept.begin(), kept.end());
+    }
     if (q.filtered || kept.size() > 20000) {
       // The other words narrow the pieces down in SQL, or so many pieces
       // are kept that one pass over the keys is cheaper than a look-up
       // each.
       each_row(h, q.sql.c_str(), &q, {}, [&](sqlite3_stmt* s) {
         const int64_t id = sqlite3_column_int64(s, 0);
-        if (id >= 0 && id <= top && marks[id] == all)
+        if (id >= 0 && id <= top && marks_of(id) == all)
           ranked.emplace_back(rank_of(s, 1), id);
       });
     } else {

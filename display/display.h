@@ -69,7 +69,7 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
 // past column w are blank. Cells of `cell_lines` lines scroll as in
 // showtxtbmp, with pages of as many rows as text memory holds twice, up to
 // page_rows.
-void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
+void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                      int16_t pitch, int cell_lines = pc::kCellLines);
 // The rows of each page of showtxtbmp_wide.
 int wide_page_rows(int cell_lines, int pitch);
@@ -100,13 +100,18 @@ enum class ViewEnd {
 };
 
 // Browses an image of h rows of w cells with the arrow keys until Enter or
-// Esc, with the modern keys when the options say so. Needs h >= 26 and
-// w >= 80.
+// Esc, with the modern keys when the options say so (view_modern). Needs
+// h >= 26 and w >= 80.
 ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
                   const ViewerOptions& options = {});
-// The most rows the 16-bit motion of view_ansi reaches: (h - 26) * 16 pixel
-// rows must fit in an int16_t.
-constexpr int32_t kModernViewerMaxRows = 26 + 32767 / 16;
+// The modern viewer's keys on an image of up to kStandardMaxRows rows: its
+// vertical motion is 32-bit, and moves as view_ansi's 16-bit motion does
+// wherever that reaches. A non-empty `notice` covers the bottom row for the
+// first two seconds, as in view_tall (not on a logical screen wider than
+// 80 columns).
+ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
+                    const ViewerOptions& options,
+                    const std::string& notice = {});
 // view_ansi for an image of up to kStandardMaxRows rows, moving as view_ansi
 // does; a non-empty `notice` covers the bottom row for the first two
 // seconds. `look`, when given, goes with every frame (see showtxtbmp).
@@ -119,12 +124,12 @@ void view_tall(const uint8_t* bmp, int32_t h, int16_t w,
 // overshoots. Used by the modern viewer's page, home, end and wheel keys.
 struct Glide {
   bool active = false;
-  int16_t target = 0;
+  int32_t target = 0;
 };
 // One frame of vertical motion toward glide.target, within 0..m; the glide
-// ends once the view rests on it.
-void glide_step(Glide& glide, int16_t& v, int16_t& p, int16_t m, int16_t a,
-                int16_t d, int16_t mv);
+// ends once the view rests on it. In 32 bits, as moveover_wide.
+void glide_step(Glide& glide, int32_t& v, int32_t& p, int32_t m, int32_t a,
+                int32_t d, int32_t mv);
 // Plays an 80-frame transition on an image of h rows of w cells: where 0
 // pushes down from the top (the menu coming in), 1 pushes up from pixel row
 // 400 (the menu going out).

@@ -51,18 +51,18 @@ namespace {
 
 // Where the view would come to rest, coasting from velocity v at p. A
 // velocity under one unit a frame moves nothing and is left to die out.
-int16_t resting_place(int16_t v, int16_t p, int16_t m, int16_t d, int16_t mv) {
+int32_t resting_place(int32_t v, int32_t p, int32_t m, int32_t d, int32_t mv) {
   for (int frame = 0; frame < 64 && (v >= 256 || v <= -256); ++frame)
-    moveover(0, 0, v, p, m, 0, d, mv);
+    moveover_wide(0, 0, v, p, m, 0, d, mv);
   return p;
 }
 
 }  // namespace
 
-void glide_step(Glide& glide, int16_t& v, int16_t& p, int16_t m, int16_t a,
-                int16_t d, int16_t mv) {
+void glide_step(Glide& glide, int32_t& v, int32_t& p, int32_t m, int32_t a,
+                int32_t d, int32_t mv) {
   if (!glide.active) {
-    moveover(0, 0, v, p, m, a, d, mv);
+    moveover_wide(0, 0, v, p, m, a, d, mv);
     return;
   }
   if (glide.target < 0) glide.target = 0;
@@ -71,15 +71,15 @@ void glide_step(Glide& glide, int16_t& v, int16_t& p, int16_t m, int16_t a,
   const bool up = glide.target < p;
   // Pushing is tried first on copies: if the view could still stop on the
   // target after this frame's push, it pushes.
-  int16_t pushed_v = v, pushed_p = p;
-  moveover(up, down, pushed_v, pushed_p, m, a, d, mv);
-  const int16_t rest = resting_place(pushed_v, pushed_p, m, d, mv);
+  int32_t pushed_v = v, pushed_p = p;
+  moveover_wide(up, down, pushed_v, pushed_p, m, a, d, mv);
+  const int32_t rest = resting_place(pushed_v, pushed_p, m, d, mv);
   const bool push =
       (down && rest <= glide.target) || (up && rest >= glide.target);
   if (push) {
-    moveover(up, down, v, p, m, a, d, mv);
+    moveover_wide(up, down, v, p, m, a, d, mv);
   } else {
-    moveover(0, 0, v, p, m, a, d, mv);
+    moveover_wide(0, 0, v, p, m, a, d, mv);
   }
   if (p == glide.target && v < 256 && v > -256) glide.active = false;
 }

@@ -107,7 +107,7 @@ int wide_page_rows(int cell_lines, int pitch) {
                   static_cast<int>(pc::kTextMemoryBytes / (4 * pitch)));
 }
 
-void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
+void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                      int16_t pitch, int cell_lines) {
   const int s = y % pc::kCellLines * cell_lines / pc::kCellLines;
   const int r = y / pc::kCellLines;

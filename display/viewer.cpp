@@ -112,14 +112,13 @@ struct ModernSteering {
   int speed_level = kAutoScrollStartLevel;
 
   // A push of `rows` pixel rows from where the view is heading.
-  void push(int16_t from, int rows) {
-    const int base = glide.active ? glide.target : from;
-    glide.target = static_cast<int16_t>(
-        std::clamp(base + rows, 0, static_cast<int>(INT16_MAX)));
+  void push(int32_t from, int32_t rows) {
+    const int32_t base = glide.active ? glide.target : from;
+    glide.target = std::max(base + rows, 0);
     glide.active = true;
     auto_scroll = false;
   }
-  void glide_to(int16_t target) {
+  void glide_to(int32_t target) {
     glide.target = target;
     glide.active = true;
     auto_scroll = false;
@@ -128,8 +127,8 @@ struct ModernSteering {
 
 // Reads the keys typed since the last frame: the modern viewer's own steer
 // it, every other one is read and dropped as the classic viewer drops all.
-void read_modern_keys(ModernSteering& steer, int16_t y, int16_t range,
-                      int16_t page) {
+void read_modern_keys(ModernSteering& steer, int32_t y, int32_t range,
+                      int32_t page) {
   while (pc::kbhit()) {
     const int ch = pc::getch();
     if (ch == 0) {
@@ -184,7 +183,7 @@ class LogicalScreenWidened {
   // Back to 80 columns with the view at (x, y) left in page 0, as the
   // standard presenter leaves it, so the frames until the menu is drawn
   // show the same picture.
-  void narrow(const uint8_t* bmp, int16_t w, int16_t x, int16_t y,
+  void narrow(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
               int cell_lines) {
     if (pitch_ == 0) return;
     const int r = y / pc::kCellLines;
@@ -210,16 +209,22 @@ class LogicalScreenWidened {
   int16_t pitch_;
 };
 
-ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
-                         const ViewerOptions& options) {
-  int16_t x = 0, y = 0, xv = 0, yv = 0;
+}  // namespace
+
+ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
+                    const ViewerOptions& options, const std::string& notice) {
+  // The vertical axis in 32 bits, as view_tall's, for art of any height.
+  int32_t y = 0, yv = 0;
+  int16_t x = 0, xv = 0;
   ModernSteering steer;
   // A slideshow scrolls each piece by itself.
   steer.auto_scroll = options.slideshow;
   int rest_frames = 0;  // at the bottom, in a slideshow
   const int lines = cell_lines_of(options.look);
-  const auto range = static_cast<int16_t>(view_range(h, lines));
-  const int16_t page = screen_push(lines);
+  const int32_t range = view_range(h, lines);
+  const int32_t page = screen_push(lines);
+  const std::array<uint8_t, pc::kRowBytes> notice_row = notice_cells(notice);
+  int notice_frames = notice.empty() ? 0 : kNoticeFrames;
   KeyboardHandlerInstalled handler;
   LogicalScreenWidened logical(w);
   while (donekey == 0) {
@@ -228,12 +233,12 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
       // A held arrow takes over from any glide or auto-scroll.
       steer.glide.active = false;
       steer.auto_scroll = false;
-      moveover(ukey, dkey, yv, y, range, kVerticalAccel, kVerticalDecel,
-               kVerticalMaxSpeed);
+      moveover_wide(ukey, dkey, yv, y, range, kVerticalAccel, kVerticalDecel,
+                    kVerticalMaxSpeed);
     } else if (steer.auto_scroll) {
       // A steady speed: the push holds the velocity at the level's limit.
-      moveover(0, 1, yv, y, range, kVerticalAccel, kVerticalDecel,
-               kAutoScrollSpeeds[steer.speed_level]);
+      moveover_wide(0, 1, yv, y, range, kVerticalAccel, kVerticalDecel,
+                    kAutoScrollSpeeds[steer.speed_level]);
     } else {
       glide_step(steer.glide, yv, y, range, kVerticalAccel, kVerticalDecel,
                  kVerticalMaxSpeed);
@@ -243,8 +248,11 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
     if (logical.pitch() != 0) {
       showtxtbmp_wide(bmp, w, x, y, logical.pitch(), lines);
     } else {
-      showtxtbmp(bmp, h, w, x, y, options.look);
+      show_tall_frame(bmp, w, x, y,
+                      notice_frames > 0 ? notice_row.data() : nullptr,
+                      options.look);
     }
+    if (notice_frames > 0) --notice_frames;
     if (steer.auto_scroll && y == range) {
       steer.auto_scroll = false;
       yv = 0;
@@ -263,11 +271,9 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
   return ViewEnd::kKey;
 }
 
-}  // namespace
-
 ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
                   const ViewerOptions& options) {
-  if (options.modern) return view_ansi_modern(bmp, h, w, options);
+  if (options.modern) return view_modern(bmp, h, w, options);
   const ImageLook* const look = options.look;
   // Position (cells, pixel rows) and velocity (1/256 of those a frame).
   int16_t x = 0, y = 0, xv = 0, yv = 0;

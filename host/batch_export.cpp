@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "art/loaded_art.h"
@@ -75,15 +77,19 @@ std::string without_trailing_slashes(std::string path) {
   return path;
 }
 
+// A pack as the modern menu shows it: its folders and the packs within it
+// each a source of their own, all read under one lock.
 struct Pack {
-  std::unique_ptr<pc::DosSource> source;
-  std::mutex lock;  // the source is read by one thread at a time
+  std::vector<std::unique_ptr<pc::DosSource>> sources;
+  std::mutex lock;  // the sources are read by one thread at a time
 };
 
 struct Job {
   std::string shown;  // the input, for messages
   std::string file;   // a host file; empty for a member of `pack`
   Pack* pack = nullptr;
+  pc::DosSource* source = nullptr;  // of `pack`: the folder holding it
+  std::string pack_file;            // the pack's host file, for a member
   std::string member;
   std::string out;
   int64_t bytes = 0;  // its size, to start the largest first
@@ -108,10 +114,20 @@ std::string why_file_unreadable(const std::string& file) {
 // The jobs of every input, with what could not even be listed.
 struct Plan {
   std::vector<Job> jobs;
+  std::set<FileIdentity> inputs;  // every file read: no picture replaces one
   std::vector<std::pair<std::string, std::string>> failures;  // shown, why
   int not_art = 0;
   std::vector<std::unique_ptr<Pack>> packs;
 };
+
+void add_pack(const std::string& zip, const std::string& out_dir, Plan* plan);
+
+// A pack's pictures go in a folder of their own, named as the pack without
+// its extension, so that packs holding the same names do not collide.
+std::string pack_folder(const std::string& out_dir, const std::string& zip) {
+  return (fs::path(without_trailing_slashes(out_dir)) / fs::path(zip).stem())
+      .string();
+}
 
 void add_folder(const std::string& dir, const std::string& out_dir,
                 Plan* plan) {
@@ -123,6 +139,7 @@ void add_folder(const std::string& dir, const std::string& out_dir,
     return;
   }
   std::vector<Job> found;
+  std::vector<std::string> packs;
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) {
       plan->failures.emplace_back(dir, ec.message());
@@ -135,6 +152,10 @@ void add_folder(const std::string& dir, const std::string& out_dir,
       continue;
     }
     if (!it->is_regular_file(ec)) continue;
+    if (pc::is_zip_name(name)) {
+      packs.push_back(it->path().string());
+      continue;
+    }
     if (!is_art_name(name)) {
       ++plan->not_art;
       continue;
@@ -150,37 +171,84 @@ void add_folder(const std::string& dir, const std::string& out_dir,
   std::sort(found.begin(), found.end(),
             [](const Job& a, const Job& b) { return a.file < b.file; });
   for (Job& job : found) plan->jobs.push_back(std::move(job));
+  std::sort(packs.begin(), packs.end());
+  for (const std::string& zip : packs) {
+    const fs::path relative = fs::path(zip).lexically_relative(dir);
+    add_pack(zip, (fs::path(out_dir) / relative.parent_path()).string(), plan);
+  }
+}
+
+// Packs within packs are entered this deep at most, as in the viewer.
+constexpr int kMostPackLevels = 32;
+
+// Every piece of a pack's folder `source`, and those of the folders and
+// packs within it: its pictures under `out_dir`.
+void add_pack_folder(Pack* pack, pc::DosSource* source,
+                     const std::string& prefix, const std::string& zip,
+                     const std::string& out_dir, int level, Plan* plan) {
+  std::vector<pc::DosLongEntry> entries = source->list_long();
+  std::sort(entries.begin(), entries.end(),
+            [](const pc::DosLongEntry& a, const pc::DosLongEntry& b) {
+              return a.name < b.name;
+            });
+  for (const pc::DosLongEntry& entry : entries) {
+    const std::string here = prefix + entry.name;
+    // A member's picture stays inside the output folder, whatever the
+    // pack's directory says.
+    if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
+        entry.name.find('/') != std::string::npos) {
+      plan->failures.emplace_back(here, "a name that is not a plain file name");
+      continue;
+    }
+    if (entry.kind != pc::DosLongKind::kFile) {
+      if (level + 1 >= kMostPackLevels) {
+        plan->failures.emplace_back(here, "packs within packs too deep");
+        continue;
+      }
+      std::string why;
+      std::unique_ptr<pc::DosSource> inner = source->enter(entry.name, &why);
+      if (!inner) {
+        plan->failures.emplace_back(here,
+                                    why.empty() ? "cannot be entered" : why);
+        continue;
+      }
+      pc::DosSource* const entered = inner.get();
+      pack->sources.push_back(std::move(inner));
+      const std::string folder =
+          entry.kind == pc::DosLongKind::kPack
+              ? pack_folder(out_dir, entry.name)
+              : (fs::path(out_dir) / entry.name).string();
+      add_pack_folder(pack, entered, here + "/", zip, folder, level + 1, plan);
+      continue;
+    }
+    if (!is_art_name(entry.name)) {
+      ++plan->not_art;
+      continue;
+    }
+    Job job;
+    job.shown = here;
+    job.pack = pack;
+    job.source = source;
+    job.pack_file = zip;
+    job.member = entry.name;
+    job.out = picture_path(out_dir, entry.name);
+    job.bytes = entry.size;
+    plan->jobs.push_back(std::move(job));
+  }
 }
 
 void add_pack(const std::string& zip, const std::string& out_dir, Plan* plan) {
   auto pack = std::make_unique<Pack>();
   std::string error;
-  pack->source = pc::make_zip_source(zip, &error);
-  if (!pack->source) {
+  std::unique_ptr<pc::DosSource> top = pc::make_zip_tree_source(zip, &error);
+  if (!top) {
     plan->failures.emplace_back(zip, error);
     return;
   }
-  for (const pc::DosSourceFile& file : pack->source->list()) {
-    if (!is_art_name(file.real_name)) {
-      ++plan->not_art;
-      continue;
-    }
-    // A member's picture stays inside the output folder, whatever the
-    // pack's directory says.
-    if (file.real_name.find('/') != std::string::npos ||
-        file.real_name == "." || file.real_name == "..") {
-      plan->failures.emplace_back(zip + ":" + file.real_name,
-                                  "a name that is not a plain file name");
-      continue;
-    }
-    Job job;
-    job.shown = zip + ":" + file.real_name;
-    job.pack = pack.get();
-    job.member = file.real_name;
-    job.out = picture_path(out_dir, file.real_name);
-    job.bytes = file.size;
-    plan->jobs.push_back(std::move(job));
-  }
+  pc::DosSource* const source = top.get();
+  pack->sources.push_back(std::move(top));
+  add_pack_folder(pack.get(), source, zip + ":", zip, pack_folder(out_dir, zip),
+                  0, plan);
   plan->packs.push_back(std::move(pack));
 }
 
@@ -240,22 +308,33 @@ class Progress {
 
 Result run_job(const Job& job, const pc::render::RendererPair& renderers,
                const pc::BackendSettings& settings, const BatchExport& batch,
-               int compress_threads, ArtFile* art) {
+               const std::set<FileIdentity>& inputs, int compress_threads,
+               ArtFile* art) {
   struct stat st;
   if (!batch.force && ::lstat(job.out.c_str(), &st) == 0)
     return {Outcome::kAlreadyThere, {}};
   if (job.pack) {
     std::lock_guard<std::mutex> hold(job.pack->lock);
-    const std::unique_ptr<pc::DosStream> stream =
-        job.pack->source->open(job.member);
+    const std::unique_ptr<pc::DosStream> stream = job.source->open(job.member);
     if (!stream) {
-      std::string why = job.pack->source->why_unreadable(job.member);
+      std::string why = job.source->why_unreadable(job.member);
       return {Outcome::kFailed, why.empty() ? "cannot be unpacked" : why};
     }
     load_art_stream(job.member, *stream, batch.mode, art);
   } else if (!load_art_file(job.file, art, batch.mode)) {
     return {Outcome::kFailed, why_file_unreadable(job.file)};
   }
+  // A file that is not what its format says gives no picture, as the
+  // export of that one file gives none.
+  if (art->unreadable)
+    return {Outcome::kFailed,
+            art->notice.empty() ? "cannot be read as its format" : art->notice};
+  // By whatever path, a link or another name, no picture replaces a file
+  // this run reads.
+  const std::optional<FileIdentity> target = file_identity(job.out);
+  if (target && inputs.count(*target) > 0)
+    return {Outcome::kFailed, "its picture " + pc::printable(job.out) +
+                                  " is a file this export reads"};
   std::string why_not;
   const art::Look look = look_of(*art, settings);
   const pc::render::Renderer* renderer =
@@ -263,7 +342,7 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
   if (!renderer) return {Outcome::kFailed, why_not};
   PictureOptions options;
   options.thumbnail_width = batch.thumbnail_width;
-  options.source = job.file;
+  options.source = job.pack ? job.pack_file : job.file;
   options.threads = compress_threads;
   if (!write_art_picture(*art, look, *renderer, job.out, options, &why_not))
     return {Outcome::kFailed, why_not};
@@ -271,6 +350,13 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
 }
 
 }  // namespace
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+  struct stat st;
+  if (path.empty() || path == "-" || ::stat(path.c_str(), &st) != 0)
+    return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
 
 bool is_batch_export(const std::vector<std::string>& inputs,
                      const std::string& out) {
@@ -301,6 +387,11 @@ int export_batch(const BatchExport& batch,
   }
   const std::string out_dir = without_trailing_slashes(batch.out_dir);
   Plan plan = plan_batch(batch, out_dir);
+  for (const Job& job : plan.jobs) {
+    const std::optional<FileIdentity> input =
+        file_identity(job.pack ? job.pack_file : job.file);
+    if (input) plan.inputs.insert(*input);
+  }
 
   // Two inputs giving one picture name: the first keeps it.
   std::vector<Result> results(plan.jobs.size());
@@ -365,7 +456,7 @@ int export_batch(const BatchExport& batch,
               : 1;
       if (results[i].outcome == Outcome::kNotDone)
         results[i] = run_job(plan.jobs[i], *renderers, settings, batch,
-                             compress_threads, &art);
+                             plan.inputs, compress_threads, &art);
       progress.one_done();
     }
   };
@@ -376,9 +467,11 @@ int export_batch(const BatchExport& batch,
   progress.clear();
 
   size_t written = 0, failed = plan.failures.size(), already = 0, not_done = 0;
+  // Reasons may hold a name too (a damaged pack's): each is made
+  // printable as the names are.
   for (const auto& [shown, why] : plan.failures) {
     std::cerr << "packview: cannot export " << pc::printable(shown) << ": "
-              << why << '\n';
+              << pc::printable(why) << '\n';
   }
   for (size_t i = 0; i < plan.jobs.size(); ++i) {
     switch (results[i].outcome) {
@@ -394,8 +487,8 @@ int export_batch(const BatchExport& batch,
       case Outcome::kFailed:
         ++failed;
         std::cerr << "packview: cannot export "
-                  << pc::printable(plan.jobs[i].shown) << ": " << results[i].why
-                  << '\n';
+                  << pc::printable(plan.jobs[i].shown) << ": "
+                  << pc::printable(results[i].why) << '\n';
         break;
     }
   }
@@ -405,6 +498,11 @@ int export_batch(const BatchExport& batch,
   if (not_done > 0) std::cout << ", " << not_done << " not done: interrupted";
   std::cout << '\n' << std::flush;
   if (interrupted) return 130;
+  // A summary lost on a full disk or a closed pipe is a failure too.
+  if (!std::cout) {
+    std::cerr << "packview: cannot write standard output\n";
+    return 1;
+  }
   return failed > 0 ? 1 : 0;
 }
 

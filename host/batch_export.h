@@ -2,6 +2,9 @@
 // and lists of files at once, on every core.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,9 @@ namespace host {
 
 struct BatchExport {
   // Art files (exported whatever their name), folders (every *.ANS and
-  // *.BIN in them and their sub-folders) and zipped packs (the members the
-  // viewer lists).
+  // *.BIN in them and their sub-folders, and their packs) and zipped packs
+  // (the pieces the modern menu lists, in their folders and in the packs
+  // within them, under a folder named after the pack).
   std::vector<std::string> inputs;
   std::string out_dir;      // made when missing
   bool force = false;       // replace existing pictures
@@ -21,6 +25,18 @@ struct BatchExport {
   int threads = 0;          // 0: one a core
   art::DecoderMode mode = art::DecoderMode::kClassic;  // how art is read
 };
+
+// A host file by its device and inode, the same by every path to it (links
+// followed); none for "-", an empty path or a file that is not there.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+  bool operator<(const FileIdentity& other) const {
+    return device != other.device ? device < other.device : inode < other.inode;
+  }
+};
+std::optional<FileIdentity> file_identity(const std::string& path);
 
 // Whether an --export command line asks for a batch: several inputs, a
 // folder or a pack as the input, or an output that is a folder or ends in

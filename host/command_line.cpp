@@ -1,11 +1,18 @@
 #include "host/command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
+#include "art/loaded_art.h"
 #include "host/backends.h"
+#include "host/batch_export.h"
+#include "platform/zip_source.h"
 
 namespace host {
 
@@ -213,6 +220,8 @@ const std::vector<Option>& options() {
   return table;
 }
 
+bool outputs_spare_inputs(const CommandLine& cl, std::string* error);
+
 }  // namespace
 
 bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
@@ -336,8 +345,73 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
     // Folders were taken for an index command that never came.
     cl->dir = cl->index_dirs.front();
   }
+  return outputs_spare_inputs(*cl, error);
+}
+
+namespace {
+
+// No file the run writes (the frame log, snapshots) may be one it reads:
+// the key script, the screen, the font, the pack or file it views, what it
+// exports, or a piece of the folder it views. A batch export writes into a
+// folder, which its target names.
+bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (cl.export_given && is_batch_export(cl.export_inputs, cl.export_png) &&
+      cl.export_png.back() != '/' && !fs::is_directory(cl.export_png, ec)) {
+    *error = "a batch export writes into a folder: end '" + cl.export_png +
+             "' with '/'";
+    return false;
+  }
+  std::vector<std::pair<std::string, std::string>> inputs = {
+      {"--keys", cl.settings.keys_file},
+      {"--screen", cl.settings.screen_file},
+      {"--font", cl.settings.font_file},
+      {"the art viewed", cl.dir}};
+  for (const std::string& input : cl.export_inputs)
+    inputs.emplace_back("--export", input);
+  std::vector<std::pair<std::string, std::string>> outputs = {
+      {"--frame-log", cl.settings.frame_log}};
+  for (const auto& [frame, file] : cl.settings.snaps)
+    outputs.emplace_back("--snap", file);
+  // (An export's picture is checked against its input as it is written.)
+  // The folder viewed: DIR, the folder of FILE, or the current one.
+  std::string viewed = cl.dir.empty() ? "." : cl.dir;
+  if (!cl.dir.empty() && !fs::is_directory(cl.dir, ec) &&
+      !pc::is_zip_name(cl.dir)) {
+    viewed = fs::path(cl.dir).parent_path().string();
+    if (viewed.empty()) viewed = ".";
+  }
+  const auto viewed_folder = cl.export_given || pc::is_zip_name(cl.dir)
+                                 ? std::nullopt
+                                 : file_identity(viewed);
+  for (const auto& [option, output] : outputs) {
+    const auto target = file_identity(output);
+    if (!target) continue;
+    for (const auto& [what, input] : inputs) {
+      if (file_identity(input) == target) {
+        *error = option + " " + output + " is also " +
+                 (what == "the art viewed" ? what : "the file of " + what) +
+                 ": an output never replaces an input";
+        return false;
+      }
+    }
+    const fs::path path(output);
+    std::string folder = path.parent_path().string();
+    if (folder.empty()) folder = ".";
+    const std::string name = path.filename().string();
+    if (viewed_folder && file_identity(folder) == viewed_folder &&
+        (art::kind_for_name(name) || pc::is_zip_name(name))) {
+      *error = option + " " + output +
+               " is a piece of the folder viewed: an output never replaces "
+               "an input";
+      return false;
+    }
+  }
   return true;
 }
+
+}  // namespace
 
 bool asks_for_classic(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -20,9 +21,14 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// The largest settings file read: far beyond any list of defaults.
+constexpr std::uintmax_t kMostSettingsBytes = std::uintmax_t{1} << 20;
+
 // Options that do something once rather than set a default.
 bool is_action(const std::string& option) {
-  for (const char* name : {"--export", "--help", "--version"}) {
+  for (const char* name :
+       {"--export", "--help", "--version", "--search", "--index", "--reindex",
+        "--report", "--fail-alloc"}) {
     const size_t length = std::strlen(name);
     if (option.compare(0, length, name) == 0 &&
         (option.size() == length || option[length] == '='))
@@ -56,13 +62,26 @@ bool read_settings(const std::string& path, CommandLine* cl,
     *error = path + ": not an ordinary file";
     return false;
   }
+  const std::string too_large = path + ": larger than " +
+                                std::to_string(kMostSettingsBytes >> 20) +
+                                " MiB, not a settings file";
+  if (static_cast<std::uintmax_t>(st.st_size) > kMostSettingsBytes) {
+    *error = too_large;
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     *error = path + ": cannot be read";
     return false;
   }
   std::string line;
+  std::uintmax_t bytes = 0;  // read so far, should the file grow meanwhile
   for (int number = 1; std::getline(in, line); ++number) {
+    bytes += line.size() + 1;
+    if (bytes > kMostSettingsBytes + 1) {
+      *error = too_large;
+      return false;
+    }
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
     line = trimmed(line);

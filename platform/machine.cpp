@@ -86,10 +86,19 @@ void Machine::deliver_host_bytes() {
   // again from inside it; the bytes wait for the outer delivery.
   if (delivering_) return;
   DeliveryGuard guard(delivering_);
+  // A live keyboard's burst (text pasted or sent at once) waits while the
+  // key queue is full, for the retrace edges after the program has read
+  // some, so that every key reaches it in order; a key script's keys are
+  // timed already and overflow as typing ahead does.
+  const bool live =
+      backend_ != nullptr && backend_->key_source() == KeySource::kLive;
   size_t done = 0;
   try {
     // The routines may queue more bytes while they run: index, not iterate.
     while (done < host_bytes_.size()) {
+      if (live &&
+          (kbd.tail + 1) % static_cast<int>(kbd.queue.size()) == kbd.head)
+        break;
       kbd.data_port = host_bytes_[done++];
       ++delivered_;
       if (vector9 != nullptr) vector9();
@@ -99,7 +108,8 @@ void Machine::deliver_host_bytes() {
                       host_bytes_.begin() + static_cast<std::ptrdiff_t>(done));
     throw;
   }
-  host_bytes_.clear();
+  host_bytes_.erase(host_bytes_.begin(),
+                    host_bytes_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 void Machine::poll_host_bytes() {

@@ -225,16 +225,12 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   // anywhere; after the viewer, its last wait for a retrace has reset it.
   const bool ice = piece_look.bright_backgrounds;
   if (ice) set_blink(false, true);
-  // The modern viewer's keys and wide rows take art its 16-bit motion
-  // reaches; taller art scrolls as the standard viewer scrolls it.
-  const bool modern_view =
-      viewer.modern && art::tottal_y <= display::kModernViewerMaxRows;
   display::ViewerOptions options = viewer;
   options.look = look.image();
   display::ViewEnd end = display::ViewEnd::kKey;
-  if (modern_view) {
-    end = display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y),
-                             width, options);
+  if (viewer.modern) {
+    end = display::view_modern(art::bin, art::tottal_y, width, options,
+                               loaded.notice);
   } else if (standard) {
     display::view_tall(art::bin, art::tottal_y, width, viewer_notice(loaded),
                        look.image());

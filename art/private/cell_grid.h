@@ -34,6 +34,16 @@ class CellGrid {
     if (growable_ != nullptr) growable_->clear();
   }
 
+  // Rows left from before the last clear are blanked here, so that the
+  // caller's buffer holds only what was written since.
+  ~CellGrid() {
+    for (int r = 0; clears_ != 0 && r < rows_touched_; ++r) bring_up_to_date(r);
+    if (growable_ != nullptr && clears_ != 0)
+      growable_->resize(static_cast<size_t>(rows_in_use_) * stride_);
+  }
+  CellGrid(const CellGrid&) = delete;
+  CellGrid& operator=(const CellGrid&) = delete;
+
   int width() const { return width_; }
   int rows() const { return rows_; }
   // One past the lowest row written to.
@@ -54,28 +64,51 @@ class CellGrid {
     if (row < 0 || row >= rows_ || col < 0 || count < 0 || col + count > width_)
       return nullptr;
     if (growable_ != nullptr && row >= rows_written_) {
-      growable_->resize(static_cast<size_t>(row + 1) * stride_, 0);
-      cells_ = growable_->data();
+      // The buffer only grows while the grid lives (rows from before a
+      // clear are blanked in place); it is cut to the rows in use at the end.
+      const size_t needed = static_cast<size_t>(row + 1) * stride_;
+      if (growable_->size() < needed) {
+        growable_->resize(needed, 0);
+        cells_ = growable_->data();
+      }
+      rows_in_use_ = row + 1;
     }
     rows_written_ = std::max(rows_written_, row + 1);
+    rows_touched_ = std::max(rows_touched_, rows_written_);
+    if (clears_ != 0) bring_up_to_date(row);
     return cells_ + static_cast<size_t>(row) * stride_ + 2 * size_t(col);
   }
 
   // Blanks every cell written so far: zero bytes, as the caller hands the
-  // buffer over.
+  // buffer over. Each row is blanked when it is next written, or when the
+  // grid goes: clears after rows far down cost no more than a row each.
   void clear() {
-    if (rows_written_ > 0)
-      std::memset(cells_, 0, static_cast<size_t>(rows_written_) * stride_);
+    if (rows_written_ == 0) return;
+    if (row_clears_.empty()) row_clears_.assign(static_cast<size_t>(rows_), 0);
+    ++clears_;
     rows_written_ = 0;
   }
 
  private:
+  // Blanks row r if a clear came after its last write.
+  void bring_up_to_date(int r) {
+    uint32_t& seen = row_clears_[static_cast<size_t>(r)];
+    if (seen == clears_) return;
+    seen = clears_;
+    std::memset(cells_ + static_cast<size_t>(r) * stride_, 0, stride_);
+  }
+
   std::vector<uint8_t>* growable_;
   uint8_t* cells_;
   int width_;
   size_t stride_;
   int rows_;
   int rows_written_ = 0;
+  int rows_touched_ = 0;  // one past the lowest row ever written
+  int rows_in_use_ = 0;   // a growable buffer's rows: to the lowest written
+                          // since the last clear, or as they were before it
+  uint32_t clears_ = 0;   // clears so far
+  std::vector<uint32_t> row_clears_;  // the clears each row has seen
 };
 
 // Cells in reading order, rows of `art_width` cells, written into a grid:

@@ -107,6 +107,7 @@ const MarkerCase kMarkerCases[] = {
   {"CarriageReturn",     "abc\r@",                           0,  0, 0},
   {"LineFeedAlone",      "abc\n@",                           1,  0, 1},
   {"FullLineThenCrLf",   std::string(80, 'a') + "\r\n@",     2,  0, 2},
+  {"SeventyNineThenCrLf",std::string(79, 'a') + "\r\n@",     1,  0, 1},
   {"ColumnSeventyNine",  std::string(79, 'a') + "@",         0, 79, 1},
   {"WrapAfterEighty",    std::string(80, 'a') + "@",         1,  0, 1},
   // Sequence syntax.

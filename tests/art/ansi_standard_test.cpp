@@ -281,9 +281,14 @@ TEST(StandardDecoder, TrueColourPlane) {
       {"PabloBackground", "\x1b[0;0;0;200t", 0x17, kText, 0x0000C8},
       {"PabloTooFew", "\x1b[1;2;3t", 0x07, kNoPlane, kNoPlane},
       {"PabloOtherKind", "\x1b[2;1;2;3t", 0x07, kNoPlane, kNoPlane},
+      // Four parameters are taken, a fifth makes it no colour at all.
+      {"PabloExtraParameter", "\x1b[1;250;0;0;9t", 0x07, kNoPlane, kNoPlane},
       {"DirectForeground", "\x1b[38;2;10;20;30m", 0x00, 0x0A141E, kText},
       {"IndexedCube", "\x1b[48;5;196m", 0x47, kText, 0xFF0000},
       {"IndexedGrey", "\x1b[38;5;232m", 0x00, 0x080808, kText},
+      // The last entry of the table, beside the first past it (no colour).
+      {"IndexedLastGrey", "\x1b[38;5;255m", 0x0F, 0xEEEEEE, kText},
+      {"IndexedPastTheTable", "\x1b[38;5;256m", 0x07, kNoPlane, kNoPlane},
       {"IndexedTextColour", "\x1b[38;5;9m", 0x0C, kNoPlane, kNoPlane},
       {"TextColourAfter", "\x1b[38;2;1;2;3m\x1b[31m", 0x04, kText, kText},
       {"ResetAfter", "\x1b[1;250;0;0t\x1b[0m", 0x07, kText, kText},
@@ -398,19 +403,31 @@ TEST(StandardDecoder, EraseInLineAndDisplay) {
 
 TEST(StandardDecoder, ErasedRowsTakeLaterWritesOverTheBlanks) {
   // Many whole-screen erases of a tall screen, then a character: the row it
-  // lands on is blank in the erase's colours around it.
-  std::string bytes = "\x1b[1500;1Hz\x1b[42m";
-  for (int i = 0; i < 1000; ++i) bytes += "\x1b[H\x1b[J";
-  bytes += "\x1b[3;5H\x1b[0mq";
-  const Decoded d = standard(bytes);
-  EXPECT_EQ(d.ch(2, 4), 'q');
-  EXPECT_EQ(d.attr(2, 4), 0x07);
-  EXPECT_EQ(d.ch(2, 3), ' ');
-  EXPECT_EQ(d.attr(2, 3), 0x27);
-  EXPECT_EQ(d.ch(1499, 0), ' ');  // the 'z' row, erased
-  EXPECT_EQ(d.attr(1499, 79), 0x27);
-  EXPECT_EQ(d.ch(1500, 0), 0);
-  EXPECT_EQ(d.rows, 1500);
+  // lands on is blank in the last erase's colours around it. Erases that
+  // change colours each time: the decoder keeps 65,536 colours of erases
+  // at most before it applies them (the last count kept, the first past
+  // it), and one erase from the bottom up in other colours after them,
+  // which only the rows above the cursor take.
+  for (const int erases : {1000, 65536, 65537}) {
+    SCOPED_TRACE(erases);
+    std::string bytes = "\x1b[1500;1Hz";
+    for (int i = 0; i < erases; ++i) {
+      bytes += (erases - 1 - i) % 2 == 0 ? "\x1b[42m" : "\x1b[41m";
+      bytes += "\x1b[H\x1b[J";
+    }
+    bytes += "\x1b[3;5H\x1b[0mq\x1b[1400;1H\x1b[44m\x1b[1J";
+    const Decoded d = standard(bytes);
+    EXPECT_EQ(d.ch(2, 4), ' ');  // erased again by ESC[1J
+    EXPECT_EQ(d.attr(2, 4), 0x17);
+    EXPECT_EQ(d.attr(1398, 79), 0x17);
+    EXPECT_EQ(d.ch(1399, 0), ' ');  // the cursor's row, up to the cursor
+    EXPECT_EQ(d.attr(1399, 0), 0x17);
+    EXPECT_EQ(d.attr(1399, 1), 0x27);
+    EXPECT_EQ(d.ch(1499, 0), ' ');  // the 'z' row, erased
+    EXPECT_EQ(d.attr(1499, 79), 0x27);
+    EXPECT_EQ(d.ch(1500, 0), 0);
+    EXPECT_EQ(d.rows, 1500);
+  }
 }
 
 // ---------------------------------------------------------------------------

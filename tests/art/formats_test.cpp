@@ -151,6 +151,10 @@ const FormatCase kFormatCases[] = {
    false, {}, true, "font"},
   {"XbinPaletteCutShort", ArtKind::kXbin, xbin(2, 2, 16, 0x01, "abc"), 80,
    0, false, {}, true, "palette"},
+  // The tallest font there is, beside the first too tall.
+  {"XbinFontOf32Lines", ArtKind::kXbin,
+   xbin(2, 2, 32, 0x02, std::string(32 * 256, 'f') + kCells2x2), 80, 2,
+   false, {{0, 0, 'a', 0x1f}, {1, 1, 'd', 0x4c}}},
   {"XbinFontTooTall", ArtKind::kXbin,
    xbin(2, 2, 33, 0x02, std::string(33 * 256, 'f') + kCells2x2), 80, 0,
    false, {}, true, "32"},
@@ -212,6 +216,17 @@ const FormatCase kFormatCases[] = {
     {1, 5, 'r', 0x9f}, {3, 0, ' ', 0x20}, {3, 79, ' ', 0x20}}},
   {"AvatarClearSetsCyan", ArtKind::kAvatar, "ab\x0c" "c", 80, 1, false,
    {{0, 0, 'c', 0x03}, {0, 1, 0, 0}}},
+  // Rows written before a clear are blank after it, whether the clear came
+  // once or twice, and whatever row they were on.
+  {"AvatarClearsLeaveOnlyWhatFollows", ArtKind::kAvatar,
+   "a\r\nb\x16\x08\x05\x03y\x0c\r\n\r\nc\x0c" "d\x16\x08\x02\x01" "e", 80,
+   2, false,
+   {{0, 0, 'd', 0x03}, {1, 0, 'e', 0x03}, {1, 1, 0, 0}, {2, 0, 0, 0},
+    {4, 2, 0, 0}, {0, 1, 0, 0}}},
+  // ^V^A takes the attribute without its blink bit, which only ^V^B sets.
+  {"AvatarAttributeWithoutBlink", ArtKind::kAvatar,
+   "\x16\x01\x9f" "a\x16\x02" "b", 80, 1, false,
+   {{0, 0, 'a', 0x1f}, {0, 1, 'b', 0x9f}}},
   {"AvatarCutShort", ArtKind::kAvatar, "ab\x19z", 80, 1, false,
    {{0, 1, 'b', 0x07}, {0, 2, 0, 0}}, false, "cut short"},
 

@@ -155,15 +155,27 @@ TEST_F(IndexTest, UpdateReadsOnlyWhatChanged) {
       ::utimensat(AT_FDCWD, (root_ + "/1996/acid-0496.zip").c_str(), times, 0),
       0);
   fs::remove(root_ + "/1996/" + kOddName);
+  // A piece rewritten at the same size, a new title of as many letters, at
+  // a new time.
+  const std::string wide_piece = root_ + "/1995/loose/" + kLongName;
+  test_support::SauceFields wide =
+      fields("Flan", "Ren\x82", "Blocktronics", "19950704");
+  wide.tinfo1 = 132;
+  const auto wide_size = fs::file_size(wide_piece);
+  write_bytes(wide_piece, std::string(140, '#') + sauce_tail(wide));
+  ASSERT_EQ(fs::file_size(wide_piece), wide_size);
+  const timespec wide_times[2] = {{0, UTIME_OMIT}, {1'000'000'001, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, wide_piece.c_str(), wide_times, 0), 0);
 
   const IndexSummary s = index();
   EXPECT_EQ(read_by(s),
-            (std::vector<std::string>{"1996/NEW.ANS", "1996/acid-0496.zip"}));
+            (std::vector<std::string>{"1995/loose/" + kLongName, "1996/NEW.ANS",
+                                      "1996/acid-0496.zip"}));
   EXPECT_EQ(s.files_removed, 1);
-  EXPECT_EQ(s.files_unchanged, 3);
+  EXPECT_EQ(s.files_unchanged, 2);
   const Rows titles = column("title");
   EXPECT_EQ(titles,
-            (Rows{{"1995/loose/" + kLongName, "Élan"},
+            (Rows{{"1995/loose/" + kLongName, "Flan"},
                   {"1996/NEW.ANS", "New"},
                   {"1996/acid-0496.zip/ACID-ANS/NOSAUCE.ANS", "-"},
                   {"1996/acid-0496.zip/ACID-ANS/ZII-1.ANS", "Dragon II"},
@@ -424,7 +436,7 @@ TEST_F(IndexTest, DamagedIndexIsReportedAndRebuiltOnlyOnRequest) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--index", root_},
           std::vector<std::string>{"--search", "author:zii"}}) {
-      EXPECT_EQ(packview(args, &messages), 1) << args[0];
+      EXPECT_EQ(packview(args, &messages), kCollectionDamaged) << args[0];
       EXPECT_NE(messages.find("damaged"), std::string::npos) << messages;
       EXPECT_NE(messages.find("--reindex"), std::string::npos) << messages;
     }

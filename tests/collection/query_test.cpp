@@ -54,6 +54,13 @@ test_support::TempDir* QueryTest::scratch_ = nullptr;
 std::string* QueryTest::root_ = nullptr;
 Database* QueryTest::db_ = nullptr;
 
+// `word` `count` times, a space between.
+std::string words(int count, const std::string& word) {
+  std::string text = word;
+  for (int i = 1; i < count; ++i) text += " " + word;
+  return text;
+}
+
 TEST_F(QueryTest, EveryFormFindsItsPieces) {
   const std::string zii = "1996/acid-0496.zip/ACID-ANS/ZII-1.ANS";
   const std::string plain = "1996/acid-0496.zip/ACID-ANS/NOSAUCE.ANS";
@@ -76,6 +83,7 @@ TEST_F(QueryTest, EveryFormFindsItsPieces) {
       {"group:acid author:lord", {}},
       {"year:1994", {deep}},
       {"year:1994-1995", {wide, deep}},
+      {"year:1996-1996", {zii}},  // one year, beside 1996-1995 refused
       {"year:>1994", {wide, zii}},
       {"year:<=1995", {wide, deep}},
       {"format:BIN", {odd}},
@@ -93,6 +101,7 @@ TEST_F(QueryTest, EveryFormFindsItsPieces) {
       {"blocken", {wide}},  // the file name
       {"deep", {deep}},
       {"nosuchword", {}},
+      {words(64, "lovers"), {plain, zii}},  // the most words taken
       // What looks like SQL or FTS5 syntax is only text to look for.
       {"author:\"zii' OR 1=1 --\"", {}},
       {"title:\"NEAR(dragon)\"", {}},
@@ -103,7 +112,7 @@ TEST_F(QueryTest, EveryFormFindsItsPieces) {
 }
 
 TEST_F(QueryTest, BadQueriesAreRefusedWithTheReason) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {"", "an empty search"},
       {"   ", "an empty search"},
       {"colour:red", "no field 'colour:'"},
@@ -112,12 +121,14 @@ TEST_F(QueryTest, BadQueriesAreRefusedWithTheReason) {
       {"title:\"open", "a quote is not closed"},
       {"year:199x", "'year:' wants a number"},
       {"year:1996-1994", "'year:' wants a number"},
+      {"year:1996-1995", "'year:' wants a number"},
       {"width:=>80", "'width:' wants a number"},
       {"height:-5", "'height:' wants a number"},
       {"***", "has no letters or digits"},
       {"a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i "
        "j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m",
        "more than 64 words"},
+      {words(65, "lovers"), "more than 64 words"},
   };
   for (const auto& [query, reason] : cases) {
     std::vector<SearchHit> hits;

@@ -92,19 +92,26 @@ TEST(Arguments, FileArgumentHighlightsThatFile) {
   fs::create_directory(dir / "art");
   for (char c = 'A'; c <= 'J'; ++c)
     write_bytes(dir / "art" / (std::string(1, c) + ".ANS"), "x\r\n");
+  // A folder of fewer files than the list has rows.
+  fs::create_directory(dir / "few");
+  for (char c = 'A'; c <= 'C'; ++c)
+    write_bytes(dir / "few" / (std::string(1, c) + ".ANS"), "x\r\n");
   struct Case {
+    const char* folder;
     const char* file;
     std::vector<std::string> first_rows;  // the page shown
     int highlighted;
   };
   const Case cases[] = {
-      {"C.ANS", {"C", "D", "E", "F", "G", "H", "I", "J"}, 0},
-      {"J.ANS", {"C", "D", "E", "F", "G", "H", "I", "J"}, 7},
-      {"A.ANS", {"A", "B", "C", "D", "E", "F", "G", "H"}, 0},
+      {"art", "C.ANS", {"C", "D", "E", "F", "G", "H", "I", "J"}, 0},
+      {"art", "J.ANS", {"C", "D", "E", "F", "G", "H", "I", "J"}, 7},
+      {"art", "A.ANS", {"A", "B", "C", "D", "E", "F", "G", "H"}, 0},
+      {"few", "B.ANS", {"A", "B", "C"}, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const RunResult run = run_packview(dir / "art" / c.file, look_and_quit());
+    SCOPED_TRACE(std::string(c.folder) + "/" + c.file);
+    const RunResult run =
+        run_packview(dir / c.folder / c.file, look_and_quit());
     EXPECT_EQ(run.status, 0) << run.stderr_text;
     const auto [names, highlighted] = list_of(run.frame(kMenuReady - 2));
     EXPECT_EQ(names, c.first_rows);

@@ -195,9 +195,10 @@ TEST(BatchExport, FoldersPacksAndFilesWithFailuresAmongThem) {
       packview(dir, {"--export", art.string(), (dir / "pack.zip").string(),
                      (dir / "MISSING.ANS").string(), out.string() + "/"});
   EXPECT_EQ(run.status, 1) << run.err;
-  const std::vector<std::string> expected = {"GOOD.ANS.png",
-                                             "ONE.ANS.png",
+  // A pack's pictures go in a folder named after it.
+  const std::vector<std::string> expected = {"ONE.ANS.png",
                                              "PACK.NFO.png",
+                                             "pack/GOOD.ANS.png",
                                              "sub/THREE.ANS.png",
                                              "sub/deeper/FOUR.ANS.png",
                                              "tiny.xb.png",
@@ -423,6 +424,200 @@ TEST(BatchExport, EachPieceTakesItsOwnSauceFlags) {
           << p.name;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A piece that cannot be read as its format, and a picture whose path
+// leads to a file the run reads (a link to a pack, to another input): each
+// fails with its reason, is written nowhere, and the status says so; the
+// inputs stay as they were.
+TEST(BatchExport, UnreadablePiecesAndPathsToInputsFailAndWriteNothing) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  fs::create_directories(dir / "bad");
+  write_bytes(dir / "bad" / "x.XB", "junk\n");
+  write_zip(dir / "pack.zip", {{"NFO.ANS", "nfo"}});
+  write_bytes(dir / "A.ANS", "a");
+  write_bytes(dir / "B.ANS", "b");
+  fs::create_directories(dir / "other");
+  write_bytes(dir / "other" / "A.ANS", "another a");
+  const std::string pack = read_text(dir / "pack.zip");
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+    const char* link_name;    // a link made in the output folder, or null
+    const char* link_target;  // where it leads, from the output folder
+    const char* reason;       // on stderr
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"junk in an XBIN file",
+       {"bad"},
+       nullptr,
+       nullptr,
+       "x.XB: ",
+       "packview: 0 written, 1 failed, 0 skipped (0 already there, "
+       "0 not art)\n"},
+      {"a link to the pack",
+       {"pack.zip"},
+       "pack/NFO.ANS.png",
+       "../../pack.zip",
+       "is a file this export reads",
+       "packview: 0 written, 1 failed, 0 skipped (0 already there, "
+       "0 not art)\n"},
+      {"a link to another input",
+       {"A.ANS", "B.ANS"},
+       "A.ANS.png",
+       "../B.ANS",
+       "is a file this export reads",
+       "packview: 1 written, 1 failed, 0 skipped (0 already there, "
+       "0 not art)\n"},
+      // The first keeps the name, the second fails.
+      {"two inputs with one picture name",
+       {"A.ANS", "other/A.ANS"},
+       nullptr,
+       nullptr,
+       "is also that of",
+       "packview: 1 written, 1 failed, 0 skipped (0 already there, "
+       "0 not art)\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir / ("out" + std::to_string(n++));
+    fs::create_directories(out);
+    if (c.link_name) {
+      fs::create_directories((out / c.link_name).parent_path());
+      fs::create_symlink(c.link_target, out / c.link_name);
+    }
+    std::vector<std::string> args = {"--force", "--export"};
+    for (const std::string& input : c.inputs)
+      args.push_back((dir / input).string());
+    args.push_back(out.string() + "/");
+    // A second run finds nothing "already there" and fails again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const Outcome run = packview(dir, args);
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, c.summary);
+    }
+    EXPECT_FALSE(fs::exists(out / "x.XB.png"));
+    EXPECT_EQ(read_text(dir / "pack.zip"), pack);
+    EXPECT_EQ(read_text(dir / "B.ANS"), "b");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The summary is part of the result: lost, the run fails.
+TEST(BatchExport, LostSummaryIsAFailure) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  write_bytes(dir / "A.ANS", "a");
+  const std::string err = (dir / "stderr.txt").string();
+  const std::string command = std::string(PACKVIEW_BINARY) + " --export '" +
+                              (dir / "A.ANS").string() + "' '" +
+                              (dir / "out").string() + "/' >/dev/full 2>" + err;
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_NE(read_text(err).find("cannot write standard output"),
+            std::string::npos)
+      << read_text(err);
+  EXPECT_TRUE(fs::exists(dir / "out" / "A.ANS.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Packs give what the modern menu lists of them: the pieces of their
+// folders and of the packs within them, each pack in a folder of its own
+// (every pack has its FILE_ID.DIZ), and packs in a folder are exported as
+// packs. A damaged pack's name reaches the report made printable.
+TEST(BatchExport, PacksGiveEverythingTheMenuListsEachInItsOwnFolder) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  fs::create_directories(dir / "packs");
+  write_zip(
+      dir / "packs" / "a.zip",
+      {{"GRP/sub1/A.ANS", "a"}, {"GRP/B.ANS", "b"}, {"FILE_ID.DIZ", "a pack"}});
+  const std::string inner =
+      test_support::zip_of({test_support::ZipMember{"D.ANS", "d"}});
+  write_zip(dir / "packs" / "b.zip",
+            {{"FILE_ID.DIZ", "b pack"}, {"C.ANS", "c"}, {"INNER.ZIP", inner}});
+  const std::string bad = "bad\x1b]0;x\x07.zip";
+  write_bytes(dir / bad, "not a zip");
+  const fs::path out = dir / "out";
+  const Outcome run = packview(dir, {"--export", (dir / "packs").string(),
+                                     (dir / bad).string(), out.string() + "/"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<std::string> expected = {
+      "a/FILE_ID.DIZ.png", "a/GRP/B.ANS.png",   "a/GRP/sub1/A.ANS.png",
+      "b/C.ANS.png",       "b/FILE_ID.DIZ.png", "b/INNER/D.ANS.png"};
+  EXPECT_EQ(pictures_in(out), expected);
+  EXPECT_NE(run.err.find("bad\\x1b]0;x\\x07.zip"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+  EXPECT_EQ(run.out,
+            "packview: 6 written, 1 failed, 0 skipped (0 already there, "
+            "0 not art)\n");
+}
+
+}  // namespace
+
+namespace {
+
+// No file a run writes names one it reads: a snapshot over a piece of the
+// folder viewed, the frame log over the key script, by any path; a new
+// file beside them is written. A batch export's target is a folder.
+TEST(BatchExport, OutputsNeverNameAnInputOfTheRun) {
+  TempDir dir;
+  fs::create_directories(dir / "art");
+  write_bytes(dir / "art" / "NFO.ANS", "nfo");
+  write_bytes(dir / "keys", "tap esc\n");
+  write_bytes(dir / "pack.zip", "");
+  fs::create_symlink("keys", dir / "keys-link");
+  fs::create_directories(dir / "existing");
+  const std::string art = (dir / "art").string();
+  const std::string keys = (dir / "keys").string();
+  const std::string pack = (dir / "pack.zip").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* refused;  // a part of the message, or null when accepted
+  };
+  const Case cases[] = {
+      {{"--snap", "1:" + art + "/NFO.ANS", art}, "a piece of the folder"},
+      {{"--snap", "1:" + art + "/NEW.png", art}, nullptr},
+      {{"--snap", "1:" + art + "/NFO.ANS", art + "/NFO.ANS"},
+       "is also the art viewed"},
+      {{"--keys", keys, "--frame-log", keys}, "is also the file of --keys"},
+      {{"--keys", keys, "--frame-log", (dir / "keys-link").string()},
+       "is also the file of --keys"},
+      {{"--keys", keys, "--frame-log", (dir / "log").string()}, nullptr},
+      {{"--frame-log", pack, pack}, "is also the art viewed"},
+      {{"--export", pack, (dir / "pic.png").string()}, "end '"},
+      {{"--export", pack, (dir / "out").string() + "/"}, nullptr},
+      {{"--export", pack, (dir / "existing").string()}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    host::CommandLine cl;
+    std::string error;
+    EXPECT_EQ(host::parse_command_line(c.args, &cl, &error), !c.refused)
+        << error;
+    if (c.refused) {
+      EXPECT_NE(error.find(c.refused), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(read_text(dir / "art" / "NFO.ANS"), "nfo");
+  EXPECT_FALSE(fs::exists(dir / "pic.png"));
 }
 
 }  // namespace

@@ -632,12 +632,16 @@ TEST(ExportFormats, ThePiecesFontDrawsThePicture) {
   font['a' * kLines] = '\x81';
   font[0xC4 * kLines] = '\x01';
   font[(256 + 'a') * kLines + 1] = '\xff';
+  // The last line-graphics glyph, 0xDF, and the first past them, 0xE0: dot
+  // 7 on their first lines, which only the first repeats in the ninth.
+  font[0xDF * kLines] = '\x01';
+  font[0xE0 * kLines] = '\x01';
   const std::string cells = std::string(
       "a\x01\xc4\x01"
-      "a\x09",
-      6);
+      "a\x09\xdf\x01\xe0\x01",
+      10);
   const std::string file =
-      std::string("XBIN\x1a\x03\x00\x01\x00", 9) + static_cast<char>(kLines) +
+      std::string("XBIN\x1a\x05\x00\x01\x00", 9) + static_cast<char>(kLines) +
       static_cast<char>(0x01 | 0x02 | 0x10) + palette + font + cells;
   const uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00;
   TempDir dir;
@@ -659,6 +663,10 @@ TEST(ExportFormats, ThePiecesFontDrawsThePicture) {
       EXPECT_EQ(at(2 * cell + x, 0), kGreen) << "second half, dot " << x;
       EXPECT_EQ(at(2 * cell + x, 1), x < 8 ? kRed : kGreen)
           << "second half, line 1, dot " << x;
+      EXPECT_EQ(at(3 * cell + x, 0), x >= 7 ? kRed : kGreen)
+          << "0xDF, dot " << x;
+      EXPECT_EQ(at(4 * cell + x, 0), x == 7 ? kRed : kGreen)
+          << "0xE0, dot " << x;
     }
   }
 }

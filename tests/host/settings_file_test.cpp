@@ -89,9 +89,23 @@ TEST(ReadSettings, LetterSpacingAndAspectFollowThePieceUnlessChosen) {
 
 TEST(ReadSettings, ABadLineIsReportedWithItsNumber) {
   const char* bad_lines[] = {
-      "modern",           "--no-such-option", "--decoder=weird",
-      "--export a b.png", "--help",           "--",
-      "--modern=yes",     "--keys",
+      "modern",
+      "--no-such-option",
+      "--decoder=weird",
+      "--export a b.png",
+      "--help",
+      "--",
+      "--modern=yes",
+      "--keys",
+      // Actions, which belong on the command line, and a folder.
+      "--export=FILE",
+      "--search sky",
+      "--search=sky",
+      "--index",
+      "--reindex",
+      "--report",
+      "--fail-alloc 3",
+      "--modern /tmp",
   };
   TempDir dir("bad");
   const auto file = dir / "packview.conf";
@@ -168,6 +182,29 @@ TEST_F(SettingsRun, ABadLineStopsTheRunWithStatus2) {
   EXPECT_TRUE(run.frames.empty());
   // --classic leaves the file unread, bad line and all.
   EXPECT_EQ(Run("--frobnicate\n", {"--classic"}).status, 0);
+}
+
+// A settings file of 1 MiB is read; one byte more is refused with a
+// message, before any of it is read.
+TEST(ReadSettings, AFileBeyondOneMebibyteIsRefused) {
+  TempDir dir("large");
+  const auto file = dir / "packview.conf";
+  for (const size_t extra : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(extra);
+    std::string text = "--modern\n";
+    const std::string comment = "# " + std::string(97, 'x') + "\n";
+    while (text.size() + comment.size() <= (size_t{1} << 20)) text += comment;
+    text += std::string((size_t{1} << 20) - text.size() - 1, '#') + "\n";
+    text += std::string(extra, '\n');
+    ASSERT_EQ(text.size(), (size_t{1} << 20) + extra);
+    write_bytes(file, text);
+    CommandLine cl;
+    std::string error;
+    EXPECT_EQ(read_settings(file.string(), &cl, &error), extra == 0) << error;
+    if (extra > 0) {
+      EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

@@ -145,5 +145,29 @@ TEST(InfoLines, ShowTheWholeRecordOrWhatTheDecoderFound) {
                                       "Size       80 x 3 as decoded"}));
 }
 
+// The panel holds 21 lines: a record with that many lines is whole, one
+// more ends it with the count of the lines left out, and so does a record
+// of 15 comments.
+TEST(ComposeInfo, TheLastLineCountsTheCommentsLeftOut) {
+  struct Case {
+    int comments;
+    const char* last_line;  // row 22, the panel's last
+  };
+  const Case cases[] = {{9, "  comment 9"},
+                        {10, "  (2 more comment lines)"},
+                        {15, "  (7 more comment lines)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comments);
+    BrowseEntry entry = WithSauce();
+    entry.sauce.comment_lines.clear();
+    for (int i = 1; i <= c.comments; ++i)
+      entry.sauce.comment_lines.push_back("comment " + std::to_string(i));
+    std::vector<uint8_t> screen(pc::kScreenBytes);
+    compose_info(screen.data(), entry, {});
+    const std::string last = Row(screen.data(), 22, 5, 74);
+    EXPECT_EQ(last.substr(0, last.find_last_not_of(' ') + 1), c.last_line);
+  }
+}
+
 }  // namespace
 }  // namespace menu

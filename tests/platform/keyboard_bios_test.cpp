@@ -270,4 +270,42 @@ TEST_F(KeyQueue, LiveKeysWaitForTheRetraceEdgeScriptedOnesDoNot) {
   pc::Machine::make_current(&machine_);
 }
 
+// A burst of typed text from a live keyboard longer than the queue reaches
+// the program whole and in order, the rest of it at the retrace edges after
+// the queue was read; a key script's overflow is dropped as typing ahead.
+TEST_F(KeyQueue, ALiveBurstWaitsForRoomInTheQueue) {
+  // a to l, then z x c v b n m: 19 keys, each made and broken.
+  const std::vector<uint8_t> scans = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,
+                                      0x23, 0x17, 0x24, 0x25, 0x26, 0x2C, 0x2D,
+                                      0x2E, 0x2F, 0x30, 0x31, 0x32};
+  const std::vector<int> typed = {'a', 'b', 'c', 'd', 'e', 'f', 'g',
+                                  'h', 'i', 'j', 'k', 'l', 'z', 'x',
+                                  'c', 'v', 'b', 'n', 'm'};
+  std::vector<uint8_t> bytes;
+  for (const uint8_t scan : scans)
+    bytes.insert(bytes.end(), {scan, uint8_t(scan | 0x80)});
+  for (const pc::KeySource source :
+       {pc::KeySource::kScript, pc::KeySource::kLive}) {
+    const bool live = source == pc::KeySource::kLive;
+    SCOPED_TRACE(live ? "live" : "script");
+    PolledEnterBackend backend(source);
+    pc::Machine machine(&backend);
+    pc::Machine::make_current(&machine);
+    Drain();  // the backend's own Enter
+    machine.advance_retrace_edge();
+    Drain();
+    machine.queue_host_bytes(bytes);
+    machine.advance_retrace_edge();
+    std::vector<int> got = Drain();
+    // The fifteen the queue holds; then the rest, or nothing.
+    EXPECT_EQ(got, std::vector<int>(typed.begin(), typed.begin() + 15));
+    machine.advance_retrace_edge();
+    const std::vector<int> rest = Drain();
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_EQ(got, live ? typed
+                        : std::vector<int>(typed.begin(), typed.begin() + 15));
+  }
+  pc::Machine::make_current(&machine_);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // packview run headless, read back through its frame log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -232,6 +233,50 @@ TEST_F(CollectionSearch, APieceGoneSinceTheIndexSaysSo) {
   const std::string status = Status(f);
   EXPECT_NE(status.find("ZII-2.ANS: no longer there"), std::string::npos)
       << status;
+}
+
+// The results hold 10,000 pieces at most: a search finding exactly that
+// many lists them all, one finding one more lists the first 10,000 and says
+// how many there were.
+TEST_F(CollectionSearch, TenThousandResultsAtMost) {
+  for (const int pieces : {10000, 10001}) {
+    SCOPED_TRACE(pieces);
+    TempDir dir("many-results");
+    const fs::path folder = dir / "root";
+    fs::create_directories(folder);
+    std::vector<test_support::ZipMember> members = {
+        {"FILE_ID.DIZ", "manyword pack"}};
+    for (int i = 1; i <= pieces; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "P%05d.ANS", i);
+      members.push_back({name, "x"});
+    }
+    write_bytes(folder / "many.zip", zip_of(members));
+    ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    ASSERT_EQ(test_support::run_to_end(
+                  {PACKVIEW_BINARY, "--index", folder.string()}, {}),
+              0);
+    Script script;
+    script.wait(kMenuUp);
+    Search(script, "manyword");
+    const int results = script.now();
+    script.tap("end").wait(5);
+    const int last = script.now();
+    script.wait(20).tap("esc").wait(20).tap("esc").wait(20);
+    const RunResult run =
+        headless_run::run_packview(folder, script.text(), {"--modern"});
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    const std::string found = Status(run.frame(results));
+    EXPECT_EQ(
+        found.rfind(pieces > 10000 ? "the first 10000 of 10001 pieces found"
+                                   : "10000 pieces found",
+                    0),
+        0u)
+        << found;
+    const std::string at_end = Status(run.frame(last));
+    EXPECT_NE(at_end.find("P10000.ANS"), std::string::npos) << at_end;
+    EXPECT_NE(at_end.find("10000 of 10000"), std::string::npos) << at_end;
+  }
 }
 
 }  // namespace

@@ -254,6 +254,33 @@ TEST_F(ModernMenu, InfoPanelShowsTheRecordOrTheDecodedSize) {
                                       "Size       80 x 25 as decoded"}));
 }
 
+// A BIN file of no whole rows is as tall as its part rows make it: 4,000
+// bytes are 25 rows of 80 cells, 4,100 (rows of 160, as no whole rows of
+// either width fit) 13 rows, the last of them part-filled.
+TEST(ModernMenuInfo, ABinOfPartRowsCountsTheLastRow) {
+  struct Case {
+    size_t bytes;
+    const char* size;
+  };
+  const Case cases[] = {{4000, "Size       80 x 25 as decoded"},
+                        {4100, "Size       160 x 13 as decoded"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TempDir dir("bin-rows");
+    write_bytes(dir / "odd.bin", headless_run::bin_picture(c.bytes));
+    Script script;
+    script.wait(kMenuUp).type("i");
+    const int panel = script.wait(5).now();
+    script.type("i").wait(5).tap("esc").wait(100);
+    const RunResult run =
+        headless_run::run_packview(dir.path(), script.text(), {"--modern"});
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    const std::vector<std::string> lines = PanelLines(run.frame(panel));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.size);
+  }
+}
+
 TEST_F(ModernMenu, StartsOnTheFileNamedAndSaysWhenAFolderHoldsNothing) {
   Script keys;
   keys.wait(kMenuUp).tap("esc").wait(100);

@@ -100,6 +100,21 @@ TEST(ModernViewer, KeysGlideTheViewWithinTheSpeedLimit) {
       {"WheelPushesThreeRowsANotch", tall,
        [](Script& s) { s.wheel(3).wait(60).wheel(-1).wait(60); }, 2 * kNotch,
        3 * kNotch},
+      // The tallest art 16 bits of pixel rows reach, the first beyond them,
+      // and the tallest art there is.
+      {"EndAtTheLast16BitHeight", 2072,
+       [](Script& s) { s.tap("end").wait(2200); }, bottom_of(2072),
+       bottom_of(2072)},
+      {"EndPast16Bits", 2073, [](Script& s) { s.tap("end").wait(2200); },
+       bottom_of(2073), bottom_of(2073)},
+      {"PgDnPast16Bits", 2073, [](Script& s) { s.tap("pgdn").wait(120); },
+       kScreen, kScreen},
+      {"WheelAtTheTallestArt", 49999,
+       [](Script& s) { s.wheel(3).wait(60).wheel(-1).wait(60); }, 2 * kNotch,
+       3 * kNotch},
+      {"PgDnThenHomeAtTheTallestArt", 49999,
+       [](Script& s) { s.tap("pgdn").wait(120).tap("home").wait(120); }, 0,
+       kScreen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,41 +231,48 @@ TEST(ModernViewer, ClassicViewerReadsTheModernKeysAndIgnoresThem) {
 // by itself to its end and the next file of the folder opens, and the
 // other formats of a folder (here a plain text piece) are among them.
 TEST(ModernViewer, SlideshowOpensTheNextPieceAtTheEnd) {
-  TempDir pack;
-  std::string first;
-  for (int row = 0; row < 40; ++row)
-    first += "FIRST " + std::to_string(row) + "\r\n";
-  write_bytes(pack / "A.ANS", first);
-  write_bytes(pack / "B.TXT", "SECOND PIECE\r\n");
-  auto shows = [](const Frame& f, const std::string& text) {
-    std::string chars;
-    for (size_t i = 0; i < f.cells.size(); i += 2)
-      chars += static_cast<char>(f.cells[i]);
-    return chars.find(text) != std::string::npos;
-  };
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    const char* key;
-  };
-  const Case cases[] = {
-      {"--slideshow", {"--modern", "--slideshow"}, "enter"},
-      {"s in the menu", {"--modern"}, "s"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Script script;
-    script.wait(kMenuReady).tap(c.key).wait(2000).tap("esc").wait(kGap);
-    script.tap("esc").wait(300);
-    const RunResult run = run_packview(pack.path(), script.text(), c.args);
-    ASSERT_EQ(run.status, 0) << run.stderr_text;
-    int first_at = 0, second_at = 0;
-    for (const Frame& f : run.frames) {
-      if (first_at == 0 && shows(f, "FIRST 0")) first_at = f.number;
-      if (second_at == 0 && shows(f, "SECOND PIECE")) second_at = f.number;
+  // A short piece, and one taller than 16 bits of pixel rows reach.
+  for (const int rows : {40, 2073}) {
+    SCOPED_TRACE(rows);
+    TempDir pack;
+    std::string first;
+    for (int row = 0; row < rows; ++row)
+      first += "FIRST " + std::to_string(row) + "\r\n";
+    write_bytes(pack / "A.ANS", first);
+    write_bytes(pack / "B.TXT", "SECOND PIECE\r\n");
+    auto shows = [](const Frame& f, const std::string& text) {
+      std::string chars;
+      for (size_t i = 0; i < f.cells.size(); i += 2)
+        chars += static_cast<char>(f.cells[i]);
+      return chars.find(text) != std::string::npos;
+    };
+    struct Case {
+      const char* name;
+      std::vector<std::string> args;
+      const char* key;
+    };
+    const Case cases[] = {
+        {"--slideshow", {"--modern", "--slideshow"}, "enter"},
+        {"s in the menu", {"--modern"}, "s"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Script script;
+      script.wait(kMenuReady).tap(c.key).wait(20);
+      // At the fastest auto-scroll.
+      for (int i = 0; i < 3; ++i) script.tap("+").wait(2);
+      script.wait(rows + 2000).tap("esc").wait(kGap);
+      script.tap("esc").wait(300);
+      const RunResult run = run_packview(pack.path(), script.text(), c.args);
+      ASSERT_EQ(run.status, 0) << run.stderr_text;
+      int first_at = 0, second_at = 0;
+      for (const Frame& f : run.frames) {
+        if (first_at == 0 && shows(f, "FIRST 0")) first_at = f.number;
+        if (second_at == 0 && shows(f, "SECOND PIECE")) second_at = f.number;
+      }
+      EXPECT_GT(first_at, 0);
+      EXPECT_GT(second_at, first_at);
     }
-    EXPECT_GT(first_at, 0);
-    EXPECT_GT(second_at, first_at);
   }
 }
 

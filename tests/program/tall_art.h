@@ -9,7 +9,7 @@
 
 namespace headless_run {
 
-// ROW nnnn lines, one a row.
+// ROW nnnn lines, one a row (five digits from row 10000).
 inline std::string tall_art(int lines) {
   std::string s;
   for (int i = 0; i < lines; ++i) {
@@ -25,7 +25,8 @@ inline std::string tall_art(int lines) {
 inline int view_position(const Frame& f) {
   if (f.ch(0, 0) != 'R' || f.ch(0, 1) != 'O' || f.ch(0, 2) != 'W') return -1;
   int row = 0;
-  for (int c = 4; c <= 7; ++c) row = row * 10 + (f.ch(0, c) - '0');
+  for (int c = 4; c < 10 && f.ch(0, c) >= '0' && f.ch(0, c) <= '9'; ++c)
+    row = row * 10 + (f.ch(0, c) - '0');
   return row * 16 + f.scan;
 }
 
