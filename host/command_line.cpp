@@ -12,7 +12,7 @@
 #include "art/loaded_art.h"
 #include "host/backends.h"
 #include "host/batch_export.h"
-#include "platform/zip_source.h"
+#include "services/zip_source.h"
 
 namespace host {
 
