@@ -6,6 +6,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
 
 namespace headless_run {
