@@ -11,14 +11,30 @@
 
 namespace headless_run {
 
+namespace {
+
+// The value of a hex digit, or -1.
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
 std::vector<uint8_t> hex_rows(const Json& rows) {
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes(rows.array.size() * kRowBytes);
+  uint8_t* out = bytes.data();
   for (const Json& row : rows.array) {
     const std::string& h = row.string;
     if (h.size() != 2 * kRowBytes) throw std::runtime_error("bad cells row");
-    for (size_t i = 0; i < h.size(); i += 2) {
-      bytes.push_back(
-          static_cast<uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
+    const char* in = h.data();
+    for (int i = 0; i < kRowBytes; ++i, in += 2) {
+      const int high = hex_digit(in[0]);
+      const int low = hex_digit(in[1]);
+      if (high < 0 || low < 0) throw std::runtime_error("bad cells row");
+      *out++ = static_cast<uint8_t>(high << 4 | low);
     }
   }
   return bytes;
