@@ -1,6 +1,7 @@
 #include "tests/support/headless_run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <stdexcept>
 
@@ -11,18 +12,6 @@
 
 namespace headless_run {
 
-namespace {
-
-// The value of a hex digit, or -1.
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::vector<uint8_t> hex_rows(const Json& rows) {
   std::vector<uint8_t> bytes(rows.array.size() * kRowBytes);
   uint8_t* out = bytes.data();
@@ -31,10 +20,12 @@ std::vector<uint8_t> hex_rows(const Json& rows) {
     if (h.size() != 2 * kRowBytes) throw std::runtime_error("bad cells row");
     const char* in = h.data();
     for (int i = 0; i < kRowBytes; ++i, in += 2) {
-      const int high = hex_digit(in[0]);
-      const int low = hex_digit(in[1]);
-      if (high < 0 || low < 0) throw std::runtime_error("bad cells row");
-      *out++ = static_cast<uint8_t>(high << 4 | low);
+      unsigned value = 0;
+      const auto [end, error] = std::from_chars(in, in + 2, value, 16);
+      if (error != std::errc() || end != in + 2) {
+        throw std::runtime_error("bad cells row");
+      }
+      *out++ = static_cast<uint8_t>(value);
     }
   }
   return bytes;
