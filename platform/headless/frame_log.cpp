@@ -26,25 +26,37 @@ void append_rows(std::string& out, const uint8_t* cells, int rows,
   out += "text\":[";
   for (int r = 0; r < rows; ++r) {
     if (r > 0) out += ',';
-    out += '"';
+    // The row put together first (at most three bytes of UTF-8 or an
+    // escape and a character a cell) and appended at once.
+    char text[kScreenColumns * 3 + 2];
+    size_t n = 0;
+    text[n++] = '"';
     for (int c = 0; c < kScreenColumns; ++c) {
       const uint8_t ch = cells[r * kRowBytes + 2 * c];
       // Only the quote and the backslash need escaping: code page 437 has
       // a glyph, not a control character, in every other position.
-      if (ch == '"' || ch == '\\') out += '\\';
-      out += cp437_utf8(ch);
+      if (ch == '"' || ch == '\\') text[n++] = '\\';
+      for (const char* u = cp437_utf8(ch); *u; ++u) text[n++] = *u;
     }
-    out += '"';
+    text[n++] = '"';
+    out.append(text, n);
   }
   out += "],\"";
   out += prefix;
   out += "cells\":[";
   for (int r = 0; r < rows; ++r) {
     if (r > 0) out += ',';
-    out += '"';
-    for (int i = 0; i < kRowBytes; ++i)
-      append_hex(out, cells[r * kRowBytes + i]);
-    out += '"';
+    // A row's digits put together first and appended at once: the frame
+    // log of a long run is mostly these.
+    char hex[2 * kRowBytes + 2];
+    hex[0] = '"';
+    for (int i = 0; i < kRowBytes; ++i) {
+      const uint8_t v = cells[r * kRowBytes + i];
+      hex[1 + 2 * i] = kHex[v >> 4];
+      hex[2 + 2 * i] = kHex[v & 15];
+    }
+    hex[sizeof hex - 1] = '"';
+    out.append(hex, sizeof hex);
   }
   out += ']';
 }

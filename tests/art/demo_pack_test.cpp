@@ -35,8 +35,8 @@ class DemoPack : public testing::TestWithParam<Piece> {
  protected:
   void SetUp() override {
     pc::Machine::make_current(&machine_);
-    machine_.files.set_source(
-        pc::make_directory_source(PACKVIEW_SOURCE_DIR "/examples/demo"));
+    machine_.files.set_source(pc::make_directory_source(
+        std::string(PACKVIEW_SOURCE_DIR) + "/examples/demo"));
     pc::_fmode = pc::O_BINARY_MODE;
     buffer_.assign(kArtBytes, 0);
     saved_bin_ = bin;

@@ -23,6 +23,7 @@
 #include "services/host_files.h"
 #include "services/png_image.h"
 #include "tests/support/art_fixtures.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -88,33 +89,10 @@ std::string bin_picture() {
 bool have_vga_font() { return !pc::render::find_vga_font(false).empty(); }
 
 // Compares the picture at `png` with tests/data/export/NAME.png pixel for
-// pixel. A missing reference is written (check it, then run again); a
-// mismatch leaves NAME-ACTUAL.png beside the reference.
+// pixel (see test_support::expect_golden_png).
 void expect_golden(const std::string& name, const std::string& png) {
-  const std::string dir = std::string(PACKVIEW_TEST_DATA) + "/export/";
-  const std::string reference_path = dir + name + ".png";
-  const std::string actual_path = dir + name + "-ACTUAL.png";
-  std::string why_not;
-  pc::render::Image actual;
-  ASSERT_TRUE(pc::render::read_png(png, &actual, &why_not)) << why_not;
-  pc::render::Image reference;
-  if (!pc::render::read_png(reference_path, &reference, &why_not)) {
-    ::mkdir(dir.c_str(), 0755);
-    ASSERT_TRUE(pc::render::write_png(reference_path, actual, &why_not))
-        << why_not;
-    FAIL() << "no reference " << reference_path
-           << "; written from this run: check it and run again";
-  }
-  if (reference.width == actual.width && reference.height == actual.height &&
-      reference.pixels == actual.pixels) {
-    std::remove(actual_path.c_str());
-    return;
-  }
-  pc::render::write_png(actual_path, actual, &why_not);
-  ADD_FAILURE() << name << ": picture differs from " << reference_path
-                << " (reference " << reference.width << "x" << reference.height
-                << ", actual " << actual.width << "x" << actual.height
-                << "); see " << actual_path;
+  test_support::expect_golden_png(std::string(PACKVIEW_TEST_DATA) + "/export",
+                                  name, png);
 }
 
 TEST(Export, PicturesMatchTheirReferences) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hostile_support.h"
+#include "tests/support/hostile_support.h"
 
 namespace hostile {
 namespace {

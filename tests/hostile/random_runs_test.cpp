@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "hostile_support.h"
 #include "tests/support/art_fixtures.h"
+#include "tests/support/hostile_support.h"
 
 namespace hostile {
 namespace {

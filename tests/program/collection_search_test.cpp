@@ -22,6 +22,7 @@ using headless_run::row_text;
 using headless_run::RunResult;
 using headless_run::Script;
 using headless_run::shows_modern_menu;
+using headless_run::trimmed;
 using test_support::FullSauce;
 using test_support::TempDir;
 using test_support::write_bytes;
@@ -30,26 +31,21 @@ using test_support::zip_of;
 constexpr int kFirstListRow = 15;
 constexpr int kMenuUp = 90;  // a frame after the slide in
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::vector<std::string> Names(const Frame& f) {
   std::vector<std::string> names;
   for (int r = 0; r < 8; ++r) {
-    const std::string name = Trimmed(row_text(f, kFirstListRow + r, 4, 12));
+    const std::string name = trimmed(row_text(f, kFirstListRow + r, 4, 12));
     if (!name.empty()) names.push_back(name);
   }
   return names;
 }
 
-std::string Status(const Frame& f) { return Trimmed(row_text(f, 14, 4, 75)); }
+std::string Status(const Frame& f) { return trimmed(row_text(f, 14, 4, 75)); }
 
 std::string Highlighted(const Frame& f) {
   for (int r = 0; r < 8; ++r)
     if (f.attr(kFirstListRow + r, 4) == 0x30)
-      return Trimmed(row_text(f, kFirstListRow + r, 4, 12));
+      return trimmed(row_text(f, kFirstListRow + r, 4, 12));
   return "";
 }
 
@@ -139,7 +135,7 @@ TEST_F(CollectionSearch, ResultsOpenLikeAFolderAndEscGoesBack) {
       << "in path order, named by their files";
   EXPECT_EQ(Status(r).substr(0, 29), "3 pieces found for author:zii");
   EXPECT_EQ(row_text(r, kFirstListRow + 1, 29, 32), "Deep");
-  EXPECT_EQ(Trimmed(row_text(r, kFirstListRow + 1, 15, 25)), "Zii");
+  EXPECT_EQ(trimmed(row_text(r, kFirstListRow + 1, 15, 25)), "Zii");
   const std::string where = Status(run.frame(second));
   EXPECT_NE(where.find("acid.zip/ACID-ANS/INNER.ZIP/DEEP.ANS"),
             std::string::npos)

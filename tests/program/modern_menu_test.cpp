@@ -18,6 +18,7 @@ using headless_run::row_text;
 using headless_run::RunResult;
 using headless_run::Script;
 using headless_run::shows_modern_menu;
+using headless_run::trimmed;
 using test_support::FullSauce;
 using test_support::TempDir;
 using test_support::write_bytes;
@@ -26,27 +27,21 @@ using test_support::zip_of;
 constexpr int kFirstListRow = 15;
 constexpr int kMenuUp = 90;  // a frame after the slide in
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  return s;
-}
-
 // The name cells of the eight list rows, blanks cut.
 std::vector<std::string> Names(const Frame& f) {
   std::vector<std::string> names;
   for (int r = 0; r < 8; ++r)
-    names.push_back(Trimmed(row_text(f, kFirstListRow + r, 4, 12)));
+    names.push_back(trimmed(row_text(f, kFirstListRow + r, 4, 12)));
   return names;
 }
 
-std::string Status(const Frame& f) { return Trimmed(row_text(f, 14, 4, 75)); }
+std::string Status(const Frame& f) { return trimmed(row_text(f, 14, 4, 75)); }
 
 // The name cells of the highlighted row, or "" when none is.
 std::string Highlighted(const Frame& f) {
   for (int r = 0; r < 8; ++r)
     if (f.attr(kFirstListRow + r, 4) == 0x30)
-      return Trimmed(row_text(f, kFirstListRow + r, 4, 12));
+      return trimmed(row_text(f, kFirstListRow + r, 4, 12));
   return "";
 }
 
@@ -216,7 +211,7 @@ TEST_F(ModernMenu, LettersJumpAndSearchFindsNamesAndSauce) {
 
 std::vector<std::string> PanelLines(const Frame& f) {
   std::vector<std::string> lines;
-  for (int r = 2; r <= 22; ++r) lines.push_back(Trimmed(row_text(f, r, 5, 74)));
+  for (int r = 2; r <= 22; ++r) lines.push_back(trimmed(row_text(f, r, 5, 74)));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }

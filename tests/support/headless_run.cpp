@@ -1,24 +1,32 @@
 #include "tests/support/headless_run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <stdexcept>
 
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "services/folder_source.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
 
 namespace headless_run {
 
 std::vector<uint8_t> hex_rows(const Json& rows) {
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes(rows.array.size() * kRowBytes);
+  uint8_t* out = bytes.data();
   for (const Json& row : rows.array) {
     const std::string& h = row.string;
     if (h.size() != 2 * kRowBytes) throw std::runtime_error("bad cells row");
-    for (size_t i = 0; i < h.size(); i += 2) {
-      bytes.push_back(
-          static_cast<uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
+    const char* in = h.data();
+    for (int i = 0; i < kRowBytes; ++i, in += 2) {
+      unsigned value = 0;
+      const auto [end, error] = std::from_chars(in, in + 2, value, 16);
+      if (error != std::errc() || end != in + 2) {
+        throw std::runtime_error("bad cells row");
+      }
+      *out++ = static_cast<uint8_t>(value);
     }
   }
   return bytes;

@@ -1,6 +1,7 @@
 #include "tests/support/json.h"
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -145,13 +146,17 @@ class JsonReader {
     expect('"');
     std::string out;
     for (;;) {
-      if (at_ >= s_.size()) fail("unterminated string");
+      // The plain characters up to the next quote or escape, at once (a
+      // zero byte among them is one of them).
+      size_t end = at_ + std::strcspn(s_.c_str() + at_, "\"\\");
+      while (end < s_.size() && s_[end] == '\0') {
+        end += 1 + std::strcspn(s_.c_str() + end + 1, "\"\\");
+      }
+      if (end >= s_.size()) fail("unterminated string");
+      out.append(s_, at_, end - at_);
+      at_ = end;
       const char c = s_[at_++];
       if (c == '"') return out;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
       if (at_ >= s_.size()) fail("unterminated escape");
       const char e = s_[at_++];
       switch (e) {

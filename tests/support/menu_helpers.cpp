@@ -146,6 +146,12 @@ bool shows_modern_menu(const Frame& f) {
   return row_text(f, 13, 4, 7) == "name";
 }
 
+std::string trimmed(std::string text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string start_screen() {
   std::string s(4000, '\0');
   for (int i = 0; i < 2000; ++i) {

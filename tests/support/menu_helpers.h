@@ -46,6 +46,10 @@ std::optional<Shown> read_menu(const Frame& f, const std::vector<Listed>& cat,
 std::string row_text(const Frame& f, int row, int first, int last);
 bool shows_modern_menu(const Frame& f);
 
+// `text` without the spaces at either end, as a name or a line of the
+// screen is compared.
+std::string trimmed(std::string text);
+
 // A screen that was showing when the program started: a prompt, some
 // coloured text.
 std::string start_screen();

@@ -58,11 +58,11 @@ function(packview_wasm_tests folder)
   endif()
   string(REPLACE "/" "_" name ${folder})
   add_executable(${name}_tests ${sources})
-  target_link_libraries(${name}_tests PRIVATE ${ARGN} gtest_main gmock)
+  target_link_libraries(${name}_tests PRIVATE ${ARGN} test_build_paths
+                                              gtest_main gmock)
   target_link_options(${name}_tests PRIVATE ${PACKVIEW_NODE_LINK_OPTIONS})
-  target_compile_definitions(${name}_tests PRIVATE
-    PACKVIEW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PACKVIEW_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  target_compile_options(${name}_tests PRIVATE
+    -include ${PROJECT_SOURCE_DIR}/tests/support/build_paths.h)
   gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     TEST_FILTER "-${wasm_filter}"

@@ -10,6 +10,7 @@
 #include "platform/render/renderer.h"
 #include "services/host_files.h"
 #include "services/png_image.h"
+#include "tests/support/golden_image.h"
 
 namespace render_test {
 
@@ -67,40 +68,11 @@ inline pc::render::Image crop(const pc::render::Image& image, int x, int y,
 }
 
 // Compares `actual` with the reference tests/data/render/NAME.png pixel for
-// pixel. A missing reference is written (check it, then run again); a
-// mismatch leaves NAME-ACTUAL.png beside the reference.
+// pixel (see test_support::expect_golden_image).
 inline void expect_golden(const std::string& name,
                           const pc::render::Image& actual) {
-  std::string dir = std::string(PACKVIEW_TEST_DATA) + "/render/";
-  std::string reference_path = dir + name + ".png";
-  std::string actual_path = dir + name + "-ACTUAL.png";
-  std::string why_not;
-  pc::render::Image reference;
-  if (!pc::render::read_png(reference_path, &reference, &why_not)) {
-    ASSERT_TRUE(pc::render::write_png(reference_path, actual, &why_not))
-        << why_not;
-    FAIL() << "no reference " << reference_path
-           << "; written from this run: check it and run again";
-  }
-  bool same = reference.width == actual.width &&
-              reference.height == actual.height &&
-              reference.pixels == actual.pixels;
-  if (same) {
-    std::remove(actual_path.c_str());
-    return;
-  }
-  pc::render::write_png(actual_path, actual, &why_not);
-  size_t first = 0;
-  while (first < reference.pixels.size() && first < actual.pixels.size() &&
-         reference.pixels[first] == actual.pixels[first]) {
-    ++first;
-  }
-  int w = std::max(actual.width, 1);
-  ADD_FAILURE() << name << ": picture differs from " << reference_path
-                << " (reference " << reference.width << "x" << reference.height
-                << ", actual " << actual.width << "x" << actual.height
-                << ", first difference at x " << first % w << " y " << first / w
-                << "); see " << actual_path;
+  test_support::expect_golden_image(std::string(PACKVIEW_TEST_DATA) + "/render",
+                                    name, actual);
 }
 
 }  // namespace render_test

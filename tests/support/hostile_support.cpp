@@ -1,51 +1,11 @@
-// Helpers of the hostile-input tests: packview run as a child with a hang
-// guard, packview run inside the test through the program runner with a hook
-// on every displayed frame, the menu read off a frame without knowing what
-// it should list, and the odd things a folder can hold.
-#pragma once
-
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <functional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "art/art.h"
-#include "host/runner.h"
-#include "palette/palette.h"
-#include "platform/machine.h"
-#include "program/program.h"
-#include "tests/support/child_process.h"
-#include "tests/support/headless_run.h"
-#include "tests/support/menu_helpers.h"
+#include "tests/support/hostile_support.h"
 
 namespace hostile {
-
-using namespace headless_run;  // NOLINT: the shared run and log helpers
-
-constexpr int kMenuReady = 100;  // retraces until the slide-in has settled
-constexpr int kSlideOut = 120;   // enough retraces for the slide-out
 
 // ---------------------------------------------------------------------------
 // Screens and what a run must leave behind.
 
-// A screen of every character and attribute, so that any cell the program
-// fails to put back shows.
-inline std::string busy_screen() {
+std::string busy_screen() {
   std::string s(4000, '\0');
   for (int i = 0; i < 2000; ++i) {
     s[2 * i] = static_cast<char>((i * 7 + 3) % 256);
@@ -54,10 +14,8 @@ inline std::string busy_screen() {
   return s;
 }
 
-// The final line: status 0, the screen that was showing and the cursor where
-// it was found, visible again.
-inline void expect_clean_end(const RunResult& run, const std::string& screen,
-                             std::pair<int, int> cursor) {
+void expect_clean_end(const RunResult& run, const std::string& screen,
+                      std::pair<int, int> cursor) {
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(run.stderr_text, "");
   ASSERT_TRUE(run.final.has_value()) << "no final line";
@@ -72,25 +30,13 @@ inline void expect_clean_end(const RunResult& run, const std::string& screen,
 // ---------------------------------------------------------------------------
 // The menu read off a frame, with no catalogue to compare against.
 
-struct Row {
-  std::string name;   // the eight cells of the name column, spaces trimmed
-  std::string title;  // the 32 cells of the title column, raw bytes
-  uint8_t mark = 0;   // kind mark: 0x92 ANSI, 0xE1 BIN, space for none
-};
-
-struct Menu {
-  std::vector<Row> rows;  // the eight list rows
-  int highlighted = -1;
-};
-
-// True when the frame shows the menu at rest.
-inline bool is_menu(const Frame& f) {
+bool is_menu(const Frame& f) {
   return f.start == 0 && f.scan == 0 && f.ch(12, 37) == '1' &&
          f.ch(13, 4) == 'n' && f.ch(13, 5) == 'a' && f.ch(13, 6) == 'm' &&
          f.ch(13, 7) == 'e';
 }
 
-inline Menu read_rows(const Frame& f) {
+Menu read_rows(const Frame& f) {
   Menu m;
   for (int i = 0; i < 8; ++i) {
     const int r = 15 + i;
@@ -105,16 +51,13 @@ inline Menu read_rows(const Frame& f) {
   return m;
 }
 
-// The text of a frame row as raw character bytes.
-inline std::string row_text(const Frame& f, int row) {
+std::string row_text(const Frame& f, int row) {
   std::string s;
   for (int c = 0; c < 80; ++c) s += static_cast<char>(f.ch(row, c));
   return s;
 }
 
-// True when all 26 rows of the frame are empty cells (character and
-// attribute 0): a view of nothing.
-inline bool is_blank(const Frame& f) {
+bool is_blank(const Frame& f) {
   for (uint8_t b : f.cells)
     if (b != 0) return false;
   return true;
@@ -123,19 +66,8 @@ inline bool is_blank(const Frame& f) {
 // ---------------------------------------------------------------------------
 // packview as a child process.
 
-struct ChildRun {
-  std::vector<std::string> extra;  // options before the folder
-  bool whole_log = true;  // false: only the final line and `pick` are read
-  std::vector<int> pick;  // frames to read when not the whole log
-  // A hang guard, not a speed check: the child gets SIGALRM after this long.
-  unsigned guard_seconds = 120;
-};
-
-// The final line of the frame log and the frames in `pick`, read without
-// parsing the rest: run.frames gets the picked frames in log order (so
-// run.frame(n) does not apply; look them up by Frame::number).
-inline void read_some_lines(const fs::path& path, const std::vector<int>& pick,
-                            RunResult& run) {
+void read_some_lines(const fs::path& path, const std::vector<int>& pick,
+                     RunResult& run) {
   const std::string text = read_text(path);
   std::vector<std::string_view> lines;
   for (size_t at = 0; at < text.size();) {
@@ -162,10 +94,7 @@ inline void read_some_lines(const fs::path& path, const std::vector<int>& pick,
   if (j.has("exit")) run.final = final_of(j);
 }
 
-// Options that show `screen_file` at start, and the cursor at `cursor` when
-// given ("COL,ROW").
-inline ChildRun with_screen(const fs::path& screen_file,
-                            const std::string& cursor = "") {
+ChildRun with_screen(const fs::path& screen_file, const std::string& cursor) {
   ChildRun how;
   how.extra = {"--screen", screen_file.string()};
   if (!cursor.empty()) {
@@ -175,8 +104,8 @@ inline ChildRun with_screen(const fs::path& screen_file,
   return how;
 }
 
-inline RunResult run_child(const fs::path& pack, const std::string& keys,
-                           const ChildRun& how = {}) {
+RunResult run_child(const fs::path& pack, const std::string& keys,
+                    const ChildRun& how) {
   return run_packview_reading(pack, keys, how.extra, how.guard_seconds,
                               [&how](const fs::path& log_file, RunResult& run) {
                                 if (how.whole_log) {
@@ -191,16 +120,7 @@ inline RunResult run_child(const fs::path& pack, const std::string& keys,
 // packview inside the test, through the program runner and the real program,
 // with a hook called after every displayed frame.
 
-using FrameHook = std::function<void(uint64_t frame, pc::Machine& machine)>;
-
-struct InProcessRun : RunResult {
-  // DosFiles::bytes_read() as each frame was shown: entry i is frame i + 1.
-  std::vector<uint64_t> bytes_read;
-  uint64_t total_bytes_read = 0;
-  double seconds = 0;  // wall time of the whole run
-};
-
-namespace detail {
+namespace {
 
 // Passes everything on to the back-end that the runner made, and calls the
 // hook once each frame has been shown.
@@ -236,14 +156,14 @@ class HookBackend : public pc::Backend {
   std::vector<uint64_t>* bytes_;
 };
 
-inline FrameHook current_hook;
-inline std::vector<uint64_t>* current_bytes = nullptr;
-inline uint64_t* current_total = nullptr;
+FrameHook current_hook;
+std::vector<uint64_t>* current_bytes = nullptr;
+uint64_t* current_total = nullptr;
 
 // The real program with the hook in place. A program started afresh has
 // colour mode 0 and the decoder's first state; the buffers the program
 // keeps to its end are given back here, as the end of a process would.
-inline int hooked_program() {
+int hooked_program() {
   pc::Machine& machine = pc::Machine::current();
   palette::color = 0;
   art::ansi_state = art::AnsiState{};
@@ -267,11 +187,11 @@ inline int hooked_program() {
   return program::main();
 }
 
-}  // namespace detail
+}  // namespace
 
-inline InProcessRun run_in_process(const fs::path& pack,
-                                   const std::string& keys, FrameHook hook,
-                                   const std::vector<std::string>& extra = {}) {
+InProcessRun run_in_process(const fs::path& pack, const std::string& keys,
+                            FrameHook hook,
+                            const std::vector<std::string>& extra) {
   TempDir work;
   const fs::path keys_file = work / "keys.txt";
   const fs::path log_file = work / "frames.jsonl";
@@ -284,60 +204,45 @@ inline InProcessRun run_in_process(const fs::path& pack,
   std::vector<char*> argv = test_support::argv_of(args);
 
   InProcessRun run;
-  detail::current_hook = std::move(hook);
-  detail::current_bytes = &run.bytes_read;
-  detail::current_total = &run.total_bytes_read;
+  current_hook = std::move(hook);
+  current_bytes = &run.bytes_read;
+  current_total = &run.total_bytes_read;
   const auto begin = std::chrono::steady_clock::now();
   run.status = host::run_packview(static_cast<int>(args.size()), argv.data(),
-                                  &detail::hooked_program);
+                                  &hooked_program);
   run.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
           .count();
-  detail::current_hook = nullptr;
-  detail::current_bytes = nullptr;
-  detail::current_total = nullptr;
+  current_hook = nullptr;
+  current_bytes = nullptr;
+  current_total = nullptr;
   read_log(log_file, run);
   return run;
 }
 
-// ---------------------------------------------------------------------------
-// Root reads every file whatever its mode. While one of these lives, the
-// process gives up the two capabilities that let it, so that a file of mode
-// 000 cannot be opened; ok() is false when that could not be arranged.
-class WithoutReadOverride {
- public:
-  WithoutReadOverride() {
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2];
-    std::memcpy(reduced, saved_, sizeof reduced);
-    reduced[0].effective &=
-        ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    changed_ = syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  ~WithoutReadOverride() {
-    if (changed_) syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutReadOverride(const WithoutReadOverride&) = delete;
-  WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+WithoutReadOverride::WithoutReadOverride() {
+  if (syscall(SYS_capget, &header_, saved_) != 0) return;
+  __user_cap_data_struct reduced[2];
+  std::memcpy(reduced, saved_, sizeof reduced);
+  reduced[0].effective &=
+      ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  changed_ = syscall(SYS_capset, &header_, reduced) == 0;
+}
 
-  // True when `path`, made unreadable, really cannot be opened now.
-  static bool unreadable(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) ::close(fd);
-    return fd < 0;
-  }
+WithoutReadOverride::~WithoutReadOverride() {
+  if (changed_) syscall(SYS_capset, &header_, saved_);
+}
 
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-  bool changed_ = false;
-};
+bool WithoutReadOverride::unreadable(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd >= 0) ::close(fd);
+  return fd < 0;
+}
 
 // ---------------------------------------------------------------------------
 // Odd things in a folder.
 
-// A socket bound at `path`; the name stays after the descriptor is closed.
-inline bool make_socket(const fs::path& path) {
+bool make_socket(const fs::path& path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0) return false;
   sockaddr_un addr{};
@@ -354,10 +259,8 @@ inline bool make_socket(const fs::path& path) {
   return ok;
 }
 
-// A sparse file of `size` bytes that begins with `head` and ends with
-// `tail`; false when the file system will not hold it.
-inline bool make_sparse(const fs::path& path, int64_t size,
-                        const std::string& head, const std::string& tail) {
+bool make_sparse(const fs::path& path, int64_t size, const std::string& head,
+                 const std::string& tail) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
   bool ok = ftruncate(fd, size) == 0;
@@ -370,16 +273,13 @@ inline bool make_sparse(const fs::path& path, int64_t size,
   return ok;
 }
 
-// The title column of a menu row for an entry whose SAUCE title is `title`:
-// its first 25 bytes, then the zero bytes of the unused part.
-inline std::string shown_title(const std::string& title) {
+std::string shown_title(const std::string& title) {
   std::string t = (title + std::string(35, ' ')).substr(0, 25);
   t.resize(32, '\0');
   return t;
 }
 
-// The title column of an entry that got the placeholder texts.
-inline std::string placeholder_title() {
+std::string placeholder_title() {
   std::string t(25, '\xFA');
   t.resize(32, '\0');
   return t;
