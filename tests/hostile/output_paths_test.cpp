@@ -363,10 +363,10 @@ TEST(RunScript, AddsTheDemoOnlyWhenNothingIsNamed) {
   };
   const std::string script = std::string(PACKVIEW_SOURCE_DIR) + "/run";
   for (const Case& c : cases) {
-    const std::string command = "bash -c 'source \"" + script +
-                                "\" && packview=\"" PACKVIEW_BINARY
-                                "\" names_what_to_show " +
-                                std::string(c.args) + "'";
+    const std::string command =
+        "bash -c 'source \"" + script + "\" && packview=\"" +
+        std::string(PACKVIEW_BINARY) + "\" names_what_to_show " +
+        std::string(c.args) + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
     EXPECT_EQ(WEXITSTATUS(status) == 0, c.names) << "./run " << c.args;
