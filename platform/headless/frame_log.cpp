@@ -20,15 +20,16 @@ void append_number(std::string& out, long long n) { out += std::to_string(n); }
 // Rows of cells as UTF-8 strings, then as hex strings, under the names
 // PREFIX "text" and PREFIX "cells".
 void append_rows(std::string& out, const uint8_t* cells, int rows,
-                 const char* prefix = "") {
+                 const char* prefix = "", int columns = kScreenColumns) {
+  const size_t row_bytes = static_cast<size_t>(columns) * 2;
   out += '"';
   out += prefix;
   out += "text\":[";
   for (int r = 0; r < rows; ++r) {
     if (r > 0) out += ',';
     out += '"';
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const uint8_t ch = cells[r * kRowBytes + 2 * c];
+    for (int c = 0; c < columns; ++c) {
+      const uint8_t ch = cells[r * row_bytes + 2 * c];
       // Only the quote and the backslash need escaping: code page 437 has
       // a glyph, not a control character, in every other position.
       if (ch == '"' || ch == '\\') out += '\\';
@@ -42,25 +43,26 @@ void append_rows(std::string& out, const uint8_t* cells, int rows,
   for (int r = 0; r < rows; ++r) {
     if (r > 0) out += ',';
     out += '"';
-    for (int i = 0; i < kRowBytes; ++i)
-      append_hex(out, cells[r * kRowBytes + i]);
+    for (size_t i = 0; i < row_bytes; ++i)
+      append_hex(out, cells[r * row_bytes + i]);
     out += '"';
   }
   out += ']';
 }
 
-// The colour plane's rows `first` to `end` - 1: 80 cells of "rrggbb"
-// foreground then background, "------" for a colour left to the attribute.
+// The colour plane's rows `first` to `end` - 1: `columns` cells of
+// "rrggbb" foreground then background, "------" for a colour left to the
+// attribute.
 void append_plane_rows(std::string& out, const ColourPlane& plane, int first,
-                       int end, const char* name) {
+                       int end, const char* name, int columns) {
   out += '"';
   out += name;
   out += "\":[";
   for (int r = first; r < end; ++r) {
     if (r > first) out += ',';
     out += '"';
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const size_t at = static_cast<size_t>(r) * kScreenColumns + c;
+    for (int c = 0; c < columns; ++c) {
+      const size_t at = static_cast<size_t>(r) * columns + c;
       for (uint32_t rgb : {plane.fore[at], plane.back[at]}) {
         if (rgb == kPlaneTextColour) {
           out += "------";
@@ -111,6 +113,15 @@ std::string frame_log_line(const Frame& frame) {
   append_number(out, frame.start);
   out += ",\"scan\":";
   append_number(out, frame.scan);
+  // A mode other than 80x25 says its size first, so that a reader knows
+  // the rows' width before it meets them.
+  if (!frame.standard_geometry()) {
+    out += ",\"screen\":[";
+    append_number(out, frame.columns);
+    out += ',';
+    append_number(out, frame.screen_rows());
+    out += ']';
+  }
   out += ",\"cursor\":";
   if (frame.cursor_visible) {
     out += '[';
@@ -129,7 +140,8 @@ std::string frame_log_line(const Frame& frame) {
     out += '"';
   }
   out += "],";
-  append_rows(out, frame.cells.data(), kFrameRows);
+  const int columns = frame.columns;
+  append_rows(out, frame.cells.data(), kFrameRows, "", columns);
   out += ",\"blink\":";
   out += frame.blink_enabled ? "true" : "false";
   // What a mode set leaves adds nothing, so such frames log as they always
@@ -145,7 +157,7 @@ std::string frame_log_line(const Frame& frame) {
     append_number(out, frame.cell_height);
     if (frame.plane.active()) {
       out += ',';
-      append_plane_rows(out, frame.plane, 0, kFrameRows, "rgb");
+      append_plane_rows(out, frame.plane, 0, kFrameRows, "rgb", columns);
     }
   }
   if (!frame.standard_shape()) {
@@ -157,10 +169,12 @@ std::string frame_log_line(const Frame& frame) {
   // always was.
   if (frame.rows() > kFrameRows) {
     out += ',';
-    append_rows(out, frame.more.data(), frame.rows() - kFrameRows, "more_");
+    append_rows(out, frame.more.data(), frame.rows() - kFrameRows, "more_",
+                columns);
     if (frame.plane.active()) {
       out += ',';
-      append_plane_rows(out, frame.plane, kFrameRows, frame.rows(), "more_rgb");
+      append_plane_rows(out, frame.plane, kFrameRows, frame.rows(), "more_rgb",
+                        columns);
     }
   }
   out += '}';
