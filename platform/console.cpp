@@ -89,6 +89,11 @@ ScreenSize fitting_screen() {
   return fit;
 }
 
+bool screen_resizable() {
+  const Backend* backend = Machine::current().backend();
+  return backend != nullptr && backend->screen_resizable();
+}
+
 size_t text_memory_bytes() { return Machine::current().text.size(); }
 
 void set_display_stretched(bool stretched) {

@@ -208,6 +208,8 @@ class Backend {
   // in cells, a window's at its scale; 80x25 when it cannot tell. Asked at
   // any platform call, so a resize shows in the next answer.
   virtual ScreenSize fitting_screen() const { return {}; }
+  // True when the user can change what fits (a terminal, a window).
+  virtual bool screen_resizable() const { return false; }
   // True when skip_retraces can sleep through many retraces in one wait.
   virtual bool skips_retraces() const { return false; }
   // The program waits for a key, and the frames before `last` would show

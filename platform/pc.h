@@ -123,6 +123,9 @@ ScreenSize screen_size();
 // a window at its scale), at least 80x25 and at most the largest mode. It
 // follows a resize.
 ScreenSize fitting_screen();
+// True when what fits can change while the program runs (the user resizes
+// a terminal or a window); a program that follows it then looks again.
+bool screen_resizable();
 // The bytes of text memory: kTextMemoryBytes in 80x25.
 size_t text_memory_bytes();
 // Cursor shape: NOCURSOR hides it, SOLIDCURSOR is a block, NORMALCURSOR the

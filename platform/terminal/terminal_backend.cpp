@@ -148,6 +148,7 @@ class TerminalBackend final : public Backend {
   ScreenSize fitting_screen() const override {
     return {writer_.cols(), writer_.rows()};
   }
+  bool screen_resizable() const override { return true; }
 
   void poll(std::vector<uint8_t>& bytes) override {
     check_signals(bytes);

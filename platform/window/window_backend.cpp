@@ -50,9 +50,10 @@ class WindowBackend : public Backend {
   void wait_retrace_end(std::vector<uint8_t>& bytes) override;
   void show(const Frame& frame) override;
   void poll(std::vector<uint8_t>& bytes) override;
-  // The window's size in cells at the whole multiple it shows the picture
-  // at.
+  // The window's size in cells at the whole multiple it opened at, once the
+  // user gave it a size of their own; else the mode it shows.
   ScreenSize fitting_screen() const override;
+  bool screen_resizable() const override { return true; }
   // On X, where one look at the connection tells whether events came.
   bool skips_retraces() const override { return connection_.has_value(); }
   uint64_t skip_retraces(uint64_t first, uint64_t last,
@@ -537,10 +538,18 @@ void WindowBackend::follow_shape(const Frame& frame) {
 }
 
 ScreenSize WindowBackend::fitting_screen() const {
-  if (window_ == nullptr || renderer_ == nullptr) return {};
+  if (window_ == nullptr || renderer_ == nullptr) return mode_;
   int win_w = 0, win_h = 0;
   SDL_GetWindowSize(window_, &win_w, &win_h);
-  const int scale = std::max(shown_scale_, 1);
+  // A window at the size the program gave it fits the mode it shows; only
+  // one of the user's own size (resized, maximised, full screen) asks for
+  // another, so a window that follows the mode never chases itself.
+  const int picture_w = picture_width(*renderer_, mode_);
+  const int picture_h =
+      window::shown_height(picture_w, aspect_, mode_.rows * kCellLines);
+  if (win_w == picture_w * shown_scale_ && win_h == picture_h * shown_scale_)
+    return mode_;
+  const int scale = std::max(scale_, 1);
   const int cell_w = renderer_->width() / kScreenColumns * scale;
   // A stretched picture's rows are taller by the 4:3 it is stretched to.
   const int cell_h = aspect_ ? kCellLines * scale * 6 / 5 : kCellLines * scale;
