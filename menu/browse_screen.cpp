@@ -367,15 +367,21 @@ constexpr uint8_t kRowAttribute = 0x07;
 constexpr uint8_t kYearAttribute = 0x03;
 constexpr int kYearCells = 4;
 constexpr int kSizeCells = 9;
+constexpr int kLeastNameCells = 30;
+// The preview: the piece's first screen, up to 80 columns of it, where the
+// list keeps at least kLeastListColumns.
+constexpr int kLeastListColumns = 59;
 
 struct ScreenColumns {
   int mark;
   Span name, author, group, title, year, size;
 };
 
-// Mark, name, author, group, title, year and size, one blank between
-// each: the name takes two fifths of what the fixed columns leave (at least
-// 30 cells), the author, group and title share the rest.
+// Mark, name, author, group, title, year and size in a list `columns`
+// wide, one blank between each: the name takes two fifths of what the fixed
+// columns leave (at least 30 cells), the author, group and title share the
+// rest; where that leaves them fewer than 30 cells together the name takes
+// it all.
 ScreenColumns screen_columns(int columns) {
   ScreenColumns c{};
   c.mark = 1;
@@ -384,7 +390,12 @@ ScreenColumns screen_columns(int columns) {
   c.size = {last - kSizeCells + 1, last};
   c.year = {c.size.first - 1 - kYearCells, c.size.first - 2};
   const int room = c.year.first - 1 - first;  // name .. title, blanks too
-  const int name = std::max(30, room * 2 / 5);
+  if (room < 2 * kLeastNameCells + 3) {
+    c.name = {first, first + room - 1};
+    c.author = c.group = c.title = {c.name.last + 1, c.name.last};
+    return c;
+  }
+  const int name = std::max(kLeastNameCells, room * 2 / 5);
   const int rest = room - name - 3;
   const int author = rest * 3 / 10, group = rest / 4;
   c.name = {first, first + name - 1};
@@ -428,15 +439,24 @@ int list_rows(pc::ScreenSize screen) {
 
 int name_cells(int columns) { return screen_columns(columns).name.width(); }
 
+int preview_columns(pc::ScreenSize screen) {
+  if (screen.columns < kLeastPreviewScreenColumns) return 0;
+  return std::min(pc::kScreenColumns, screen.columns - kLeastListColumns - 1);
+}
+
 void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
                            const std::vector<BrowseEntry>& entries,
-                           const BrowsePage& page) {
+                           const BrowsePage& page,
+                           const BrowsePreview* preview) {
   const int columns = size.columns;
   for (size_t i = 0; i < static_cast<size_t>(columns) * size.rows; ++i) {
     screen[2 * i] = ' ';
     screen[2 * i + 1] = kRowAttribute;
   }
-  const ScreenColumns cols = screen_columns(columns);
+  // With a preview the list keeps the left part, the piece the right.
+  const int shown = preview != nullptr ? preview_columns(size) : 0;
+  const int list = shown > 0 ? columns - shown - 1 : columns;
+  const ScreenColumns cols = screen_columns(list);
   const Span whole = {0, columns - 1};
   const std::string colours = "colours " + number_text(video + 1) + " ";
   put_screen_glyphs(screen, columns, kScreenHeaderRow, whole,
@@ -450,8 +470,9 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
                                                    {cols.title, "Title"},
                                                    {cols.year, "Year"}};
   for (const auto& [span, text] : headings)
-    put_screen_glyphs(screen, columns, kScreenHeadingRow, span,
-                      text_glyphs(text), kHeadingAttribute);
+    if (span.width() > 0)
+      put_screen_glyphs(screen, columns, kScreenHeadingRow, span,
+                        text_glyphs(text), kHeadingAttribute);
   put_screen_glyphs(screen, columns, kScreenHeadingRow, cols.size,
                     text_glyphs("     Size"), kHeadingAttribute);
 
@@ -465,8 +486,9 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
     uint8_t* mark_cell = screen_cell(screen, columns, row, cols.mark);
     mark_cell[0] = mark.glyph;
     mark_cell[1] = mark.attribute;
-    const bool described = !e.sauce.author.empty() || !e.sauce.group.empty() ||
-                           !e.sauce.title.empty();
+    const bool described = cols.title.width() > 0 &&
+                           (!e.sauce.author.empty() || !e.sauce.group.empty() ||
+                            !e.sauce.title.empty());
     // Without a record the name runs on across the empty columns.
     const Span name =
         described ? cols.name : Span{cols.name.first, cols.title.last};
@@ -525,9 +547,24 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
                                 "Bksp back  / ? find  Tab info  F6  Esc quit"),
                     kHeadingAttribute);
 
+  if (shown > 0) {
+    // The piece's first screen at one cell a cell, below the header, as
+    // many rows as the list has.
+    const int left = columns - shown;
+    for (int r = 0; r < rows; ++r) {
+      uint8_t* to = screen_cell(screen, columns, kScreenFirstListRow + r, left);
+      std::memset(to, 0, static_cast<size_t>(shown) * 2);
+      if (r >= preview->rows) continue;
+      const int take = std::min(shown, preview->width);
+      std::memcpy(to,
+                  preview->cells + static_cast<size_t>(r) * preview->width * 2,
+                  static_cast<size_t>(take) * 2);
+    }
+  }
+
   const int y = page.selected - page.top;
   if (entries.empty() || y < 0 || y >= rows) return;
-  for (int c = 1; c <= columns - 2; ++c) {
+  for (int c = 1; c <= list - 2; ++c) {
     uint8_t* at = screen_cell(screen, columns, kScreenFirstListRow + y, c);
     if (c != cols.mark) at[1] = kHighlight;
   }

@@ -55,9 +55,23 @@ int list_rows(pc::ScreenSize screen);
 // The cells of the name column in a mode `columns` wide.
 int name_cells(int columns);
 // Composes the page into `screen`, screen.columns x screen.rows cells.
+// The piece a preview shows: its cells, `width` a row, `rows` rows.
+struct BrowsePreview {
+  const uint8_t* cells = nullptr;
+  int width = 0;
+  int rows = 0;
+};
+// Modes from this many columns show a preview.
+constexpr int kLeastPreviewScreenColumns = 132;
+// The columns of the piece a preview shows in a mode of `screen`'s size: 0
+// below kLeastPreviewScreenColumns, else up to 80.
+int preview_columns(pc::ScreenSize screen);
+// With `preview`, the list on the left and the piece's first screen on the
+// right.
 void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
                            const std::vector<catalogue::BrowseEntry>& entries,
-                           const BrowsePage& page);
+                           const BrowsePage& page,
+                           const BrowsePreview* preview = nullptr);
 
 // What the decoder found for a file without a record.
 struct DecodedShape {

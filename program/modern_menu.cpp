@@ -57,6 +57,12 @@ struct Browser {
   pc::ScreenSize screen;
   int rows = menu::kBrowseRows;
   std::vector<uint8_t> cells;
+  // The preview of modes from 132 columns (p turns it off and on): the
+  // piece it shows, named by its folder and name, and its first screen.
+  bool preview = true;
+  std::string preview_of;
+  std::vector<uint8_t> preview_cells;
+  menu::BrowsePreview preview_art;
   std::vector<std::string> entered;  // the names gone into, innermost last
   bool info = false;
   menu::DecodedShape decoded;  // for the info panel of a file without SAUCE
@@ -381,6 +387,35 @@ void compose(const Browser& b) {
         state.tmp, b.entries[static_cast<size_t>(b.page.selected)], b.decoded);
 }
 
+bool previewing(const Browser& b) {
+  return b.preview && menu::preview_columns(b.screen) > 0;
+}
+
+// Loads the first screen of the highlighted piece for the preview, unless
+// it shows already; a folder, a pack or a file that does not open shows
+// none.
+void follow_preview(Browser& b) {
+  if (b.entries.empty()) {
+    b.preview_of.clear();
+    b.preview_art = {};
+    return;
+  }
+  const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  const std::string of = b.page.path + '/' + e.name;
+  if (of == b.preview_of) return;
+  b.preview_of = of;
+  b.preview_art = {};
+  const auto kind = catalogue::art_kind_of(e.kind);
+  if (!kind) return;
+  const art::LoadedArt loaded = load_long_entry(e.name.c_str(), *kind);
+  if (loaded.unreadable || loaded.cells == nullptr || loaded.width <= 0) return;
+  const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
+  const int rows = static_cast<int>(std::min<size_t>(
+      static_cast<size_t>(b.rows), art::bin_bytes / row_bytes));
+  b.preview_cells.assign(loaded.cells, loaded.cells + rows * row_bytes);
+  b.preview_art = {b.preview_cells.data(), loaded.width, rows};
+}
+
 // Composes the page for the mode set and puts it on the screen.
 void show_page(Browser& b) {
   if (b.screen == pc::ScreenSize{}) {
@@ -389,8 +424,9 @@ void show_page(Browser& b) {
     return;
   }
   b.cells.resize(static_cast<size_t>(b.screen.columns) * b.screen.rows * 2);
+  if (previewing(b)) follow_preview(b);
   menu::compose_screen_browse(b.cells.data(), b.screen, video, b.entries,
-                              b.page);
+                              b.page, previewing(b) ? &b.preview_art : nullptr);
   if (b.info && !b.entries.empty())
     menu::compose_screen_info(b.cells.data(), b.screen,
                               b.entries[static_cast<size_t>(b.page.selected)],
@@ -411,6 +447,7 @@ void follow_display(Browser& b) {
   }
   b.screen = fit;
   b.rows = menu::list_rows(fit);
+  b.preview_of.clear();  // the preview's rows follow the list's
   select(b, b.page.selected);
 }
 
@@ -515,6 +552,9 @@ int modern_main(const display::ViewerOptions& viewer) {
         read_result_file(b);
         find_decoded_shape(b);
       }
+    } else if (key.is('p') && b.prefix.empty() &&
+               menu::preview_columns(b.screen) > 0) {
+      b.preview = !b.preview;
     } else if (key.is('s') && b.prefix.empty()) {
       b.info = false;
       start_slideshow(b);
