@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "display/display.h"
 #include "platform/pc.h"
@@ -93,6 +94,38 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
   pc::setcrtc(pc::crtc::kPresetRowScan, static_cast<uint8_t>(s));
   std::memcpy(pc::txtscr, staging, page_bytes);
   copy_plane(0);
+  pc::setcrtc(pc::crtc::kStartAddressHigh, 0x00);
+  pc::setcrtc(pc::crtc::kStartAddressLow, 0x00);
+}
+
+void show_screen_frame(const uint8_t* bmp, int16_t h, int16_t w, int16_t x,
+                       int16_t y, pc::ScreenSize screen) {
+  const int r = y / pc::kCellLines;
+  const int s = y % pc::kCellLines;
+  const int rows = screen.rows + 1;
+  const size_t row_bytes = static_cast<size_t>(screen.columns) * 2;
+  const size_t page_bytes = static_cast<size_t>(rows) * row_bytes;
+  const auto second_page = static_cast<uint16_t>(rows * screen.columns);
+  const size_t taken = static_cast<size_t>(
+      std::clamp(w - x, 0, static_cast<int>(screen.columns)));
+  std::vector<uint8_t> staging(page_bytes);
+  for (size_t i = 0; i < page_bytes; i += 2) {
+    staging[i] = ' ';
+    staging[i + 1] = 0x00;
+  }
+  for (int i = 0; i < rows && r + i < h; ++i) {
+    const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
+                        static_cast<size_t>(x);
+    std::memcpy(staging.data() + i * row_bytes, bmp + 2 * cell, 2 * taken);
+  }
+  std::memcpy(pc::txtscr + page_bytes, staging.data(), page_bytes);
+  waitretrace();
+  pc::setcrtc(pc::crtc::kStartAddressHigh,
+              static_cast<uint8_t>(second_page >> 8));
+  pc::setcrtc(pc::crtc::kStartAddressLow,
+              static_cast<uint8_t>(second_page & 0xFF));
+  pc::setcrtc(pc::crtc::kPresetRowScan, static_cast<uint8_t>(s));
+  std::memcpy(pc::txtscr, staging.data(), page_bytes);
   pc::setcrtc(pc::crtc::kStartAddressHigh, 0x00);
   pc::setcrtc(pc::crtc::kStartAddressLow, 0x00);
 }

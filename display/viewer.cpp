@@ -218,10 +218,23 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
   steer.auto_scroll = options.slideshow;
   int rest_frames = 0;  // at the bottom, in a slideshow
   const int lines = cell_lines_of(options.look);
-  const auto range = static_cast<int16_t>(view_range(h, lines));
-  const int16_t page = screen_push(lines);
+  // A mode larger than 80x25 (modern mode's, for a piece of 16-line cells
+  // in the standard colours) shows as many rows and columns as it has, and
+  // PgUp and PgDn push by its height.
+  const pc::ScreenSize screen = pc::screen_size();
+  const bool sized = screen != pc::ScreenSize{};
+  const auto range =
+      sized ? static_cast<int16_t>(std::max(0, h - (screen.rows + 1)) *
+                                   pc::kCellLines)
+            : static_cast<int16_t>(view_range(h, lines));
+  const int16_t page = sized
+                           ? static_cast<int16_t>(screen.rows * pc::kCellLines)
+                           : screen_push(lines);
+  const int16_t across =
+      sized ? static_cast<int16_t>(std::max(0, w - screen.columns))
+            : horizontal_range(w);
   KeyboardHandlerInstalled handler;
-  LogicalScreenWidened logical(w);
+  LogicalScreenWidened logical(sized ? int16_t{pc::kScreenColumns} : w);
   while (donekey == 0) {
     read_modern_keys(steer, y, range, page);
     if (ukey || dkey) {
@@ -238,9 +251,11 @@ ViewEnd view_ansi_modern(const uint8_t* bmp, int16_t h, int16_t w,
       glide_step(steer.glide, yv, y, range, kVerticalAccel, kVerticalDecel,
                  kVerticalMaxSpeed);
     }
-    moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
-             kHorizontalDecel, kHorizontalMaxSpeed);
-    if (logical.pitch() != 0) {
+    moveover(lkey, rkey, xv, x, across, kHorizontalAccel, kHorizontalDecel,
+             kHorizontalMaxSpeed);
+    if (sized) {
+      show_screen_frame(bmp, h, w, x, y, screen);
+    } else if (logical.pitch() != 0) {
       showtxtbmp_wide(bmp, w, x, y, logical.pitch(), lines);
     } else {
       showtxtbmp(bmp, h, w, x, y, options.look);

@@ -42,6 +42,15 @@ void set_blink(bool enabled, bool reset_flip_flop) {
 // viewer: its palette in the DAC, its font in the character generator, its
 // true colours for the colour plane. Standard mode only; the colour modes
 // other than normal show the cells' own colours in the system's font.
+// True when a piece shows in the ROM 8x16 font of code page 437 without
+// true colours: what a larger text mode shows.
+bool fills_screen(const art::LoadedArt& loaded) {
+  if (loaded.font || !loaded.true_colours.empty()) return false;
+  const art::FontChoice choice =
+      art::choose_font(art::sauce_font_name(loaded.sauce));
+  return choice.cell_lines == pc::kCellLines && choice.code_page == 437;
+}
+
 class PieceLook {
  public:
   PieceLook(const art::LoadedArt& loaded, bool standard) {
@@ -194,7 +203,15 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   const bool standard = art::decoder_mode == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
 
-  pc::textmode(kViewMode);
+  // Modern mode's viewer fills a screen larger than 80x25 for a piece of
+  // 16-line cells in the standard colours; any other shows in 80x25.
+  const bool modern_view =
+      viewer.modern && art::tottal_y <= display::kModernViewerMaxRows;
+  const pc::ScreenSize fit = modern_view && fills_screen(loaded)
+                                 ? pc::fitting_screen()
+                                 : pc::ScreenSize{};
+  if (fit == pc::ScreenSize{} || !pc::set_text_mode(fit.columns, fit.rows))
+    pc::textmode(kViewMode);
   if (palette::color == 1) {
     palette::setp(palette::dpal);
   } else if (palette::color == 2) {
@@ -212,8 +229,6 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   if (ice) set_blink(false, true);
   // The modern viewer's keys and wide rows take art its 16-bit motion
   // reaches; taller art scrolls as the standard viewer scrolls it.
-  const bool modern_view =
-      viewer.modern && art::tottal_y <= display::kModernViewerMaxRows;
   display::ViewerOptions options = viewer;
   options.look = look.image();
   display::ViewEnd end = display::ViewEnd::kKey;

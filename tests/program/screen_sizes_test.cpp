@@ -191,4 +191,31 @@ TEST_F(ScreenSizes, PTurnsThePreviewOffAndTheListTakesTheWidth) {
   EXPECT_EQ(last.cells(2, 72, 131).find("PREVIEW"), std::string::npos);
 }
 
+TEST_F(ScreenSizes, TheViewerFillsTheModeAndPagesByItsHeight) {
+  std::string tall;
+  for (int row = 0; row < 300; ++row) {
+    char line[16];
+    std::snprintf(line, sizeof line, "ROW %03d\r\n", row);
+    tall += line;
+  }
+  write_bytes(dir_.path() / "a tall piece.ans", tall);
+  Script keys;
+  keys.wait(kMenuUp).tap("down").wait(2).tap("enter").wait(20);
+  const int opened = keys.now();
+  keys.tap("pgdn").wait(150);
+  const int paged = keys.now();
+  const std::vector<SizedFrame> frames = Run("132x50", keys);
+  ASSERT_GE(frames.size(), static_cast<size_t>(paged));
+  const SizedFrame& view = frames[opened - 1];
+  EXPECT_EQ(view.columns, 132);
+  EXPECT_EQ(view.rows, 50);
+  EXPECT_EQ(view.cells(0, 0, 20), "ROW 000");
+  EXPECT_EQ(view.cells(49, 0, 20), "ROW 049");
+  EXPECT_EQ(view.cells(50, 0, 20), "ROW 050");  // the row a scan uncovers
+  // PgDn glides down by the 50 rows the screen has.
+  const SizedFrame& after = frames[paged - 1];
+  EXPECT_EQ(after.cells(0, 0, 20), "ROW 050");
+  EXPECT_EQ(after.cells(49, 0, 20), "ROW 099");
+}
+
 }  // namespace
