@@ -145,6 +145,9 @@ void clrscr();
 int getch();
 // Nonzero while a key waits in the queue.
 int kbhit();
+// Waits as getch does, without taking the key: true once a key waits, false
+// as soon as the screen that fits (fitting_screen) is no longer `shown`.
+bool wait_key_or_screen_change(ScreenSize shown);
 
 // ---------------------------------------------------------------------------
 // Mouse driver (interrupt 33h), wheel extension: the wheel's movement since

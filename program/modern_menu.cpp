@@ -455,11 +455,7 @@ void follow_display(Browser& b) {
 // that fits changes (then false, and no key taken).
 bool wait_key_or_resize(const Browser& b) {
   if (!pc::screen_resizable()) return true;
-  while (!pc::kbhit()) {
-    if (pc::fitting_screen() != b.screen) return false;
-    display::waitretrace();
-  }
-  return true;
+  return pc::wait_key_or_screen_change(b.screen);
 }
 
 // A key while the search is on; false when it ends the search and is

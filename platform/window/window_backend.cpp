@@ -123,7 +123,8 @@ class WindowBackend : public Backend {
   // Modern mode's z: wide art shown whole, fitted to the window's width.
   bool fit_wide_ = false;
   std::vector<uint32_t> wide_pixels_, fitted_pixels_;
-  bool stale_ = true;  // the window needs presenting again
+  bool stale_ = true;     // the window needs presenting again
+  bool resized_ = false;  // its size changed during a wait for keys
   bool closed_ = false;
   std::vector<std::string> snap_failures_;  // reported after the run
 
@@ -308,6 +309,7 @@ uint64_t WindowBackend::skip_retraces(uint64_t first, uint64_t last,
   const uint64_t count = last - first + 1;
   const Clock::time_point upcoming = clock_.upcoming_start(Clock::now());
   const Clock::time_point until = clock_.start_after(upcoming, count - 1);
+  resized_ = false;
   pump_until(until, bytes, true);
   Clock::time_point now = Clock::now();
   if (now < until) {
@@ -381,7 +383,8 @@ void WindowBackend::pump_until(Clock::time_point deadline,
       drain_if_any(bytes);
     }
     end_if_closed();
-    if (keys && bytes.size() > had) break;
+    // A resize ends a wait for keys too: what fits has changed.
+    if (keys && (bytes.size() > had || resized_)) break;
     now = Clock::now();
     if (now >= deadline) break;
     // Keys are waited for: the connection wakes the sleep.
@@ -409,6 +412,7 @@ void WindowBackend::wait_through_sdl(Clock::time_point deadline,
       handle(event, bytes);
     }
     asked = true;
+    if (resized_) break;
   }
   // Each look at the window system costs a round of calls; a wait that has
   // just looked is enough.
@@ -469,8 +473,11 @@ void WindowBackend::handle(const SDL_Event& event,
         case SDL_WINDOWEVENT_FOCUS_LOST:
           keyboard_.release_all(&bytes);
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          resized_ = true;
+          stale_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
           stale_ = true;
           break;

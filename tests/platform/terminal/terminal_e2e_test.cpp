@@ -286,7 +286,7 @@ TEST_F(TerminalEndToEnd, ModernModeFollowsTheTerminalsSize) {
     return s.find("Author") != std::string::npos &&
            std::count(s.begin(), s.end(), '\n') == 30;
   })) << screen();
-  EXPECT_NE(screen().find("1 of 2"), std::string::npos) << screen();
+  EXPECT_TRUE(wait_for_text("1 of 2")) << screen();
   tmux("resize-window -x 200 -y 60");
   EXPECT_TRUE(wait_for_text("]2;PWNED")) << screen();
   keys("Escape");
