@@ -195,6 +195,44 @@ Glyphs fit_glyphs(Glyphs glyphs, size_t width) {
   return glyphs;
 }
 
+namespace {
+
+// "N of M", the highlighted entry's place, or "empty".
+std::string place_text(const std::vector<BrowseEntry>& entries,
+                       const BrowsePage& page) {
+  return entries.empty()
+             ? "empty"
+             : number_text(page.selected + 1) + " of " +
+                   number_text(static_cast<int64_t>(entries.size()));
+}
+
+// The status line's text in `room` cells: the note, or the path of the
+// highlighted entry, the full name the list row cuts; a path too long for
+// the line loses its start, not the name.
+Glyphs where_glyphs(const std::vector<BrowseEntry>& entries,
+                    const BrowsePage& page, size_t room) {
+  std::string where = page.note;
+  if (where.empty()) {
+    where = page.path;
+    if (!entries.empty() && page.selected >= 0 &&
+        static_cast<size_t>(page.selected) < entries.size()) {
+      // A search result's path says all there is to say of where it is.
+      const std::string& name =
+          entries[static_cast<size_t>(page.selected)].name;
+      where = name.find('/') != std::string::npos ? name : where + "/" + name;
+    }
+  }
+  Glyphs glyphs = name_glyphs(where, catalogue::reads_as_utf8(where));
+  if (page.note.empty() && glyphs.size() > room) {
+    glyphs.erase(glyphs.begin(),
+                 glyphs.end() - static_cast<std::ptrdiff_t>(room));
+    glyphs.front() = kCutStartMark;
+  }
+  return glyphs;
+}
+
+}  // namespace
+
 void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
                     const std::vector<BrowseEntry>& entries,
                     const BrowsePage& page) {
@@ -216,36 +254,15 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
   }
 
   // The status line: where the list is, and the highlighted entry's place.
-  const std::string place =
-      entries.empty() ? "empty"
-                      : number_text(page.selected + 1) + " of " +
-                            number_text(static_cast<int64_t>(entries.size()));
+  const std::string place = place_text(entries, page);
   const int place_first =
       kLineColumns.last - static_cast<int>(place.size()) + 1;
   for (int c = kLineColumns.first; c <= kLineColumns.last; ++c)
     cell(tmp, kStatusRow, c)[1] = kStatusAttribute;
-  // The path of the highlighted entry, the full name the list row cuts; a
-  // path too long for the line loses its start, not the name.
-  std::string where = page.note;
-  if (where.empty()) {
-    where = page.path;
-    if (!entries.empty() && page.selected >= 0 &&
-        static_cast<size_t>(page.selected) < entries.size()) {
-      // A search result's path says all there is to say of where it is.
-      const std::string& name =
-          entries[static_cast<size_t>(page.selected)].name;
-      where = name.find('/') != std::string::npos ? name : where + "/" + name;
-    }
-  }
-  Glyphs where_glyphs = name_glyphs(where, catalogue::reads_as_utf8(where));
-  const auto room = static_cast<size_t>(place_first - 1 - kLineColumns.first);
-  if (page.note.empty() && where_glyphs.size() > room) {
-    where_glyphs.erase(where_glyphs.begin(),
-                       where_glyphs.end() - static_cast<std::ptrdiff_t>(room));
-    where_glyphs.front() = kCutStartMark;
-  }
-  put_glyphs(tmp, kStatusRow, {kLineColumns.first, place_first - 2},
-             where_glyphs);
+  put_glyphs(
+      tmp, kStatusRow, {kLineColumns.first, place_first - 2},
+      where_glyphs(entries, page,
+                   static_cast<size_t>(place_first - 1 - kLineColumns.first)));
   put_glyphs(tmp, kStatusRow, {place_first, kLineColumns.last},
              text_glyphs(place));
   put_glyphs(tmp, kHelpRow, kLineColumns,
@@ -515,31 +532,14 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
 
   // The status line and the keys, as on the 80x25 page.
   const int status_row = size.rows - 2, help_row = size.rows - 1;
-  const std::string place =
-      entries.empty() ? "empty"
-                      : number_text(page.selected + 1) + " of " +
-                            number_text(static_cast<int64_t>(entries.size()));
+  const std::string place = place_text(entries, page);
   const Span line = {1, columns - 2};
   const int place_first = line.last - static_cast<int>(place.size()) + 1;
-  std::string where = page.note;
-  if (where.empty()) {
-    where = page.path;
-    if (!entries.empty() && page.selected >= 0 &&
-        static_cast<size_t>(page.selected) < entries.size()) {
-      const std::string& name =
-          entries[static_cast<size_t>(page.selected)].name;
-      where = name.find('/') != std::string::npos ? name : where + "/" + name;
-    }
-  }
-  Glyphs where_glyphs = name_glyphs(where, catalogue::reads_as_utf8(where));
-  const auto room = static_cast<size_t>(place_first - 1 - line.first);
-  if (page.note.empty() && where_glyphs.size() > room) {
-    where_glyphs.erase(where_glyphs.begin(),
-                       where_glyphs.end() - static_cast<std::ptrdiff_t>(room));
-    where_glyphs.front() = kCutStartMark;
-  }
-  put_screen_glyphs(screen, columns, status_row, {line.first, place_first - 2},
-                    where_glyphs, kStatusAttribute);
+  put_screen_glyphs(
+      screen, columns, status_row, {line.first, place_first - 2},
+      where_glyphs(entries, page,
+                   static_cast<size_t>(place_first - 1 - line.first)),
+      kStatusAttribute);
   put_screen_glyphs(screen, columns, status_row, {place_first, line.last},
                     text_glyphs(place), kStatusAttribute);
   put_screen_glyphs(screen, columns, help_row, line,
