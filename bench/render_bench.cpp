@@ -66,4 +66,38 @@ void BM_Render720x400(benchmark::State& state) { render_frame(state, true); }
 BENCHMARK(BM_Render640x400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Render720x400)->Unit(benchmark::kMicrosecond);
 
+// A frame of a text mode of other sizes (modern mode's), its cells as busy:
+// the aim is a 240x80 frame within 4 times an 80x25 one.
+void BM_RenderMode(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0));
+  const int rows = static_cast<int>(state.range(1));
+  pc::render::Renderer renderer(glyphs(false), false);
+  pc::Frame frame = busy_frame();
+  frame.columns = static_cast<uint16_t>(columns);
+  frame.scan_lines = static_cast<uint16_t>(rows * pc::kCellLines);
+  frame.cells.resize(pc::kFrameRows * frame.row_bytes());
+  frame.more.resize((rows + 1 - pc::kFrameRows) * frame.row_bytes());
+  uint32_t seed = 777;
+  for (auto* cells : {&frame.cells, &frame.more}) {
+    for (uint8_t& byte : *cells) {
+      seed = seed * 1103515245 + 12345;
+      byte = static_cast<uint8_t>(seed >> 16);
+    }
+  }
+  std::vector<uint32_t> pixels(static_cast<size_t>(renderer.width(frame)) *
+                               renderer.height(frame));
+  for (auto _ : state) {
+    ++frame.number;
+    renderer.render(frame, pixels.data(), renderer.width(frame));
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(columns) + "x" + std::to_string(rows));
+}
+BENCHMARK(BM_RenderMode)
+    ->Args({80, 25})
+    ->Args({132, 50})
+    ->Args({240, 80})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -59,6 +59,48 @@ bool is_container(BrowseKind kind) {
 
 bool reads_as_utf8(std::string_view bytes) { return pc::reads_as_utf8(bytes); }
 
+namespace {
+
+// The year that four characters spell, 1900 to 2099, or 0.
+int year_in(std::string_view text) {
+  if (text.size() != 4 ||
+      (text.substr(0, 2) != "19" && text.substr(0, 2) != "20"))
+    return 0;
+  int year = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    year = year * 10 + (c - '0');
+  }
+  return year;
+}
+
+}  // namespace
+
+int year_of(const BrowseEntry& entry, std::string_view folder) {
+  if (entry.sauce.present && entry.sauce.date.size() == 8) {
+    if (const int year =
+            year_in(std::string_view(entry.sauce.date).substr(0, 4)))
+      return year;
+  }
+  // The folders of the path, innermost first; the entry's own last part
+  // is its name, not a folder (unless it is a folder itself).
+  std::string path(folder);
+  path += '/';
+  path += entry.name;
+  size_t end =
+      entry.kind == BrowseKind::kFolder ? path.size() : path.rfind('/');
+  while (end != std::string::npos && end > 0) {
+    const size_t slash = path.rfind('/', end - 1);
+    const size_t first = slash == std::string::npos ? 0 : slash + 1;
+    if (const int year =
+            year_in(std::string_view(path).substr(first, end - first)))
+      return year;
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+  return 0;
+}
+
 int natural_compare(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {

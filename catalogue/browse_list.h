@@ -50,6 +50,11 @@ bool is_container(BrowseKind kind);
 // beyond ASCII (pc::reads_as_utf8): for a path made of several names.
 bool reads_as_utf8(std::string_view bytes);
 
+// The year a piece is from: its SAUCE date's, else that of the innermost
+// year folder (`19xx` or `20xx`) on its path, the entry's name taken as a
+// path below `folder`; 0 when neither tells.
+int year_of(const BrowseEntry& entry, std::string_view folder);
+
 // Name order: letters without case, runs of digits by their value ("2"
 // before "10"), ties broken bytewise so that the order is total.
 int natural_compare(std::string_view a, std::string_view b);

@@ -71,6 +71,12 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
 // page_rows.
 void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                      int16_t pitch, int cell_lines = pc::kCellLines);
+// As showtxtbmp, in a text mode of `screen`'s size with 16-line cells: pages
+// of screen.rows + 1 rows of screen.columns cells, from image column x and
+// pixel row y, in the same two-page order. Image rows past `h` and columns
+// past `w` are blank; the caller keeps 0 <= y and 0 <= x < w.
+void show_screen_frame(const uint8_t* bmp, int32_t h, int16_t w, int16_t x,
+                       int32_t y, pc::ScreenSize screen);
 // The rows of each page of showtxtbmp_wide.
 int wide_page_rows(int cell_lines, int pitch);
 // Returns at the end of a vertical retrace.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "display/display.h"
 #include "platform/pc.h"
@@ -13,6 +14,29 @@ constexpr int kPageRows = 26;  // 25 shown, plus the row a scan offset uncovers
 constexpr size_t kPageRowBytes = pc::kRowBytes;
 // Two pages of 80 columns fit text memory up to this many rows each.
 static_assert(kMostPageRows == pc::kTextMemoryBytes / (2 * kPageRowBytes));
+
+// The second page is written while the display shows page 0, and page 0
+// while it shows the second page, so no retrace ever latches a half-written
+// page. The scan offset changes while the second page, which already holds
+// the new rows, is showing; page 0 then gets the same rows and the start
+// address goes back to it with the picture unchanged. `copy_plane(cell)`
+// follows each page's cells with what else goes to the page at `cell`.
+template <typename CopyPlane>
+void show_pages(const uint8_t* staging, size_t page_bytes, uint16_t second_page,
+                int scan, const CopyPlane& copy_plane) {
+  std::memcpy(pc::txtscr + page_bytes, staging, page_bytes);
+  copy_plane(size_t{second_page});
+  waitretrace();
+  pc::setcrtc(pc::crtc::kStartAddressHigh,
+              static_cast<uint8_t>(second_page >> 8));
+  pc::setcrtc(pc::crtc::kStartAddressLow,
+              static_cast<uint8_t>(second_page & 0xFF));
+  pc::setcrtc(pc::crtc::kPresetRowScan, static_cast<uint8_t>(scan));
+  std::memcpy(pc::txtscr, staging, page_bytes);
+  copy_plane(size_t{0});
+  pc::setcrtc(pc::crtc::kStartAddressHigh, 0x00);
+  pc::setcrtc(pc::crtc::kStartAddressLow, 0x00);
+}
 
 }  // namespace
 
@@ -67,11 +91,6 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                 kPageRowBytes);
   }
 
-  // The second page is written while the display shows page 0, and page 0
-  // while it shows the second page, so no retrace ever latches a half-written
-  // page. The scan offset changes while the second page, which already holds
-  // the new rows, is showing; page 0 then gets the same rows and the start
-  // address goes back to it with the picture unchanged.
   // The colour plane's rows go with the cells to each page.
   auto copy_plane = [&](size_t page_cell) {
     if (look == nullptr || look->fore == nullptr) return;
@@ -83,18 +102,30 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                              pc::kScreenColumns);
     }
   };
-  std::memcpy(pc::txtscr + page_bytes, staging, page_bytes);
-  copy_plane(second_page);
-  waitretrace();
-  pc::setcrtc(pc::crtc::kStartAddressHigh,
-              static_cast<uint8_t>(second_page >> 8));
-  pc::setcrtc(pc::crtc::kStartAddressLow,
-              static_cast<uint8_t>(second_page & 0xFF));
-  pc::setcrtc(pc::crtc::kPresetRowScan, static_cast<uint8_t>(s));
-  std::memcpy(pc::txtscr, staging, page_bytes);
-  copy_plane(0);
-  pc::setcrtc(pc::crtc::kStartAddressHigh, 0x00);
-  pc::setcrtc(pc::crtc::kStartAddressLow, 0x00);
+  show_pages(staging, page_bytes, second_page, s, copy_plane);
+}
+
+void show_screen_frame(const uint8_t* bmp, int32_t h, int16_t w, int16_t x,
+                       int32_t y, pc::ScreenSize screen) {
+  const int r = y / pc::kCellLines;
+  const int s = y % pc::kCellLines;
+  const int rows = screen.rows + 1;
+  const size_t row_bytes = static_cast<size_t>(screen.columns) * 2;
+  const size_t page_bytes = static_cast<size_t>(rows) * row_bytes;
+  const auto second_page = static_cast<uint16_t>(rows * screen.columns);
+  const size_t taken = static_cast<size_t>(
+      std::clamp(w - x, 0, static_cast<int>(screen.columns)));
+  std::vector<uint8_t> staging(page_bytes);
+  for (size_t i = 0; i < page_bytes; i += 2) {
+    staging[i] = ' ';
+    staging[i + 1] = 0x00;
+  }
+  for (int i = 0; i < rows && r + i < h; ++i) {
+    const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
+                        static_cast<size_t>(x);
+    std::memcpy(staging.data() + i * row_bytes, bmp + 2 * cell, 2 * taken);
+  }
+  show_pages(staging.data(), page_bytes, second_page, s, [](size_t) {});
 }
 
 void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,

@@ -221,12 +221,23 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
   steer.auto_scroll = options.slideshow;
   int rest_frames = 0;  // at the bottom, in a slideshow
   const int lines = cell_lines_of(options.look);
-  const int32_t range = view_range(h, lines);
-  const int32_t page = screen_push(lines);
+  // A mode larger than 80x25 (modern mode's, for a piece of 16-line cells
+  // in the standard colours) shows as many rows and columns as it has, and
+  // PgUp and PgDn push by its height.
+  const pc::ScreenSize screen = pc::screen_size();
+  const bool sized = screen != pc::ScreenSize{};
+  const int32_t range =
+      sized ? std::max<int32_t>(0, h - (screen.rows + 1)) * pc::kCellLines
+            : view_range(h, lines);
+  const int32_t page =
+      sized ? int32_t{screen.rows} * pc::kCellLines : screen_push(lines);
+  const int16_t across =
+      sized ? static_cast<int16_t>(std::max(0, w - screen.columns))
+            : horizontal_range(w);
   const std::array<uint8_t, pc::kRowBytes> notice_row = notice_cells(notice);
   int notice_frames = notice.empty() ? 0 : kNoticeFrames;
   KeyboardHandlerInstalled handler;
-  LogicalScreenWidened logical(w);
+  LogicalScreenWidened logical(sized ? int16_t{pc::kScreenColumns} : w);
   while (donekey == 0) {
     read_modern_keys(steer, y, range, page);
     if (ukey || dkey) {
@@ -243,9 +254,11 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
       glide_step(steer.glide, yv, y, range, kVerticalAccel, kVerticalDecel,
                  kVerticalMaxSpeed);
     }
-    moveover(lkey, rkey, xv, x, horizontal_range(w), kHorizontalAccel,
-             kHorizontalDecel, kHorizontalMaxSpeed);
-    if (logical.pitch() != 0) {
+    moveover(lkey, rkey, xv, x, across, kHorizontalAccel, kHorizontalDecel,
+             kHorizontalMaxSpeed);
+    if (sized) {
+      show_screen_frame(bmp, h, w, x, y, screen);
+    } else if (logical.pitch() != 0) {
       showtxtbmp_wide(bmp, w, x, y, logical.pitch(), lines);
     } else {
       show_tall_frame(bmp, w, x, y,

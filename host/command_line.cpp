@@ -73,6 +73,20 @@ const std::vector<Option>& options() {
          cl.settings.cursor_row = static_cast<int>(row);
          return true;
        }},
+      {"screen-size", "COLSxROWS",
+       "headless: the screen that fits, for modern mode's text modes "
+       "(80x25 to 256x120; default 80x25)",
+       [](CommandLine& cl, const std::string& v) {
+         const size_t x = v.find('x');
+         long long columns = 0, rows = 0;
+         if (x == std::string::npos ||
+             !parse_number(v.substr(0, x), 80, 256, &columns) ||
+             !parse_number(v.substr(x + 1), 25, 120, &rows))
+           return false;
+         cl.settings.screen_columns = static_cast<int>(columns);
+         cl.settings.screen_rows = static_cast<int>(rows);
+         return true;
+       }},
       {"frame-log", "FILE", "headless: one JSON line per displayed frame",
        [](CommandLine& cl, const std::string& v) {
          cl.settings.frame_log = v;

@@ -195,6 +195,44 @@ Glyphs fit_glyphs(Glyphs glyphs, size_t width) {
   return glyphs;
 }
 
+namespace {
+
+// "N of M", the highlighted entry's place, or "empty".
+std::string place_text(const std::vector<BrowseEntry>& entries,
+                       const BrowsePage& page) {
+  return entries.empty()
+             ? "empty"
+             : number_text(page.selected + 1) + " of " +
+                   number_text(static_cast<int64_t>(entries.size()));
+}
+
+// The status line's text in `room` cells: the note, or the path of the
+// highlighted entry, the full name the list row cuts; a path too long for
+// the line loses its start, not the name.
+Glyphs where_glyphs(const std::vector<BrowseEntry>& entries,
+                    const BrowsePage& page, size_t room) {
+  std::string where = page.note;
+  if (where.empty()) {
+    where = page.path;
+    if (!entries.empty() && page.selected >= 0 &&
+        static_cast<size_t>(page.selected) < entries.size()) {
+      // A search result's path says all there is to say of where it is.
+      const std::string& name =
+          entries[static_cast<size_t>(page.selected)].name;
+      where = name.find('/') != std::string::npos ? name : where + "/" + name;
+    }
+  }
+  Glyphs glyphs = name_glyphs(where, catalogue::reads_as_utf8(where));
+  if (page.note.empty() && glyphs.size() > room) {
+    glyphs.erase(glyphs.begin(),
+                 glyphs.end() - static_cast<std::ptrdiff_t>(room));
+    glyphs.front() = kCutStartMark;
+  }
+  return glyphs;
+}
+
+}  // namespace
+
 void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
                     const std::vector<BrowseEntry>& entries,
                     const BrowsePage& page) {
@@ -216,36 +254,15 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
   }
 
   // The status line: where the list is, and the highlighted entry's place.
-  const std::string place =
-      entries.empty() ? "empty"
-                      : number_text(page.selected + 1) + " of " +
-                            number_text(static_cast<int64_t>(entries.size()));
+  const std::string place = place_text(entries, page);
   const int place_first =
       kLineColumns.last - static_cast<int>(place.size()) + 1;
   for (int c = kLineColumns.first; c <= kLineColumns.last; ++c)
     cell(tmp, kStatusRow, c)[1] = kStatusAttribute;
-  // The path of the highlighted entry, the full name the list row cuts; a
-  // path too long for the line loses its start, not the name.
-  std::string where = page.note;
-  if (where.empty()) {
-    where = page.path;
-    if (!entries.empty() && page.selected >= 0 &&
-        static_cast<size_t>(page.selected) < entries.size()) {
-      // A search result's path says all there is to say of where it is.
-      const std::string& name =
-          entries[static_cast<size_t>(page.selected)].name;
-      where = name.find('/') != std::string::npos ? name : where + "/" + name;
-    }
-  }
-  Glyphs where_glyphs = name_glyphs(where, catalogue::reads_as_utf8(where));
-  const auto room = static_cast<size_t>(place_first - 1 - kLineColumns.first);
-  if (page.note.empty() && where_glyphs.size() > room) {
-    where_glyphs.erase(where_glyphs.begin(),
-                       where_glyphs.end() - static_cast<std::ptrdiff_t>(room));
-    where_glyphs.front() = kCutStartMark;
-  }
-  put_glyphs(tmp, kStatusRow, {kLineColumns.first, place_first - 2},
-             where_glyphs);
+  put_glyphs(
+      tmp, kStatusRow, {kLineColumns.first, place_first - 2},
+      where_glyphs(entries, page,
+                   static_cast<size_t>(place_first - 1 - kLineColumns.first)));
   put_glyphs(tmp, kStatusRow, {place_first, kLineColumns.last},
              text_glyphs(place));
   put_glyphs(tmp, kHelpRow, kLineColumns,
@@ -351,6 +368,220 @@ void compose_info(uint8_t* tmp, const BrowseEntry& entry,
   for (size_t i = 0; i < lines.size(); ++i) {
     put_glyphs(tmp, kTop + 1 + static_cast<int>(i), {kLeft + 2, kRight - 2},
                lines[i]);
+  }
+}
+
+namespace {
+
+// The screen's rows: the header, the headings, then the list; the status
+// and key lines last.
+constexpr int kScreenHeaderRow = 0;
+constexpr int kScreenHeadingRow = 1;
+constexpr int kScreenFirstListRow = 2;
+constexpr uint8_t kHeaderAttribute = 0x1F;   // bright white on blue
+constexpr uint8_t kHeadingAttribute = 0x0B;  // bright cyan
+constexpr uint8_t kRowAttribute = 0x07;
+constexpr uint8_t kYearAttribute = 0x03;
+constexpr int kYearCells = 4;
+constexpr int kSizeCells = 9;
+constexpr int kLeastNameCells = 30;
+// The preview: the piece's first screen, up to 80 columns of it, where the
+// list keeps at least kLeastListColumns.
+constexpr int kLeastListColumns = 59;
+
+struct ScreenColumns {
+  int mark;
+  Span name, author, group, title, year, size;
+};
+
+// Mark, name, author, group, title, year and size in a list `columns`
+// wide, one blank between each: the name takes two fifths of what the fixed
+// columns leave (at least 30 cells), the author, group and title share the
+// rest; where that leaves them fewer than 30 cells together the name takes
+// it all.
+ScreenColumns screen_columns(int columns) {
+  ScreenColumns c{};
+  c.mark = 1;
+  const int first = 3;
+  const int last = columns - 2;
+  c.size = {last - kSizeCells + 1, last};
+  c.year = {c.size.first - 1 - kYearCells, c.size.first - 2};
+  const int room = c.year.first - 1 - first;  // name .. title, blanks too
+  if (room < 2 * kLeastNameCells + 3) {
+    c.name = {first, first + room - 1};
+    c.author = c.group = c.title = {c.name.last + 1, c.name.last};
+    return c;
+  }
+  const int name = std::max(kLeastNameCells, room * 2 / 5);
+  const int rest = room - name - 3;
+  const int author = rest * 3 / 10, group = rest / 4;
+  c.name = {first, first + name - 1};
+  c.author = {c.name.last + 2, c.name.last + 1 + author};
+  c.group = {c.author.last + 2, c.author.last + 1 + group};
+  c.title = {c.group.last + 2, c.year.first - 2};
+  return c;
+}
+
+uint8_t* screen_cell(uint8_t* screen, int columns, int row, int column) {
+  return screen + (static_cast<size_t>(row) * columns + column) * 2;
+}
+
+// Writes glyphs in attribute `attribute` over `span` of a row, blanks after
+// them; cut with kCutMark when longer.
+void put_screen_glyphs(uint8_t* screen, int columns, int row, Span span,
+                       const Glyphs& glyphs, uint8_t attribute) {
+  const Glyphs fitted = fit_glyphs(glyphs, static_cast<size_t>(span.width()));
+  for (int c = span.first; c <= span.last; ++c) {
+    const size_t i = static_cast<size_t>(c - span.first);
+    uint8_t* at = screen_cell(screen, columns, row, c);
+    at[0] = i < fitted.size() ? fitted[i] : ' ';
+    at[1] = attribute;
+  }
+}
+
+// A size in at most kSizeCells characters: bytes, else kilobytes.
+std::string size_text(int64_t size) {
+  std::string text = number_text(size);
+  if (text.size() > static_cast<size_t>(kSizeCells))
+    text = number_text(size / 1024) + "K";
+  return text;
+}
+
+}  // namespace
+
+int list_rows(pc::ScreenSize screen) {
+  if (screen == pc::ScreenSize{}) return kBrowseRows;
+  return screen.rows - kScreenFirstListRow - 2;
+}
+
+int name_cells(int columns) { return screen_columns(columns).name.width(); }
+
+int preview_columns(pc::ScreenSize screen) {
+  if (screen.columns < kLeastPreviewScreenColumns) return 0;
+  return std::min(pc::kScreenColumns, screen.columns - kLeastListColumns - 1);
+}
+
+void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
+                           const std::vector<BrowseEntry>& entries,
+                           const BrowsePage& page,
+                           const BrowsePreview* preview) {
+  const int columns = size.columns;
+  for (size_t i = 0; i < static_cast<size_t>(columns) * size.rows; ++i) {
+    screen[2 * i] = ' ';
+    screen[2 * i + 1] = kRowAttribute;
+  }
+  // With a preview the list keeps the left part, the piece the right.
+  const int shown = preview != nullptr ? preview_columns(size) : 0;
+  const int list = shown > 0 ? columns - shown - 1 : columns;
+  const ScreenColumns cols = screen_columns(list);
+  const Span whole = {0, columns - 1};
+  const std::string colours = "colours " + number_text(video + 1) + " ";
+  put_screen_glyphs(screen, columns, kScreenHeaderRow, whole,
+                    text_glyphs(" packview"), kHeaderAttribute);
+  put_screen_glyphs(screen, columns, kScreenHeaderRow,
+                    {columns - static_cast<int>(colours.size()), columns - 1},
+                    text_glyphs(colours), kHeaderAttribute);
+  const std::pair<Span, const char*> headings[] = {{cols.name, "Name"},
+                                                   {cols.author, "Author"},
+                                                   {cols.group, "Group"},
+                                                   {cols.title, "Title"},
+                                                   {cols.year, "Year"}};
+  for (const auto& [span, text] : headings)
+    if (span.width() > 0)
+      put_screen_glyphs(screen, columns, kScreenHeadingRow, span,
+                        text_glyphs(text), kHeadingAttribute);
+  put_screen_glyphs(screen, columns, kScreenHeadingRow, cols.size,
+                    text_glyphs("     Size"), kHeadingAttribute);
+
+  const int rows = list_rows(size);
+  for (int i = 0; i < rows; ++i) {
+    const size_t k = static_cast<size_t>(page.top + i);
+    if (page.top + i < 0 || k >= entries.size()) break;
+    const BrowseEntry& e = entries[k];
+    const int row = kScreenFirstListRow + i;
+    const Mark mark = mark_of(e.kind);
+    uint8_t* mark_cell = screen_cell(screen, columns, row, cols.mark);
+    mark_cell[0] = mark.glyph;
+    mark_cell[1] = mark.attribute;
+    const bool described = cols.title.width() > 0 &&
+                           (!e.sauce.author.empty() || !e.sauce.group.empty() ||
+                            !e.sauce.title.empty());
+    // Without a record the name runs on across the empty columns.
+    const Span name =
+        described ? cols.name : Span{cols.name.first, cols.title.last};
+    put_screen_glyphs(screen, columns, row, name,
+                      name_glyphs(row_name(e), e.utf8), kRowAttribute);
+    if (described) {
+      put_screen_glyphs(screen, columns, row, cols.author,
+                        text_glyphs(e.sauce.author), kRowAttribute);
+      put_screen_glyphs(screen, columns, row, cols.group,
+                        text_glyphs(e.sauce.group), kRowAttribute);
+      put_screen_glyphs(screen, columns, row, cols.title,
+                        text_glyphs(e.sauce.title), kRowAttribute);
+    }
+    if (const int year = catalogue::year_of(e, page.path))
+      put_screen_glyphs(screen, columns, row, cols.year,
+                        text_glyphs(number_text(year)), kYearAttribute);
+    if (!catalogue::is_container(e.kind) || e.kind == BrowseKind::kPack) {
+      std::string text = size_text(e.size);
+      text.insert(0, static_cast<size_t>(kSizeCells) - text.size(), ' ');
+      put_screen_glyphs(screen, columns, row, cols.size, text_glyphs(text),
+                        kRowAttribute);
+    }
+  }
+
+  // The status line and the keys, as on the 80x25 page.
+  const int status_row = size.rows - 2, help_row = size.rows - 1;
+  const std::string place = place_text(entries, page);
+  const Span line = {1, columns - 2};
+  const int place_first = line.last - static_cast<int>(place.size()) + 1;
+  put_screen_glyphs(
+      screen, columns, status_row, {line.first, place_first - 2},
+      where_glyphs(entries, page,
+                   static_cast<size_t>(place_first - 1 - line.first)),
+      kStatusAttribute);
+  put_screen_glyphs(screen, columns, status_row, {place_first, line.last},
+                    text_glyphs(place), kStatusAttribute);
+  put_screen_glyphs(screen, columns, help_row, line,
+                    text_glyphs("  \x18\x19 PgUp PgDn Home End  Enter open  "
+                                "Bksp back  / ? find  Tab info  F6  Esc quit"),
+                    kHeadingAttribute);
+
+  if (shown > 0) {
+    // The piece's first screen at one cell a cell, below the header, as
+    // many rows as the list has.
+    const int left = columns - shown;
+    for (int r = 0; r < rows; ++r) {
+      uint8_t* to = screen_cell(screen, columns, kScreenFirstListRow + r, left);
+      std::memset(to, 0, static_cast<size_t>(shown) * 2);
+      if (r >= preview->rows) continue;
+      const int take = std::min(shown, preview->width);
+      std::memcpy(to,
+                  preview->cells + static_cast<size_t>(r) * preview->width * 2,
+                  static_cast<size_t>(take) * 2);
+    }
+  }
+
+  const int y = page.selected - page.top;
+  if (entries.empty() || y < 0 || y >= rows) return;
+  for (int c = 1; c <= list - 2; ++c) {
+    uint8_t* at = screen_cell(screen, columns, kScreenFirstListRow + y, c);
+    if (c != cols.mark) at[1] = kHighlight;
+  }
+}
+
+void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
+                         const BrowseEntry& entry,
+                         const DecodedShape& decoded) {
+  // The 80x25 panel, drawn on a page of its own and set in the middle.
+  std::vector<uint8_t> page(pc::kScreenBytes, 0);
+  compose_info(page.data(), entry, decoded);
+  const int left = (size.columns - pc::kScreenColumns) / 2;
+  const int top = (size.rows - pc::kScreenRows) / 2;
+  for (int row = kInfoTop; row <= kInfoBottom; ++row) {
+    std::memcpy(screen_cell(screen, size.columns, top + row, left + kInfoLeft),
+                cell(page.data(), row, kInfoLeft),
+                static_cast<size_t>(kInfoRight - kInfoLeft + 1) * 2);
   }
 }
 

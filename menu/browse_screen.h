@@ -46,6 +46,33 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
                     const std::vector<catalogue::BrowseEntry>& entries,
                     const BrowsePage& page);
 
+// The browser screen of a mode larger than 80x25: a header line, column
+// headings, the list on every row down to the status and key lines, and
+// the columns kind mark, name, author, group, title, year and size across
+// its whole width.
+// The entries one page of the list shows: kBrowseRows in 80x25.
+int list_rows(pc::ScreenSize screen);
+// The cells of the name column in a mode `columns` wide.
+int name_cells(int columns);
+// Composes the page into `screen`, screen.columns x screen.rows cells.
+// The piece a preview shows: its cells, `width` a row, `rows` rows.
+struct BrowsePreview {
+  const uint8_t* cells = nullptr;
+  int width = 0;
+  int rows = 0;
+};
+// Modes from this many columns show a preview.
+constexpr int kLeastPreviewScreenColumns = 132;
+// The columns of the piece a preview shows in a mode of `screen`'s size: 0
+// below kLeastPreviewScreenColumns, else up to 80.
+int preview_columns(pc::ScreenSize screen);
+// With `preview`, the list on the left and the piece's first screen on the
+// right.
+void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
+                           const std::vector<catalogue::BrowseEntry>& entries,
+                           const BrowsePage& page,
+                           const BrowsePreview* preview = nullptr);
+
 // What the decoder found for a file without a record.
 struct DecodedShape {
   bool known = false;
@@ -59,5 +86,9 @@ std::vector<std::vector<uint8_t>> info_lines(
 // Draws the info panel for `entry` over the composed menu in `tmp`.
 void compose_info(uint8_t* tmp, const catalogue::BrowseEntry& entry,
                   const DecodedShape& decoded);
+// Draws the info panel for `entry` over the middle of such a screen.
+void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
+                         const catalogue::BrowseEntry& entry,
+                         const DecodedShape& decoded);
 
 }  // namespace menu

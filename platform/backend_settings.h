@@ -24,6 +24,10 @@ struct BackendSettings {
   std::string keys_file;    // --keys
   std::string screen_file;  // --screen
   std::string frame_log;    // --frame-log
+  // --screen-size COLSxROWS: the screen that fits (modern mode sets the
+  // largest text mode that does).
+  int screen_columns = 80;
+  int screen_rows = 25;
   bool cursor_given = false;
   int cursor_col = 1;  // --cursor COL,ROW, from 1
   int cursor_row = 1;

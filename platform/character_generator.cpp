@@ -88,8 +88,9 @@ void select_character_maps(int map_a, int map_b) {
 }
 
 void set_colour_plane(bool on) {
-  ColourPlane& plane = Machine::current().plane;
-  const size_t cells = on ? kTextMemoryBytes / 2 : 0;
+  Machine& m = Machine::current();
+  ColourPlane& plane = m.plane;
+  const size_t cells = on ? m.text.size() / 2 : 0;
   plane.fore.assign(cells, kPlaneTextColour);
   plane.back.assign(cells, kPlaneTextColour);
 }

@@ -274,6 +274,25 @@ int getch() {
   return 0;
 }
 
+bool wait_key_or_screen_change(ScreenSize shown) {
+  Machine& m = Machine::current();
+  KeyboardBios& k = m.kbd;
+  if (k.pending_scan >= 0) return true;
+  m.poll_host_bytes();
+  // getch's wait, asleep between retraces, ending also when what fits is
+  // no longer the mode shown.
+  bool waited = false;
+  while (k.head == k.tail) {
+    if (fitting_screen() != shown) return false;
+    Backend* backend = m.backend();
+    if (backend == nullptr) throw ProgramExit{3, "no keyboard"};
+    if (backend->input_exhausted())
+      throw ProgramExit{3, "key script exhausted"};
+    waited = m.wait_for_keys(waited);
+  }
+  return true;
+}
+
 int kbhit() {
   Machine& m = Machine::current();
   if (m.kbd.pending_scan >= 0) return 1;

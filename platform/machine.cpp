@@ -60,6 +60,7 @@ Machine::Machine() {
     text[i] = ' ';
     text[i + 1] = 0x07;
   }
+  load_standard_geometry(crtc);
   crtc.regs[crtc::kMaxScanLine] = kStandardMaxScanLine;
   crtc.regs[crtc::kCursorStart] = kNormalCursorStart;
   crtc.regs[crtc::kCursorEnd] = kNormalCursorEnd;
@@ -171,13 +172,18 @@ Frame Machine::latch_frame() const {
   f.start = static_cast<uint16_t>(crtc.regs[crtc::kStartAddressHigh] << 8 |
                                   crtc.regs[crtc::kStartAddressLow]);
   f.scan = crtc.regs[crtc::kPresetRowScan] & 0x1F;
+  f.columns = static_cast<uint16_t>(screen_columns());
+  f.scan_lines = static_cast<uint16_t>(screen_scan_lines());
+  const size_t columns = f.columns;
+  // Rows closer than the columns shown would overlap: the offset counts
+  // only when it gives at least that.
   const uint8_t offset = crtc.regs[crtc::kOffset];
-  if (offset > crtc::kStandardOffset)
-    f.pitch = static_cast<uint16_t>(2 * offset);
+  f.pitch = static_cast<uint16_t>(std::max<size_t>(columns, 2u * offset));
   f.cell_height =
       static_cast<uint8_t>((crtc.regs[crtc::kMaxScanLine] & 0x1F) + 1);
-  const int rows = frame_rows(f.cell_height);
-  f.more.resize(static_cast<size_t>(rows - kFrameRows) * kRowBytes);
+  const int rows = frame_rows(f.cell_height, f.scan_lines);
+  if (columns != kScreenColumns) f.cells.resize(kFrameRows * f.row_bytes());
+  f.more.resize(static_cast<size_t>(rows - kFrameRows) * f.row_bytes());
   // The display's address counter wraps around text memory.
   auto copy_row = [this](size_t cell, size_t cells, uint8_t* to) {
     const size_t from = 2 * cell % text.size();
@@ -186,16 +192,16 @@ Frame Machine::latch_frame() const {
     for (size_t i = first; i < 2 * cells; ++i)
       to[i] = text[(from + i) % text.size()];
   };
-  if (f.pitch == kScreenColumns) {
+  if (f.pitch == columns) {
     for (int r = 0; r < rows; ++r)
-      copy_row(static_cast<size_t>(f.start) + size_t{kScreenColumns} * r,
-               kScreenColumns, f.row_cells(r));
+      copy_row(static_cast<size_t>(f.start) + columns * r, columns,
+               f.row_cells(r));
   } else {
     f.column = static_cast<uint16_t>(f.start % f.pitch);
     f.wide.resize(static_cast<size_t>(rows) * f.pitch * 2);
     for (int r = 0; r < rows; ++r) {
       const size_t row = static_cast<size_t>(f.start) + size_t{f.pitch} * r;
-      copy_row(row, kScreenColumns, f.row_cells(r));
+      copy_row(row, columns, f.row_cells(r));
       copy_row(row - f.column, f.pitch,
                f.wide.data() + size_t{f.pitch} * 2 * r);
     }
@@ -209,7 +215,7 @@ Frame Machine::latch_frame() const {
   f.cursor_end = crtc.regs[crtc::kCursorEnd] & 0x1F;
   f.cursor_visible = (crtc.regs[crtc::kCursorStart] & kCursorHidden) == 0 &&
                      relative >= 0 && relative < rows * f.pitch &&
-                     relative % f.pitch < kScreenColumns;
+                     relative % f.pitch < f.columns;
   if (f.cursor_visible) {
     f.cursor_col = relative % f.pitch;
     f.cursor_row = relative / f.pitch;
@@ -223,7 +229,7 @@ Frame Machine::latch_frame() const {
   if (plane.active()) {
     // The same cells as the text, wrapping around text memory alike.
     const size_t from = static_cast<size_t>(f.start) * 2 % text.size();
-    const size_t cells = static_cast<size_t>(rows) * kScreenColumns;
+    const size_t cells = static_cast<size_t>(rows) * columns;
     f.plane.fore.resize(cells);
     f.plane.back.resize(cells);
     for (size_t i = 0; i < cells; ++i) {
@@ -245,12 +251,32 @@ FinalState Machine::final_state(int status) const {
   return s;
 }
 
+int Machine::screen_columns() const {
+  return std::clamp(crtc.regs[crtc::kHorizontalDisplayEnd] + 1, kScreenColumns,
+                    kMostTextColumns);
+}
+
+int Machine::screen_scan_lines() const {
+  const uint8_t overflow = crtc.regs[crtc::kOverflow];
+  const int end = crtc.regs[crtc::kVerticalDisplayEnd] |
+                  (overflow >> 1 & 1) << 8 | (overflow >> 6 & 1) << 9 |
+                  (crtc.regs[crtc::kExtendedOverflow] & 1) << 10;
+  return std::clamp(end + 1, kScanLines, kMostTextRows * kCellLines);
+}
+
 void Machine::place_cursor(int col, int row) {
   cursor_col = col;
   cursor_row = row;
-  const int location = row * kScreenColumns + col;
+  const int location = row * screen_columns() + col;
   crtc.regs[crtc::kCursorLocationHigh] = static_cast<uint8_t>(location >> 8);
   crtc.regs[crtc::kCursorLocationLow] = static_cast<uint8_t>(location);
+}
+
+void load_standard_geometry(Crtc& crtc) {
+  crtc.regs[crtc::kHorizontalDisplayEnd] = crtc::kStandardHorizontalDisplayEnd;
+  crtc.regs[crtc::kOverflow] = crtc::kStandardOverflow;
+  crtc.regs[crtc::kVerticalDisplayEnd] = crtc::kStandardVerticalDisplayEnd;
+  crtc.regs[crtc::kExtendedOverflow] = 0;
 }
 
 void load_standard_dac(Dac& dac) {

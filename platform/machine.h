@@ -20,12 +20,13 @@ namespace pc {
 
 constexpr int kFrameRows = 26;  // rows latched per frame at least
 
-// The rows a retrace latches for cells of `cell_height` lines: 26, or more
-// where shorter cells let the 400 scan lines show more.
-constexpr int frame_rows(int cell_height) {
+// The rows a retrace latches for cells of `cell_height` lines on a screen of
+// `scan_lines` lines: 26 at 400 lines, or more where shorter cells or a
+// taller mode let the screen show more.
+constexpr int frame_rows(int cell_height, int scan_lines = kScanLines) {
   return cell_height >= kCellLines
-             ? kFrameRows
-             : rows_touched(cell_height < 1 ? 1 : cell_height);
+             ? rows_touched(kCellLines, scan_lines)
+             : rows_touched(cell_height < 1 ? 1 : cell_height, scan_lines);
 }
 
 // Where the glyphs of one block of the character generator come from: the
@@ -56,9 +57,15 @@ struct Frame {
   uint64_t number = 0;  // displayed frames counted from 1
   uint16_t start = 0;   // CRT start address in cells (CRTC 0Ch/0Dh)
   uint8_t scan = 0;     // preset row scan (CRTC 08h, bits 0-4)
-  std::array<uint8_t, kFrameRows * kRowBytes> cells{};  // 26 rows from start
-  // The rows after those 26 that cells shorter than 16 lines show, as many
-  // as frame_rows gives; empty with 16-line cells.
+  // The mode's geometry: the columns shown (CRTC 01h plus 1) and the scan
+  // lines (vertical display end plus 1); 80 and 400 in the mode set's 80x25.
+  uint16_t columns = kScreenColumns;
+  uint16_t scan_lines = kScanLines;
+  // 26 rows of `columns` cells from start.
+  std::vector<uint8_t> cells = std::vector<uint8_t>(kFrameRows * kRowBytes);
+  // The rows after those 26 that cells shorter than 16 lines or a taller
+  // mode show, as many as frame_rows gives; empty with 16-line cells at 400
+  // lines.
   std::vector<uint8_t> more;
   std::array<DacColour, 16> colours{};  // 6-bit DAC values of
                                         // text colours 0-15
@@ -69,11 +76,11 @@ struct Frame {
   uint8_t cursor_end = 0;
   bool blink_enabled = true;  // attribute mode control bit 3: bit 7 blinks
   // The logical screen: text rows lie `pitch` cells apart (twice the CRTC
-  // offset register, 13h), 80 unless a program made it wider. A wider one
-  // also gives `wide`, the whole rows the start address falls in (all of
-  // rows()), rows
-  // taken to begin at multiples of the pitch, and `column`, the start's
-  // column in them; `cells` still holds the 80 columns from the start.
+  // offset register, 13h), `columns` unless a program made it wider. A
+  // wider one also gives `wide`, the whole rows the start address falls in
+  // (all of rows()), rows taken to begin at multiples of the pitch, and
+  // `column`, the start's column in them; `cells` still holds the `columns`
+  // cells from the start.
   uint16_t pitch = kScreenColumns;
   uint16_t column = 0;
   std::vector<uint8_t> wide;  // rows() rows of `pitch` cells; empty at 80
@@ -91,16 +98,25 @@ struct Frame {
   // The monitor hint: the picture shown stretched to 4:3.
   bool stretched = false;
 
+  // The bytes of a latched row: two a column.
+  size_t row_bytes() const { return size_t{columns} * 2; }
+  // The whole rows of 16 lines the mode shows: 25 in 80x25.
+  int screen_rows() const { return scan_lines / kCellLines; }
+  ScreenSize screen() const { return {columns, screen_rows()}; }
+  // True in the mode set's 80x25 geometry.
+  bool standard_geometry() const {
+    return columns == kScreenColumns && scan_lines == kScanLines;
+  }
   // The rows latched: 26, and those of `more`.
   int rows() const {
-    return kFrameRows + static_cast<int>(more.size() / kRowBytes);
+    return kFrameRows + static_cast<int>(more.size() / row_bytes());
   }
-  // The 80 cells of latched row `row`, 0 to rows() - 1.
+  // The `columns` cells of latched row `row`, 0 to rows() - 1.
   const uint8_t* row_cells(int row) const {
     return row < kFrameRows
-               ? cells.data() + static_cast<size_t>(row) * kRowBytes
+               ? cells.data() + static_cast<size_t>(row) * row_bytes()
                : more.data() +
-                     static_cast<size_t>(row - kFrameRows) * kRowBytes;
+                     static_cast<size_t>(row - kFrameRows) * row_bytes();
   }
   uint8_t* row_cells(int row) {
     return const_cast<uint8_t*>(std::as_const(*this).row_cells(row));
@@ -188,6 +204,12 @@ class Backend {
   // Appends, without waiting, the bytes that have arrived so far; the
   // machine passes them on when the back-end's key source allows.
   virtual void poll(std::vector<uint8_t>& bytes) = 0;
+  // The largest text mode the host's screen shows whole: a terminal's size
+  // in cells, a window's at its scale; 80x25 when it cannot tell. Asked at
+  // any platform call, so a resize shows in the next answer.
+  virtual ScreenSize fitting_screen() const { return {}; }
+  // True when the user can change what fits (a terminal, a window).
+  virtual bool screen_resizable() const { return false; }
   // True when skip_retraces can sleep through many retraces in one wait.
   virtual bool skips_retraces() const { return false; }
   // False when the display draws characters in its own glyphs (a terminal),
@@ -227,9 +249,10 @@ struct ProgramExit {
 // Hardware blocks, named after their registers.
 struct Crtc {
   uint8_t index = 0;                 // port 3D4h
-  std::array<uint8_t, 0x19> regs{};  // 0Ah/0Bh cursor shape (0Ah bit 5 hides
+  std::array<uint8_t, 0x1A> regs{};  // 0Ah/0Bh cursor shape (0Ah bit 5 hides
                                      // it), 0Ch/0Dh start address, 08h preset
-                                     // row scan, 0Eh/0Fh cursor location
+                                     // row scan, 0Eh/0Fh cursor location,
+                                     // 01h/07h/12h/19h the display's size
 };
 
 struct Sequencer {
@@ -311,12 +334,21 @@ class Machine {
 
   // Moves the BIOS cursor (from 0) and the CRTC cursor location with it.
   void place_cursor(int col, int row);
+  // The mode's geometry as the CRTC's display end registers give it, kept
+  // within 80x400 and the largest mode.
+  int screen_columns() const;
+  int screen_scan_lines() const;
+  ScreenSize screen() const {
+    return {screen_columns(), screen_scan_lines() / kCellLines};
+  }
   // Polls the back-end without waiting; what a key script gave is delivered
   // at once, what a live keyboard gave at the next retrace edge.
   void poll_host_bytes();
 
   // State, public for back-ends and tests.
-  std::array<uint8_t, kTextMemoryBytes> text{};
+  // Text memory: kTextMemoryBytes, or kLargeTextMemoryBytes while a mode
+  // other than 80x25 is set (set_text_mode).
+  std::vector<uint8_t> text = std::vector<uint8_t>(kTextMemoryBytes);
   Crtc crtc;
   Dac dac;
   AttributeController attr;
@@ -363,6 +395,7 @@ constexpr int character_map_b(uint8_t select) {
 }
 
 // The standard text-mode tables a mode set loads.
+void load_standard_geometry(Crtc& crtc);
 void load_standard_dac(Dac& dac);
 void load_standard_attributes(AttributeController& attr);
 

@@ -112,22 +112,45 @@ constexpr int C80 = 3;  // the mode of 80x25 colour text
 // table loaded, the cursor at the top left. The cursor keeps the shape the
 // program last chose.
 void textmode(int mode);
+// Sets a colour text mode of `columns` x `rows` cells (80x25 up to
+// kMostTextColumns x kMostTextRows), as a VESA text mode set or a program
+// that programs the CRT controller does: what textmode does, with the
+// display end registers (CRTC 01h, 12h, 07h and 19h) and the offset (13h)
+// giving the mode's geometry and text memory of kLargeTextMemoryBytes
+// (txtscr moves with it) for any mode but 80x25, which is textmode's.
+// False, and nothing changed, for a size out of range.
+bool set_text_mode(int columns, int rows);
+// The columns and whole rows of the mode the display shows.
+ScreenSize screen_size();
+// The largest text mode the host's screen shows whole (a terminal's cells,
+// a window at its scale), at least 80x25 and at most the largest mode. It
+// follows a resize.
+ScreenSize fitting_screen();
+// True when what fits can change while the program runs (the user resizes
+// a terminal or a window); a program that follows it then looks again.
+bool screen_resizable();
+// The bytes of text memory: kTextMemoryBytes in 80x25.
+size_t text_memory_bytes();
 // Cursor shape: NOCURSOR hides it, SOLIDCURSOR is a block, NORMALCURSOR the
 // usual underline.
 void _setcursortype(int type);
 // Cursor column and row, counted from 1.
 int wherex();
 int wherey();
-// Moves the cursor to column x, row y, counted from 1.
+// Moves the cursor to column x, row y, counted from 1, within the mode.
 void gotoxy(int x, int y);
 // Attribute used by clrscr.
 void textattr(int attr);
-// Blanks the 80x25 screen in the current text attribute, cursor to 1,1.
+// Blanks the mode's screen (80x25 after textmode) in the current text
+// attribute, cursor to 1,1.
 void clrscr();
 // Waits for a key, no echo. An extended key yields 0, then its scan code.
 int getch();
 // Nonzero while a key waits in the queue.
 int kbhit();
+// Waits as getch does, without taking the key: true once a key waits, false
+// as soon as the screen that fits (fitting_screen) is no longer `shown`.
+bool wait_key_or_screen_change(ScreenSize shown);
 
 // ---------------------------------------------------------------------------
 // Mouse driver (interrupt 33h), wheel extension: the wheel's movement since

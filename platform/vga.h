@@ -18,12 +18,12 @@ constexpr int kScreenBytes = kScreenRows * kRowBytes;  // 4000
 constexpr int kCellLines = 16;                         // scan lines a row
 constexpr int kScanLines = kScreenRows * kCellLines;   // 400
 
-// The text rows that the 400 displayed scan lines touch with cells of
-// `cell_lines` lines, whatever the preset row scan: 26 for 16-line cells,
-// 51 for 8-line ones (a row more than fills the screen, for the row that a
-// scan offset uncovers), 30 for 14-line ones.
-constexpr int rows_touched(int cell_lines) {
-  return (kScanLines + 2 * cell_lines - 2) / cell_lines;
+// The text rows that the 400 displayed scan lines (or `scan_lines` of a
+// larger mode) touch with cells of `cell_lines` lines, whatever the preset
+// row scan: 26 for 16-line cells, 51 for 8-line ones (a row more than fills
+// the screen, for the row that a scan offset uncovers), 30 for 14-line ones.
+constexpr int rows_touched(int cell_lines, int scan_lines = kScanLines) {
+  return (scan_lines + 2 * cell_lines - 2) / cell_lines;
 }
 // The rows a screen shows whole: 25 of 16 lines, 50 of 8, 28 of 14.
 constexpr int whole_rows_shown(int cell_lines) {
@@ -70,7 +70,37 @@ constexpr uint8_t kCursorLocationLow = 0x0F;
 // cells (40 for 80 columns).
 constexpr uint8_t kOffset = 0x13;
 constexpr uint8_t kStandardOffset = 40;
+// The displayed geometry. Horizontal display end: the columns shown, less
+// one (79). Vertical display end: the scan lines shown, less one (399),
+// bits 0-7 here, bit 8 in overflow bit 1, bit 9 in overflow bit 6, and
+// bit 10 in bit 0 of this machine's extended overflow register (index 19h,
+// past the VGA's own, as SVGA chips add theirs), for screens taller than
+// 1024 lines.
+constexpr uint8_t kHorizontalDisplayEnd = 0x01;
+constexpr uint8_t kOverflow = 0x07;
+constexpr uint8_t kVerticalDisplayEnd = 0x12;
+constexpr uint8_t kExtendedOverflow = 0x19;
+constexpr uint8_t kStandardHorizontalDisplayEnd = 79;
+constexpr uint8_t kStandardOverflow = 0x1F;  // mode 3's: bit 1 set, bit 6 clear
+constexpr uint8_t kStandardVerticalDisplayEnd = 0x8F;  // 399 & 0xFF
 }  // namespace crtc
+
+// ---------------------------------------------------------------------------
+// Text modes of other sizes (VESA or programmed-CRTC text modes): any
+// columns x rows of 16-line cells from 80x25 up to these.
+constexpr int kMostTextColumns = 256;
+constexpr int kMostTextRows = 120;
+// The columns and rows of a text mode.
+struct ScreenSize {
+  int columns = kScreenColumns;
+  int rows = kScreenRows;
+  bool operator==(const ScreenSize&) const = default;
+};
+// The text memory of a mode other than 80x25: the 64 Ki cells that the
+// 16-bit start address reaches, room for two pages of the largest mode.
+constexpr int kLargeTextMemoryBytes = 128 * 1024;
+static_assert(2 * kMostTextColumns * (kMostTextRows + 1) * 2 <=
+              kLargeTextMemoryBytes);
 
 // Miscellaneous output bits 2-3: the dot clock, 25 MHz for 640 dots a line
 // (8-dot cells), 28 MHz for 720 (9-dot cells).

@@ -53,6 +53,17 @@ enum class Search { kOff, kTyping, kFound };
 struct Browser {
   std::vector<BrowseEntry> entries;
   menu::BrowsePage page;
+  // The text mode the menu is drawn for, the entries a page of it shows,
+  // and its cells while it is larger than 80x25.
+  pc::ScreenSize screen;
+  int rows = menu::kBrowseRows;
+  std::vector<uint8_t> cells;
+  // The preview of modes from 132 columns (p turns it off and on): the
+  // piece it shows, named by its folder and name, and its first screen.
+  bool preview = true;
+  std::string preview_of;
+  std::vector<uint8_t> preview_cells;
+  menu::BrowsePreview preview_art;
   std::vector<std::string> entered;  // the names gone into, innermost last
   bool info = false;
   menu::DecodedShape decoded;  // for the info panel of a file without SAUCE
@@ -92,18 +103,15 @@ void select(Browser& b, int k) {
   k = std::clamp(k, 0, last_index(b));
   b.page.selected = k;
   if (k < b.page.top) b.page.top = k;
-  if (k >= b.page.top + menu::kBrowseRows)
-    b.page.top = k - menu::kBrowseRows + 1;
-  const int last_top =
-      std::max(0, static_cast<int>(b.entries.size()) - menu::kBrowseRows);
+  if (k >= b.page.top + b.rows) b.page.top = k - b.rows + 1;
+  const int last_top = std::max(0, static_cast<int>(b.entries.size()) - b.rows);
   b.page.top = std::clamp(b.page.top, 0, last_top);
 }
 
 // A page up or down: the page and the highlight move together, the
 // highlight stopping at the first or last entry.
 void page_by(Browser& b, int rows) {
-  const int last_top =
-      std::max(0, static_cast<int>(b.entries.size()) - menu::kBrowseRows);
+  const int last_top = std::max(0, static_cast<int>(b.entries.size()) - b.rows);
   b.page.top = std::clamp(b.page.top + rows, 0, last_top);
   select(b, b.page.selected + rows);
 }
@@ -383,6 +391,77 @@ void compose(const Browser& b) {
         state.tmp, b.entries[static_cast<size_t>(b.page.selected)], b.decoded);
 }
 
+bool previewing(const Browser& b) {
+  return b.preview && menu::preview_columns(b.screen) > 0;
+}
+
+// Loads the first screen of the highlighted piece for the preview, unless
+// it shows already; a folder, a pack or a file that does not open shows
+// none.
+void follow_preview(Browser& b) {
+  if (b.entries.empty()) {
+    b.preview_of.clear();
+    b.preview_art = {};
+    return;
+  }
+  const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  const std::string of = b.page.path + '/' + e.name;
+  if (of == b.preview_of) return;
+  b.preview_of = of;
+  b.preview_art = {};
+  const auto kind = catalogue::art_kind_of(e.kind);
+  if (!kind) return;
+  const art::LoadedArt loaded = load_long_entry(e.name.c_str(), *kind);
+  if (loaded.unreadable || loaded.cells == nullptr || loaded.width <= 0) return;
+  const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
+  const int rows = static_cast<int>(std::min<size_t>(
+      static_cast<size_t>(b.rows), art::bin_bytes / row_bytes));
+  b.preview_cells.assign(loaded.cells, loaded.cells + rows * row_bytes);
+  b.preview_art = {b.preview_cells.data(), loaded.width, rows};
+}
+
+// Composes the page for the mode set and puts it on the screen.
+void show_page(Browser& b) {
+  if (b.screen == pc::ScreenSize{}) {
+    compose(b);
+    std::memcpy(pc::txtscr, state.tmp, kScreenBytes);
+    return;
+  }
+  b.cells.resize(static_cast<size_t>(b.screen.columns) * b.screen.rows * 2);
+  if (previewing(b)) follow_preview(b);
+  menu::compose_screen_browse(b.cells.data(), b.screen, video, b.entries,
+                              b.page, previewing(b) ? &b.preview_art : nullptr);
+  if (b.info && !b.entries.empty())
+    menu::compose_screen_info(b.cells.data(), b.screen,
+                              b.entries[static_cast<size_t>(b.page.selected)],
+                              b.decoded);
+  std::memcpy(pc::txtscr, b.cells.data(), b.cells.size());
+}
+
+// Sets the largest text mode the display shows whole, unless it is set
+// already: at the menu's first page, after the viewer (which shows 80x25)
+// and when the window or terminal was resized.
+void follow_display(Browser& b) {
+  const pc::ScreenSize fit = pc::fitting_screen();
+  if (fit == b.screen && fit == pc::screen_size()) return;
+  if (fit == pc::ScreenSize{}) {
+    pc::textmode(pc::C80);
+  } else if (!pc::set_text_mode(fit.columns, fit.rows)) {
+    return;
+  }
+  b.screen = fit;
+  b.rows = menu::list_rows(fit);
+  b.preview_of.clear();  // the preview's rows follow the list's
+  select(b, b.page.selected);
+}
+
+// Waits for a key; on a display that can be resized, only until the size
+// that fits changes (then false, and no key taken).
+bool wait_key_or_resize(const Browser& b) {
+  if (!pc::screen_resizable()) return true;
+  return pc::wait_key_or_screen_change(b.screen);
+}
+
 // A key while the search is on; false when it ends the search and is
 // still to be handled as a menu key.
 bool search_key(Browser& b, const Key& key) {
@@ -426,12 +505,13 @@ int modern_main(const Options& options) {
   if (!bring_in_menu()) return 0;
 
   for (;;) {
-    compose(b);
-    std::memcpy(pc::txtscr, state.tmp, kScreenBytes);
+    follow_display(b);
+    show_page(b);
     if (!b.prefix.empty() && !key_within(kPrefixRetraces)) {
       b.prefix.clear();
       continue;
     }
+    if (!wait_key_or_resize(b)) continue;
     const Key key = read_key();
     const int before = b.page.selected;
     if (b.note_until_key) {
@@ -473,6 +553,9 @@ int modern_main(const Options& options) {
         read_result_file(b);
         find_decoded_shape(b);
       }
+    } else if (key.is('p') && b.prefix.empty() &&
+               menu::preview_columns(b.screen) > 0) {
+      b.preview = !b.preview;
     } else if (key.is('s') && b.prefix.empty()) {
       b.info = false;
       start_slideshow(b);
@@ -486,9 +569,9 @@ int modern_main(const Options& options) {
     } else if (key.is_extended(kKeyDown)) {
       select(b, b.page.selected + 1);
     } else if (key.is_extended(kKeyPgUp)) {
-      page_by(b, -menu::kBrowseRows);
+      page_by(b, -b.rows);
     } else if (key.is_extended(kKeyPgDn)) {
-      page_by(b, menu::kBrowseRows);
+      page_by(b, b.rows);
     } else if (key.is_extended(kKeyHome)) {
       select(b, 0);
     } else if (key.is_extended(kKeyEnd)) {
@@ -505,6 +588,7 @@ int modern_main(const Options& options) {
     }
   }
 
+  // The way out slides the 80x25 page away, as it came in.
   compose(b);
   shut_down();
   return 0;

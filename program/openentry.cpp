@@ -40,6 +40,15 @@ void set_blink(bool enabled, bool reset_flip_flop) {
                                    : mode & ~pc::attribute::kBlinkEnable));
 }
 
+// True when a piece shows in the ROM 8x16 font of code page 437 without
+// true colours: what a larger text mode shows.
+bool fills_screen(const art::LoadedArt& loaded) {
+  if (loaded.font || !loaded.true_colours.empty()) return false;
+  const art::FontChoice choice =
+      art::choose_font(art::sauce_font_name(loaded.sauce));
+  return choice.cell_lines == pc::kCellLines && choice.code_page == 437;
+}
+
 // A piece's look (art::Look) put into the machine for the viewer, beyond
 // its cells: its palette in the DAC, its font in the character generator,
 // its true colours for the colour plane.
@@ -200,7 +209,13 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   const bool standard = loaded.decoding == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
 
-  pc::textmode(kViewMode);
+  // Modern mode's viewer fills a screen larger than 80x25 for a piece of
+  // 16-line cells in the standard colours; any other shows in 80x25.
+  const pc::ScreenSize fit = viewer.modern && fills_screen(loaded)
+                                 ? pc::fitting_screen()
+                                 : pc::ScreenSize{};
+  if (fit == pc::ScreenSize{} || !pc::set_text_mode(fit.columns, fit.rows))
+    pc::textmode(kViewMode);
   if (palette::color == 1) {
     palette::setp(palette::dpal);
   } else if (palette::color == 2) {
@@ -230,7 +245,7 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   display::ViewEnd end = display::ViewEnd::kKey;
   if (viewer.modern) {
     end = display::view_modern(art::bin, art::tottal_y, width, options,
-                               loaded.notice);
+                               viewer_notice(loaded));
   } else if (standard) {
     display::view_tall(art::bin, art::tottal_y, width, viewer_notice(loaded),
                        look.image());

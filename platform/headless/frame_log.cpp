@@ -20,7 +20,8 @@ void append_number(std::string& out, long long n) { out += std::to_string(n); }
 // Rows of cells as UTF-8 strings, then as hex strings, under the names
 // PREFIX "text" and PREFIX "cells".
 void append_rows(std::string& out, const uint8_t* cells, int rows,
-                 const char* prefix = "") {
+                 const char* prefix = "", int columns = kScreenColumns) {
+  const size_t row_bytes = static_cast<size_t>(columns) * 2;
   out += '"';
   out += prefix;
   out += "text\":[";
@@ -28,11 +29,11 @@ void append_rows(std::string& out, const uint8_t* cells, int rows,
     if (r > 0) out += ',';
     // The row put together first (at most three bytes of UTF-8 or an
     // escape and a character a cell) and appended at once.
-    char text[kScreenColumns * 3 + 2];
+    char text[pc::kMostTextColumns * 3 + 2];
     size_t n = 0;
     text[n++] = '"';
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const uint8_t ch = cells[r * kRowBytes + 2 * c];
+    for (int c = 0; c < columns; ++c) {
+      const uint8_t ch = cells[r * row_bytes + 2 * c];
       // Only the quote and the backslash need escaping: code page 437 has
       // a glyph, not a control character, in every other position.
       if (ch == '"' || ch == '\\') text[n++] = '\\';
@@ -48,31 +49,32 @@ void append_rows(std::string& out, const uint8_t* cells, int rows,
     if (r > 0) out += ',';
     // A row's digits put together first and appended at once: the frame
     // log of a long run is mostly these.
-    char hex[2 * kRowBytes + 2];
+    char hex[2 * 2 * pc::kMostTextColumns + 2];
     hex[0] = '"';
-    for (int i = 0; i < kRowBytes; ++i) {
-      const uint8_t v = cells[r * kRowBytes + i];
+    for (size_t i = 0; i < row_bytes; ++i) {
+      const uint8_t v = cells[r * row_bytes + i];
       hex[1 + 2 * i] = kHex[v >> 4];
       hex[2 + 2 * i] = kHex[v & 15];
     }
-    hex[sizeof hex - 1] = '"';
-    out.append(hex, sizeof hex);
+    hex[1 + 2 * row_bytes] = '"';
+    out.append(hex, 2 + 2 * row_bytes);
   }
   out += ']';
 }
 
-// The colour plane's rows `first` to `end` - 1: 80 cells of "rrggbb"
-// foreground then background, "------" for a colour left to the attribute.
+// The colour plane's rows `first` to `end` - 1: `columns` cells of
+// "rrggbb" foreground then background, "------" for a colour left to the
+// attribute.
 void append_plane_rows(std::string& out, const ColourPlane& plane, int first,
-                       int end, const char* name) {
+                       int end, const char* name, int columns) {
   out += '"';
   out += name;
   out += "\":[";
   for (int r = first; r < end; ++r) {
     if (r > first) out += ',';
     out += '"';
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const size_t at = static_cast<size_t>(r) * kScreenColumns + c;
+    for (int c = 0; c < columns; ++c) {
+      const size_t at = static_cast<size_t>(r) * columns + c;
       for (uint32_t rgb : {plane.fore[at], plane.back[at]}) {
         if (rgb == kPlaneTextColour) {
           out += "------";
@@ -123,6 +125,15 @@ std::string frame_log_line(const Frame& frame) {
   append_number(out, frame.start);
   out += ",\"scan\":";
   append_number(out, frame.scan);
+  // A mode other than 80x25 says its size first, so that a reader knows
+  // the rows' width before it meets them.
+  if (!frame.standard_geometry()) {
+    out += ",\"screen\":[";
+    append_number(out, frame.columns);
+    out += ',';
+    append_number(out, frame.screen_rows());
+    out += ']';
+  }
   out += ",\"cursor\":";
   if (frame.cursor_visible) {
     out += '[';
@@ -141,7 +152,8 @@ std::string frame_log_line(const Frame& frame) {
     out += '"';
   }
   out += "],";
-  append_rows(out, frame.cells.data(), kFrameRows);
+  const int columns = frame.columns;
+  append_rows(out, frame.cells.data(), kFrameRows, "", columns);
   out += ",\"blink\":";
   out += frame.blink_enabled ? "true" : "false";
   // What a mode set leaves adds nothing, so such frames log as they always
@@ -157,7 +169,7 @@ std::string frame_log_line(const Frame& frame) {
     append_number(out, frame.cell_height);
     if (frame.plane.active()) {
       out += ',';
-      append_plane_rows(out, frame.plane, 0, kFrameRows, "rgb");
+      append_plane_rows(out, frame.plane, 0, kFrameRows, "rgb", columns);
     }
   }
   if (!frame.standard_shape()) {
@@ -169,10 +181,12 @@ std::string frame_log_line(const Frame& frame) {
   // always was.
   if (frame.rows() > kFrameRows) {
     out += ',';
-    append_rows(out, frame.more.data(), frame.rows() - kFrameRows, "more_");
+    append_rows(out, frame.more.data(), frame.rows() - kFrameRows, "more_",
+                columns);
     if (frame.plane.active()) {
       out += ',';
-      append_plane_rows(out, frame.plane, kFrameRows, frame.rows(), "more_rgb");
+      append_plane_rows(out, frame.plane, kFrameRows, frame.rows(), "more_rgb",
+                        columns);
     }
   }
   out += '}';

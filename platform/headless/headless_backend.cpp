@@ -68,6 +68,10 @@ class HeadlessBackend : public Backend {
 
   void poll(std::vector<uint8_t>& bytes) override { emit_due(bytes); }
 
+  ScreenSize fitting_screen() const override {
+    return {settings_.screen_columns, settings_.screen_rows};
+  }
+
   bool input_exhausted() const override {
     return next_event_ == script_.events.size() &&
            retrace_ >= script_.end_retrace;

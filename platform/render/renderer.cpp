@@ -116,10 +116,10 @@ RenderSettings render_settings(const BackendSettings& settings,
 
 bool same_picture(const Frame& a, const Frame& b) {
   if (a.scan != b.scan || a.blink_enabled != b.blink_enabled ||
-      a.cursor_visible != b.cursor_visible || a.cells != b.cells ||
-      a.more != b.more || a.colours != b.colours ||
-      a.cell_height != b.cell_height || a.map_a != b.map_a ||
-      a.map_b != b.map_b || a.fonts != b.fonts ||
+      a.cursor_visible != b.cursor_visible || a.columns != b.columns ||
+      a.scan_lines != b.scan_lines || a.cells != b.cells || a.more != b.more ||
+      a.colours != b.colours || a.cell_height != b.cell_height ||
+      a.map_a != b.map_a || a.map_b != b.map_b || a.fonts != b.fonts ||
       a.plane.fore != b.plane.fore || a.plane.back != b.plane.back ||
       a.dot_width != b.dot_width || a.stretched != b.stretched) {
     return false;
@@ -295,7 +295,10 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
   bool cursor_on = frame.cursor_visible && cursor_shown(frame.number) &&
                    frame.cursor_start <= frame.cursor_end;
 
-  std::array<CellInk, kScreenColumns> ink;
+  const int columns = frame.columns;
+  const int scan_lines = frame.scan_lines;
+  const int picture_width = width(frame);
+  std::array<CellInk, kMostTextColumns> ink;
   int row = -1;
   // The row scan counter starts at the preset row scan and counts 5 bits; a
   // text row ends on its last line (16th for 16-line cells). A preset beyond
@@ -303,27 +306,27 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
   // before the first row's own lines.
   unsigned line = frame.scan & 0x1F;
   bool new_row = true;
-  for (int y = 0; y < kScanLines; ++y) {
+  for (int y = 0; y < scan_lines; ++y) {
     if (new_row) {
       ++row;
       new_row = false;
       if (row >= frame.rows()) {
         // No preset reaches past the rows latched, but the picture stays
         // whole if one did.
-        for (; y < kScanLines; ++y) {
-          std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch, width(),
+        for (; y < scan_lines; ++y) {
+          std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch, picture_width,
                       0xFF000000u);
         }
         break;
       }
       const uint8_t* cells = frame.row_cells(row);
-      for (int col = 0; col < kScreenColumns; ++col) {
+      for (int col = 0; col < columns; ++col) {
         uint8_t ch = cells[2 * col];
         uint8_t attr = cells[2 * col + 1];
         ink[col].fg = palette[attr & 0x0F];
         ink[col].bg = palette[(attr >> 4) & background_mask];
         if (plane) {
-          const size_t at = static_cast<size_t>(row) * kScreenColumns + col;
+          const size_t at = static_cast<size_t>(row) * columns + col;
           const uint32_t fore = frame.plane.fore[at];
           const uint32_t back = frame.plane.back[at];
           if (fore != kPlaneTextColour) ink[col].fg = opaque(fore);
@@ -337,7 +340,7 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
     uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
     bool cursor_line = cursor_on && row == frame.cursor_row &&
                        line >= frame.cursor_start && line <= frame.cursor_end;
-    for (int col = 0; col < kScreenColumns; ++col) {
+    for (int col = 0; col < columns; ++col) {
       const CellInk& cell = ink[col];
       unsigned dots = cell.lines[line];
       if (cursor_line && col == frame.cursor_col) dots = 0x1FF;

@@ -1,5 +1,6 @@
 // The shared software renderer: turns the display state a retrace latched
-// into the pixels of a VGA text screen, 80 columns by 400 scan lines.
+// into the pixels of a VGA text screen, 80 columns by 400 scan lines or as
+// many as the mode has.
 #pragma once
 
 #include <cstdint>
@@ -52,13 +53,17 @@ class Renderer {
                                           std::string* why_not,
                                           const CharacterSet* wanted = nullptr);
 
+  // The picture of the 80x25 mode, and that of `frame`'s mode.
   int width() const { return cell_width_ * kScreenColumns; }
   int height() const { return kScanLines; }
+  int width(const Frame& frame) const { return cell_width_ * frame.columns; }
+  int height(const Frame& frame) const { return frame.scan_lines; }
   bool nine_dot() const { return cell_width_ == 9; }
 
-  // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line:
-  // its fonts and cell height, and the colour plane's colours where it has
-  // them. Lines that the latched rows do not fill stay black.
+  // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line,
+  // width(frame) x height(frame) of them: its fonts and cell height, and
+  // the colour plane's colours where it has them. Lines that the latched
+  // rows do not fill stay black.
   void render(const Frame& frame, uint32_t* pixels, int pitch) const;
 
   // Dots of each glyph line, leftmost in the highest bit of the cell width.

@@ -88,30 +88,33 @@ ShownScreen compose(const Frame& frame, int most_columns) {
   const int first = first_shown_row(frame.scan);
   // A wide logical screen shows from `from` in its whole rows; otherwise the
   // 80 columns from the start.
-  const bool wide = frame.pitch > kScreenColumns && !frame.wide.empty() &&
-                    most_columns > kScreenColumns;
+  const bool wide = frame.pitch > frame.columns && !frame.wide.empty() &&
+                    most_columns > frame.columns;
   int from = 0;
-  const uint8_t* rows = frame.cells.data();
-  size_t row_bytes = kRowBytes;
+  s.columns = frame.columns;
+  s.rows = std::min(frame.screen_rows(), frame.rows() - first);
+  size_t row_bytes = frame.row_bytes();
   if (wide) {
     s.columns = std::min<int>(most_columns, frame.pitch);
     from = std::min<int>(frame.column, frame.pitch - s.columns);
-    rows = frame.wide.data();
     row_bytes = size_t{frame.pitch} * 2;
-    s.cells.assign(static_cast<size_t>(s.columns) * kScreenRows, ShownCell{});
   }
-  for (int r = 0; r < kScreenRows; ++r) {
+  if (s.columns * s.rows != kScreenColumns * kScreenRows)
+    s.cells.assign(static_cast<size_t>(s.columns) * s.rows, ShownCell{});
+  for (int r = 0; r < s.rows; ++r) {
+    const uint8_t* row =
+        wide ? frame.wide.data() + static_cast<size_t>(r + first) * row_bytes
+             : frame.row_cells(r + first);
     for (int c = 0; c < s.columns; ++c) {
-      const size_t at = static_cast<size_t>(r + first) * row_bytes +
-                        2 * static_cast<size_t>(from + c);
-      const uint8_t attr = rows[at + 1];
+      const size_t at = 2 * static_cast<size_t>(from + c);
+      const uint8_t attr = row[at + 1];
       ShownCell& cell = s.cells[r * s.columns + c];
-      cell.ch = rows[at];
+      cell.ch = row[at];
       cell.fg = colours[attr & 0x0F];
       cell.bg = colours[frame.blink_enabled ? (attr >> 4 & 7) : attr >> 4];
       cell.blink = frame.blink_enabled && (attr & 0x80) != 0;
       if (frame.plane.active()) {
-        const size_t i = static_cast<size_t>(r + first) * kScreenColumns + c;
+        const size_t i = static_cast<size_t>(r + first) * frame.columns + c;
         if (frame.plane.fore[i] != kPlaneTextColour)
           cell.fg = frame.plane.fore[i] & 0xFFFFFF;
         if (frame.plane.back[i] != kPlaneTextColour)
@@ -121,7 +124,7 @@ ShownScreen compose(const Frame& frame, int most_columns) {
   }
   const int row = frame.cursor_row - first;
   const int col = frame.cursor_col + (wide ? frame.column - from : 0);
-  s.cursor_visible = frame.cursor_visible && row >= 0 && row < kScreenRows &&
+  s.cursor_visible = frame.cursor_visible && row >= 0 && row < s.rows &&
                      col >= 0 && col < s.columns;
   if (s.cursor_visible) {
     s.cursor_col = col;
@@ -199,14 +202,18 @@ std::string ScreenWriter::update(const ShownScreen& frame_screen) {
     append_wrapped(out, line, cols_, rows_);
     return out;
   }
-  // A cursor on a cropped row is not shown.
+  // A cursor on a cropped row or column is not shown.
   ShownScreen screen = frame_screen;
-  const int rows = shown_rows();
-  if (screen.cursor_row >= rows) screen.cursor_visible = false;
-  // A change of width moves the picture: all of it is drawn again.
-  if (screen.columns != shown_.columns) valid_ = false;
+  // A change of size moves the picture: all of it is drawn again.
+  if (screen.columns != shown_.columns || screen.rows != shown_.rows)
+    valid_ = false;
   shown_.columns = screen.columns;
-  const int columns = screen.columns;
+  shown_.rows = screen.rows;
+  const int rows = shown_rows();
+  const int columns = shown_columns();
+  if (screen.cursor_row >= rows || screen.cursor_col >= columns)
+    screen.cursor_visible = false;
+  const int stride = screen.columns;
   const bool full = !valid_;
   if (full) {
     out += "\x1b[0m\x1b[2J";
@@ -217,7 +224,7 @@ std::string ScreenWriter::update(const ShownScreen& frame_screen) {
     int c = 0;
     while (c < columns) {
       auto changed = [&](int col) {
-        const int i = r * columns + col;
+        const int i = r * stride + col;
         return full || !(screen.cells[i] == shown_.cells[i]);
       };
       if (!changed(c)) {
@@ -227,7 +234,7 @@ std::string ScreenWriter::update(const ShownScreen& frame_screen) {
       move_to(out, c, r);
       moved = true;
       for (; c < columns && changed(c); ++c) {
-        const ShownCell& cell = screen.cells[r * columns + c];
+        const ShownCell& cell = screen.cells[r * stride + c];
         set_pen(out, cell);
         // Every byte shows as a glyph: a file or a name holding ESC, BEL or
         // 0x9B cannot change the terminal's state.

@@ -147,6 +147,12 @@ class TerminalBackend final : public Backend {
     output(writer_.update(terminal::compose(frame, writer_.cols())));
   }
 
+  // The terminal's size in cells, as last reported.
+  ScreenSize fitting_screen() const override {
+    return {writer_.cols(), writer_.rows()};
+  }
+  bool screen_resizable() const override { return true; }
+
   void poll(std::vector<uint8_t>& bytes) override {
     check_signals(bytes);
     pollfd p = {session.in_fd, POLLIN, 0};

@@ -94,6 +94,12 @@ class WebBackend : public Backend {
   // Draws only a picture that changed since the last one drawn.
   void present_latest() {
     if (!latest_) return;
+    // The page's canvas holds the 80x25 mode, the only one this back-end
+    // reports as fitting.
+    if (!latest_->standard_geometry()) {
+      latest_.reset();
+      return;
+    }
     renderer_.render(*latest_, pixels_.data(), renderer_.width());
     // 0xFFRRGGBB to the canvas's bytes R, G, B, A: red and blue swap
     // places in the little-endian word.

@@ -18,13 +18,14 @@ int refreshes_per_retrace(int hz) {
   return std::max(1, (hz + kRefreshHz / 2) / kRefreshHz);
 }
 
-int shown_height(int picture_width, bool aspect) {
-  return aspect ? picture_width * 3 / 4 : kScanLines;
+int shown_height(int picture_width, bool aspect, int picture_height) {
+  return aspect ? picture_width * 3 / 4 : picture_height;
 }
 
-Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect) {
+Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect,
+                  int picture_height) {
   int w = picture_width;
-  int h = shown_height(picture_width, aspect);
+  int h = shown_height(picture_width, aspect, picture_height);
   if (out_w <= 0 || out_h <= 0 || w <= 0) return {};
   int k = std::min(out_w / w, out_h / h);
   Rect r;

@@ -40,7 +40,8 @@ class RendererPresenter : public Presenter {
   void draw(const Frame& frame) override;
   void draw_pixels(const uint32_t* pixels) override;
   void present(bool whole) override;
-  void reshape(const render::Renderer& renderer, bool aspect) override;
+  void reshape(const render::Renderer& renderer, bool aspect,
+               ScreenSize screen = {}) override;
 
  private:
   bool make_texture(std::string* why_not);
@@ -48,6 +49,8 @@ class RendererPresenter : public Presenter {
   SDL_Window* window_;
   const render::Renderer* renderer_;
   bool aspect_;
+  // The picture's size: that of the mode shown.
+  int width_ = renderer_->width(), height_ = renderer_->height();
   SDL_Renderer* sdl_renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool vsync_ = false;
@@ -91,8 +94,7 @@ bool RendererPresenter::open(int display_hz, bool hardware_only,
 bool RendererPresenter::make_texture(std::string* why_not) {
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(sdl_renderer_, SDL_PIXELFORMAT_ARGB8888,
-                               SDL_TEXTUREACCESS_STREAMING, renderer_->width(),
-                               renderer_->height());
+                               SDL_TEXTUREACCESS_STREAMING, width_, height_);
   if (!texture_) {
     *why_not = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
@@ -100,9 +102,13 @@ bool RendererPresenter::make_texture(std::string* why_not) {
   return true;
 }
 
-void RendererPresenter::reshape(const render::Renderer& renderer, bool aspect) {
-  const bool resized = renderer.width() != renderer_->width() ||
-                       renderer.height() != renderer_->height();
+void RendererPresenter::reshape(const render::Renderer& renderer, bool aspect,
+                                ScreenSize screen) {
+  const int width = renderer.width() / kScreenColumns * screen.columns;
+  const int height = screen.rows * kCellLines;
+  const bool resized = width != width_ || height != height_;
+  width_ = width;
+  height_ = height;
   renderer_ = &renderer;
   aspect_ = aspect;
   std::string ignored;
@@ -124,8 +130,8 @@ void RendererPresenter::draw_pixels(const uint32_t* pixels) {
   void* texels = nullptr;
   int pitch = 0;
   if (texture_ && SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
-    const int w = renderer_->width();
-    for (int y = 0; y < renderer_->height(); ++y)
+    const int w = width_;
+    for (int y = 0; y < height_; ++y)
       std::memcpy(
           static_cast<uint8_t*>(texels) + static_cast<size_t>(y) * pitch,
           pixels + static_cast<size_t>(y) * w, w * sizeof(uint32_t));
@@ -137,7 +143,7 @@ void RendererPresenter::draw_pixels(const uint32_t* pixels) {
 void RendererPresenter::present(bool /*whole*/) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(sdl_renderer_, &out_w, &out_h);
-  Rect r = picture_rect(out_w, out_h, renderer_->width(), aspect_);
+  Rect r = picture_rect(out_w, out_h, width_, aspect_, height_);
   SDL_Rect dest{r.x, r.y, r.w, r.h};
   if (r.w < out_w || r.h < out_h) {
     SDL_SetRenderDrawColor(sdl_renderer_, 0, 0, 0, 255);

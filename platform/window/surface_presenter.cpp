@@ -32,7 +32,8 @@ class SurfacePresenter : public Presenter {
   void draw(const Frame& frame) override;
   void draw_pixels(const uint32_t* pixels) override;
   void present(bool whole) override;
-  void reshape(const render::Renderer& renderer, bool aspect) override;
+  void reshape(const render::Renderer& renderer, bool aspect,
+               ScreenSize screen = {}) override;
 
  private:
   // Scales the picture's `lines` into the window at `r`; returns the
@@ -79,11 +80,12 @@ void SurfacePresenter::draw_pixels(const uint32_t* pixels) {
   fresh_ = true;
 }
 
-void SurfacePresenter::reshape(const render::Renderer& renderer, bool aspect) {
+void SurfacePresenter::reshape(const render::Renderer& renderer, bool aspect,
+                               ScreenSize screen) {
   renderer_ = &renderer;
   aspect_ = aspect;
-  width_ = renderer.width();
-  height_ = renderer.height();
+  width_ = renderer.width() / kScreenColumns * screen.columns;
+  height_ = screen.rows * kCellLines;
   drawn_.assign(static_cast<size_t>(width_) * height_, 0xFF000000);
   shown_.assign(drawn_.size(), 0xFF000000);
   pending_ = {};
@@ -155,7 +157,7 @@ void SurfacePresenter::present(bool whole) {
   }
   if (whole) window_current_ = false;
   if (!whole && pending_.empty()) return;
-  Rect r = picture_rect(surface->w, surface->h, width_, aspect_);
+  Rect r = picture_rect(surface->w, surface->h, width_, aspect_, height_);
   if (r.w <= 0 || r.h <= 0) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   if (whole) {

@@ -32,6 +32,11 @@ using Seconds = std::chrono::duration<double>;
 // shows.
 constexpr auto kLookEvery = std::chrono::milliseconds(250);
 
+// The width of a text mode's picture in the cells of `renderer`.
+int picture_width(const render::Renderer& renderer, ScreenSize screen) {
+  return renderer.width() / kScreenColumns * screen.columns;
+}
+
 class WindowBackend : public Backend {
  public:
   explicit WindowBackend(const BackendSettings& settings)
@@ -45,6 +50,10 @@ class WindowBackend : public Backend {
   void wait_retrace_end(std::vector<uint8_t>& bytes) override;
   void show(const Frame& frame) override;
   void poll(std::vector<uint8_t>& bytes) override;
+  // The window's size in cells at the whole multiple it opened at, once the
+  // user gave it a size of their own; else the mode it shows.
+  ScreenSize fitting_screen() const override;
+  bool screen_resizable() const override { return true; }
   // On X, where one look at the connection tells whether events came.
   bool skips_retraces() const override { return connection_.has_value(); }
   uint64_t skip_retraces(uint64_t first, uint64_t last,
@@ -90,6 +99,7 @@ class WindowBackend : public Backend {
   const render::Renderer* renderer_ = nullptr;  // the one drawing now
   bool nine_dot_ = false;  // the cell width asked for (its font may lack)
   bool aspect_ = false;    // the shape shown now
+  ScreenSize mode_;        // the text mode shown now
   int scale_ = 1;          // the whole multiple the window opened at
   int shown_scale_ = 1;    // the one it has now, which the desktop may limit
 
@@ -113,7 +123,8 @@ class WindowBackend : public Backend {
   // Modern mode's z: wide art shown whole, fitted to the window's width.
   bool fit_wide_ = false;
   std::vector<uint32_t> wide_pixels_, fitted_pixels_;
-  bool stale_ = true;  // the window needs presenting again
+  bool stale_ = true;     // the window needs presenting again
+  bool resized_ = false;  // its size changed during a wait for keys
   bool closed_ = false;
   std::vector<std::string> snap_failures_;  // reported after the run
 
@@ -298,6 +309,7 @@ uint64_t WindowBackend::skip_retraces(uint64_t first, uint64_t last,
   const uint64_t count = last - first + 1;
   const Clock::time_point upcoming = clock_.upcoming_start(Clock::now());
   const Clock::time_point until = clock_.start_after(upcoming, count - 1);
+  resized_ = false;
   pump_until(until, bytes, true);
   Clock::time_point now = Clock::now();
   if (now < until) {
@@ -371,7 +383,8 @@ void WindowBackend::pump_until(Clock::time_point deadline,
       drain_if_any(bytes);
     }
     end_if_closed();
-    if (keys && bytes.size() > had) break;
+    // A resize ends a wait for keys too: what fits has changed.
+    if (keys && (bytes.size() > had || resized_)) break;
     now = Clock::now();
     if (now >= deadline) break;
     // Keys are waited for: the connection wakes the sleep.
@@ -399,6 +412,7 @@ void WindowBackend::wait_through_sdl(Clock::time_point deadline,
       handle(event, bytes);
     }
     asked = true;
+    if (resized_) break;
   }
   // Each look at the window system costs a round of calls; a wait that has
   // just looked is enough.
@@ -459,8 +473,11 @@ void WindowBackend::handle(const SDL_Event& event,
         case SDL_WINDOWEVENT_FOCUS_LOST:
           keyboard_.release_all(&bytes);
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          resized_ = true;
+          stale_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
           stale_ = true;
           break;
@@ -488,16 +505,19 @@ void WindowBackend::toggle_fullscreen() {
 void WindowBackend::follow_shape(const Frame& frame) {
   const bool nine_dot = cell_width_for(settings_, frame.dot_width) == 9;
   const bool aspect = stretched_for(settings_, frame.stretched);
-  if (nine_dot == nine_dot_ && aspect == aspect_) return;
+  const ScreenSize screen = frame.screen();
+  if (nine_dot == nine_dot_ && aspect == aspect_ && screen == mode_) return;
   nine_dot_ = nine_dot;
   std::string why_not;
   const render::Renderer* renderer = renderers_->get(nine_dot, &why_not);
   if (!renderer) renderer = renderer_;  // the font of that width is missing
-  const int old_w = renderer_->width();
-  const int old_h = window::shown_height(old_w, aspect_);
+  const int old_w = picture_width(*renderer_, mode_);
+  const int old_h =
+      window::shown_height(old_w, aspect_, mode_.rows * kCellLines);
   renderer_ = renderer;
   aspect_ = aspect;
-  presenter_->reshape(*renderer_, aspect_);
+  mode_ = screen;
+  presenter_->reshape(*renderer_, aspect_, mode_);
   drawn_ = false;
   stale_ = true;
   // A window of the user's own size or the whole screen keeps it; one at
@@ -510,8 +530,9 @@ void WindowBackend::follow_shape(const Frame& frame) {
   int win_w = 0, win_h = 0;
   SDL_GetWindowSize(window_, &win_w, &win_h);
   if (win_w != old_w * shown_scale_ || win_h != old_h * shown_scale_) return;
-  const int new_w = renderer_->width();
-  const int new_h = window::shown_height(new_w, aspect_);
+  const int new_w = picture_width(*renderer_, mode_);
+  const int new_h =
+      window::shown_height(new_w, aspect_, mode_.rows * kCellLines);
   SDL_Rect usable{0, 0, new_w * scale_, new_h * scale_};
   SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0),
                              &usable);
@@ -521,6 +542,25 @@ void WindowBackend::follow_shape(const Frame& frame) {
     --shown_scale_;
   SDL_SetWindowSize(window_, new_w * shown_scale_, new_h * shown_scale_);
   pump_due_ = true;
+}
+
+ScreenSize WindowBackend::fitting_screen() const {
+  if (window_ == nullptr || renderer_ == nullptr) return mode_;
+  int win_w = 0, win_h = 0;
+  SDL_GetWindowSize(window_, &win_w, &win_h);
+  // A window at the size the program gave it fits the mode it shows; only
+  // one of the user's own size (resized, maximised, full screen) asks for
+  // another, so a window that follows the mode never chases itself.
+  const int picture_w = picture_width(*renderer_, mode_);
+  const int picture_h =
+      window::shown_height(picture_w, aspect_, mode_.rows * kCellLines);
+  if (win_w == picture_w * shown_scale_ && win_h == picture_h * shown_scale_)
+    return mode_;
+  const int scale = std::max(scale_, 1);
+  const int cell_w = renderer_->width() / kScreenColumns * scale;
+  // A stretched picture's rows are taller by the 4:3 it is stretched to.
+  const int cell_h = aspect_ ? kCellLines * scale * 6 / 5 : kCellLines * scale;
+  return {win_w / cell_w, win_h / cell_h};
 }
 
 void WindowBackend::show(const Frame& frame) {
@@ -534,7 +574,8 @@ void WindowBackend::show(const Frame& frame) {
     }
   }
   // Drawing only what changed keeps an idle menu asleep.
-  const bool fitted = fit_wide_ && !frame.wide.empty();
+  const bool fitted =
+      fit_wide_ && !frame.wide.empty() && frame.standard_geometry();
   if (drawn_ && render::same_picture(last_, frame) &&
       (!fitted || last_.wide == frame.wide))
     return;
@@ -560,7 +601,7 @@ void WindowBackend::draw_fitted(const Frame& frame) {
   chunk.cursor_visible = false;
   const size_t row_bytes = size_t{frame.pitch} * 2;
   for (int k = 0; k < chunks; ++k) {
-    chunk.cells.fill(0);
+    std::fill(chunk.cells.begin(), chunk.cells.end(), 0);
     std::fill(chunk.more.begin(), chunk.more.end(), 0);
     const size_t from = size_t{kScreenColumns} * 2 * k;
     const size_t bytes = std::min<size_t>(kRowBytes, row_bytes - from);

@@ -82,3 +82,44 @@ TEST(ReadsAsUtf8, TellsUtf8NamesFromCodePage437Bytes) {
 
 }  // namespace
 }  // namespace catalogue
+
+namespace catalogue {
+namespace {
+
+TEST(YearOf, TheRecordsDateElseTheInnermostYearFolder) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    BrowseKind kind;
+    const char* date;  // a record's, or null for none
+    int year;
+  };
+  const Case cases[] = {
+      {"art", "a.ans", BrowseKind::kAnsi, "19960314", 1996},
+      {"art/2003", "a.ans", BrowseKind::kAnsi, "19960314", 1996},  // record
+      {"art/2003", "a.ans", BrowseKind::kAnsi, nullptr, 2003},
+      {"art/1995/packs/2001", "a.ans", BrowseKind::kAnsi, nullptr, 2001},
+      {"art", "1999", BrowseKind::kFolder, nullptr, 1999},  // the folder
+      {"art", "1999.ans", BrowseKind::kAnsi, nullptr, 0},   // a name only
+      {"results", "2004/pack.zip/x.ans", BrowseKind::kAnsi, nullptr, 2004},
+      {"art/1899", "a.ans", BrowseKind::kAnsi, nullptr, 0},  // first refused
+      {"art/1900", "a.ans", BrowseKind::kAnsi, nullptr, 1900},
+      {"art/2099", "a.ans", BrowseKind::kAnsi, nullptr, 2099},
+      {"art/2100", "a.ans", BrowseKind::kAnsi, nullptr, 0},
+      {"art/19967", "a.ans", BrowseKind::kAnsi, nullptr, 0},
+      {"art/2003", "a.ans", BrowseKind::kAnsi, "  unknown", 2003},  // bad date
+  };
+  for (const Case& c : cases) {
+    BrowseEntry e;
+    e.name = c.name;
+    e.kind = c.kind;
+    if (c.date != nullptr) {
+      e.sauce.present = true;
+      e.sauce.date = c.date;
+    }
+    EXPECT_EQ(year_of(e, c.folder), c.year) << c.folder << " " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace catalogue

@@ -171,3 +171,68 @@ TEST(ComposeInfo, TheLastLineCountsTheCommentsLeftOut) {
 
 }  // namespace
 }  // namespace menu
+
+namespace menu {
+namespace {
+
+TEST(ScreenBrowse, TheNameColumnTakesTheRoomTheOthersLeave) {
+  struct Case {
+    int columns;
+    int name;
+  };
+  // The list's width: the mode's, or what the preview leaves it. Below 82
+  // columns the name takes the room of author, group and title too.
+  const Case cases[] = {{59, 40}, {81, 62}, {82, 30}, {132, 45}, {240, 88}};
+  for (const Case& c : cases)
+    EXPECT_EQ(name_cells(c.columns), c.name) << c.columns;
+}
+
+TEST(ScreenBrowse, APreviewFromThe132ColumnsOn) {
+  struct Case {
+    pc::ScreenSize screen;
+    int preview;
+  };
+  const Case cases[] = {{{131, 50}, 0},
+                        {{132, 50}, 72},
+                        {{140, 60}, 80},
+                        {{240, 80}, 80},
+                        {{80, 25}, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(preview_columns(c.screen), c.preview) << c.screen.columns;
+  EXPECT_EQ(list_rows({80, 25}), kBrowseRows);
+  EXPECT_EQ(list_rows({132, 50}), 46);
+}
+
+TEST(ScreenBrowse, ARowWithoutARecordShowsItsNameAcrossTheColumns) {
+  const pc::ScreenSize size{132, 30};
+  std::vector<BrowseEntry> entries(2);
+  entries[0].name = std::string(80, 'n') + ".ans";
+  entries[1].name = "short.ans";
+  entries[1].sauce.present = true;
+  entries[1].sauce.author = "Author";
+  entries[1].sauce.title = std::string(60, 't');
+  entries[1].size = 1234;
+  BrowsePage page;
+  page.path = "top/1997";
+  std::vector<uint8_t> screen(size.columns * size.rows * 2);
+  compose_screen_browse(screen.data(), size, 0, entries, page);
+  auto row = [&](int r) {
+    std::string text;
+    for (int c = 0; c < size.columns; ++c)
+      text += static_cast<char>(screen[(r * size.columns + c) * 2]);
+    return text;
+  };
+  EXPECT_NE(row(2).find(std::string(80, 'n')), std::string::npos);
+  EXPECT_NE(row(2).find("1997"), std::string::npos);
+  const std::string described = row(3);
+  EXPECT_EQ(described.find(std::string(60, 't')), std::string::npos);
+  EXPECT_NE(described.find("t\xAF"), std::string::npos);  // the title cut
+  EXPECT_NE(described.find("Author"), std::string::npos);
+  EXPECT_NE(described.find(" 1234 "), std::string::npos);
+  // The highlight spans the first row, the mark keeps its colour.
+  EXPECT_EQ(screen[(2 * size.columns + 3) * 2 + 1], 0x30);
+  EXPECT_NE(screen[(2 * size.columns + 1) * 2 + 1], 0x30);
+}
+
+}  // namespace
+}  // namespace menu

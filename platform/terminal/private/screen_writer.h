@@ -22,7 +22,8 @@ struct ShownCell {
 };
 
 struct ShownScreen {
-  int columns = kScreenColumns;  // 80, or more of a wide logical screen
+  int columns = kScreenColumns;  // the mode's, or more of a wide logical screen
+  int rows = kScreenRows;        // the mode's
   std::vector<ShownCell> cells =
       std::vector<ShownCell>(kScreenColumns * kScreenRows);  // row by row
   bool cursor_visible = false;
@@ -35,12 +36,13 @@ struct ShownScreen {
 // the page from its second row.
 int first_shown_row(uint8_t preset_row_scan);
 
-// The 25 rows a frame shows, with the colours of its DAC and attribute
-// table; bit 7 of an attribute blinks or brightens the background as the
-// attribute controller says. The colour plane's colours, where it has them,
-// take the place of the attribute's. On a logical screen wider than 80
-// columns, up to `most_columns` of it show: from the start's column on, or
-// the last ones of the rows where those would run past their end.
+// The rows a frame shows (25, or those of a larger mode), with the colours of
+// its DAC and attribute table; bit 7 of an attribute blinks or brightens the
+// background as the attribute controller says. The colour plane's colours,
+// where it has them, take the place of the attribute's. On a logical screen
+// wider than the mode's columns, up to `most_columns` of it show: from the
+// start's column on, or the last ones of the rows where those would run past
+// their end.
 ShownScreen compose(const Frame& frame, int most_columns = kScreenColumns);
 
 // An 8-bit-per-primary colour of a 6-bit DAC entry.
@@ -71,13 +73,19 @@ class ScreenWriter {
 
   bool fits() const { return cols_ >= kScreenColumns && rows_ >= least_rows_; }
   int cols() const { return cols_; }
-  // The rows of the screen shown: 25, or 24 on a cropping 24-row terminal.
-  int shown_rows() const { return std::min(rows_, kScreenRows); }
+  int rows() const { return rows_; }
+  // The rows of the screen shown: the mode's (25), or 24 on a cropping
+  // 24-row terminal, or as many as a terminal made smaller still has.
+  int shown_rows() const { return std::min(rows_, shown_.rows); }
+  // The columns shown: the screen's, or the terminal's where it has fewer.
+  int shown_columns() const { return std::min(cols_, shown_.columns); }
   // Where the picture starts on the terminal, from 0.
   int origin_col() const {
     return fits() ? std::max(0, cols_ - shown_.columns) / 2 : 0;
   }
-  int origin_row() const { return fits() ? (rows_ - shown_rows()) / 2 : 0; }
+  int origin_row() const {
+    return fits() ? std::max(0, rows_ - shown_rows()) / 2 : 0;
+  }
 
  private:
   struct Pen {

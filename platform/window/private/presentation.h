@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/vga.h"
+
 namespace pc::window {
 
 // Display refreshes per retrace on a display of `hz`: max(1, round(hz / 70)),
@@ -17,15 +19,17 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// The picture's height on screen before scaling: 400 lines, or with `aspect`
-// stretched to 4:3 of its width, as a CRT showed it.
-int shown_height(int picture_width, bool aspect);
+// The picture's height on screen before scaling: its lines (400 in 80x25),
+// or with `aspect` stretched to 4:3 of its width, as a CRT showed it.
+int shown_height(int picture_width, bool aspect,
+                 int picture_height = kScanLines);
 
 // Where a picture `picture_width` pixels wide goes in an output of
 // `out_w` x `out_h` pixels: the largest whole multiple that fits, centred,
 // with black around it; an output smaller than the picture gets it shrunk
 // to fit, keeping its shape.
-Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect);
+Rect picture_rect(int out_w, int out_h, int picture_width, bool aspect,
+                  int picture_height = kScanLines);
 
 // The whole multiple a new window starts at: the largest that fits in nine
 // tenths of the desktop's usable area, at least 1.

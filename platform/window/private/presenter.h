@@ -21,14 +21,16 @@ class Presenter {
   virtual bool vsync() const = 0;
   // Draws the frame's pixels, to be shown by the next present.
   virtual void draw(const Frame& frame) = 0;
-  // Draws a picture already made, of the renderer's size, likewise.
+  // Draws a picture already made, of the picture's size, likewise.
   virtual void draw_pixels(const uint32_t* pixels) = 0;
   // Shows what was drawn; `whole` when the window's pixels were lost
   // (exposed, resized) and everything must be shown again, borders too.
   virtual void present(bool whole) = 0;
-  // Draws from now on with `renderer` (of another cell width, say) and the
-  // shape `aspect` gives; the next draw and present show it all.
-  virtual void reshape(const render::Renderer& renderer, bool aspect) = 0;
+  // Draws from now on with `renderer` (of another cell width, say), the
+  // shape `aspect` gives and pictures of a text mode of `screen`'s size;
+  // the next draw and present show it all.
+  virtual void reshape(const render::Renderer& renderer, bool aspect,
+                       ScreenSize screen = {}) = 0;
 };
 
 // Which presenter a `PACKVIEW_PRESENT` value asks for: "surface",

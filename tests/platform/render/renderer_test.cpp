@@ -390,3 +390,45 @@ TEST(ColourNumbers, RowsMatchTheRenderedScreen) {
     EXPECT_EQ(wrong, 0);
   }
 }
+
+namespace {
+
+// A larger mode's picture is its columns by its scan lines, and its cells
+// are drawn as those of 80x25 are: the same glyph in the same colours at
+// the top left, at the last cell of the mode and nowhere past the 80x25
+// picture's edge in 80x25.
+TEST(LargeModes, ThePictureHasTheModesSizeAndItsLastCell) {
+  auto renderer = render_test::vga_renderer(false);
+  if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
+  for (const pc::ScreenSize size :
+       {pc::ScreenSize{80, 25}, pc::ScreenSize{132, 50},
+        pc::ScreenSize{240, 80}}) {
+    SCOPED_TRACE(size.columns);
+    pc::Machine machine;
+    pc::Machine::make_current(&machine);
+    if (size == pc::ScreenSize{})
+      pc::textmode(pc::C80);
+    else
+      ASSERT_TRUE(pc::set_text_mode(size.columns, size.rows));
+    const size_t last = static_cast<size_t>(size.columns) * size.rows - 1;
+    for (size_t cell : {size_t{0}, last}) {
+      pc::txtscr[2 * cell] = 0xDB;  // a full block
+      pc::txtscr[2 * cell + 1] = 0x0E;
+    }
+    const pc::Frame frame = machine.latch_frame();
+    pc::Machine::make_current(nullptr);
+    ASSERT_EQ(renderer->width(frame), 8 * size.columns);
+    ASSERT_EQ(renderer->height(frame), 16 * size.rows);
+    pc::render::Image image;
+    image.width = renderer->width(frame);
+    image.height = renderer->height(frame);
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    renderer->render(frame, image.pixels.data(), image.width);
+    const uint32_t yellow = image.pixels[0];
+    EXPECT_EQ(yellow, 0xFFFFFF55u);
+    EXPECT_EQ(image.pixels.back(), yellow);
+    EXPECT_EQ(image.pixels[image.pixels.size() - 9], 0xFF000000u);
+  }
+}
+
+}  // namespace

@@ -392,3 +392,54 @@ TEST(Safety, EveryByteOfACellShowsAsAGlyph) {
 
 }  // namespace
 }  // namespace pc::terminal
+
+namespace pc::terminal {
+namespace {
+
+// A frame of a `columns` x `rows` mode whose every cell holds 'a' + its row
+// (mod 26), and a '#' in the last cell of the mode.
+Frame mode_frame(int columns, int rows) {
+  Machine machine;
+  Machine::make_current(&machine);
+  EXPECT_TRUE(set_text_mode(columns, rows));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      txtscr[(r * columns + c) * 2] = static_cast<uint8_t>('a' + r % 26);
+  txtscr[(rows * columns - 1) * 2] = '#';
+  Frame f = machine.latch_frame();
+  Machine::make_current(nullptr);
+  return f;
+}
+
+TEST(LargeModes, EveryRowAndColumnOfTheModeIsShown) {
+  const ShownScreen s = compose(mode_frame(200, 60));
+  ASSERT_EQ(s.columns, 200);
+  ASSERT_EQ(s.rows, 60);
+  EXPECT_EQ(s.cells[59 * 200 + 198].ch, 'a' + 59 % 26);
+  EXPECT_EQ(s.cells[59 * 200 + 199].ch, '#');
+  ScreenWriter w(ColourDepth::kTrueColour);
+  w.set_size(200, 60);
+  const std::string out = without_sequences(w.update(s));
+  EXPECT_EQ(out.size(), 200u * 60u);
+  EXPECT_EQ(out.back(), '#');
+}
+
+TEST(LargeModes, ATerminalMadeSmallerShowsWhatFitsUntilTheModeFollows) {
+  ScreenWriter w(ColourDepth::kTrueColour);
+  w.set_size(100, 30);
+  // The 200x60 mode still showing: its top left 100x30 cells, from the
+  // terminal's top left.
+  const std::string out = w.update(compose(mode_frame(200, 60)));
+  EXPECT_EQ(without_sequences(out).size(), 100u * 30u);
+  EXPECT_EQ(w.origin_col(), 0);
+  EXPECT_EQ(w.origin_row(), 0);
+  EXPECT_EQ(out.find('#'), std::string::npos);
+  // Then the 100x30 mode, centred as ever and whole.
+  const std::string next =
+      without_sequences(w.update(compose(mode_frame(100, 30))));
+  EXPECT_EQ(next.size(), 100u * 30u);
+  EXPECT_EQ(next.back(), '#');
+}
+
+}  // namespace
+}  // namespace pc::terminal

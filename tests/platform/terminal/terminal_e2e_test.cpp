@@ -257,6 +257,42 @@ TEST_F(TerminalEndToEnd, ModernModeShowsMoreColumnsOfWideArt) {
   expect_shell_back("0");
 }
 
+// Modern mode in a 200x60 terminal takes a 200x60 text mode: the browser's
+// headings and a preview of the highlighted piece; the mode follows the
+// terminal to 100x30 and back, and the terminal is given back as it was.
+TEST_F(TerminalEndToEnd, ModernModeFollowsTheTerminalsSize) {
+  tmux("resize-window -x 200 -y 60");
+  ASSERT_TRUE(wait_for([](const std::string& s) {
+    return std::count(s.begin(), s.end(), '\n') == 60;
+  })) << screen();
+  start_packview("", "--modern --decoder=standard");
+  auto line = [this](int row) {
+    const std::string s = screen();
+    size_t at = 0;
+    for (int r = 0; r < row && at != std::string::npos; ++r)
+      at = s.find('\n', at) + 1;
+    return s.substr(at, s.find('\n', at) - at);
+  };
+  // CTRL.BIN is highlighted: its first row previews on the right, from
+  // column 120 (80 columns of the piece).
+  ASSERT_TRUE(wait_for_text("Name")) << screen();
+  EXPECT_EQ(line(0).rfind(" packview", 0), 0u) << screen();
+  EXPECT_NE(line(1).find("Year"), std::string::npos) << screen();
+  EXPECT_TRUE(wait_for_text("]2;PWNED")) << screen();
+  tmux("resize-window -x 100 -y 30");
+  // 100 columns: no preview, the list across the whole width.
+  ASSERT_TRUE(wait_for_no_text("PWNED")) << screen();
+  ASSERT_TRUE(wait_for([](const std::string& s) {
+    return s.find("Author") != std::string::npos &&
+           std::count(s.begin(), s.end(), '\n') == 30;
+  })) << screen();
+  EXPECT_TRUE(wait_for_text("1 of 2")) << screen();
+  tmux("resize-window -x 200 -y 60");
+  EXPECT_TRUE(wait_for_text("]2;PWNED")) << screen();
+  keys("Escape");
+  expect_shell_back("0");
+}
+
 TEST_F(TerminalEndToEnd, TerminatedInTheViewerGivesTheTerminalBack) {
   start_packview();
   keys("Enter");

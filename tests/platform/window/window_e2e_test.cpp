@@ -526,6 +526,47 @@ TEST_P(ModernWindow, FollowsThePiecesLetterSpacingAndAspect) {
   stop(window);
 }
 
+// A modern window the user makes larger gets a larger text mode: the
+// browser's header line (bright white on blue) on the top row, the picture
+// filling the window's new height at the same scale.
+TEST_P(ModernWindow, AWindowMadeLargerGetsALargerMode) {
+  pid_t window = start_window({"--modern"});
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  const int k = GetParam().scale;
+  std::this_thread::sleep_for(2500ms);
+  // 80x30 cells at twice the size, on the screen whole.
+  x("xdotool windowmove --sync " + id + " 0 0");
+  x("xdotool windowsize --sync " + id + " " + std::to_string(640 * k) + " " +
+    std::to_string(480 * k));
+  std::this_thread::sleep_for(1500ms);
+  std::map<std::string, int> geometry = geometry_of(id);
+  ASSERT_EQ(geometry["WIDTH"], 640 * k);
+  ASSERT_EQ(geometry["HEIGHT"], 480 * k);
+  const std::string path = (work_ / "larger.png").string();
+  x("import -window root " + path);
+  pc::render::Image image;
+  std::string why_not;
+  ASSERT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
+  auto pixel = [&](int col, int row) {
+    const size_t i = static_cast<size_t>(geometry["Y"] + row) * image.width +
+                     geometry["X"] + col;
+    return i < image.pixels.size() ? image.pixels[i] & 0xFFFFFF : 0u;
+  };
+  // The header's blue across the top row, from the window's first line:
+  // the picture is 480 lines high, no band above it.
+  for (int col : {300 * k, 500 * k}) EXPECT_EQ(pixel(col, 1), 0x0000AAu) << col;
+  // The key line, the last of 30 rows, in its last 16 lines.
+  bool key_line = false;
+  for (int col = 0; col < 640 * k && !key_line; ++col)
+    key_line = pixel(col, 480 * k - 6 * k) == 0x55FFFFu;
+  EXPECT_TRUE(key_line);
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, ModernWindow,
     testing::Values(Presentation{"surface", "1280x1024", 2},

@@ -1,0 +1,221 @@
+// Modern mode on screens of other sizes, end to end: packview run headless
+// with --screen-size over a folder made here, its frame log read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/art_fixtures.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using headless_run::Script;
+using test_support::FullSauce;
+using test_support::Json;
+using test_support::parse_json;
+using test_support::TempDir;
+using test_support::write_bytes;
+
+// One frame as the log gives it: its size and the UTF-8 text of each row.
+struct SizedFrame {
+  int number = 0;
+  int columns = 80, rows = 25;
+  std::vector<std::u32string> text;  // every latched row, one char a cell
+
+  // Cells `first` to `last` of `row`, blanks at the end cut; code page 437
+  // glyphs beyond ASCII as '?'.
+  std::string cells(int row, int first, int last) const {
+    std::string out;
+    for (int c = first; c <= last && c < static_cast<int>(text[row].size());
+         ++c)
+      out += text[row][c] < 0x80 ? static_cast<char>(text[row][c]) : '?';
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
+  std::string row(int r) const { return cells(r, 0, columns - 1); }
+};
+
+std::u32string Decoded(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+    out += c;
+    i += n;
+  }
+  return out;
+}
+
+std::vector<SizedFrame> ReadFrames(const fs::path& log) {
+  std::vector<SizedFrame> frames;
+  for (const std::string& line : test_support::read_lines(log)) {
+    if (line.empty()) continue;
+    const Json j = parse_json(line);
+    if (j.has("exit")) continue;
+    SizedFrame f;
+    f.number = j["frame"].as_int();
+    if (j.has("screen")) {
+      f.columns = j["screen"][0].as_int();
+      f.rows = j["screen"][1].as_int();
+    }
+    for (const Json& r : j["text"].array) f.text.push_back(Decoded(r.string));
+    if (j.has("more_text"))
+      for (const Json& r : j["more_text"].array)
+        f.text.push_back(Decoded(r.string));
+    frames.push_back(std::move(f));
+  }
+  return frames;
+}
+
+constexpr int kPieces = 90;
+constexpr int kMenuUp = 100;  // a retrace after the slide in
+
+// "Piece number NN of the folder, forty cells", 40 characters.
+std::string LongName(int n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "Piece number %02d of the folder, forty ch",
+                n);
+  return name;
+}
+
+class ScreenSizes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path top = dir_.path();
+    fs::create_directories(top / "1996");
+    write_bytes(top / "1996" / "inside.ans", "in 1996");
+    for (int n = 0; n < kPieces; ++n) {
+      char first_row[32];
+      std::snprintf(first_row, sizeof first_row, "PREVIEW OF %02d\r\n", n);
+      write_bytes(top / (LongName(n) + ".ans"), first_row);
+    }
+    FullSauce s;
+    s.title = "A title";
+    s.author = "An author";
+    s.group = "A group";
+    s.date = "20010203";
+    write_bytes(top / "zz with sauce.ans",
+                std::string("SAUCED\r\n\x1a") + test_support::sauce_trailer(s));
+  }
+
+  std::vector<SizedFrame> Run(const std::string& size, const Script& keys) {
+    std::vector<SizedFrame> frames;
+    headless_run::run_packview_reading(
+        dir_.path(), keys.text(), {"--modern", "--screen-size", size}, 60,
+        [&frames](const fs::path& log, headless_run::RunResult&) {
+          frames = ReadFrames(log);
+        });
+    return frames;
+  }
+
+  TempDir dir_;
+};
+
+struct SizeCase {
+  const char* size;
+  int columns, rows;
+  int list_rows;     // the entries one page shows
+  bool whole_names;  // 40-character names show whole
+  bool preview;
+};
+
+TEST_F(ScreenSizes, TheBrowserFillsTheModeThatFits) {
+  const SizeCase cases[] = {
+      {"80x25", 80, 25, 8, false, false},
+      {"132x50", 132, 50, 46, true, true},
+      {"240x80", 240, 80, 76, true, true},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    Script keys;
+    keys.wait(kMenuUp).tap("down").wait(4);
+    const int pressed = keys.now() - 4;
+    const std::vector<SizedFrame> frames = Run(c.size, keys);
+    ASSERT_GT(frames.size(), static_cast<size_t>(kMenuUp));
+    const SizedFrame& last = frames.back();
+    EXPECT_EQ(last.columns, c.columns);
+    EXPECT_EQ(last.rows, c.rows);
+    if (c.columns == 80) {
+      // 80x25 keeps the page it always had: the template's eight rows.
+      EXPECT_EQ(last.cells(13, 4, 7), "name");
+      continue;
+    }
+    // The folder first, then the pieces: as many as the list's rows.
+    EXPECT_EQ(last.cells(2, 3, 6), "1996");
+    int listed = 0;
+    for (int r = 2; r < c.rows - 2; ++r)
+      if (last.text[r][1] != U' ') ++listed;
+    EXPECT_EQ(listed, c.list_rows);
+    EXPECT_NE(last.row(c.rows - 2).find("2 of " + std::to_string(kPieces + 2)),
+              std::string::npos);
+    if (c.whole_names) {
+      EXPECT_NE(last.row(4).find(LongName(1)), std::string::npos);
+    }
+    // The year folder's year, in the year column.
+    EXPECT_NE(last.row(2).find("1996"), last.row(2).rfind("1996"));
+    if (!c.preview) continue;
+    // Down highlights piece 00; its first row shows on the right within
+    // two frames of the key.
+    const int left = c.columns - std::min(80, c.columns - 60);
+    int shown_at = 0;
+    for (const SizedFrame& f : frames) {
+      if (f.number > pressed &&
+          f.cells(2, left, left + 20) == "PREVIEW OF 00") {
+        shown_at = f.number;
+        break;
+      }
+    }
+    ASSERT_GT(shown_at, 0);
+    EXPECT_LE(shown_at - pressed, 2);
+  }
+}
+
+TEST_F(ScreenSizes, PTurnsThePreviewOffAndTheListTakesTheWidth) {
+  Script keys;
+  keys.wait(kMenuUp).tap("end").wait(2).tap("p").wait(3);
+  const std::vector<SizedFrame> frames = Run("132x50", keys);
+  ASSERT_FALSE(frames.empty());
+  const SizedFrame& last = frames.back();
+  // The last piece, with its record: author, group, title and the year of
+  // its date, in columns the preview no longer takes.
+  const std::string row = last.row(last.rows - 3);
+  for (const char* field :
+       {"zz with sauce", "An author", "A group", "A title", "2001"})
+    EXPECT_NE(row.find(field), std::string::npos) << field << " in " << row;
+  EXPECT_EQ(last.cells(2, 72, 131).find("PREVIEW"), std::string::npos);
+}
+
+TEST_F(ScreenSizes, TheViewerFillsTheModeAndPagesByItsHeight) {
+  std::string tall;
+  for (int row = 0; row < 300; ++row) {
+    char line[16];
+    std::snprintf(line, sizeof line, "ROW %03d\r\n", row);
+    tall += line;
+  }
+  write_bytes(dir_.path() / "a tall piece.ans", tall);
+  Script keys;
+  keys.wait(kMenuUp).tap("down").wait(2).tap("enter").wait(20);
+  const int opened = keys.now();
+  keys.tap("pgdn").wait(150);
+  const int paged = keys.now();
+  const std::vector<SizedFrame> frames = Run("132x50", keys);
+  ASSERT_GE(frames.size(), static_cast<size_t>(paged));
+  const SizedFrame& view = frames[opened - 1];
+  EXPECT_EQ(view.columns, 132);
+  EXPECT_EQ(view.rows, 50);
+  EXPECT_EQ(view.cells(0, 0, 20), "ROW 000");
+  EXPECT_EQ(view.cells(49, 0, 20), "ROW 049");
+  EXPECT_EQ(view.cells(50, 0, 20), "ROW 050");  // the row a scan uncovers
+  // PgDn glides down by the 50 rows the screen has.
+  const SizedFrame& after = frames[paged - 1];
+  EXPECT_EQ(after.cells(0, 0, 20), "ROW 050");
+  EXPECT_EQ(after.cells(49, 0, 20), "ROW 099");
+}
+
+}  // namespace
