@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "program/load_entry.h"
+#include "services/folder_source.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ constexpr int kRows = 76;  // a 240x80 screen's list rows
 // One highlight move: the load and the copy of the first screen.
 double move_ms(const std::string& name, art::ArtKind kind) {
   const Clock::time_point start = Clock::now();
-  const art::LoadedArt loaded = program::load_long_entry(name.c_str(), kind);
+  const art::LoadedArt loaded =
+      program::load_long_entry(name.c_str(), kind, art::DecoderMode::kStandard);
   std::vector<uint8_t> first;
   if (!loaded.unreadable && loaded.cells != nullptr && loaded.width > 0) {
     const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
     if (!browse) continue;
     const auto kind = catalogue::art_kind_of(*browse);
     if (!kind) continue;
-    machine.files.set_root(entry.path().parent_path().string());
+    machine.files.set_source(
+        pc::make_directory_source(entry.path().parent_path().string()));
     // The best of three: the first also pays for the folder's listing.
     double best = 1e9;
     for (int i = 0; i < 3; ++i) best = std::min(best, move_ms(name, *kind));

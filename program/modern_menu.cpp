@@ -411,7 +411,8 @@ void follow_preview(Browser& b) {
   b.preview_art = {};
   const auto kind = catalogue::art_kind_of(e.kind);
   if (!kind) return;
-  const art::LoadedArt loaded = load_long_entry(e.name.c_str(), *kind);
+  const art::LoadedArt loaded =
+      load_long_entry(e.name.c_str(), *kind, b.decoding);
   if (loaded.unreadable || loaded.cells == nullptr || loaded.width <= 0) return;
   const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
   const int rows = static_cast<int>(std::min<size_t>(
