@@ -63,19 +63,7 @@ class CellGrid {
   uint8_t* span(int row, int col, int count) {
     if (row < 0 || row >= rows_ || col < 0 || count < 0 || col + count > width_)
       return nullptr;
-    if (growable_ != nullptr && row >= rows_written_) {
-      // The buffer only grows while the grid lives (rows from before a
-      // clear are blanked in place); it is cut to the rows in use at the end.
-      const size_t needed = static_cast<size_t>(row + 1) * stride_;
-      if (growable_->size() < needed) {
-        growable_->resize(needed, 0);
-        cells_ = growable_->data();
-      }
-      rows_in_use_ = row + 1;
-    }
-    rows_written_ = std::max(rows_written_, row + 1);
-    rows_touched_ = std::max(rows_touched_, rows_written_);
-    if (clears_ != 0) bring_up_to_date(row);
+    if (row >= rows_written_ || clears_ != 0) note_write(row);
     return cells_ + static_cast<size_t>(row) * stride_ + 2 * size_t(col);
   }
 
@@ -90,6 +78,25 @@ class CellGrid {
   }
 
  private:
+  // What a write to a row below those written so far, or after a clear,
+  // takes: a growable buffer grows (only grows while the grid lives: rows
+  // from before a clear are blanked in place, and the buffer is cut to the
+  // rows in use at the end), and a row from before a clear is blanked.
+  // Apart from span, so that the loaders' per-cell path stays small.
+  [[gnu::noinline]] void note_write(int row) {
+    if (growable_ != nullptr && row >= rows_written_) {
+      const size_t needed = static_cast<size_t>(row + 1) * stride_;
+      if (growable_->size() < needed) {
+        growable_->resize(needed, 0);
+        cells_ = growable_->data();
+      }
+      rows_in_use_ = row + 1;
+    }
+    rows_written_ = std::max(rows_written_, row + 1);
+    rows_touched_ = std::max(rows_touched_, rows_written_);
+    if (clears_ != 0) bring_up_to_date(row);
+  }
+
   // Blanks row r if a clear came after its last write.
   void bring_up_to_date(int r) {
     uint32_t& seen = row_clears_[static_cast<size_t>(r)];
