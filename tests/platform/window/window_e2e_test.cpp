@@ -505,13 +505,8 @@ TEST_P(ModernWindow, OpensAtTwiceTheSizeAndTheWheelScrolls) {
   const int x0 = geometry["X"], y0 = geometry["Y"];
   ASSERT_LE(x0 + 640 * k, screen.width);
   ASSERT_LE(y0 + 400 * k, screen.height);
-  int differing = 0;
-  for (int y = 0; y < 400 * k; ++y) {
-    const uint32_t* row = screen.pixels.data() + (y0 + y) * screen.width + x0;
-    for (int col = 0; col < 640 * k; ++col)
-      differing += row[col] != expected.pixels[y / k * 640 + col / k];
-  }
-  EXPECT_EQ(differing, 0) << "the window's view differs from " << snap;
+  EXPECT_EQ(differing_pixels(screen, x0, y0, expected, k), 0)
+      << "the window's view differs from " << snap;
 }
 
 // z fits wide art to the window's width and back: 160 columns, the first
