@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,19 +73,24 @@ pid_t spawn(std::vector<std::string> args,
   return pid;
 }
 
-// The exit status, or -1 when the child has not ended within `limit`.
+// The exit status, -1 when the child has not ended within `limit`, or -2
+// when it is no child to wait for (already collected).
 int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
   auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    if (ended == -1 && errno == ECHILD) return -2;
     if (std::chrono::steady_clock::now() >= until) return -1;
     std::this_thread::sleep_for(20ms);
   }
 }
 
+// Ends a child that is still running; one already collected is left alone
+// (its number may be another process's by now).
 void stop(pid_t pid) {
   if (pid <= 0) return;
   if (wait_exit(pid, 0ms) != -1) return;
@@ -93,6 +99,41 @@ void stop(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+}
+
+// Asks `ready` again every 30 ms until it holds or `limit` has passed, and
+// tells whether it held. The limit is generous: it only decides how long a
+// failing test takes to fail.
+template <typename Ready>
+bool poll_until(Ready ready, std::chrono::milliseconds limit = 20000ms) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(30ms);
+  }
+}
+
+// How many pixels of the window whose top left corner is at (x0, y0) on
+// `screen` differ from `expected` drawn k times over; -1 when the window is
+// not wholly on the screen or `expected` is empty.
+long differing_pixels(const pc::render::Image& screen, int x0, int y0,
+                      const pc::render::Image& expected, int k) {
+  const int w = expected.width * k, h = expected.height * k;
+  if (w == 0 || x0 < 0 || y0 < 0 || x0 + w > screen.width ||
+      y0 + h > screen.height)
+    return -1;
+  long differing = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row =
+        screen.pixels.data() + static_cast<size_t>(y0 + y) * screen.width + x0;
+    for (int col = 0; col < w; ++col)
+      differing +=
+          row[col] !=
+          expected
+              .pixels[static_cast<size_t>(y / k) * expected.width + col / k];
+  }
+  return differing;
 }
 
 // Runs a command line through the shell and returns its standard output.
@@ -233,6 +274,61 @@ class WindowEndToEnd : public testing::TestWithParam<Presentation> {
   std::string find_window() const {
     return x("xdotool search --sync --onlyvisible --name '^packview'");
   }
+  // The whole X screen now, kept in the work folder as `name`; empty when
+  // it could not be taken.
+  pc::render::Image screenshot(const std::string& name) const {
+    const std::string path = (work_ / name).string();
+    x("import -window root " + path);
+    pc::render::Image image;
+    std::string why_not;
+    if (!pc::render::read_png(path, &image, &why_not)) image = {};
+    return image;
+  }
+  // Takes screenshots (as `name`) until window `id` shows `expected` k
+  // times over, or the time is up: the waits on what each step must show.
+  void wait_for_picture(const std::string& id,
+                        const pc::render::Image& expected, int k,
+                        const std::string& name) const {
+    poll_until([&] {
+      std::map<std::string, int> geometry = geometry_of(id);
+      return differing_pixels(screenshot(name), geometry["X"], geometry["Y"],
+                              expected, k) == 0;
+    });
+  }
+  // The frames of a headless run of the same options and target as
+  // start_window's under `script`, snapped at `frames`: the pictures the
+  // window waits for. Expects the script to run out (status 3).
+  std::vector<pc::render::Image> headless_pictures(
+      const std::string& script, const std::vector<int>& frames,
+      const std::vector<std::string>& options = {},
+      const std::string& target = "") const {
+    const fs::path keys = work_ / "reference-keys.txt";
+    std::ofstream(keys) << script;
+    std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=headless",
+                                     "--keys", keys.string()};
+    for (int frame : frames) {
+      args.push_back("--snap");
+      args.push_back(
+          std::to_string(frame) + ":" +
+          (work_ / ("reference-" + std::to_string(frame) + ".png")).string());
+    }
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(target.empty() ? art_.string() : target);
+    const pid_t headless = spawn(args, {}, (work_ / "reference.log").string());
+    EXPECT_EQ(wait_exit(headless, 30000ms), 3);
+    stop(headless);
+    std::vector<pc::render::Image> pictures;
+    for (int frame : frames) {
+      pc::render::Image image;
+      std::string why_not;
+      EXPECT_TRUE(pc::render::read_png(
+          (work_ / ("reference-" + std::to_string(frame) + ".png")).string(),
+          &image, &why_not))
+          << why_not;
+      pictures.push_back(image);
+    }
+    return pictures;
+  }
 
   static std::string skip_reason_;
   std::string display_;
@@ -243,20 +339,40 @@ std::string WindowEndToEnd::skip_reason_;
 
 TEST_P(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
   const int k = GetParam().scale;
+  // The same keys through the headless back-end, snapped with the menu
+  // settled and once the keys have moved it.
+  fs::path keys = work_ / "keys.txt";
+  std::ofstream(keys) << "wait 250\ntap down\nwait 10\ntap down\nwait 60\n";
+  std::string snap = (work_ / "headless.png").string();
+  std::string settled = (work_ / "settled.png").string();
+  pid_t headless = spawn(
+      {PACKVIEW_BINARY, "--backend=headless", "--keys", keys.string(), "--snap",
+       "240:" + settled, "--snap", "320:" + snap, art_.string()},
+      {}, (work_ / "headless.log").string());
+  ASSERT_GT(headless, 0);
+  EXPECT_EQ(wait_exit(headless, 30000ms), 3);  // the script runs out
+
+  pc::render::Image screen, expected, settled_menu;
+  std::string why_not;
+  ASSERT_TRUE(pc::render::read_png(snap, &expected, &why_not)) << why_not;
+  ASSERT_TRUE(pc::render::read_png(settled, &settled_menu, &why_not))
+      << why_not;
+  ASSERT_EQ(expected.width, 640);
+  ASSERT_EQ(expected.height, 400);
+
   pid_t window = start_window();
   ASSERT_GT(window, 0);
   std::string id = find_window();
   ASSERT_FALSE(id.empty()) << "no window appeared";
   EXPECT_EQ(x("xdotool getwindowname " + id), "packview - artpack");
 
-  // Let the menu slide in and settle (about a second), then move the
-  // highlight two entries down with real key presses.
-  std::this_thread::sleep_for(2500ms);
+  // Let the menu slide in and settle, then move the highlight two entries
+  // down with real key presses.
+  wait_for_picture(id, settled_menu, k, "settled-window.png");
   x("xdotool windowfocus --sync " + id);
   x("xdotool key --delay 200 Down Down");
-  std::this_thread::sleep_for(1000ms);
+  wait_for_picture(id, expected, k, "screen.png");
   std::string shot = (work_ / "screen.png").string();
-  x("import -window root " + shot);
   std::map<std::string, int> geometry = geometry_of(id);
   // The picture fills the window, k times over.
   ASSERT_EQ(geometry["WIDTH"], 640 * k);
@@ -268,23 +384,7 @@ TEST_P(WindowEndToEnd, ShowsWhatTheHeadlessSnapshotShowsAndEndsOnEsc) {
   stop(window);
   EXPECT_EQ(x("xdotool search --onlyvisible --name '^packview'"), "");
 
-  // The same keys through the headless back-end, snapped once settled.
-  fs::path keys = work_ / "keys.txt";
-  std::ofstream(keys) << "wait 250\ntap down\nwait 10\ntap down\nwait 60\n";
-  std::string snap = (work_ / "headless.png").string();
-  pid_t headless =
-      spawn({PACKVIEW_BINARY, "--backend=headless", "--keys", keys.string(),
-             "--snap", "320:" + snap, art_.string()},
-            {}, (work_ / "headless.log").string());
-  ASSERT_GT(headless, 0);
-  EXPECT_EQ(wait_exit(headless, 30000ms), 3);  // the script runs out
-
-  pc::render::Image screen, expected;
-  std::string why_not;
   ASSERT_TRUE(pc::render::read_png(shot, &screen, &why_not)) << why_not;
-  ASSERT_TRUE(pc::render::read_png(snap, &expected, &why_not)) << why_not;
-  ASSERT_EQ(expected.width, 640);
-  ASSERT_EQ(expected.height, 400);
   int x0 = geometry["X"], y0 = geometry["Y"];
   ASSERT_LE(x0 + 640 * k, screen.width);
   ASSERT_LE(y0 + 400 * k, screen.height);
@@ -312,8 +412,9 @@ TEST_P(WindowEndToEnd, AQuitRequestEndsTheProgramPromptly) {
   // button; the program must unwind and end with status 0.
   pid_t window = start_window();
   ASSERT_GT(window, 0);
+  // The window maps after SDL has set its signal handlers: the request may
+  // come at once, wherever the program is in its start.
   ASSERT_FALSE(find_window().empty()) << "no window appeared";
-  std::this_thread::sleep_for(300ms);
   kill(window, SIGTERM);
   EXPECT_EQ(wait_exit(window, 2000ms), 0);
   stop(window);
@@ -349,6 +450,34 @@ TEST_P(ModernWindow, OpensAtTwiceTheSizeAndTheWheelScrolls) {
   stop(classic);
 
   const std::vector<std::string> modern = {"--modern", "--decoder=standard"};
+  // The same steps through the headless back-end: the menu settled, the
+  // first piece open, the wheel rolled, and back in the menu.
+  fs::path keys = work_ / "keys.txt";
+  std::ofstream(keys) << "wait 250\ntap enter\nwait 60\nwheel 1\nwait 100\n"
+                         "tap escape\nwait 100\n";
+  std::string snap = (work_ / "headless.png").string();
+  std::vector<std::string> args = {
+      PACKVIEW_BINARY, "--backend=headless",
+      "--keys",        keys.string(),
+      "--snap",        "240:" + (work_ / "menu.png").string(),
+      "--snap",        "305:" + (work_ / "open.png").string(),
+      "--snap",        "400:" + snap,
+      "--snap",        "500:" + (work_ / "back.png").string()};
+  args.insert(args.end(), modern.begin(), modern.end());
+  args.push_back(art_.string());
+  pid_t headless = spawn(args, {}, (work_ / "headless.log").string());
+  ASSERT_GT(headless, 0);
+  EXPECT_EQ(wait_exit(headless, 30000ms), 3);
+  pc::render::Image screen, expected, menu, open, back;
+  std::string why_not;
+  ASSERT_TRUE(pc::render::read_png(snap, &expected, &why_not)) << why_not;
+  for (auto [name, image] :
+       {std::pair{"menu.png", &menu}, std::pair{"open.png", &open},
+        std::pair{"back.png", &back}}) {
+    ASSERT_TRUE(pc::render::read_png((work_ / name).string(), image, &why_not))
+        << why_not;
+  }
+
   pid_t window = start_window(modern);
   ASSERT_GT(window, 0);
   id = find_window();
@@ -359,46 +488,25 @@ TEST_P(ModernWindow, OpensAtTwiceTheSizeAndTheWheelScrolls) {
   ASSERT_EQ(geometry["HEIGHT"], 400 * k);
 
   // Open the first piece and roll the wheel one notch toward the user.
-  std::this_thread::sleep_for(2500ms);
+  wait_for_picture(id, menu, k, "menu-window.png");
   x("xdotool windowfocus --sync " + id);
   x("xdotool key Return");
-  std::this_thread::sleep_for(1000ms);
+  wait_for_picture(id, open, k, "open-window.png");
   x("xdotool mousemove --window " + id + " 100 100 click 5");
-  std::this_thread::sleep_for(1500ms);
+  wait_for_picture(id, expected, k, "screen.png");
   std::string shot = (work_ / "screen.png").string();
-  x("import -window root " + shot);
   x("xdotool key Escape");
-  std::this_thread::sleep_for(500ms);
+  wait_for_picture(id, back, k, "back-window.png");
   x("xdotool key Escape");
   EXPECT_EQ(wait_exit(window, 10000ms), 0);
   stop(window);
 
-  fs::path keys = work_ / "keys.txt";
-  std::ofstream(keys) << "wait 250\ntap enter\nwait 60\nwheel 1\nwait 100\n";
-  std::string snap = (work_ / "headless.png").string();
-  std::vector<std::string> args = {PACKVIEW_BINARY, "--backend=headless",
-                                   "--keys",        keys.string(),
-                                   "--snap",        "400:" + snap};
-  args.insert(args.end(), modern.begin(), modern.end());
-  args.push_back(art_.string());
-  pid_t headless = spawn(args, {}, (work_ / "headless.log").string());
-  ASSERT_GT(headless, 0);
-  EXPECT_EQ(wait_exit(headless, 30000ms), 3);
-
-  pc::render::Image screen, expected;
-  std::string why_not;
   ASSERT_TRUE(pc::render::read_png(shot, &screen, &why_not)) << why_not;
-  ASSERT_TRUE(pc::render::read_png(snap, &expected, &why_not)) << why_not;
   const int x0 = geometry["X"], y0 = geometry["Y"];
   ASSERT_LE(x0 + 640 * k, screen.width);
   ASSERT_LE(y0 + 400 * k, screen.height);
-  int differing = 0;
-  for (int y = 0; y < 400 * k; ++y) {
-    const uint32_t* row = screen.pixels.data() + (y0 + y) * screen.width + x0;
-    for (int col = 0; col < 640 * k; ++col)
-      differing += row[col] != expected.pixels[y / k * 640 + col / k];
-  }
-  EXPECT_EQ(differing, 0) << "the window's view differs from " << snap;
+  EXPECT_EQ(differing_pixels(screen, x0, y0, expected, k), 0)
+      << "the window's view differs from " << snap;
 }
 
 // z fits wide art to the window's width and back: 160 columns, the first
@@ -418,26 +526,25 @@ TEST_P(ModernWindow, ZFitsWideArtToTheWindowsWidth) {
   const fs::path wide = art_ / "WIDE.ANS";
   std::ofstream(wide, std::ios::binary) << art + sauce;
 
-  pid_t window =
-      start_window({"--modern", "--decoder=standard"}, wide.string());
+  // The menu settled, the piece open and the menu again, from the headless
+  // back-end (which has no z of its own).
+  const std::vector<std::string> modern = {"--modern", "--decoder=standard"};
+  const std::vector<pc::render::Image> reference =
+      headless_pictures("wait 250\ntap enter\nwait 60\ntap escape\nwait 100\n",
+                        {240, 305, 400}, modern, wide.string());
+  ASSERT_FALSE(HasFailure());
+
+  pid_t window = start_window(modern, wide.string());
   ASSERT_GT(window, 0);
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << "no window appeared";
   std::map<std::string, int> geometry = geometry_of(id);
   const int k = GetParam().scale;
   ASSERT_EQ(geometry["WIDTH"], 640 * k);
-  std::this_thread::sleep_for(2500ms);
+  wait_for_picture(id, reference[0], k, "menu.png");
   x("xdotool windowfocus --sync " + id);
   x("xdotool key Return");
-  std::this_thread::sleep_for(1000ms);
-  auto shot = [&](const std::string& name) {
-    const std::string path = (work_ / name).string();
-    x("import -window root " + path);
-    pc::render::Image image;
-    std::string why_not;
-    EXPECT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
-    return image;
-  };
+  wait_for_picture(id, reference[1], k, "before.png");
   auto at = [&](const pc::render::Image& image, int col, int row) {
     const size_t i = static_cast<size_t>(geometry["Y"] + row) * image.width +
                      geometry["X"] + col;
@@ -445,26 +552,36 @@ TEST_P(ModernWindow, ZFitsWideArtToTheWindowsWidth) {
   };
   constexpr uint32_t kBlue = 0x0000AA, kRed = 0xAA0000, kBlack = 0;
   const int w = 640 * k, h = 400 * k;
-  const pc::render::Image before = shot("before.png");
+  pc::render::Image before = screenshot("before.png");
   EXPECT_EQ(at(before, w / 4, h / 2), kBlue);
   EXPECT_EQ(at(before, 3 * w / 4, h / 2), kBlue);
 
   x("xdotool key z");
-  std::this_thread::sleep_for(700ms);
-  const pc::render::Image fitted = shot("fitted.png");
+  pc::render::Image fitted;
+  poll_until([&] {
+    fitted = screenshot("fitted.png");
+    return at(fitted, w / 4, h / 2) == kBlue &&
+           at(fitted, 3 * w / 4, h / 2) == kRed &&
+           at(fitted, w / 2, h / 8) == kBlack &&
+           at(fitted, w / 2, 7 * h / 8) == kBlack;
+  });
   EXPECT_EQ(at(fitted, w / 4, h / 2), kBlue);
   EXPECT_EQ(at(fitted, 3 * w / 4, h / 2), kRed);
   EXPECT_EQ(at(fitted, w / 2, h / 8), kBlack);
   EXPECT_EQ(at(fitted, w / 2, 7 * h / 8), kBlack);
 
   x("xdotool key z");
-  std::this_thread::sleep_for(700ms);
-  const pc::render::Image after = shot("after.png");
+  pc::render::Image after;
+  poll_until([&] {
+    after = screenshot("after.png");
+    return at(after, 3 * w / 4, h / 2) == kBlue &&
+           at(after, w / 2, h / 8) == kBlue;
+  });
   EXPECT_EQ(at(after, 3 * w / 4, h / 2), kBlue);
   EXPECT_EQ(at(after, w / 2, h / 8), kBlue);
 
   x("xdotool key Escape");
-  std::this_thread::sleep_for(500ms);
+  wait_for_picture(id, reference[2], k, "menu-again.png");
   x("xdotool key Escape");
   EXPECT_EQ(wait_exit(window, 10000ms), 0);
   stop(window);
@@ -487,6 +604,13 @@ TEST_P(ModernWindow, FollowsThePiecesLetterSpacingAndAspect) {
   const fs::path piece = art_ / "OLDSHAPE.ANS";
   std::ofstream(piece, std::ios::binary) << art + sauce;
 
+  // The menu settled and the menu again after the piece, from the headless
+  // back-end.
+  const std::vector<pc::render::Image> reference =
+      headless_pictures("wait 250\ntap enter\nwait 60\ntap escape\nwait 100\n",
+                        {240, 400}, {"--modern"}, piece.string());
+  ASSERT_FALSE(HasFailure());
+
   pid_t window = start_window({"--modern"}, piece.string());
   ASSERT_GT(window, 0);
   const std::string id = find_window();
@@ -495,21 +619,33 @@ TEST_P(ModernWindow, FollowsThePiecesLetterSpacingAndAspect) {
   std::map<std::string, int> geometry = geometry_of(id);
   ASSERT_EQ(geometry["WIDTH"], 640 * k);
   ASSERT_EQ(geometry["HEIGHT"], 400 * k);
-  std::this_thread::sleep_for(2500ms);
+  wait_for_picture(id, reference[0], k, "menu.png");
   x("xdotool windowfocus --sync " + id);
   x("xdotool key Return");
-  std::this_thread::sleep_for(1500ms);
+  constexpr std::pair<int, int> kBluePoints[] = {
+      {0, 0}, {719, 539}, {8, 270}, {360, 100}};
+  pc::render::Image image;
+  auto blue_at = [&](int col, int row) {
+    const size_t i = static_cast<size_t>(geometry["Y"] + row) * image.width +
+                     geometry["X"] + col;
+    return i < image.pixels.size() && (image.pixels[i] & 0xFFFFFF) == 0x0000AA;
+  };
+  poll_until([&] {
+    geometry = geometry_of(id);
+    if (geometry["WIDTH"] != 720 || geometry["HEIGHT"] != 540) return false;
+    image = screenshot("viewing.png");
+    for (const auto& [col, row] : kBluePoints)
+      if (!blue_at(col, row)) return false;
+    return true;
+  });
   geometry = geometry_of(id);
   // 1440x1080 at twice the size does not fit 1280x1024.
   EXPECT_EQ(geometry["WIDTH"], 720);
   EXPECT_EQ(geometry["HEIGHT"], 540);
   const std::string path = (work_ / "viewing.png").string();
-  x("import -window root " + path);
-  pc::render::Image image;
   std::string why_not;
   ASSERT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
-  for (const auto& [col, row] : {std::pair{0, 0}, std::pair{719, 539},
-                                 std::pair{8, 270}, std::pair{360, 100}}) {
+  for (const auto& [col, row] : kBluePoints) {
     const size_t i = static_cast<size_t>(geometry["Y"] + row) * image.width +
                      geometry["X"] + col;
     ASSERT_LT(i, image.pixels.size());
@@ -517,7 +653,11 @@ TEST_P(ModernWindow, FollowsThePiecesLetterSpacingAndAspect) {
   }
 
   x("xdotool key Escape");
-  std::this_thread::sleep_for(1500ms);
+  poll_until([&] {
+    geometry = geometry_of(id);
+    return geometry["WIDTH"] == 640 * k && geometry["HEIGHT"] == 400 * k;
+  });
+  wait_for_picture(id, reference[1], k, "menu-again.png");
   geometry = geometry_of(id);
   EXPECT_EQ(geometry["WIDTH"], 640 * k);
   EXPECT_EQ(geometry["HEIGHT"], 400 * k);
@@ -535,20 +675,16 @@ TEST_P(ModernWindow, AWindowMadeLargerGetsALargerMode) {
   const std::string id = find_window();
   ASSERT_FALSE(id.empty()) << "no window appeared";
   const int k = GetParam().scale;
-  std::this_thread::sleep_for(2500ms);
+  const std::vector<pc::render::Image> reference =
+      headless_pictures("wait 250\n", {240}, {"--modern"});
+  ASSERT_FALSE(HasFailure());
+  wait_for_picture(id, reference[0], k, "menu.png");
   // 80x30 cells at twice the size, on the screen whole.
   x("xdotool windowmove --sync " + id + " 0 0");
   x("xdotool windowsize --sync " + id + " " + std::to_string(640 * k) + " " +
     std::to_string(480 * k));
-  std::this_thread::sleep_for(1500ms);
-  std::map<std::string, int> geometry = geometry_of(id);
-  ASSERT_EQ(geometry["WIDTH"], 640 * k);
-  ASSERT_EQ(geometry["HEIGHT"], 480 * k);
-  const std::string path = (work_ / "larger.png").string();
-  x("import -window root " + path);
+  std::map<std::string, int> geometry;
   pc::render::Image image;
-  std::string why_not;
-  ASSERT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
   auto pixel = [&](int col, int row) {
     const size_t i = static_cast<size_t>(geometry["Y"] + row) * image.width +
                      geometry["X"] + col;
@@ -556,12 +692,32 @@ TEST_P(ModernWindow, AWindowMadeLargerGetsALargerMode) {
   };
   // The header's blue across the top row, from the window's first line:
   // the picture is 480 lines high, no band above it.
-  for (int col : {300 * k, 500 * k}) EXPECT_EQ(pixel(col, 1), 0x0000AAu) << col;
+  auto header_blue = [&] {
+    for (int col : {300 * k, 500 * k})
+      if (pixel(col, 1) != 0x0000AAu) return false;
+    return true;
+  };
   // The key line, the last of 30 rows, in its last 16 lines.
-  bool key_line = false;
-  for (int col = 0; col < 640 * k && !key_line; ++col)
-    key_line = pixel(col, 480 * k - 6 * k) == 0x55FFFFu;
-  EXPECT_TRUE(key_line);
+  auto has_key_line = [&] {
+    for (int col = 0; col < 640 * k; ++col)
+      if (pixel(col, 480 * k - 6 * k) == 0x55FFFFu) return true;
+    return false;
+  };
+  poll_until([&] {
+    geometry = geometry_of(id);
+    if (geometry["WIDTH"] != 640 * k || geometry["HEIGHT"] != 480 * k)
+      return false;
+    image = screenshot("larger.png");
+    return header_blue() && has_key_line();
+  });
+  geometry = geometry_of(id);
+  ASSERT_EQ(geometry["WIDTH"], 640 * k);
+  ASSERT_EQ(geometry["HEIGHT"], 480 * k);
+  const std::string path = (work_ / "larger.png").string();
+  std::string why_not;
+  ASSERT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
+  for (int col : {300 * k, 500 * k}) EXPECT_EQ(pixel(col, 1), 0x0000AAu) << col;
+  EXPECT_TRUE(has_key_line());
   x("xdotool key Escape");
   EXPECT_EQ(wait_exit(window, 10000ms), 0);
   stop(window);
