@@ -216,11 +216,13 @@ pc::ScreenSize zoomed_screen(int16_t width, pc::ScreenSize fit) {
   return {columns, std::clamp(rows, pc::kScreenRows, pc::kMostTextRows)};
 }
 
-// show_art in the text mode `screen`, from `place` on.
-display::ViewEnd show_art_in(const art::LoadedArt& loaded,
-                             const display::ViewerOptions& viewer,
-                             pc::ScreenSize screen, const std::string& notice,
-                             display::ViewPlace* place) {
+// The viewer on the piece in the text mode `screen`, from `place` on:
+// show_art for one mode.
+display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
+                                    const display::ViewerOptions& viewer,
+                                    pc::ScreenSize screen,
+                                    const std::string& notice,
+                                    display::ViewPlace* place) {
   const bool standard = loaded.decoding == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
   if (screen == pc::ScreenSize{} ||
@@ -286,7 +288,7 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   display::ViewPlace place;
   std::string notice = viewer_notice(loaded);
   for (;;) {
-    const display::ViewEnd end = show_art_in(
+    const display::ViewEnd end = view_piece_in_mode(
         loaded, options, zoomed ? zoomed_screen(loaded.width, fit) : fit,
         notice, &place);
     if (end == display::ViewEnd::kZoom) {
