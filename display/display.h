@@ -97,12 +97,24 @@ struct ViewerOptions {
   // piece's SAUCE record.
   std::optional<bool> nine_dot = std::nullopt;
   std::optional<bool> stretched = std::nullopt;
+  // The piece shows in a text mode of any size (modern mode's viewer): z
+  // and a change of what fits end view_modern (ViewEnd::kZoom,
+  // kScreenChanged) for its caller to set the mode and view it again.
+  bool any_mode = false;
+};
+
+// Where a view stands: its top pixel row and its left column.
+struct ViewPlace {
+  int32_t y = 0;
+  int16_t x = 0;
 };
 
 // Why the viewer ended.
 enum class ViewEnd {
   kKey,            // Enter or Esc, which normally stays queued
   kSlideshowNext,  // auto-scroll reached the bottom in a slideshow
+  kZoom,           // z: the mode of the piece's width, or back to the fit
+  kScreenChanged,  // what fits changed (a resize) while the mode followed it
 };
 
 // Browses an image of h rows of w cells with the arrow keys until Enter or
@@ -114,10 +126,11 @@ ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
 // vertical motion is 32-bit, and moves as view_ansi's 16-bit motion does
 // wherever that reaches. A non-empty `notice` covers the bottom row for the
 // first two seconds, as in view_tall (not on a logical screen wider than
-// 80 columns).
+// 80 columns). It starts at `place` where one is given, and leaves there
+// where the view stands when it ends.
 ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
                     const ViewerOptions& options,
-                    const std::string& notice = {});
+                    const std::string& notice = {}, ViewPlace* place = nullptr);
 // view_ansi for an image of up to kStandardMaxRows rows, moving as view_ansi
 // does; a non-empty `notice` covers the bottom row for the first two
 // seconds. `look`, when given, goes with every frame (see showtxtbmp).

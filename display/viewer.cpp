@@ -110,6 +110,7 @@ struct ModernSteering {
   Glide glide;
   bool auto_scroll = false;
   int speed_level = kAutoScrollStartLevel;
+  bool zoom = false;  // z was typed
 
   // A push of `rows` pixel rows from where the view is heading.
   void push(int32_t from, int32_t rows) {
@@ -128,7 +129,7 @@ struct ModernSteering {
 // Reads the keys typed since the last frame: the modern viewer's own steer
 // it, every other one is read and dropped as the classic viewer drops all.
 void read_modern_keys(ModernSteering& steer, int32_t y, int32_t range,
-                      int32_t page) {
+                      int32_t page, bool any_mode) {
   while (pc::kbhit()) {
     const int ch = pc::getch();
     if (ch == 0) {
@@ -156,6 +157,8 @@ void read_modern_keys(ModernSteering& steer, int32_t y, int32_t range,
           std::min(steer.speed_level + 1, kAutoScrollLevels - 1);
     } else if (ch == '-') {
       steer.speed_level = std::max(steer.speed_level - 1, 0);
+    } else if (any_mode && (ch == 'z' || ch == 'Z')) {
+      steer.zoom = true;
     }
   }
   const int notches = pc::mouse_wheel();
@@ -212,7 +215,8 @@ class LogicalScreenWidened {
 }  // namespace
 
 ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
-                    const ViewerOptions& options, const std::string& notice) {
+                    const ViewerOptions& options, const std::string& notice,
+                    ViewPlace* place) {
   // The vertical axis in 32 bits, as view_tall's, for art of any height.
   int32_t y = 0, yv = 0;
   int16_t x = 0, xv = 0;
@@ -234,12 +238,30 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
   const int16_t across =
       sized ? static_cast<int16_t>(std::max(0, w - screen.columns))
             : horizontal_range(w);
+  if (place != nullptr) {
+    y = std::clamp(place->y, int32_t{0}, range);
+    x = std::clamp(place->x, int16_t{0}, across);
+  }
+  // Where the view stands when it ends, for the caller.
+  auto leave = [&](ViewEnd end) {
+    if (place != nullptr) *place = ViewPlace{y, x};
+    return end;
+  };
+  // A mode that follows the display is set again by the caller when what
+  // fits changes.
+  const bool follows_fit = options.any_mode && pc::screen_resizable();
+  const pc::ScreenSize fit = follows_fit ? pc::fitting_screen() : screen;
   const std::array<uint8_t, pc::kRowBytes> notice_row = notice_cells(notice);
   int notice_frames = notice.empty() ? 0 : kNoticeFrames;
   KeyboardHandlerInstalled handler;
   LogicalScreenWidened logical(sized ? int16_t{pc::kScreenColumns} : w);
   while (donekey == 0) {
-    read_modern_keys(steer, y, range, page);
+    read_modern_keys(steer, y, range, page, options.any_mode);
+    if (steer.zoom || (follows_fit && pc::fitting_screen() != fit)) {
+      logical.narrow(bmp, w, x, y, lines);
+      reset_row_scan();
+      return leave(steer.zoom ? ViewEnd::kZoom : ViewEnd::kScreenChanged);
+    }
     if (ukey || dkey) {
       // A held arrow takes over from any glide or auto-scroll.
       steer.glide.active = false;
@@ -276,12 +298,12 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
     } else if (rest_frames > 0 && --rest_frames == 0) {
       logical.narrow(bmp, w, x, y, lines);
       reset_row_scan();
-      return ViewEnd::kSlideshowNext;
+      return leave(ViewEnd::kSlideshowNext);
     }
   }
   logical.narrow(bmp, w, x, y, lines);
   reset_row_scan();
-  return ViewEnd::kKey;
+  return leave(ViewEnd::kKey);
 }
 
 ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,

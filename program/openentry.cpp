@@ -204,17 +204,29 @@ std::string viewer_notice(const art::LoadedArt& loaded) {
   return loaded.notice.empty() ? font : loaded.notice + "; " + font;
 }
 
-display::ViewEnd show_art(const art::LoadedArt& loaded,
-                          const display::ViewerOptions& viewer) {
+namespace {
+
+// The mode that z sets: the piece's width in columns (80 up to the widest
+// mode) and the rows that keep the shape of what fits, so that wide art
+// fills the width and the height at once.
+pc::ScreenSize zoomed_screen(int16_t width, pc::ScreenSize fit) {
+  const int columns =
+      std::clamp<int>(width, pc::kScreenColumns, pc::kMostTextColumns);
+  const int rows = (2 * columns * fit.rows + fit.columns) / (2 * fit.columns);
+  return {columns, std::clamp(rows, pc::kScreenRows, pc::kMostTextRows)};
+}
+
+// The viewer on the piece in the text mode `screen`, from `place` on:
+// show_art for one mode.
+display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
+                                    const display::ViewerOptions& viewer,
+                                    pc::ScreenSize screen,
+                                    const std::string& notice,
+                                    display::ViewPlace* place) {
   const bool standard = loaded.decoding == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
-
-  // Modern mode's viewer fills a screen larger than 80x25 for a piece of
-  // 16-line cells in the standard colours; any other shows in 80x25.
-  const pc::ScreenSize fit = viewer.modern && fills_screen(loaded)
-                                 ? pc::fitting_screen()
-                                 : pc::ScreenSize{};
-  if (fit == pc::ScreenSize{} || !pc::set_text_mode(fit.columns, fit.rows))
+  if (screen == pc::ScreenSize{} ||
+      !pc::set_text_mode(screen.columns, screen.rows))
     pc::textmode(kViewMode);
   if (palette::color == 1) {
     palette::setp(palette::dpal);
@@ -244,11 +256,10 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   options.look = look.image();
   display::ViewEnd end = display::ViewEnd::kKey;
   if (viewer.modern) {
-    end = display::view_modern(art::bin, art::tottal_y, width, options,
-                               viewer_notice(loaded));
+    end = display::view_modern(art::bin, art::tottal_y, width, options, notice,
+                               place);
   } else if (standard) {
-    display::view_tall(art::bin, art::tottal_y, width, viewer_notice(loaded),
-                       look.image());
+    display::view_tall(art::bin, art::tottal_y, width, notice, look.image());
   } else {
     display::view_ansi(art::bin, static_cast<int16_t>(art::tottal_y), width);
   }
@@ -260,6 +271,38 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   if (end == display::ViewEnd::kKey) pc::getch();
   palette::setp(palette::npal);
   return end;
+}
+
+}  // namespace
+
+display::ViewEnd show_art(const art::LoadedArt& loaded,
+                          const display::ViewerOptions& viewer) {
+  // Modern mode's viewer fills a screen larger than 80x25 for a piece of
+  // 16-line cells in the standard colours, follows what fits and zooms with
+  // z; any other shows in 80x25.
+  display::ViewerOptions options = viewer;
+  options.any_mode = viewer.modern && fills_screen(loaded);
+  pc::ScreenSize fit =
+      options.any_mode ? pc::fitting_screen() : pc::ScreenSize{};
+  bool zoomed = false;
+  display::ViewPlace place;
+  std::string notice = viewer_notice(loaded);
+  for (;;) {
+    const display::ViewEnd end = view_piece_in_mode(
+        loaded, options, zoomed ? zoomed_screen(loaded.width, fit) : fit,
+        notice, &place);
+    if (end == display::ViewEnd::kZoom) {
+      zoomed = !zoomed;
+    } else if (end == display::ViewEnd::kScreenChanged) {
+      // A window that took the zoomed mode's size fits that mode; any other
+      // change is the user's resize.
+      if (!zoomed || pc::fitting_screen() != pc::screen_size())
+        fit = pc::fitting_screen();
+    } else {
+      return end;
+    }
+    notice.clear();  // it was shown once
+  }
 }
 
 }  // namespace program

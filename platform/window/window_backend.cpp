@@ -120,7 +120,8 @@ class WindowBackend : public Backend {
 
   Frame last_;
   bool drawn_ = false;
-  // Modern mode's z: wide art shown whole, fitted to the window's width.
+  // Modern mode's z for art that only 80x25 shows: shown whole, fitted to
+  // the window's width.
   bool fit_wide_ = false;
   std::vector<uint32_t> wide_pixels_, fitted_pixels_;
   bool stale_ = true;     // the window needs presenting again
@@ -432,9 +433,14 @@ void WindowBackend::handle(const SDL_Event& event,
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      // Modern mode: while wide art shows, z fits it to the window's width
-      // and back; the program never sees that key.
+      // Modern mode: while wide art that only the 80x25 mode shows (a font
+      // of its own, true colours, other cells) is up, z fits it to the
+      // window's width and back, and the program never sees that key; for
+      // any other the program's z sets the mode of the art's width, which
+      // the window shows as it shows every mode.
       if (settings_.modern && drawn_ && !last_.wide.empty() &&
+          (last_.fonts != nullptr || last_.plane.active() ||
+           last_.cell_height != kCellLines) &&
           event.key.keysym.scancode == SDL_SCANCODE_Z &&
           (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -216,6 +217,69 @@ TEST_F(ScreenSizes, TheViewerFillsTheModeAndPagesByItsHeight) {
   const SizedFrame& after = frames[paged - 1];
   EXPECT_EQ(after.cells(0, 0, 20), "ROW 050");
   EXPECT_EQ(after.cells(49, 0, 20), "ROW 099");
+}
+
+// A BIN 202 columns wide (its record's width, 101 pairs) and 200 rows: each
+// row names itself at its left edge and ends with "END" in its last cells.
+std::string WideBin() {
+  constexpr int kColumns = 202, kRows = 200;
+  std::string bin;
+  for (int row = 0; row < kRows; ++row) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ROW %03d", row);
+    std::string cells(kColumns, ' ');
+    cells.replace(0, std::strlen(name), name);
+    cells.replace(kColumns - 3, 3, "END");
+    for (char c : cells) {
+      bin += c;
+      bin += '\x07';
+    }
+  }
+  FullSauce s;
+  s.data_type = 5;  // BinaryText
+  s.file_type = kColumns / 2;
+  return bin + "\x1a" + test_support::sauce_trailer(s);
+}
+
+struct ZoomCase {
+  const char* size;
+  int columns, rows;  // the mode that fits
+  int zoomed_rows;    // 202 columns in its shape
+};
+
+TEST_F(ScreenSizes, ZSetsTheModeOfThePiecesWidthAndBack) {
+  write_bytes(dir_.path() / "a wide piece.bin", WideBin());
+  const ZoomCase cases[] = {
+      {"80x25", 80, 25, 63},    // 202 * 25 / 80 = 63.1
+      {"132x50", 132, 50, 77},  // 202 * 50 / 132 = 76.5
+  };
+  for (const ZoomCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    Script keys;
+    keys.wait(kMenuUp).tap("down").wait(2).tap("enter").wait(20);
+    keys.tap("pgdn").wait(100);  // the view glides down a screen
+    const int before = keys.now();
+    keys.tap("z").wait(3);
+    const int zoomed = keys.now();
+    keys.tap("z").wait(3);
+    const int back = keys.now();
+    const std::vector<SizedFrame> frames = Run(c.size, keys);
+    ASSERT_GE(frames.size(), static_cast<size_t>(back));
+    const SizedFrame& was = frames[before - 1];
+    const SizedFrame& wide = frames[zoomed - 1];
+    const SizedFrame& after = frames[back - 1];
+    EXPECT_EQ(was.columns, c.columns);
+    EXPECT_EQ(wide.columns, 202);
+    EXPECT_EQ(wide.rows, c.zoomed_rows);
+    // The whole width shows, from the row the view stood at.
+    const std::string top = was.cells(0, 0, 10);
+    EXPECT_EQ(top, "ROW 0" + std::to_string(c.rows));
+    EXPECT_EQ(wide.cells(0, 0, 10), top);
+    EXPECT_EQ(wide.cells(0, 199, 201), "END");
+    EXPECT_EQ(after.columns, c.columns);
+    EXPECT_EQ(after.rows, c.rows);
+    EXPECT_EQ(after.cells(0, 0, 10), top);
+  }
 }
 
 }  // namespace

@@ -293,6 +293,55 @@ TEST_F(TerminalEndToEnd, ModernModeFollowsTheTerminalsSize) {
   expect_shell_back("0");
 }
 
+// Resizing the terminal while viewing sets the mode that fits at the next
+// frame and keeps the view's top row.
+TEST_F(TerminalEndToEnd, AResizeWhileViewingKeepsTheViewsRow) {
+  std::string art;
+  for (int row = 0; row < 300; ++row) {
+    char line[16];
+    std::snprintf(line, sizeof line, "ROW %03d\r\n", row);
+    art += line;
+  }
+  std::ofstream(dir_ / "art" / "LONG.ANS", std::ios::binary) << art;
+  tmux("resize-window -x 200 -y 60");
+  ASSERT_TRUE(wait_for([](const std::string& s) {
+    return std::count(s.begin(), s.end(), '\n') == 60;
+  })) << screen();
+  start_packview("", "--modern --decoder=standard LONG.ANS");
+  auto first_line = [](const std::string& s) {
+    return s.substr(0, s.find('\n'));
+  };
+  keys("Enter");
+  ASSERT_TRUE(wait_for_text("ROW 059")) << screen();
+  // PgDn pushes the view by the 60 rows the mode has.
+  keys("PageDown");
+  ASSERT_TRUE(wait_for([&](const std::string& s) {
+    return first_line(s).find("ROW 060") != std::string::npos &&
+           s.find("ROW 119") != std::string::npos;
+  })) << screen();
+  tmux("resize-window -x 100 -y 30");
+  ASSERT_TRUE(wait_for([&](const std::string& s) {
+    return std::count(s.begin(), s.end(), '\n') == 30 &&
+           first_line(s).find("ROW 060") != std::string::npos &&
+           s.find("ROW 089") != std::string::npos;
+  })) << screen();
+  // The mode is 100x30 now: PgDn pushes by its 30 rows.
+  keys("PageDown");
+  ASSERT_TRUE(wait_for([&](const std::string& s) {
+    return first_line(s).find("ROW 090") != std::string::npos;
+  })) << screen();
+  // And back, for the terminal to end at the size it began with.
+  tmux("resize-window -x 200 -y 60");
+  ASSERT_TRUE(wait_for([&](const std::string& s) {
+    return first_line(s).find("ROW 090") != std::string::npos &&
+           s.find("ROW 149") != std::string::npos;
+  })) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for_text("TALL")) << screen();
+  keys("Escape");
+  expect_shell_back("0");
+}
+
 TEST_F(TerminalEndToEnd, TerminatedInTheViewerGivesTheTerminalBack) {
   start_packview();
   keys("Enter");

@@ -509,12 +509,12 @@ TEST_P(ModernWindow, OpensAtTwiceTheSizeAndTheWheelScrolls) {
       << "the window's view differs from " << snap;
 }
 
-// z fits wide art to the window's width and back: 160 columns, the first
-// 80 on blue and the rest on red, shown whole at half size between black
-// bands.
-TEST_P(ModernWindow, ZFitsWideArtToTheWindowsWidth) {
+// z sets the mode of wide art's width, in the window's shape, and back:
+// 160 columns, the first 80 on blue and the rest on red, 60 rows, shown
+// whole in a 160x50 mode that the window takes, with no black bands.
+TEST_P(ModernWindow, ZSetsTheModeOfTheArtsWidth) {
   std::string art;
-  for (int row = 0; row < 30; ++row)
+  for (int row = 0; row < 60; ++row)
     art +=
         "\x1b[44m" + std::string(80, ' ') + "\x1b[41m" + std::string(80, ' ');
   std::string sauce(129, '\0');
@@ -550,33 +550,43 @@ TEST_P(ModernWindow, ZFitsWideArtToTheWindowsWidth) {
                      geometry["X"] + col;
     return i < image.pixels.size() ? image.pixels[i] & 0xFFFFFF : 0xDEAD;
   };
-  constexpr uint32_t kBlue = 0x0000AA, kRed = 0xAA0000, kBlack = 0;
+  constexpr uint32_t kBlue = 0x0000AA, kRed = 0xAA0000;
   const int w = 640 * k, h = 400 * k;
   pc::render::Image before = screenshot("before.png");
   EXPECT_EQ(at(before, w / 4, h / 2), kBlue);
   EXPECT_EQ(at(before, 3 * w / 4, h / 2), kBlue);
 
   x("xdotool key z");
+  // The window follows the mode: twice as wide as tall at 160x50.
   pc::render::Image fitted;
+  int zw = 0, zh = 0;
   poll_until([&] {
+    geometry = geometry_of(id);
+    zw = geometry["WIDTH"];
+    zh = geometry["HEIGHT"];
+    if (zw * 5 != zh * 8) return false;
     fitted = screenshot("fitted.png");
-    return at(fitted, w / 4, h / 2) == kBlue &&
-           at(fitted, 3 * w / 4, h / 2) == kRed &&
-           at(fitted, w / 2, h / 8) == kBlack &&
-           at(fitted, w / 2, 7 * h / 8) == kBlack;
+    return at(fitted, zw / 4, zh / 2) == kBlue &&
+           at(fitted, 3 * zw / 4, zh / 2) == kRed &&
+           at(fitted, 3 * zw / 4, zh / 16) == kRed &&
+           at(fitted, 3 * zw / 4, 15 * zh / 16) == kRed;
   });
-  EXPECT_EQ(at(fitted, w / 4, h / 2), kBlue);
-  EXPECT_EQ(at(fitted, 3 * w / 4, h / 2), kRed);
-  EXPECT_EQ(at(fitted, w / 2, h / 8), kBlack);
-  EXPECT_EQ(at(fitted, w / 2, 7 * h / 8), kBlack);
+  EXPECT_EQ(zw * 5, zh * 8) << zw << "x" << zh;
+  EXPECT_EQ(at(fitted, zw / 4, zh / 2), kBlue);
+  EXPECT_EQ(at(fitted, 3 * zw / 4, zh / 2), kRed);
+  EXPECT_EQ(at(fitted, 3 * zw / 4, zh / 16), kRed);
+  EXPECT_EQ(at(fitted, 3 * zw / 4, 15 * zh / 16), kRed);
 
   x("xdotool key z");
   pc::render::Image after;
   poll_until([&] {
+    geometry = geometry_of(id);
+    if (geometry["WIDTH"] != w) return false;
     after = screenshot("after.png");
     return at(after, 3 * w / 4, h / 2) == kBlue &&
            at(after, w / 2, h / 8) == kBlue;
   });
+  EXPECT_EQ(geometry["WIDTH"], w);
   EXPECT_EQ(at(after, 3 * w / 4, h / 2), kBlue);
   EXPECT_EQ(at(after, w / 2, h / 8), kBlue);
 
