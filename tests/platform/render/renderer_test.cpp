@@ -432,3 +432,58 @@ TEST(LargeModes, ThePictureHasTheModesSizeAndItsLastCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large mode's picture is drawn in bands on several threads: every band,
+// also one that starts within a row of cells, gives the pixels of the row by
+// row drawing.
+TEST(LargeModes, TheBandsOfAPictureMatchItsRowsDrawnOneByOne) {
+  auto renderer = render_test::vga_renderer(false);
+  if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
+  for (const pc::ScreenSize size :
+       {pc::ScreenSize{80, 50}, pc::ScreenSize{132, 50},
+        pc::ScreenSize{240, 80}}) {
+    SCOPED_TRACE(size.columns);
+    pc::Machine machine;
+    pc::Machine::make_current(&machine);
+    ASSERT_TRUE(pc::set_text_mode(size.columns, size.rows));
+    uint32_t seed = 4321;
+    for (size_t i = 0; i < 2u * size.columns * size.rows; ++i) {
+      seed = seed * 1103515245 + 12345;
+      pc::txtscr[i] = static_cast<uint8_t>(seed >> 16);
+    }
+    pc::Frame frame = machine.latch_frame();
+    pc::Machine::make_current(nullptr);
+    frame.blink_enabled = false;
+    frame.cursor_visible = false;
+    const int width = renderer->width(frame);
+    const int height = renderer->height(frame);
+    std::vector<uint32_t> banded(static_cast<size_t>(width) * height);
+    renderer->render(frame, banded.data(), width);
+
+    std::array<uint32_t, 16> colours;
+    for (int i = 0; i < 16; ++i) {
+      const auto& rgb = frame.colours[i];
+      colours[i] = 0xFF000000u | uint32_t{pc::dac_to_8bit(rgb[0])} << 16 |
+                   uint32_t{pc::dac_to_8bit(rgb[1])} << 8 |
+                   pc::dac_to_8bit(rgb[2]);
+    }
+    const auto font = renderer->rom_row_font(16, 437);
+    std::vector<uint32_t> rows(banded.size());
+    for (int row = 0; row < size.rows; ++row) {
+      renderer->render_row_rgb(
+          frame.row_cells(row), size.columns, true, font, colours, nullptr,
+          nullptr, rows.data() + static_cast<size_t>(row) * 16 * width, width);
+    }
+    int wrong = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (banded[i] != rows[i] && ++wrong <= 3) {
+        ADD_FAILURE() << "line " << i / width << " x " << i % width;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+}  // namespace
