@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "tests/platform/render/render_test_support.h"
 
@@ -484,6 +488,46 @@ TEST(LargeModes, TheBandsOfAPictureMatchItsRowsDrawnOneByOne) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Export draws with one renderer from several threads: a large picture drawn
+// by each of them at once is the one drawn alone, whether a thread has the
+// band pool or draws its bands itself.
+TEST(LargeModes, PicturesDrawnAtOnceFromSeveralThreadsAreWhole) {
+  auto renderer = render_test::vga_renderer(false);
+  if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
+  pc::Machine machine;
+  pc::Machine::make_current(&machine);
+  ASSERT_TRUE(pc::set_text_mode(240, 80));
+  uint32_t seed = 99;
+  for (size_t i = 0; i < 2u * 240 * 80; ++i) {
+    seed = seed * 1103515245 + 12345;
+    pc::txtscr[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  const pc::Frame frame = machine.latch_frame();
+  pc::Machine::make_current(nullptr);
+  const int width = renderer->width(frame);
+  const size_t size = static_cast<size_t>(width) * renderer->height(frame);
+  std::vector<uint32_t> alone(size);
+  renderer->render(frame, alone.data(), width);
+  std::array<int, 4> wrong{};
+  std::vector<std::thread> threads;
+  for (int& wrong_pictures : wrong) {
+    threads.emplace_back([&] {
+      std::vector<uint32_t> pixels(size);
+      for (int i = 0; i < 20; ++i) {
+        std::fill(pixels.begin(), pixels.end(), 0u);
+        renderer->render(frame, pixels.data(), width);
+        if (pixels != alone) ++wrong_pictures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, (std::array<int, 4>{}));
 }
 
 }  // namespace
