@@ -439,6 +439,22 @@ TEST(LargeModes, ThePictureHasTheModesSizeAndItsLastCell) {
 
 namespace {
 
+// The frame of a text mode of `size` whose cells are random characters in
+// random colours.
+pc::Frame random_cells_frame(pc::ScreenSize size) {
+  pc::Machine machine;
+  pc::Machine::make_current(&machine);
+  EXPECT_TRUE(pc::set_text_mode(size.columns, size.rows));
+  uint32_t seed = 4321;
+  for (size_t i = 0; i < 2u * size.columns * size.rows; ++i) {
+    seed = seed * 1103515245 + 12345;
+    pc::txtscr[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  pc::Frame frame = machine.latch_frame();
+  pc::Machine::make_current(nullptr);
+  return frame;
+}
+
 // A large mode's picture is drawn in bands on several threads: every band,
 // also one that starts within a row of cells, gives the pixels of the row by
 // row drawing.
@@ -449,16 +465,7 @@ TEST(LargeModes, TheBandsOfAPictureMatchItsRowsDrawnOneByOne) {
        {pc::ScreenSize{80, 50}, pc::ScreenSize{132, 50},
         pc::ScreenSize{240, 80}}) {
     SCOPED_TRACE(size.columns);
-    pc::Machine machine;
-    pc::Machine::make_current(&machine);
-    ASSERT_TRUE(pc::set_text_mode(size.columns, size.rows));
-    uint32_t seed = 4321;
-    for (size_t i = 0; i < 2u * size.columns * size.rows; ++i) {
-      seed = seed * 1103515245 + 12345;
-      pc::txtscr[i] = static_cast<uint8_t>(seed >> 16);
-    }
-    pc::Frame frame = machine.latch_frame();
-    pc::Machine::make_current(nullptr);
+    pc::Frame frame = random_cells_frame(size);
     frame.blink_enabled = false;
     frame.cursor_visible = false;
     const int width = renderer->width(frame);
@@ -500,16 +507,7 @@ namespace {
 TEST(LargeModes, PicturesDrawnAtOnceFromSeveralThreadsAreWhole) {
   auto renderer = render_test::vga_renderer(false);
   if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
-  pc::Machine machine;
-  pc::Machine::make_current(&machine);
-  ASSERT_TRUE(pc::set_text_mode(240, 80));
-  uint32_t seed = 99;
-  for (size_t i = 0; i < 2u * 240 * 80; ++i) {
-    seed = seed * 1103515245 + 12345;
-    pc::txtscr[i] = static_cast<uint8_t>(seed >> 16);
-  }
-  const pc::Frame frame = machine.latch_frame();
-  pc::Machine::make_current(nullptr);
+  const pc::Frame frame = random_cells_frame(pc::ScreenSize{240, 80});
   const int width = renderer->width(frame);
   const size_t size = static_cast<size_t>(width) * renderer->height(frame);
   std::vector<uint32_t> alone(size);
