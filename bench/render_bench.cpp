@@ -67,7 +67,8 @@ BENCHMARK(BM_Render640x400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Render720x400)->Unit(benchmark::kMicrosecond);
 
 // A frame of a text mode of other sizes (modern mode's), its cells as busy:
-// the aim is a 240x80 frame within 4 times an 80x25 one.
+// the aim is a 240x80 frame within 4 times an 80x25 one. Large frames are
+// drawn on several threads: the CPU column is that of all of them.
 void BM_RenderMode(benchmark::State& state) {
   const int columns = static_cast<int>(state.range(0));
   const int rows = static_cast<int>(state.range(1));
@@ -98,6 +99,8 @@ BENCHMARK(BM_RenderMode)
     ->Args({80, 25})
     ->Args({132, 50})
     ->Args({240, 80})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace pc::render {
@@ -298,65 +299,99 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
   const int columns = frame.columns;
   const int scan_lines = frame.scan_lines;
   const int picture_width = width(frame);
-  std::array<CellInk, kMostTextColumns> ink;
-  int row = -1;
-  // The row scan counter starts at the preset row scan and counts 5 bits; a
-  // text row ends on its last line (16th for 16-line cells). A preset beyond
-  // it thus shows the lines up to 31 (blank in the character generator)
-  // before the first row's own lines.
-  unsigned line = frame.scan & 0x1F;
-  bool new_row = true;
-  for (int y = 0; y < scan_lines; ++y) {
-    if (new_row) {
-      ++row;
-      new_row = false;
-      if (row >= frame.rows()) {
-        // No preset reaches past the rows latched, but the picture stays
-        // whole if one did.
-        for (; y < scan_lines; ++y) {
-          std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch, picture_width,
-                      0xFF000000u);
-        }
-        break;
-      }
-      const uint8_t* cells = frame.row_cells(row);
-      for (int col = 0; col < columns; ++col) {
-        uint8_t ch = cells[2 * col];
-        uint8_t attr = cells[2 * col + 1];
-        ink[col].fg = palette[attr & 0x0F];
-        ink[col].bg = palette[(attr >> 4) & background_mask];
-        if (plane) {
-          const size_t at = static_cast<size_t>(row) * columns + col;
-          const uint32_t fore = frame.plane.fore[at];
-          const uint32_t back = frame.plane.back[at];
-          if (fore != kPlaneTextColour) ink[col].fg = opaque(fore);
-          if (back != kPlaneTextColour) ink[col].bg = opaque(back);
-        }
-        const DotTable& font = attr & 0x08 ? map_a : map_b;
-        ink[col].lines =
-            hide_blinking && (attr & kBlinkBit) ? kNoDots : font[ch].data();
-      }
-    }
-    uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
-    bool cursor_line = cursor_on && row == frame.cursor_row &&
-                       line >= frame.cursor_start && line <= frame.cursor_end;
-    for (int col = 0; col < columns; ++col) {
-      const CellInk& cell = ink[col];
-      unsigned dots = cell.lines[line];
-      if (cursor_line && col == frame.cursor_col) dots = 0x1FF;
-      if (cell_width_ == 8) {
-        put_dots<8>(out + col * 8, dots, cell.fg, cell.bg);
+  const int rows = frame.rows();
+  // Draws scan lines [first, end): the lines of a band.
+  const auto draw_lines = [&](int first, int end) {
+    // The row scan counter starts at the preset row scan and counts 5 bits;
+    // a text row ends on its last line (16th for 16-line cells). A preset
+    // beyond it thus shows the lines up to 31 (blank in the character
+    // generator) before the first row's own lines.
+    int row = 0;
+    unsigned line = frame.scan & 0x1F;
+    for (int y = 0; y < first; ++y) {
+      if (line == last_line) {
+        line = 0;
+        ++row;
       } else {
-        put_dots<9>(out + col * 9, dots, cell.fg, cell.bg);
+        line = (line + 1) & 0x1F;
       }
     }
-    if (line == last_line) {
-      line = 0;
-      new_row = true;
-    } else {
-      line = (line + 1) & 0x1F;
+    std::array<CellInk, kMostTextColumns> ink;
+    bool new_row = true;
+    for (int y = first; y < end; ++y) {
+      if (new_row) {
+        new_row = false;
+        if (row >= rows) {
+          // No preset reaches past the rows latched, but the picture stays
+          // whole if one did.
+          for (; y < end; ++y) {
+            std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch,
+                        picture_width, 0xFF000000u);
+          }
+          break;
+        }
+        const uint8_t* cells = frame.row_cells(row);
+        for (int col = 0; col < columns; ++col) {
+          uint8_t ch = cells[2 * col];
+          uint8_t attr = cells[2 * col + 1];
+          ink[col].fg = palette[attr & 0x0F];
+          ink[col].bg = palette[(attr >> 4) & background_mask];
+          if (plane) {
+            const size_t at = static_cast<size_t>(row) * columns + col;
+            const uint32_t fore = frame.plane.fore[at];
+            const uint32_t back = frame.plane.back[at];
+            if (fore != kPlaneTextColour) ink[col].fg = opaque(fore);
+            if (back != kPlaneTextColour) ink[col].bg = opaque(back);
+          }
+          const DotTable& font = attr & 0x08 ? map_a : map_b;
+          ink[col].lines =
+              hide_blinking && (attr & kBlinkBit) ? kNoDots : font[ch].data();
+        }
+      }
+      uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
+      bool cursor_line = cursor_on && row == frame.cursor_row &&
+                         line >= frame.cursor_start && line <= frame.cursor_end;
+      if (cell_width_ == 8) {
+        for (int col = 0; col < columns; ++col) {
+          put_dots<8>(out + col * 8, ink[col].lines[line], ink[col].fg,
+                      ink[col].bg);
+        }
+      } else {
+        for (int col = 0; col < columns; ++col) {
+          put_dots<9>(out + col * 9, ink[col].lines[line], ink[col].fg,
+                      ink[col].bg);
+        }
+      }
+      // The cursor's line is drawn over its cell in the foreground colour.
+      if (cursor_line && frame.cursor_col >= 0 && frame.cursor_col < columns) {
+        const CellInk& cell = ink[frame.cursor_col];
+        std::fill_n(out + frame.cursor_col * cell_width_, cell_width_, cell.fg);
+      }
+      if (line == last_line) {
+        line = 0;
+        ++row;
+        new_row = true;
+      } else {
+        line = (line + 1) & 0x1F;
+      }
     }
+  };
+  // A picture of the 80x25 mode's size or a little more is drawn here; a
+  // larger one in bands, on the band pool's threads beside this one, so that
+  // its wall time stays near that of the small picture.
+  const long picture = static_cast<long>(picture_width) * scan_lines;
+  if (picture <= 2L * width() * height()) {
+    draw_lines(0, scan_lines);
+    return;
   }
+  std::call_once(band_pool_made_, [&] {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    band_pool_ = std::make_unique<BandPool>(std::clamp(cores - 1, 0, 3));
+  });
+  const int bands = band_pool_->bands();
+  band_pool_->run([&](int band) {
+    draw_lines(scan_lines * band / bands, scan_lines * (band + 1) / bands);
+  });
 }
 
 Renderer::RowFont Renderer::rom_row_font(int lines, int code_page) const {

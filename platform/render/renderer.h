@@ -11,6 +11,7 @@
 
 #include "platform/backend_settings.h"
 #include "platform/machine.h"
+#include "platform/render/band_pool.h"
 #include "platform/render/font.h"
 
 namespace pc::render {
@@ -136,6 +137,10 @@ class Renderer {
   bool code_pages_ = false;
   mutable std::mutex code_page_lock_;  // export draws from several threads
   mutable std::map<int, std::unique_ptr<DotTable>> code_page_dots_;
+  // The threads that draw large pictures in bands, made when the first
+  // one is drawn.
+  mutable std::once_flag band_pool_made_;
+  mutable std::unique_ptr<BandPool> band_pool_;
 };
 
 // Renderers of both cell widths with one font: the one of the settings' width

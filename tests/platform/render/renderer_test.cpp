@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "tests/platform/render/render_test_support.h"
 
@@ -429,6 +433,99 @@ TEST(LargeModes, ThePictureHasTheModesSizeAndItsLastCell) {
     EXPECT_EQ(image.pixels.back(), yellow);
     EXPECT_EQ(image.pixels[image.pixels.size() - 9], 0xFF000000u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame of a text mode of `size` whose cells are random characters in
+// random colours.
+pc::Frame random_cells_frame(pc::ScreenSize size) {
+  pc::Machine machine;
+  pc::Machine::make_current(&machine);
+  EXPECT_TRUE(pc::set_text_mode(size.columns, size.rows));
+  uint32_t seed = 4321;
+  for (size_t i = 0; i < 2u * size.columns * size.rows; ++i) {
+    seed = seed * 1103515245 + 12345;
+    pc::txtscr[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  pc::Frame frame = machine.latch_frame();
+  pc::Machine::make_current(nullptr);
+  return frame;
+}
+
+// A large mode's picture is drawn in bands on several threads: every band,
+// also one that starts within a row of cells, gives the pixels of the row by
+// row drawing.
+TEST(LargeModes, TheBandsOfAPictureMatchItsRowsDrawnOneByOne) {
+  auto renderer = render_test::vga_renderer(false);
+  if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
+  for (const pc::ScreenSize size :
+       {pc::ScreenSize{80, 50}, pc::ScreenSize{132, 50},
+        pc::ScreenSize{240, 80}}) {
+    SCOPED_TRACE(size.columns);
+    pc::Frame frame = random_cells_frame(size);
+    frame.blink_enabled = false;
+    frame.cursor_visible = false;
+    const int width = renderer->width(frame);
+    const int height = renderer->height(frame);
+    std::vector<uint32_t> banded(static_cast<size_t>(width) * height);
+    renderer->render(frame, banded.data(), width);
+
+    std::array<uint32_t, 16> colours;
+    for (int i = 0; i < 16; ++i) {
+      const auto& rgb = frame.colours[i];
+      colours[i] = 0xFF000000u | uint32_t{pc::dac_to_8bit(rgb[0])} << 16 |
+                   uint32_t{pc::dac_to_8bit(rgb[1])} << 8 |
+                   pc::dac_to_8bit(rgb[2]);
+    }
+    const auto font = renderer->rom_row_font(16, 437);
+    std::vector<uint32_t> rows(banded.size());
+    for (int row = 0; row < size.rows; ++row) {
+      renderer->render_row_rgb(
+          frame.row_cells(row), size.columns, true, font, colours, nullptr,
+          nullptr, rows.data() + static_cast<size_t>(row) * 16 * width, width);
+    }
+    int wrong = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (banded[i] != rows[i] && ++wrong <= 3) {
+        ADD_FAILURE() << "line " << i / width << " x " << i % width;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Export draws with one renderer from several threads: a large picture drawn
+// by each of them at once is the one drawn alone, whether a thread has the
+// band pool or draws its bands itself.
+TEST(LargeModes, PicturesDrawnAtOnceFromSeveralThreadsAreWhole) {
+  auto renderer = render_test::vga_renderer(false);
+  if (!renderer) GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
+  const pc::Frame frame = random_cells_frame(pc::ScreenSize{240, 80});
+  const int width = renderer->width(frame);
+  const size_t size = static_cast<size_t>(width) * renderer->height(frame);
+  std::vector<uint32_t> alone(size);
+  renderer->render(frame, alone.data(), width);
+  std::array<int, 4> wrong{};
+  std::vector<std::thread> threads;
+  for (int& wrong_pictures : wrong) {
+    threads.emplace_back([&] {
+      std::vector<uint32_t> pixels(size);
+      for (int i = 0; i < 20; ++i) {
+        std::fill(pixels.begin(), pixels.end(), 0u);
+        renderer->render(frame, pixels.data(), width);
+        if (pixels != alone) ++wrong_pictures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, (std::array<int, 4>{}));
 }
 
 }  // namespace
