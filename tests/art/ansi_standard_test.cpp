@@ -792,6 +792,35 @@ TEST(StandardDecoder, WholeScreenEraseClearsEveryRow) {
   EXPECT_EQ(plane.colours.back(29 * 80), TrueColours::kTextColour);
 }
 
+// The plane spans the piece but holds entries only for the rows given a
+// colour: a tall piece with two coloured cells keeps two rows of them, and
+// a row drawn in the text colours only keeps none.
+TEST(StandardRows, ThePlaneHoldsOnlyTheRowsGivenAColour) {
+  const std::string bytes = "\x1b[38;2;1;2;3mX\x1b[998BY\x1b[0m\r\nZ";
+  std::vector<uint8_t> grid;
+  const StandardArt art = decode_standard(
+      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 80, grid);
+  const TrueColours& plane = art.true_colours;
+  ASSERT_EQ(art.last_row, 1000);
+  EXPECT_EQ(plane.width(), 80u);
+  EXPECT_EQ(plane.rows(), 1001u);
+  for (size_t r : {size_t{0}, size_t{998}}) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(plane.has_row(r));
+    EXPECT_EQ(plane.fore(r, r == 0 ? 0 : 1), 0x010203u);
+    EXPECT_EQ(plane.back(r, 0), TrueColours::kTextColour);
+  }
+  // Z's row is drawn in the text colours; 1000 is the last row, 1001 past.
+  for (size_t r :
+       {size_t{1}, size_t{997}, size_t{999}, size_t{1000}, size_t{1001}}) {
+    SCOPED_TRACE(r);
+    EXPECT_FALSE(plane.has_row(r));
+    EXPECT_EQ(plane.fore_row(r), nullptr);
+    EXPECT_EQ(plane.fore(r * 80), TrueColours::kTextColour);
+  }
+  EXPECT_EQ(plane.fore(998 * 80 + 2), TrueColours::kTextColour);
+}
+
 // ---------------------------------------------------------------------------
 // BIN files in standard mode: the whole file, 80 cells a row or the
 // BinaryText width.
