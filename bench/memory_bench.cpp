@@ -124,8 +124,7 @@ bool export_runs(const std::string& binary, bench::TempDir& temp) {
       continue;
     }
     const long rows = std::min(run.rows, 50000);
-    const double piece_mib =
-        static_cast<double>(rows * kColumns * 2) / 1048576;
+    const double piece_mib = static_cast<double>(rows * kColumns * 2) / 1048576;
     const double mib = static_cast<double>(m.memory.hwm_kib) / 1024;
     if (m.memory.status != 0) {
       std::printf("          (the export failed: exit %d)\n", m.memory.status);
