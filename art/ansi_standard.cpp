@@ -386,14 +386,16 @@ class StandardDecoder {
   }
   // Gives cells of row r, from column `from` on, these plane colours.
   void paint(int r, int from, int count, uint32_t fore, uint32_t back) {
-    const size_t at = static_cast<size_t>(r) * width_ + from;
-    if (plane_.fore.size() < at + count) {
-      const size_t cells = (static_cast<size_t>(r) + 1) * width_;
-      plane_.fore.resize(cells, TrueColours::kTextColour);
-      plane_.back.resize(cells, TrueColours::kTextColour);
+    const size_t row = static_cast<size_t>(r);
+    // A row given only the text colours needs no entries of its own.
+    if (fore == TrueColours::kTextColour && back == TrueColours::kTextColour &&
+        !plane_.has_row(row)) {
+      plane_.set_rows(std::max(plane_.rows(), row + 1));
+      return;
     }
-    std::fill_n(plane_.fore.begin() + at, count, fore);
-    std::fill_n(plane_.back.begin() + at, count, back);
+    const TrueColours::WritableRow cells = plane_.writable_row(row);
+    std::fill_n(cells.fore + from, count, fore);
+    std::fill_n(cells.back + from, count, back);
   }
   // The pen changed: the attribute and plane colours it draws cells in. The
   // plane starts with the first colour beyond the text colours.
@@ -565,7 +567,7 @@ class StandardDecoder {
   static constexpr std::pair<uint32_t, uint32_t> kNoColours = {
       TrueColours::kTextColour, TrueColours::kTextColour};
   bool plane_on_ = false;
-  TrueColours plane_;
+  TrueColours plane_{width_, 0};
   uint32_t cell_fore_ = TrueColours::kTextColour;
   uint32_t cell_back_ = TrueColours::kTextColour;
   bool ice_ = false;
@@ -881,9 +883,7 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
   }
   if (plane_on_) {
     const int plane_rows = std::max(result.last_row, erased_) + 1;
-    const size_t cells = static_cast<size_t>(plane_rows) * width_;
-    plane_.fore.resize(cells, TrueColours::kTextColour);
-    plane_.back.resize(cells, TrueColours::kTextColour);
+    plane_.set_rows(static_cast<size_t>(plane_rows));
     result.true_colours = std::move(plane_);
   }
   return result;

@@ -4,6 +4,7 @@
 // the program reads it, and hands the bytes on.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -99,14 +100,84 @@ struct ArtFont {
   std::vector<uint8_t> bits;
 };
 
-// Colours beyond the 16 text colours, one entry a cell in the order of the
-// cells (rows of `width`), as 0xRRGGBB; kTextColour leaves that cell to its
-// attribute. Both empty when the piece uses the text colours only.
-struct TrueColours {
+// Colours beyond the 16 text colours, as 0xRRGGBB, for a plane of `rows()`
+// rows of `width()` cells; kTextColour leaves a cell to its attribute. Only
+// the rows given a colour hold entries, so that the memory follows the
+// colours and not the size of the picture. Empty when the piece uses the
+// text colours only.
+class TrueColours {
+ public:
   static constexpr uint32_t kTextColour = 0xFF000000;
-  std::vector<uint32_t> fore;
-  std::vector<uint32_t> back;
-  bool empty() const { return fore.empty() && back.empty(); }
+
+  TrueColours() = default;
+  // A plane of `rows` rows of `width` cells, all kTextColour.
+  TrueColours(int width, size_t rows)
+      : width_(width > 0 ? static_cast<size_t>(width) : 0), rows_(rows) {}
+
+  bool empty() const { return width_ == 0 || rows_ == 0; }
+  size_t width() const { return width_; }
+  size_t rows() const { return rows_; }
+  size_t cells() const { return width_ * rows_; }
+
+  // Row r's `width()` foreground (background) colours; null when the row
+  // holds none or lies past the plane.
+  const uint32_t* fore_row(size_t r) const { return stored(r, 0); }
+  const uint32_t* back_row(size_t r) const { return stored(r, width_); }
+  // The colours of one cell, by its place in the order of the cells or by
+  // row and column; kTextColour past the plane.
+  uint32_t fore(size_t cell) const {
+    return width_ == 0 ? kTextColour : fore(cell / width_, cell % width_);
+  }
+  uint32_t back(size_t cell) const {
+    return width_ == 0 ? kTextColour : back(cell / width_, cell % width_);
+  }
+  uint32_t fore(size_t r, size_t col) const {
+    const uint32_t* row = fore_row(r);
+    return row != nullptr && col < width_ ? row[col] : kTextColour;
+  }
+  uint32_t back(size_t r, size_t col) const {
+    const uint32_t* row = back_row(r);
+    return row != nullptr && col < width_ ? row[col] : kTextColour;
+  }
+
+  // Row r's colours to write, all kTextColour until written; the plane
+  // reaches down to row r. Good until the next row is given entries.
+  struct WritableRow {
+    uint32_t* fore;
+    uint32_t* back;
+  };
+  WritableRow writable_row(size_t r) {
+    rows_ = std::max(rows_, r + 1);
+    if (r >= slots_.size()) slots_.resize(r + 1, kNoSlot);
+    if (slots_[r] == kNoSlot) {
+      slots_[r] = static_cast<uint32_t>(colours_.size() / (2 * width_));
+      colours_.resize(colours_.size() + 2 * width_, kTextColour);
+    }
+    uint32_t* row = colours_.data() + size_t{slots_[r]} * 2 * width_;
+    return {row, row + width_};
+  }
+  // Whether row r holds entries of its own.
+  bool has_row(size_t r) const { return stored(r, 0) != nullptr; }
+  // The plane from now `rows` rows deep: rows past them are dropped, rows
+  // added hold no colours.
+  void set_rows(size_t rows) {
+    rows_ = rows;
+    if (slots_.size() > rows) slots_.resize(rows);
+  }
+
+ private:
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  const uint32_t* stored(size_t r, size_t offset) const {
+    if (r >= slots_.size() || slots_[r] == kNoSlot) return nullptr;
+    return colours_.data() + size_t{slots_[r]} * 2 * width_ + offset;
+  }
+
+  size_t width_ = 0;
+  size_t rows_ = 0;
+  // Row r's entries, when it has them: width_ foregrounds then width_
+  // backgrounds from slots_[r] * 2 * width_ on in colours_.
+  std::vector<uint32_t> slots_;
+  std::vector<uint32_t> colours_;
 };
 
 // What a load leaves: cells in the buffer, rows of `width` cells from

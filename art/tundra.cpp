@@ -74,34 +74,6 @@ class NearestColour {
   std::array<Entry, size_t{1} << kCacheBits> cache_{};
 };
 
-// The colours of the cells, grown as rows are reached.
-class ColourPlane {
- public:
-  explicit ColourPlane(size_t stride) : stride_(stride) {}
-  // The foreground colours of row `row`; its backgrounds follow at back().
-  uint32_t* row(size_t row) {
-    const size_t at = row * stride_;
-    if (at + stride_ > fore_.size()) {
-      const size_t size = std::max(at + stride_, 2 * fore_.size());
-      fore_.resize(size, TrueColours::kTextColour);
-      back_.resize(size, TrueColours::kTextColour);
-    }
-    return fore_.data() + at;
-  }
-  ptrdiff_t back_offset() const { return back_.data() - fore_.data(); }
-  // The colours of the first `rows` rows.
-  TrueColours take(size_t rows) {
-    fore_.resize(rows * stride_, TrueColours::kTextColour);
-    back_.resize(rows * stride_, TrueColours::kTextColour);
-    return {std::move(fore_), std::move(back_)};
-  }
-
- private:
-  const size_t stride_;
-  std::vector<uint32_t> fore_;
-  std::vector<uint32_t> back_;
-};
-
 }  // namespace
 
 void load_tundra(const uint8_t* bytes, size_t length, ArtBuffer buffer,
@@ -115,7 +87,7 @@ void load_tundra(const uint8_t* bytes, size_t length, ArtBuffer buffer,
           : kArtColumns;
   CellGrid grid(buffer, width);
   const int kept = std::min(width, grid.width());
-  ColourPlane plane(static_cast<size_t>(grid.width()));
+  TrueColours plane(grid.width(), 0);
   NearestColour nearest_fore, nearest_back;
   uint32_t fore_rgb = 0xAAAAAA;
   uint32_t back_rgb = 0x000000;
@@ -157,8 +129,10 @@ void load_tundra(const uint8_t* bytes, size_t length, ArtBuffer buffer,
       if (row != row_begun) {
         row_begun = row;
         cells = grid.span(static_cast<int>(row), 0, kept);
-        fores = plane.row(static_cast<size_t>(row));
-        backs = fores + plane.back_offset();
+        const TrueColours::WritableRow colours =
+            plane.writable_row(static_cast<size_t>(row));
+        fores = colours.fore;
+        backs = colours.back;
       }
       cells[2 * col] = ch;
       cells[2 * col + 1] = attr;
@@ -174,7 +148,8 @@ void load_tundra(const uint8_t* bytes, size_t length, ArtBuffer buffer,
   art.last_row = static_cast<int32_t>(grid.rows_written());
   if (art.last_row == 0 && grid.rows() > 0)
     return mark_unreadable(art, "TundraDraw file has no cells");
-  art.true_colours = plane.take(static_cast<size_t>(art.last_row));
+  plane.set_rows(static_cast<size_t>(art.last_row));
+  art.true_colours = std::move(plane);
   art.ice = true;
   if (!whole) art.notice = "TundraDraw file cut short inside a command";
 }

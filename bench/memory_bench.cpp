@@ -81,9 +81,10 @@ Measured measure(const std::vector<std::string>& args, const char* name) {
   return m;
 }
 
-// Exports of tall true-colour art: the decoded piece holds 10 bytes a cell
-// (its cells and the two colour planes), the drawing a few rows of pixels
-// and the compressed file whatever the height.
+// Exports of tall true-colour art: the decoded piece holds 2 bytes a cell
+// (its cells) and the colour planes of only the rows given a colour (two
+// here), the drawing a few rows of pixels and the compressed file whatever
+// the height.
 bool export_runs(const std::string& binary, bench::TempDir& temp) {
   constexpr long kExportAimKib = 64 * 1024;
   constexpr long kColumns = 255;
@@ -123,8 +124,7 @@ bool export_runs(const std::string& binary, bench::TempDir& temp) {
       continue;
     }
     const long rows = std::min(run.rows, 50000);
-    const double piece_mib =
-        static_cast<double>(rows * kColumns * 10) / 1048576;
+    const double piece_mib = static_cast<double>(rows * kColumns * 2) / 1048576;
     const double mib = static_cast<double>(m.memory.hwm_kib) / 1024;
     if (m.memory.status != 0) {
       std::printf("          (the export failed: exit %d)\n", m.memory.status);

@@ -108,30 +108,6 @@ class LineRepeats {
   int line_ = 0;
 };
 
-// One plane of true colours a text row at a time: the row's entries, those
-// past the plane's end (which the viewer gives its attribute's colours) as
-// kTextColour.
-class PlaneRows {
- public:
-  PlaneRows(const std::vector<uint32_t>& plane, int width)
-      : plane_(plane), width_(static_cast<size_t>(width)) {}
-  // Null when the row has no entries.
-  const uint32_t* row(int r) {
-    const size_t from = static_cast<size_t>(r) * width_;
-    if (from >= plane_.size()) return nullptr;
-    if (plane_.size() - from >= width_) return plane_.data() + from;
-    padded_.assign(width_, art::TrueColours::kTextColour);
-    std::copy(plane_.begin() + static_cast<ptrdiff_t>(from), plane_.end(),
-              padded_.begin());
-    return padded_.data();
-  }
-
- private:
-  const std::vector<uint32_t>& plane_;
-  size_t width_;
-  std::vector<uint32_t> padded_;
-};
-
 // Art with colours beyond the 16 text colours, as an RGB picture (scaled
 // down by a box filter for a thumbnail), drawn and compressed a text row at
 // a time as the 16-colour picture is.
@@ -163,16 +139,17 @@ bool write_true_colour_picture(const ArtFile& art, const art::Look& look,
         width, height, across,
         [&png](const uint8_t* rgb) { png.add_row(rgb); });
   }
-  PlaneRows fore(look.true_colours->fore, art.width);
-  PlaneRows back(look.true_colours->back, art.width);
+  const art::TrueColours& plane = *look.true_colours;
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * font.lines);
   std::vector<uint8_t> line_rgb(static_cast<size_t>(width) * 3);
   LineRepeats repeats(shape.drawn_height, height);
   for (int row = 0; row < shape.shown_rows; ++row) {
     renderer.render_row_rgb(
         art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
-        look.bright_backgrounds, font, colours, fore.row(row), back.row(row),
-        pixels.data(), static_cast<size_t>(width));
+        look.bright_backgrounds, font, colours,
+        plane.fore_row(static_cast<size_t>(row)),
+        plane.back_row(static_cast<size_t>(row)), pixels.data(),
+        static_cast<size_t>(width));
     for (int line = 0; line < font.lines; ++line) {
       const int copies = repeats.next();
       if (copies == 0) continue;

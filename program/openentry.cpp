@@ -80,10 +80,14 @@ class PieceLook {
       const size_t cells = art::bin_bytes / 2;
       fore_.assign(cells, pc::kPlaneTextColour);
       back_.assign(cells, pc::kPlaneTextColour);
-      std::copy_n(rgb.fore.begin(), std::min(cells, rgb.fore.size()),
-                  fore_.begin());
-      std::copy_n(rgb.back.begin(), std::min(cells, rgb.back.size()),
-                  back_.begin());
+      const size_t width = rgb.width();
+      for (size_t r = 0; r < rgb.rows() && r * width < cells; ++r) {
+        const uint32_t* fores = rgb.fore_row(r);
+        if (fores == nullptr) continue;
+        const size_t count = std::min(width, cells - r * width);
+        std::copy_n(fores, count, fore_.begin() + r * width);
+        std::copy_n(rgb.back_row(r), count, back_.begin() + r * width);
+      }
       image_.fore = fore_.data();
       image_.back = back_.data();
       pc::set_colour_plane(true);

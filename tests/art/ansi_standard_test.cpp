@@ -319,28 +319,28 @@ TEST(StandardDecoder, TrueColourPlane) {
       continue;
     }
     // The row in use and the one below, as the viewer is handed them.
-    ASSERT_EQ(d.colours.fore.size(), 160u);
-    ASSERT_EQ(d.colours.back.size(), 160u);
-    EXPECT_EQ(d.colours.fore[0], c.fore);
-    EXPECT_EQ(d.colours.back[0], c.back);
-    EXPECT_EQ(d.colours.fore[1], c.fore);  // the 'y' too
-    EXPECT_EQ(d.colours.fore[2], kText);   // never drawn
+    ASSERT_EQ(d.colours.width(), 80u);
+    ASSERT_EQ(d.colours.cells(), 160u);
+    EXPECT_EQ(d.colours.fore(0), c.fore);
+    EXPECT_EQ(d.colours.back(0), c.back);
+    EXPECT_EQ(d.colours.fore(1), c.fore);  // the 'y' too
+    EXPECT_EQ(d.colours.fore(2), kText);   // never drawn
   }
   // As PabloDraw draws it: grey from ESC[...t, then bright white.
   const Decoded pablo =
       standard("\x1b[0m\x1b[1;168;168;168tAB\x1b[1mCD\x1b[0m");
   EXPECT_EQ(pablo.attr(0, 1), 0x07);
-  EXPECT_EQ(pablo.colours.fore[1], 0xA8A8A8u);
+  EXPECT_EQ(pablo.colours.fore(1), 0xA8A8A8u);
   EXPECT_EQ(pablo.attr(0, 2), 0x0F);
-  EXPECT_EQ(pablo.colours.fore[2], kText);
-  EXPECT_EQ(pablo.colours.fore[3], kText);
+  EXPECT_EQ(pablo.colours.fore(2), kText);
+  EXPECT_EQ(pablo.colours.fore(3), kText);
   // Erased cells take the background; cells drawn over take theirs.
   const Decoded erased =
       standard("\x1b[0;0;0;200t\x1b[2J\x1b[5;1H\x1b[K\x1b[0mX");
-  ASSERT_EQ(erased.colours.back.size(), 25u * 80);
-  EXPECT_EQ(erased.colours.back[24 * 80 + 79], 0x0000C8u);
-  EXPECT_EQ(erased.colours.back[4 * 80], kText);
-  EXPECT_EQ(erased.colours.back[4 * 80 + 1], 0x0000C8u);
+  ASSERT_EQ(erased.colours.cells(), 25u * 80);
+  EXPECT_EQ(erased.colours.back(24 * 80 + 79), 0x0000C8u);
+  EXPECT_EQ(erased.colours.back(4 * 80), kText);
+  EXPECT_EQ(erased.colours.back(4 * 80 + 1), 0x0000C8u);
 }
 
 // ---------------------------------------------------------------------------
@@ -788,7 +788,37 @@ TEST(StandardDecoder, WholeScreenEraseClearsEveryRow) {
   const Decoded plane =
       standard(forty + "\x1b[0;0;0;200t\x1b[30;1HX\x1b[0m\x1b[2JY");
   EXPECT_EQ(plane.rows, 1);
-  EXPECT_EQ(plane.colours.back[29 * 80], TrueColours::kTextColour);
+  ASSERT_GT(plane.colours.rows(), 29u);
+  EXPECT_EQ(plane.colours.back(29 * 80), TrueColours::kTextColour);
+}
+
+// The plane spans the piece but holds entries only for the rows given a
+// colour: a tall piece with two coloured cells keeps two rows of them, and
+// a row drawn in the text colours only keeps none.
+TEST(StandardRows, ThePlaneHoldsOnlyTheRowsGivenAColour) {
+  const std::string bytes = "\x1b[38;2;1;2;3mX\x1b[998BY\x1b[0m\r\nZ";
+  std::vector<uint8_t> grid;
+  const StandardArt art = decode_standard(
+      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 80, grid);
+  const TrueColours& plane = art.true_colours;
+  ASSERT_EQ(art.last_row, 1000);
+  EXPECT_EQ(plane.width(), 80u);
+  EXPECT_EQ(plane.rows(), 1001u);
+  for (size_t r : {size_t{0}, size_t{998}}) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(plane.has_row(r));
+    EXPECT_EQ(plane.fore(r, r == 0 ? 0 : 1), 0x010203u);
+    EXPECT_EQ(plane.back(r, 0), TrueColours::kTextColour);
+  }
+  // Z's row is drawn in the text colours; 1000 is the last row, 1001 past.
+  for (size_t r :
+       {size_t{1}, size_t{997}, size_t{999}, size_t{1000}, size_t{1001}}) {
+    SCOPED_TRACE(r);
+    EXPECT_FALSE(plane.has_row(r));
+    EXPECT_EQ(plane.fore_row(r), nullptr);
+    EXPECT_EQ(plane.fore(r * 80), TrueColours::kTextColour);
+  }
+  EXPECT_EQ(plane.fore(998 * 80 + 2), TrueColours::kTextColour);
 }
 
 // ---------------------------------------------------------------------------

@@ -436,14 +436,14 @@ TEST(Formats, TundraKeepsItsTrueColours) {
                         u32_big(1) + u32_big(79) + "E"),
                  ArtKind::kTundra, cells);
   const auto& colours = art.true_colours;
-  ASSERT_EQ(colours.fore.size(), 2u * 80);
-  ASSERT_EQ(colours.back.size(), 2u * 80);
-  EXPECT_EQ(colours.fore[0], 0xAAAAAAu);
-  EXPECT_EQ(colours.back[0], 0x000000u);
-  EXPECT_EQ(colours.fore[1], 0x123456u);
-  EXPECT_EQ(colours.back[1], 0xFEDCBAu);
-  EXPECT_EQ(colours.fore[2], TrueColours::kTextColour);
-  EXPECT_EQ(colours.fore[80 + 79], 0x123456u);
+  ASSERT_EQ(colours.width(), 80u);
+  ASSERT_EQ(colours.cells(), 2u * 80);
+  EXPECT_EQ(colours.fore(0), 0xAAAAAAu);
+  EXPECT_EQ(colours.back(0), 0x000000u);
+  EXPECT_EQ(colours.fore(1), 0x123456u);
+  EXPECT_EQ(colours.back(1), 0xFEDCBAu);
+  EXPECT_EQ(colours.fore(2), TrueColours::kTextColour);
+  EXPECT_EQ(colours.fore(80 + 79), 0x123456u);
   EXPECT_EQ(cells[2 * (80 + 79)], 'E');
   EXPECT_EQ(cells[3], 0xf8);  // the nearest: dark grey on white
 }

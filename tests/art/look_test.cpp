@@ -85,8 +85,8 @@ TEST(Look, ThePiecesFontWhereItCanBeShownElseTheRecordsOrTheSystems) {
       {"a byte short", short_of_a_byte, true, false, 16},
       {"not its own colours", font_of(256, 8), false, false, 16},
   };
-  art::TrueColours colours;
-  colours.fore = {0x123456};
+  art::TrueColours colours(1, 1);
+  colours.writable_row(0).fore[0] = 0x123456;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     art::LookChoices choices;

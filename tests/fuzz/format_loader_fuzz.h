@@ -58,7 +58,7 @@ inline void check_format(art::ArtKind kind, const uint8_t* data, size_t size) {
       const auto& tc = art.true_colours;
       if (!tc.empty()) {
         const size_t cells = size_t(art.width) * size_t(art.last_row);
-        check(tc.fore.size() == cells && tc.back.size() == cells);
+        check(tc.width() == size_t(art.width) && tc.cells() == cells);
       }
     }
   }

@@ -821,10 +821,8 @@ pc::render::Image viewer_picture(const host::ArtFile& art,
         frame.cells[2 * i] = art.cells[2 * at];
         frame.cells[2 * i + 1] = art.cells[2 * at + 1];
       }
-      if (at < art.true_colours.fore.size())
-        frame.plane.fore[i] = art.true_colours.fore[at];
-      if (at < art.true_colours.back.size())
-        frame.plane.back[i] = art.true_colours.back[at];
+      frame.plane.fore[i] = art.true_colours.fore(at);
+      frame.plane.back[i] = art.true_colours.back(at);
     }
     renderer.render(frame, screen.pixels.data(), renderer.width());
     const int lines =
