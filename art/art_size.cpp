@@ -21,8 +21,10 @@ ArtSize bin_size(const SauceInfo& sauce) {
 
 }  // namespace
 
-ArtSize loaded_size(const LoadedArt& loaded, ArtKind kind) {
-  if (kind == ArtKind::kBin) return bin_size(loaded.sauce);
+ArtSize loaded_size(const LoadedArt& loaded) {
+  if (loaded.kind == ArtKind::kBin && loaded.decoding == DecoderMode::kClassic)
+    return {loaded.width, static_cast<int>(loaded.last_row)};  // a screen
+  if (loaded.kind == ArtKind::kBin) return bin_size(loaded.sauce);
   return {loaded.width, static_cast<int>(loaded.last_row)};
 }
 
@@ -45,7 +47,7 @@ std::optional<ArtSize> art_size(const uint8_t* file, size_t length,
   const LoadedArt loaded =
       load(source, kind, DecoderMode::kStandard, state, buffer);
   if (loaded.unreadable) return std::nullopt;
-  return loaded_size(loaded, kind);
+  return loaded_size(loaded);
 }
 
 }  // namespace art

@@ -16,12 +16,13 @@ struct ArtSize {
   int rows = 0;
 };
 
-// The size of what a load of `kind` with the standard decoding left: a BIN
-// file's rows of standard_bin_width cells that its data fills (the last one
-// perhaps in part), and for every other kind the loader's width and the rows
-// down to the last one it reached (the row the cursor is left on below the
-// art, at an ANSI file's last line end, counts as none).
-ArtSize loaded_size(const LoadedArt& loaded, ArtKind kind);
+// The size of what a load left, by the kind and decoding it records: a BIN
+// file in the standard decoding has the rows of standard_bin_width cells
+// that its data fills (the last one perhaps in part), and in the classic one
+// its screen; every other kind has the loader's width and the rows down to
+// the last one it reached (the row the cursor is left on below the art, at
+// an ANSI file's last line end, counts as none).
+ArtSize loaded_size(const LoadedArt& loaded);
 
 // The size of the piece whose whole file is `file` (`length` bytes, its
 // record at the end) as `kind`: what loaded_size gives of its standard load,

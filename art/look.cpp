@@ -29,6 +29,7 @@ Look decide_look(const SauceInfo& record,
       const FontChoice rom = choose_font(sauce_font_name(record));
       look.rom_lines = rom.cell_lines;
       look.code_page = rom.code_page;
+      look.rom_font_notice = rom.notice;
       look.cell_lines = rom.cell_lines;
     }
     if (!true_colours.empty()) look.true_colours = &true_colours;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "art/loaded_art.h"
 #include "art/sauce.h"
@@ -33,12 +34,15 @@ struct LookChoices {
 struct Look {
   const ArtPalette* palette = nullptr;  // its own colours; null: the standard
   const ArtFont* font = nullptr;        // its own characters; null: a ROM font
-  int rom_lines = 16;      // without a font of its own: the ROM's 16, 14 or 8
-  int code_page = 437;     // ... in this code page (characters 0x80-0xFF)
-  int cell_lines = 16;     // scan lines a cell: those of the font
-  int cell_width = 8;      // dots a cell: 8 or 9
-  bool stretched = false;  // to the 4:3 of a screen
-  bool bright_backgrounds = false;            // iCE colours: attribute bit 7
+  int rom_lines = 16;   // without a font of its own: the ROM's 16, 14 or 8
+  int code_page = 437;  // ... in this code page (characters 0x80-0xFF)
+  // ... and why that ROM font is not the one the record names (an Amiga
+  // font, a name or code page without faces), or "".
+  std::string rom_font_notice;
+  int cell_lines = 16;              // scan lines a cell: those of the font
+  int cell_width = 8;               // dots a cell: 8 or 9
+  bool stretched = false;           // to the 4:3 of a screen
+  bool bright_backgrounds = false;  // iCE colours: attribute bit 7
   const TrueColours* true_colours = nullptr;  // beyond the 16; null: none
   // What the piece asks of the screen where the user left it to the piece:
   // the viewer sets the machine for these, and a back-end applies the

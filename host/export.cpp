@@ -16,7 +16,6 @@
 #include "art/loaded_art.h"
 #include "art/look.h"
 #include "art/read_art.h"
-#include "art/sauce_font.h"
 #include "palette/palette.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
@@ -358,11 +357,10 @@ int export_png(const std::string& file, const std::string& out_png,
   if (!art.notice.empty())
     std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
               << '\n';
-  const std::string font_notice =
-      art::choose_font(art::sauce_font_name(art.sauce)).notice;
-  if (mode == art::DecoderMode::kStandard && !art.font && !font_notice.empty())
-    std::cerr << "packview: " << pc::printable(file) << ": " << font_notice
-              << '\n';
+  const art::Look look = look_of(art, settings);
+  if (mode == art::DecoderMode::kStandard && !look.rom_font_notice.empty())
+    std::cerr << "packview: " << pc::printable(file) << ": "
+              << look.rom_font_notice << '\n';
   // Only the characters the picture shows are rasterised: for one small
   // piece that is most of the work.
   pc::render::CharacterSet wanted;
@@ -371,7 +369,6 @@ int export_png(const std::string& file, const std::string& out_png,
                             static_cast<size_t>(art.width));
   for (size_t i = 0; i < shown_bytes; i += 2) wanted.set(art.cells[i]);
   std::string why_not;
-  const art::Look look = look_of(art, settings);
   pc::render::RenderSettings render = pc::render::render_settings(settings);
   render.nine_dot = look.cell_width == 9;
   render.files = &pc::posix_host_files();  // the fonts are the host's files

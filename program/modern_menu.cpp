@@ -140,13 +140,7 @@ void find_decoded_shape(Browser& b) {
       load_long_entry(e.name.c_str(), *kind, b.decoding);
   if (loaded.unreadable) return;
   b.decoded.known = true;
-  if (loaded.kind == art::ArtKind::kBin &&
-      loaded.decoding == art::DecoderMode::kClassic) {
-    b.decoded.width = loaded.width;
-    b.decoded.rows = loaded.last_row;  // a screen
-    return;
-  }
-  const art::ArtSize size = art::loaded_size(loaded, loaded.kind);
+  const art::ArtSize size = art::loaded_size(loaded);
   b.decoded.width = size.width;
   b.decoded.rows = size.rows;
 }

@@ -5,7 +5,6 @@
 
 #include "art/art.h"
 #include "art/look.h"
-#include "art/sauce_font.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
 #include "palette/palette.h"
@@ -44,9 +43,8 @@ void set_blink(bool enabled, bool reset_flip_flop) {
 // true colours: what a larger text mode shows.
 bool fills_screen(const art::LoadedArt& loaded) {
   if (loaded.font || !loaded.true_colours.empty()) return false;
-  const art::FontChoice choice =
-      art::choose_font(art::sauce_font_name(loaded.sauce));
-  return choice.cell_lines == pc::kCellLines && choice.code_page == 437;
+  const art::Look look = art::decide_look(loaded, {});
+  return look.rom_lines == pc::kCellLines && look.code_page == 437;
 }
 
 // A piece's look (art::Look) put into the machine for the viewer, beyond
@@ -199,7 +197,7 @@ std::string font_notice(const art::LoadedArt& loaded) {
                : "its own font cannot be loaded here: shown in the "
                  "terminal's";
   }
-  return art::choose_font(art::sauce_font_name(loaded.sauce)).notice;
+  return art::decide_look(loaded, {}).rom_font_notice;
 }
 
 std::string viewer_notice(const art::LoadedArt& loaded) {
