@@ -115,7 +115,8 @@ void show_screen_frame(const uint8_t* bmp, int32_t h, int16_t w, int16_t x,
   const auto second_page = static_cast<uint16_t>(rows * screen.columns);
   const size_t taken = static_cast<size_t>(
       std::clamp(w - x, 0, static_cast<int>(screen.columns)));
-  std::vector<uint8_t> staging(page_bytes);
+  // A page of the largest mode, on the stack: no allocation a frame.
+  uint8_t staging[2 * pc::kMostTextColumns * (pc::kMostTextRows + 1)];
   for (size_t i = 0; i < page_bytes; i += 2) {
     staging[i] = ' ';
     staging[i + 1] = 0x00;
@@ -123,9 +124,9 @@ void show_screen_frame(const uint8_t* bmp, int32_t h, int16_t w, int16_t x,
   for (int i = 0; i < rows && r + i < h; ++i) {
     const size_t cell = static_cast<size_t>(r + i) * static_cast<size_t>(w) +
                         static_cast<size_t>(x);
-    std::memcpy(staging.data() + i * row_bytes, bmp + 2 * cell, 2 * taken);
+    std::memcpy(staging + i * row_bytes, bmp + 2 * cell, 2 * taken);
   }
-  show_pages(staging.data(), page_bytes, second_page, s, [](size_t) {});
+  show_pages(staging, page_bytes, second_page, s, [](size_t) {});
 }
 
 void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,

@@ -258,7 +258,8 @@ TEST_F(IndexTest, DamageInsideAZipIsRecordedAndTheRestKept) {
       root_ + "/mixed.zip",
       test_support::zip_bytes(
           {{"BROKEN.ZIP", std::string("PK\x03\x04", 4) + "junk"},
-           {"HUGE.ANS", std::string(5000, 'h')},
+           {"EXACT.ANS", std::string(4096, 'e')},  // the cap: kept
+           {"HUGE.ANS", std::string(4097, 'h')},   // one past it
            {"DEEPER.ZIP", test_support::zip_bytes(
                               {{"LAST.ZIP", test_support::zip_bytes(
                                                 {{"TOO-DEEP.ANS", "x"}})}})},
@@ -285,6 +286,10 @@ TEST_F(IndexTest, DamageInsideAZipIsRecordedAndTheRestKept) {
       std::find(sizes.begin(), sizes.end(),
                 std::pair<std::string, std::string>("mixed.zip/GOOD.ANS", "4")),
       sizes.end());
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(),
+                      std::pair<std::string, std::string>("mixed.zip/EXACT.ANS",
+                                                          "4096")),
+            sizes.end());
 }
 
 // A folder that cannot be read keeps its pieces at the next update, as a

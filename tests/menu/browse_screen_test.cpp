@@ -192,10 +192,8 @@ TEST(ScreenBrowse, APreviewFromThe132ColumnsOn) {
     pc::ScreenSize screen;
     int preview;
   };
-  const Case cases[] = {{{131, 50}, 0},
-                        {{132, 50}, 72},
-                        {{140, 60}, 80},
-                        {{240, 80}, 80},
+  const Case cases[] = {{{131, 50}, 0},  {{132, 50}, 72}, {{139, 50}, 79},
+                        {{140, 60}, 80}, {{141, 50}, 80}, {{240, 80}, 80},
                         {{80, 25}, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(preview_columns(c.screen), c.preview) << c.screen.columns;

@@ -133,8 +133,16 @@ TEST_F(TextModes, TheFitComesFromTheBackEndWithinTheModes) {
   } backend;
   machine_.set_backend(&backend);
   const std::pair<pc::ScreenSize, pc::ScreenSize> cases[] = {
-      {{200, 60}, {200, 60}},   {{80, 24}, {80, 25}},     {{40, 10}, {80, 25}},
-      {{256, 120}, {256, 120}}, {{300, 200}, {256, 120}},
+      {{200, 60}, {200, 60}},
+      {{80, 24}, {80, 25}},
+      {{40, 10}, {80, 25}},
+      {{256, 120}, {256, 120}},
+      {{300, 200}, {256, 120}},
+      // The edges: the last size kept beside the first cut back.
+      {{257, 120}, {256, 120}},
+      {{256, 121}, {256, 120}},
+      {{80, 25}, {80, 25}},
+      {{79, 25}, {80, 25}},
   };
   for (const auto& [reported, fit] : cases) {
     backend.size = reported;

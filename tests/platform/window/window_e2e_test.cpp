@@ -218,7 +218,10 @@ class WindowEndToEnd : public testing::TestWithParam<Presentation> {
     if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
     display_ = virtual_display(GetParam().screen).name;
     if (display_.empty()) GTEST_SKIP() << "Xvfb did not start";
-    work_ = fs::current_path() / ("window-e2e-" + std::to_string(getpid()));
+    // Under the system's temporary folder, never the folder the tests run
+    // in: a failed run keeps it for a look.
+    work_ = fs::temp_directory_path() /
+            ("packview-window-e2e-" + std::to_string(getpid()));
     fs::remove_all(work_);
     art_ = work_ / "artpack";
     fs::create_directories(art_);
