@@ -157,6 +157,18 @@ TEST(Runner, FolderAndFailedAllocation) {
             22);
 }
 
+TEST(Runner, ScreenSizesAtTheEdgesAreTaken) {
+  const fs::path dir = TempDir("edges");
+  std::ofstream(dir / "Art.ans") << "x";
+  for (const char* size : {"256x120", "80x25"}) {
+    EXPECT_EQ(
+        RunPackview({"--backend=headless", "--screen-size", size, dir.string()},
+                    ListsAndAllocates),
+        20)
+        << size;
+  }
+}
+
 struct RefusalCase {
   const char* name;
   std::vector<std::string> args;
@@ -196,6 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "packview: --9dot takes no value"},
         RefusalCase{"CursorOffScreen", {"--cursor", "81,1"}, 2,
                     "packview: --cursor wants COL,ROW"},
+        // The largest and smallest screens are 256x120 and 80x25
+        // (ScreenSizesAtTheEdgesAreTaken): one past either edge is refused.
+        RefusalCase{"ScreenTooWide", {"--screen-size", "257x120"}, 2,
+                    "packview: --screen-size wants COLSxROWS"},
+        RefusalCase{"ScreenTooTall", {"--screen-size", "256x121"}, 2,
+                    "packview: --screen-size wants COLSxROWS"},
+        RefusalCase{"ScreenTooNarrow", {"--screen-size", "79x25"}, 2,
+                    "packview: --screen-size wants COLSxROWS"},
+        RefusalCase{"ScreenTooShort", {"--screen-size", "80x24"}, 2,
+                    "packview: --screen-size wants COLSxROWS"},
         RefusalCase{"TwoFolders", {"a", "b"}, 2,
                     "packview: one folder, pack or file only"},
         RefusalCase{"NoSuchFolder",
