@@ -58,6 +58,9 @@ class Renderer {
   int width() const { return cell_width_ * kScreenColumns; }
   int height() const { return kScanLines; }
   int width(const Frame& frame) const { return cell_width_ * frame.columns; }
+  // The picture of a text mode of `screen`'s size in 16-line cells.
+  int width(ScreenSize screen) const { return cell_width_ * screen.columns; }
+  int height(ScreenSize screen) const { return screen.rows * kCellLines; }
   int height(const Frame& frame) const { return frame.scan_lines; }
   bool nine_dot() const { return cell_width_ == 9; }
 

@@ -104,8 +104,8 @@ bool RendererPresenter::make_texture(std::string* why_not) {
 
 void RendererPresenter::reshape(const render::Renderer& renderer, bool aspect,
                                 ScreenSize screen) {
-  const int width = renderer.width() / kScreenColumns * screen.columns;
-  const int height = screen.rows * kCellLines;
+  const int width = renderer.width(screen);
+  const int height = renderer.height(screen);
   const bool resized = width != width_ || height != height_;
   width_ = width;
   height_ = height;

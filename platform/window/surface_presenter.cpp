@@ -84,8 +84,8 @@ void SurfacePresenter::reshape(const render::Renderer& renderer, bool aspect,
                                ScreenSize screen) {
   renderer_ = &renderer;
   aspect_ = aspect;
-  width_ = renderer.width() / kScreenColumns * screen.columns;
-  height_ = screen.rows * kCellLines;
+  width_ = renderer.width(screen);
+  height_ = renderer.height(screen);
   drawn_.assign(static_cast<size_t>(width_) * height_, 0xFF000000);
   shown_.assign(drawn_.size(), 0xFF000000);
   pending_ = {};

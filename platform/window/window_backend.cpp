@@ -32,11 +32,6 @@ using Seconds = std::chrono::duration<double>;
 // shows.
 constexpr auto kLookEvery = std::chrono::milliseconds(250);
 
-// The width of a text mode's picture in the cells of `renderer`.
-int picture_width(const render::Renderer& renderer, ScreenSize screen) {
-  return renderer.width() / kScreenColumns * screen.columns;
-}
-
 class WindowBackend : public Backend {
  public:
   explicit WindowBackend(const BackendSettings& settings)
@@ -517,9 +512,9 @@ void WindowBackend::follow_shape(const Frame& frame) {
   std::string why_not;
   const render::Renderer* renderer = renderers_->get(nine_dot, &why_not);
   if (!renderer) renderer = renderer_;  // the font of that width is missing
-  const int old_w = picture_width(*renderer_, mode_);
+  const int old_w = renderer_->width(mode_);
   const int old_h =
-      window::shown_height(old_w, aspect_, mode_.rows * kCellLines);
+      window::shown_height(old_w, aspect_, renderer_->height(mode_));
   renderer_ = renderer;
   aspect_ = aspect;
   mode_ = screen;
@@ -536,9 +531,9 @@ void WindowBackend::follow_shape(const Frame& frame) {
   int win_w = 0, win_h = 0;
   SDL_GetWindowSize(window_, &win_w, &win_h);
   if (win_w != old_w * shown_scale_ || win_h != old_h * shown_scale_) return;
-  const int new_w = picture_width(*renderer_, mode_);
+  const int new_w = renderer_->width(mode_);
   const int new_h =
-      window::shown_height(new_w, aspect_, mode_.rows * kCellLines);
+      window::shown_height(new_w, aspect_, renderer_->height(mode_));
   SDL_Rect usable{0, 0, new_w * scale_, new_h * scale_};
   SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0),
                              &usable);
@@ -557,9 +552,9 @@ ScreenSize WindowBackend::fitting_screen() const {
   // A window at the size the program gave it fits the mode it shows; only
   // one of the user's own size (resized, maximised, full screen) asks for
   // another, so a window that follows the mode never chases itself.
-  const int picture_w = picture_width(*renderer_, mode_);
+  const int picture_w = renderer_->width(mode_);
   const int picture_h =
-      window::shown_height(picture_w, aspect_, mode_.rows * kCellLines);
+      window::shown_height(picture_w, aspect_, renderer_->height(mode_));
   if (win_w == picture_w * shown_scale_ && win_h == picture_h * shown_scale_)
     return mode_;
   const int scale = std::max(scale_, 1);
