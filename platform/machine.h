@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/collection_search.h"
+#include "platform/thumbnail_service.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 
@@ -378,6 +379,9 @@ class Machine {
   // The search of the host's collection index; no index when the host has
   // none.
   SearchService search;
+  // Pictures of pieces for the gallery, made by the host; none when the
+  // host has no thumbnail maker.
+  std::unique_ptr<ThumbnailService> thumbnails;
 
  private:
   Backend* backend_ = nullptr;
