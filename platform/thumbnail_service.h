@@ -53,6 +53,9 @@ class ThumbnailService {
   // Called from a worker thread whenever a result is ready, so that a
   // machine asleep in its key wait wakes; set before the first request.
   virtual void set_ready_signal(std::function<void()> signal) = 0;
+  // A one-line notice for the status line, handed out once (a cache that
+  // cannot be read or written, passed over), or empty.
+  virtual std::string take_notice() { return {}; }
 };
 
 }  // namespace pc
