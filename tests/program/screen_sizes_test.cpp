@@ -128,7 +128,7 @@ struct SizeCase {
 
 TEST_F(ScreenSizes, TheBrowserFillsTheModeThatFits) {
   const SizeCase cases[] = {
-      {"80x25", 80, 25, 8, false, false},
+      {"80x25", 80, 25, 21, true, false},
       {"132x50", 132, 50, 46, true, true},
       {"240x80", 240, 80, 76, true, true},
   };
@@ -142,11 +142,6 @@ TEST_F(ScreenSizes, TheBrowserFillsTheModeThatFits) {
     const SizedFrame& last = frames.back();
     EXPECT_EQ(last.columns, c.columns);
     EXPECT_EQ(last.rows, c.rows);
-    if (c.columns == 80) {
-      // 80x25 keeps the page it always had: the template's eight rows.
-      EXPECT_EQ(last.cells(13, 4, 7), "name");
-      continue;
-    }
     // The folder first, then the pieces: as many as the list's rows.
     EXPECT_EQ(last.cells(2, 3, 6), "1996");
     int listed = 0;
