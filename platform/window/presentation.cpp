@@ -62,6 +62,18 @@ int modern_initial_scale(int usable_w, int usable_h, int picture_width,
   return k;
 }
 
+ScreenSize modern_initial_screen(int usable_w, int usable_h, int cell_w,
+                                 int cell_h) {
+  if (cell_w <= 0 || cell_h <= 0) return {};
+  const int columns =
+      std::clamp(usable_w * 9 / 10 / cell_w, kScreenColumns, kMostTextColumns);
+  int rows = std::clamp(usable_h * 9 / 10 / cell_h, kScreenRows, kMostTextRows);
+  const int64_t most = int64_t{usable_w} * usable_h * 4 / 5;
+  while (rows > kScreenRows && int64_t{columns} * cell_w * rows * cell_h > most)
+    --rows;
+  return {columns, rows};
+}
+
 namespace {
 
 // The average colour of the source area [x0, x1) x [y0, y1), in source

@@ -214,11 +214,21 @@ bool WindowBackend::open(std::string* why_not) {
                            : window::initial_scale(usable.w, usable.h, width,
                                                    settings_.aspect);
   scale_ = shown_scale_ = k;
+  // Modern mode's window takes the room the desktop gives: the size of the
+  // mode that fits it at that scale, which fitting_screen then reports as
+  // a size of the user's own (so the mode set for it never resizes it).
+  int window_w = width * k, window_h = height * k;
+  if (settings_.modern && !aspect_) {
+    const ScreenSize opening = window::modern_initial_screen(
+        usable.w, usable.h, width / kScreenColumns * k, kCellLines * k);
+    window_w = renderer_->width(opening) * k;
+    window_h = renderer_->height(opening) * k;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
       SDL_CreateWindow(window_title(settings_).c_str(), SDL_WINDOWPOS_CENTERED,
-                       SDL_WINDOWPOS_CENTERED, width * k, height * k, flags);
+                       SDL_WINDOWPOS_CENTERED, window_w, window_h, flags);
   if (!window_) {
     *why_not = std::string("cannot open a window: ") + SDL_GetError();
     return false;

@@ -98,6 +98,32 @@ TEST(Layout, ModernWindowsStartAtTheLargestMultipleCoveringFourFifths) {
   }
 }
 
+// The mode a modern window opens at: 80x25 where the desktop has no more
+// room (1280x1024 at 2x), larger where it has.
+TEST(Presentation, ModernInitialScreenTakesTheRoomOfTheDesktop) {
+  struct Case {
+    int usable_w, usable_h, cell_w, cell_h;
+    pc::ScreenSize screen;
+  };
+  const Case cases[] = {
+      {1280, 1024, 16, 32, {80, 25}},   // 80x28 would cover 87%
+      {1920, 1080, 16, 32, {108, 30}},  // 1728x960: 80% exactly
+      {1920, 1081, 16, 32, {108, 30}},
+      {1920, 1200, 16, 32, {108, 33}},  // 79% of the desktop
+      {3840, 2160, 16, 32, {216, 60}},
+      {3840, 2160, 8, 16, {256, 120}},  // the largest mode
+      {640, 400, 8, 16, {80, 25}},      // at least 80x25
+      {1920, 1080, 0, 32, {80, 25}},
+  };
+  for (const Case& c : cases) {
+    const pc::ScreenSize s = pc::window::modern_initial_screen(
+        c.usable_w, c.usable_h, c.cell_w, c.cell_h);
+    EXPECT_EQ(s, c.screen) << c.usable_w << "x" << c.usable_h << " cells "
+                           << c.cell_w << "x" << c.cell_h << ": " << s.columns
+                           << "x" << s.rows;
+  }
+}
+
 // A picture whose every pixel tells where it came from.
 std::vector<uint32_t> numbered(int w, int h) {
   std::vector<uint32_t> p(static_cast<size_t>(w) * h);

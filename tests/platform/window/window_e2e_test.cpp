@@ -744,6 +744,47 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.path);
     });
 
+// On a 1920x1080 desktop a modern window opens at twice the size of the
+// 108x30 mode that nine tenths of the desktop hold, and shows that mode
+// from the start: the headless back-end's picture of the same size.
+class ModernWindowOnAWideDesktop : public WindowEndToEnd {};
+
+TEST_P(ModernWindowOnAWideDesktop, OpensAtALargerMode) {
+  const std::vector<pc::render::Image> reference = headless_pictures(
+      "wait 250\n", {240}, {"--modern", "--screen-size", "108x30"});
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(reference[0].width, 864);
+  ASSERT_EQ(reference[0].height, 480);
+  pid_t window = start_window({"--modern"});
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  const int k = GetParam().scale;
+  std::map<std::string, int> geometry = geometry_of(id);
+  EXPECT_EQ(geometry["WIDTH"], 864 * k);
+  EXPECT_EQ(geometry["HEIGHT"], 480 * k);
+  wait_for_picture(id, reference[0], k, "menu.png");
+  EXPECT_EQ(differing_pixels(screenshot("menu.png"), geometry["X"],
+                             geometry["Y"], reference[0], k),
+            0);
+  // The mode set for the window leaves its size alone.
+  geometry = geometry_of(id);
+  EXPECT_EQ(geometry["WIDTH"], 864 * k);
+  EXPECT_EQ(geometry["HEIGHT"], 480 * k);
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ModernWindowOnAWideDesktop,
+    testing::Values(Presentation{"surface", "1920x1080", 2},
+                    Presentation{"renderer", "1920x1080", 2}),
+    [](const testing::TestParamInfo<Presentation>& info) {
+      return std::string(info.param.path);
+    });
+
 TEST(WindowPresentation, AnUnknownWayIsRefusedWithItsName) {
   const std::string out =
       output_of("PACKVIEW_PRESENT=gl DISPLAY=:0 timeout 20 '" +
