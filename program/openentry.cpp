@@ -39,14 +39,6 @@ void set_blink(bool enabled, bool reset_flip_flop) {
                                    : mode & ~pc::attribute::kBlinkEnable));
 }
 
-// True when a piece shows in the ROM 8x16 font of code page 437 without
-// true colours: what a larger text mode shows.
-bool fills_screen(const art::LoadedArt& loaded) {
-  if (loaded.font || !loaded.true_colours.empty()) return false;
-  const art::Look look = art::decide_look(loaded, {});
-  return look.rom_lines == pc::kCellLines && look.code_page == 437;
-}
-
 // A piece's look (art::Look) put into the machine for the viewer, beyond
 // its cells: its palette in the DAC, its font in the character generator,
 // its true colours for the colour plane.
@@ -227,6 +219,18 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
                                     display::ViewPlace* place) {
   const bool standard = loaded.decoding == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
+  // The piece's own look in the standard decoding; its colours and font in
+  // the normal colour mode only, as the others show the cells' own colours
+  // in the system's font.
+  art::LookChoices choices;
+  choices.own_colours = standard && palette::color == 0;
+  choices.own_shape = standard;
+  choices.nine_dot = viewer.nine_dot;
+  choices.stretched = viewer.stretched;
+  const art::Look piece_look = art::decide_look(loaded, choices);
+  // Cells shorter than 16 lines take more rows a page: a mode as tall as
+  // text memory holds two pages of.
+  screen = display::screen_for_cells(screen, piece_look.cell_lines);
   if (screen == pc::ScreenSize{} ||
       !pc::set_text_mode(screen.columns, screen.rows))
     pc::textmode(kViewMode);
@@ -237,15 +241,6 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
     const int bytes = standard ? art::tottal_y * width * 2 : art::kArtBytes;
     for (int i = 1; i < bytes; i += 2) art::bin[i] = kFlatGrey;
   }
-  // The piece's own look in the standard decoding; its colours and font in
-  // the normal colour mode only, as the others show the cells' own colours
-  // in the system's font.
-  art::LookChoices choices;
-  choices.own_colours = standard && palette::color == 0;
-  choices.own_shape = standard;
-  choices.nine_dot = viewer.nine_dot;
-  choices.stretched = viewer.stretched;
-  const art::Look piece_look = art::decide_look(loaded, choices);
   const PieceLook look(piece_look);
   const PieceShape shape(piece_look);
 
@@ -279,11 +274,11 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
 
 display::ViewEnd show_art(const art::LoadedArt& loaded,
                           const display::ViewerOptions& viewer) {
-  // Modern mode's viewer fills a screen larger than 80x25 for a piece of
-  // 16-line cells in the standard colours, follows what fits and zooms with
-  // z; any other shows in 80x25.
+  // Modern mode's viewer fills a screen larger than 80x25 in the piece's
+  // font, cells and colours, follows what fits and zooms with z; the
+  // classic viewer shows 80x25.
   display::ViewerOptions options = viewer;
-  options.any_mode = viewer.modern && fills_screen(loaded);
+  options.any_mode = viewer.modern;
   pc::ScreenSize fit =
       options.any_mode ? pc::fitting_screen() : pc::ScreenSize{};
   bool zoomed = false;

@@ -25,6 +25,10 @@ using test_support::write_bytes;
 struct SizedFrame {
   int number = 0;
   int columns = 80, rows = 25;
+  // The piece's look: its cells' lines and dots, and the colour plane's
+  // rows as logged (empty when it is off).
+  int cell_height = 16, dot_width = 8;
+  std::vector<std::string> rgb;
   std::vector<std::u32string> text;  // every latched row, one char a cell
 
   // Cells `first` to `last` of `row`, blanks at the end cut; code page 437
@@ -65,6 +69,10 @@ std::vector<SizedFrame> ReadFrames(const fs::path& log) {
       f.columns = j["screen"][0].as_int();
       f.rows = j["screen"][1].as_int();
     }
+    if (j.has("cell_height")) f.cell_height = j["cell_height"].as_int();
+    if (j.has("dot_width")) f.dot_width = j["dot_width"].as_int();
+    if (j.has("rgb"))
+      for (const Json& r : j["rgb"].array) f.rgb.push_back(r.string);
     for (const Json& r : j["text"].array) f.text.push_back(Decoded(r.string));
     if (j.has("more_text"))
       for (const Json& r : j["more_text"].array)
@@ -214,10 +222,88 @@ TEST_F(ScreenSizes, TheViewerFillsTheModeAndPagesByItsHeight) {
   EXPECT_EQ(after.cells(49, 0, 20), "ROW 099");
 }
 
-// A BIN 202 columns wide (its record's width, 101 pairs) and 200 rows: each
+// "ROW nnn" lines, each in `colour` (an SGR sequence's parameters).
+std::string RowLines(int rows, const std::string& colour = "0") {
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    char line[48];
+    std::snprintf(line, sizeof line, "\x1b[%smROW %03d\r\n", colour.c_str(),
+                  row);
+    text += line;
+  }
+  return text;
+}
+
+struct LookCase {
+  const char* name;
+  std::string colour;  // the SGR parameters of every line
+  std::string font;    // the SAUCE record's font name
+  uint8_t flags;       // the record's flags: 9-dot letter spacing
+  int cell_height, dot_width;
+  bool rgb;
+  int whole_rows;  // the rows the 132x50 mode shows whole
+};
+
+// Pieces in a font of other cells, in 9-dot cells and in true colours fill
+// a larger mode as one in the ROM's 8x16 font does: as many rows and
+// columns as it has in their cells, PgDn pushing by its height.
+TEST_F(ScreenSizes, TheViewerFillsTheModeInThePiecesOwnLook) {
+  const LookCase cases[] = {
+      {"a rom font", "0", "IBM VGA50", 0, 8, 8, false, 100},
+      {"nine dots", "0", "IBM VGA", 0x04, 16, 9, false, 50},
+      {"true colours", "38;2;255;0;0", "", 0, 16, 8, true, 50},
+  };
+  for (const LookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("look");
+    FullSauce s;
+    s.font = c.font;
+    s.flags = c.flags;
+    s.tinfo1 = 80;
+    write_bytes(dir.path() / "piece.ans", RowLines(400, c.colour) + "\x1a" +
+                                              test_support::sauce_trailer(s));
+    Script keys;
+    keys.wait(kMenuUp).tap("enter").wait(20);
+    const int opened = keys.now();
+    keys.tap("pgdn").wait(150);
+    const int paged = keys.now();
+    std::vector<SizedFrame> frames;
+    headless_run::run_packview_reading(
+        dir.path(), keys.text(), {"--modern", "--screen-size", "132x50"}, 60,
+        [&frames](const fs::path& log, headless_run::RunResult&) {
+          frames = ReadFrames(log);
+        });
+    ASSERT_GE(frames.size(), static_cast<size_t>(paged));
+    const SizedFrame& view = frames[opened - 1];
+    EXPECT_EQ(view.columns, 132);
+    EXPECT_EQ(view.rows, 50);
+    EXPECT_EQ(view.cell_height, c.cell_height);
+    EXPECT_EQ(view.dot_width, c.dot_width);
+    ASSERT_GT(view.text.size(), static_cast<size_t>(c.whole_rows));
+    EXPECT_EQ(view.cells(0, 0, 20), "ROW 000");
+    EXPECT_EQ(view.cells(c.whole_rows - 1, 0, 20),
+              "ROW " + std::string(c.whole_rows - 1 < 100 ? "0" : "") +
+                  std::to_string(c.whole_rows - 1));
+    if (c.rgb) {
+      // Every latched row holds the mode's 132 cells of colours, red on
+      // the piece's cells.
+      ASSERT_EQ(view.rgb.size(), 26u);
+      EXPECT_EQ(view.rgb[0].size(), 132u * 12);
+      EXPECT_EQ(view.rgb[0].substr(0, 6), "ff0000");
+    } else {
+      EXPECT_TRUE(view.rgb.empty());
+    }
+    const SizedFrame& after = frames[paged - 1];
+    EXPECT_EQ(after.cells(0, 0, 20),
+              "ROW " + std::string(c.whole_rows < 100 ? "0" : "") +
+                  std::to_string(c.whole_rows));
+  }
+}
+
+// A BIN 202 columns wide (its record's width, 101 pairs) and 400 rows: each
 // row names itself at its left edge and ends with "END" in its last cells.
-std::string WideBin() {
-  constexpr int kColumns = 202, kRows = 200;
+std::string WideBin(const std::string& font = "") {
+  constexpr int kColumns = 202, kRows = 400;
   std::string bin;
   for (int row = 0; row < kRows; ++row) {
     char name[16];
@@ -233,26 +319,32 @@ std::string WideBin() {
   FullSauce s;
   s.data_type = 5;  // BinaryText
   s.file_type = kColumns / 2;
+  s.font = font;
   return bin + "\x1a" + test_support::sauce_trailer(s);
 }
 
 struct ZoomCase {
   const char* size;
+  const char* font;   // the record's font name
   int columns, rows;  // the mode that fits
   int zoomed_rows;    // 202 columns in its shape
+  int cell_height;
 };
 
 TEST_F(ScreenSizes, ZSetsTheModeOfThePiecesWidthAndBack) {
-  write_bytes(dir_.path() / "a wide piece.bin", WideBin());
   const ZoomCase cases[] = {
-      {"80x25", 80, 25, 63},    // 202 * 25 / 80 = 63.1
-      {"132x50", 132, 50, 77},  // 202 * 50 / 132 = 76.5
+      {"80x25", "", 80, 25, 63, 16},    // 202 * 25 / 80 = 63.1
+      {"132x50", "", 132, 50, 77, 16},  // 202 * 50 / 132 = 76.5
+      // In the ROM's 8x8 font: twice the rows in each mode.
+      {"80x25", "IBM VGA50", 80, 25, 63, 8},
+      {"132x50", "IBM VGA50", 132, 50, 77, 8},
   };
   for (const ZoomCase& c : cases) {
-    SCOPED_TRACE(c.size);
+    SCOPED_TRACE(std::string(c.size) + " " + c.font);
+    write_bytes(dir_.path() / "a wide piece.bin", WideBin(c.font));
     Script keys;
     keys.wait(kMenuUp).tap("down").wait(2).tap("enter").wait(20);
-    keys.tap("pgdn").wait(100);  // the view glides down a screen
+    keys.tap("pgdn").wait(150);  // the view glides down a screen
     const int before = keys.now();
     keys.tap("z").wait(3);
     const int zoomed = keys.now();
@@ -266,9 +358,13 @@ TEST_F(ScreenSizes, ZSetsTheModeOfThePiecesWidthAndBack) {
     EXPECT_EQ(was.columns, c.columns);
     EXPECT_EQ(wide.columns, 202);
     EXPECT_EQ(wide.rows, c.zoomed_rows);
-    // The whole width shows, from the row the view stood at.
+    EXPECT_EQ(wide.cell_height, c.cell_height);
+    // The whole width shows, from the row the view stood at: a screen's
+    // rows down.
     const std::string top = was.cells(0, 0, 10);
-    EXPECT_EQ(top, "ROW 0" + std::to_string(c.rows));
+    const int pushed = c.rows * 16 / c.cell_height;
+    EXPECT_EQ(top, std::string(pushed < 100 ? "ROW 0" : "ROW ") +
+                       std::to_string(pushed));
     EXPECT_EQ(wide.cells(0, 0, 10), top);
     EXPECT_EQ(wide.cells(0, 199, 201), "END");
     EXPECT_EQ(after.columns, c.columns);

@@ -48,15 +48,6 @@ int modern_initial_scale(int usable_w, int usable_h, int picture_width,
 ScreenSize modern_initial_screen(int usable_w, int usable_h, int cell_w,
                                  int cell_h);
 
-// Fits a picture `src_w` x `src_h` to the width of one `dst_w` x `dst_h`,
-// keeping its shape and centring it between black bands: by whole pixels
-// (each a box of n x n source pixels averaged) where the source is a whole
-// multiple n of the width, otherwise smoothly (each output pixel averages
-// the source area it covers). A source no wider than `dst_w` is centred at
-// its own size. Pixels are 0xFFRRGGBB, rows dst_w apart.
-void fit_to_width(const uint32_t* src, int src_w, int src_h, uint32_t* dst,
-                  int dst_w, int dst_h);
-
 // A band of lines, [first, end).
 struct Lines {
   int first = 0, end = 0;
