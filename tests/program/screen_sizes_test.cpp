@@ -300,6 +300,62 @@ TEST_F(ScreenSizes, TheViewerFillsTheModeInThePiecesOwnLook) {
   }
 }
 
+// The key script's resize, as a terminal or a window resized reports it:
+// the menu takes the mode that fits at its next frame, and back; the
+// viewer keeps its row through a resize each way.
+TEST_F(ScreenSizes, AResizeSetsTheModeThatFitsInTheMenuAndTheViewer) {
+  write_bytes(dir_.path() / "a tall piece.ans", RowLines(300));
+  Script keys;
+  keys.wait(kMenuUp).resize("132x50");
+  const int larger = keys.now();
+  keys.wait(10).resize("80x25");
+  const int smaller = keys.now();
+  keys.wait(10).tap("down").wait(2).tap("enter").wait(20);
+  keys.tap("pgdn").wait(100);  // 25 rows down
+  keys.resize("200x60");
+  const int viewing_larger = keys.now();
+  keys.wait(10).resize("100x30");
+  const int viewing_smaller = keys.now();
+  keys.wait(10);
+  const int last = keys.now();
+  const std::vector<SizedFrame> frames = Run("80x25", keys);
+  ASSERT_GE(frames.size(), static_cast<size_t>(last));
+  // The frame after the resize's retrace shows the new mode.
+  auto first_after = [&](int from, int columns) {
+    for (const SizedFrame& f : frames)
+      if (f.number > from && f.columns == columns) return f.number;
+    return 0;
+  };
+  EXPECT_EQ(frames[larger - 1].columns, 80);
+  EXPECT_EQ(first_after(larger, 132), larger + 1);
+  const SizedFrame& menu = frames[larger];
+  EXPECT_EQ(menu.rows, 50);
+  EXPECT_EQ(menu.cells(1, 3, 6), "Name");
+  EXPECT_EQ(first_after(smaller, 80), smaller + 1);
+  EXPECT_EQ(frames[smaller].cells(1, 3, 6), "Name");
+
+  const SizedFrame& before = frames[viewing_larger - 1];
+  EXPECT_EQ(before.columns, 80);
+  EXPECT_EQ(before.cells(0, 0, 10), "ROW 025");
+  const int wide = first_after(viewing_larger, 200);
+  ASSERT_GT(wide, 0);
+  EXPECT_LE(wide, viewing_larger + 2);
+  // The mode set blanks the screen for the frame of the set; the view
+  // then stands where it stood.
+  const SizedFrame& larger_view = frames[viewing_smaller - 1];
+  EXPECT_EQ(larger_view.rows, 60);
+  EXPECT_EQ(larger_view.cells(0, 0, 10), "ROW 025");
+  EXPECT_EQ(larger_view.cells(59, 0, 10), "ROW 084");
+  const int narrow = first_after(viewing_smaller, 100);
+  ASSERT_GT(narrow, 0);
+  EXPECT_LE(narrow, viewing_smaller + 2);
+  const SizedFrame& smaller_view = frames[last - 1];
+  EXPECT_EQ(smaller_view.columns, 100);
+  EXPECT_EQ(smaller_view.rows, 30);
+  EXPECT_EQ(smaller_view.cells(0, 0, 10), "ROW 025");
+  EXPECT_EQ(smaller_view.cells(29, 0, 10), "ROW 054");
+}
+
 // A BIN 202 columns wide (its record's width, 101 pairs) and 400 rows: each
 // row names itself at its left edge and ends with "END" in its last cells.
 std::string WideBin(const std::string& font = "") {
