@@ -143,8 +143,9 @@ ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
 // vertical motion is 32-bit, and moves as view_ansi's 16-bit motion does
 // wherever that reaches. A non-empty `notice` covers the bottom row for the
 // first two seconds, as in view_tall (not on a logical screen wider than
-// 80 columns). It starts at `place` where one is given, and leaves there
-// where the view stands when it ends.
+// 80 columns). It starts at `place` where one is given (as far as the
+// view reaches), and leaves there where the view stands when it ends, if it
+// moved.
 ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
                     const ViewerOptions& options,
                     const std::string& notice = {}, ViewPlace* place = nullptr);

@@ -250,9 +250,13 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
     y = std::clamp(place->y, int32_t{0}, range);
     x = std::clamp(place->x, int16_t{0}, across);
   }
-  // Where the view stands when it ends, for the caller.
+  // Where the view stands when it ends, for the caller; a view that never
+  // moved leaves the place it was given, which a mode too short to reach it
+  // clamped (z on a short piece, and z again, comes back to the same row).
+  const ViewPlace start{y, x};
   auto leave = [&](ViewEnd end) {
-    if (place != nullptr) *place = ViewPlace{y, x};
+    if (place != nullptr && (y != start.y || x != start.x))
+      *place = ViewPlace{y, x};
     return end;
   };
   // A mode that follows the display is set again by the caller when what

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "art/art.h"
+#include "art/art_size.h"
 #include "art/look.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
@@ -211,10 +212,11 @@ pc::ScreenSize zoomed_screen(int16_t width, pc::ScreenSize fit) {
 }
 
 // The viewer on the piece in the text mode `screen`, from `place` on:
-// show_art for one mode.
+// show_art for one mode. A `zoomed` mode is no taller than the piece, at
+// least 25 rows, so that a short piece leaves no black band under it.
 display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
                                     const display::ViewerOptions& viewer,
-                                    pc::ScreenSize screen,
+                                    pc::ScreenSize screen, bool zoomed,
                                     const std::string& notice,
                                     display::ViewPlace* place) {
   const bool standard = loaded.decoding == art::DecoderMode::kStandard;
@@ -228,6 +230,13 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
   choices.nine_dot = viewer.nine_dot;
   choices.stretched = viewer.stretched;
   const art::Look piece_look = art::decide_look(loaded, choices);
+  if (zoomed) {
+    const int lines = std::max(piece_look.cell_lines, 1);
+    const int piece_rows =
+        (art::loaded_size(loaded).rows * lines + pc::kCellLines - 1) /
+        pc::kCellLines;
+    screen.rows = std::clamp(piece_rows, pc::kScreenRows, screen.rows);
+  }
   // Cells shorter than 16 lines take more rows a page: a mode as tall as
   // text memory holds two pages of.
   screen = display::screen_for_cells(screen, piece_look.cell_lines);
@@ -287,7 +296,7 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   for (;;) {
     const display::ViewEnd end = view_piece_in_mode(
         loaded, options, zoomed ? zoomed_screen(loaded.width, fit) : fit,
-        notice, &place);
+        zoomed, notice, &place);
     if (end == display::ViewEnd::kZoom) {
       zoomed = !zoomed;
     } else if (end == display::ViewEnd::kScreenChanged) {

@@ -358,8 +358,9 @@ TEST_F(ScreenSizes, AResizeSetsTheModeThatFitsInTheMenuAndTheViewer) {
 
 // A BIN 202 columns wide (its record's width, 101 pairs) and 400 rows: each
 // row names itself at its left edge and ends with "END" in its last cells.
-std::string WideBin(const std::string& font = "") {
-  constexpr int kColumns = 202, kRows = 400;
+std::string WideBin(const std::string& font = "", int rows = 400) {
+  constexpr int kColumns = 202;
+  const int kRows = rows;
   std::string bin;
   for (int row = 0; row < kRows; ++row) {
     char name[16];
@@ -381,23 +382,33 @@ std::string WideBin(const std::string& font = "") {
 
 struct ZoomCase {
   const char* size;
-  const char* font;   // the record's font name
+  const char* font;  // the record's font name
+  int piece_rows;
   int columns, rows;  // the mode that fits
-  int zoomed_rows;    // 202 columns in its shape
+  int zoomed_rows;    // 202 columns in its shape, as tall as the piece
   int cell_height;
+  int top;  // the row PgDn glides to
 };
 
 TEST_F(ScreenSizes, ZSetsTheModeOfThePiecesWidthAndBack) {
   const ZoomCase cases[] = {
-      {"80x25", "", 80, 25, 63, 16},    // 202 * 25 / 80 = 63.1
-      {"132x50", "", 132, 50, 77, 16},  // 202 * 50 / 132 = 76.5
+      {"80x25", "", 400, 80, 25, 63, 16, 25},    // 202 * 25 / 80 = 63.1
+      {"132x50", "", 400, 132, 50, 77, 16, 50},  // 202 * 50 / 132 = 76.5
       // In the ROM's 8x8 font: twice the rows in each mode.
-      {"80x25", "IBM VGA50", 80, 25, 63, 8},
-      {"132x50", "IBM VGA50", 132, 50, 77, 8},
+      {"80x25", "IBM VGA50", 400, 80, 25, 63, 8, 50},
+      {"132x50", "IBM VGA50", 400, 132, 50, 77, 8, 100},
+      // A piece shorter than the shape's rows: a mode of its rows, the
+      // last before the shape's taken whole, down to 25.
+      {"132x50", "", 50, 132, 50, 50, 16, 0},
+      {"132x50", "", 76, 132, 50, 76, 16, 26},
+      {"132x50", "", 77, 132, 50, 77, 16, 27},
+      {"132x50", "", 20, 132, 50, 25, 16, 0},
   };
   for (const ZoomCase& c : cases) {
-    SCOPED_TRACE(std::string(c.size) + " " + c.font);
-    write_bytes(dir_.path() / "a wide piece.bin", WideBin(c.font));
+    SCOPED_TRACE(std::string(c.size) + " " + c.font + " " +
+                 std::to_string(c.piece_rows));
+    write_bytes(dir_.path() / "a wide piece.bin",
+                WideBin(c.font, c.piece_rows));
     Script keys;
     keys.wait(kMenuUp).tap("down").wait(2).tap("enter").wait(20);
     keys.tap("pgdn").wait(150);  // the view glides down a screen
@@ -418,10 +429,12 @@ TEST_F(ScreenSizes, ZSetsTheModeOfThePiecesWidthAndBack) {
     // The whole width shows, from the row the view stood at: a screen's
     // rows down.
     const std::string top = was.cells(0, 0, 10);
-    const int pushed = c.rows * 16 / c.cell_height;
-    EXPECT_EQ(top, std::string(pushed < 100 ? "ROW 0" : "ROW ") +
-                       std::to_string(pushed));
-    EXPECT_EQ(wide.cells(0, 0, 10), top);
+    char row[16];
+    std::snprintf(row, sizeof row, "ROW %03d", c.top);
+    EXPECT_EQ(top, row);
+    // A piece the zoomed mode shows whole shows from its top.
+    EXPECT_EQ(wide.cells(0, 0, 10),
+              c.piece_rows <= c.zoomed_rows ? "ROW 000" : top);
     EXPECT_EQ(wide.cells(0, 199, 201), "END");
     EXPECT_EQ(after.columns, c.columns);
     EXPECT_EQ(after.rows, c.rows);
