@@ -337,23 +337,27 @@ TEST_F(ScreenSizes, AResizeSetsTheModeThatFitsInTheMenuAndTheViewer) {
   const SizedFrame& before = frames[viewing_larger - 1];
   EXPECT_EQ(before.columns, 80);
   EXPECT_EQ(before.cells(0, 0, 10), "ROW 025");
-  const int wide = first_after(viewing_larger, 200);
-  ASSERT_GT(wide, 0);
-  EXPECT_LE(wide, viewing_larger + 2);
-  // The mode set blanks the screen for the frame of the set; the view
-  // then stands where it stood.
-  const SizedFrame& larger_view = frames[viewing_smaller - 1];
-  EXPECT_EQ(larger_view.rows, 60);
-  EXPECT_EQ(larger_view.cells(0, 0, 10), "ROW 025");
-  EXPECT_EQ(larger_view.cells(59, 0, 10), "ROW 084");
-  const int narrow = first_after(viewing_smaller, 100);
-  ASSERT_GT(narrow, 0);
-  EXPECT_LE(narrow, viewing_smaller + 2);
-  const SizedFrame& smaller_view = frames[last - 1];
-  EXPECT_EQ(smaller_view.columns, 100);
-  EXPECT_EQ(smaller_view.rows, 30);
-  EXPECT_EQ(smaller_view.cells(0, 0, 10), "ROW 025");
-  EXPECT_EQ(smaller_view.cells(29, 0, 10), "ROW 054");
+  // Each resize sets its mode within two frames; the mode set blanks the
+  // screen for the frame of the set, and the view then stands where it
+  // stood, on as many rows as the mode has.
+  struct Step {
+    int at, until;  // the resize's retrace, the last frame before the next
+    int columns, rows;
+    const char* last_row;
+  };
+  const Step steps[] = {{viewing_larger, viewing_smaller, 200, 60, "ROW 084"},
+                        {viewing_smaller, last, 100, 30, "ROW 054"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.columns);
+    const int set = first_after(step.at, step.columns);
+    ASSERT_GT(set, 0);
+    EXPECT_LE(set, step.at + 2);
+    const SizedFrame& view = frames[step.until - 1];
+    EXPECT_EQ(view.columns, step.columns);
+    EXPECT_EQ(view.rows, step.rows);
+    EXPECT_EQ(view.cells(0, 0, 10), "ROW 025");
+    EXPECT_EQ(view.cells(step.rows - 1, 0, 10), step.last_row);
+  }
 }
 
 // A BIN 202 columns wide (its record's width, 101 pairs) and 400 rows: each

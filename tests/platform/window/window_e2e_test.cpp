@@ -435,6 +435,11 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.scale);
     });
 
+// A test's name by the way the window presents.
+std::string path_name(const testing::TestParamInfo<Presentation>& info) {
+  return info.param.path;
+}
+
 // Modern mode on a 1280x1024 desktop: the window opens at twice the
 // picture's size where classic keeps to its own, and the mouse wheel pushes
 // the viewer as the headless key script's wheel does.
@@ -740,9 +745,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ModernWindow,
     testing::Values(Presentation{"surface", "1280x1024", 2},
                     Presentation{"renderer", "1280x1024", 2}),
-    [](const testing::TestParamInfo<Presentation>& info) {
-      return std::string(info.param.path);
-    });
+    path_name);
 
 // On a 1920x1080 desktop a modern window opens at twice the size of the
 // 108x30 mode that nine tenths of the desktop hold, and shows that mode
@@ -847,9 +850,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ModernWindowOnAWideDesktop,
     testing::Values(Presentation{"surface", "1920x1080", 2},
                     Presentation{"renderer", "1920x1080", 2}),
-    [](const testing::TestParamInfo<Presentation>& info) {
-      return std::string(info.param.path);
-    });
+    path_name);
 
 TEST(WindowPresentation, AnUnknownWayIsRefusedWithItsName) {
   const std::string out =
