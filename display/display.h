@@ -92,7 +92,8 @@ int screen_whole_rows(int cell_lines, pc::ScreenSize screen);
 // for the mode's scan lines.
 int32_t screen_view_range(int32_t h, int cell_lines, pc::ScreenSize screen);
 // `screen`, with fewer rows (down to 25) where the two pages of cells of
-// `cell_lines` lines would not fit the text memory of a larger mode.
+// `cell_lines` lines would not fit the text memory of a larger mode; 80x25
+// where even 25 rows would not.
 pc::ScreenSize screen_for_cells(pc::ScreenSize screen, int cell_lines);
 // The rows of each page of showtxtbmp_wide.
 int wide_page_rows(int cell_lines, int pitch);

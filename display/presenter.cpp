@@ -129,12 +129,15 @@ int32_t screen_view_range(int32_t h, int cell_lines, pc::ScreenSize screen) {
 pc::ScreenSize screen_for_cells(pc::ScreenSize screen, int cell_lines) {
   // Two pages in the cells that the 16-bit start address reaches.
   constexpr size_t kCells = pc::kLargeTextMemoryBytes / 2;
-  while (screen.rows > pc::kScreenRows &&
-         2 * static_cast<size_t>(screen.columns) *
-                 screen_page_rows(cell_lines, screen) >
-             kCells)
-    --screen.rows;
-  return screen;
+  auto fits = [&] {
+    return 2 * static_cast<size_t>(screen.columns) *
+               screen_page_rows(cell_lines, screen) <=
+           kCells;
+  };
+  while (screen.rows > pc::kScreenRows && !fits()) --screen.rows;
+  // Cells of a few lines fill no mode wider than 80x25: that one, whose
+  // pages hold what text memory holds.
+  return fits() ? screen : pc::ScreenSize{};
 }
 
 void show_screen_frame(const uint8_t* bmp, int32_t h, int16_t w, int16_t x,
