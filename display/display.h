@@ -71,12 +71,30 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
 // page_rows.
 void showtxtbmp_wide(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
                      int16_t pitch, int cell_lines = pc::kCellLines);
-// As showtxtbmp, in a text mode of `screen`'s size with 16-line cells: pages
-// of screen.rows + 1 rows of screen.columns cells, from image column x and
+// As showtxtbmp, in a text mode of `screen`'s size: pages of
+// screen_page_rows rows of screen.columns cells, from image column x and
 // pixel row y, in the same two-page order. Image rows past `h` and columns
-// past `w` are blank; the caller keeps 0 <= y and 0 <= x < w.
+// past `w` are blank; the caller keeps 0 <= y and 0 <= x < w. With `look`,
+// cells of its height and the colour plane's colours, as showtxtbmp's;
+// with `bottom_row` (screen.columns cells), the last row the screen shows
+// whole is that row.
 void show_screen_frame(const uint8_t* bmp, int32_t h, int16_t w, int16_t x,
-                       int32_t y, pc::ScreenSize screen);
+                       int32_t y, pc::ScreenSize screen,
+                       const ImageLook* look = nullptr,
+                       const uint8_t* bottom_row = nullptr);
+// The rows of each page of show_screen_frame with cells of `cell_lines`
+// lines: those the mode's scan lines touch (screen.rows + 1 of 16 lines).
+int screen_page_rows(int cell_lines, pc::ScreenSize screen);
+// The rows a mode of `screen`'s size shows whole with cells of
+// `cell_lines` lines: screen.rows of 16 lines.
+int screen_whole_rows(int cell_lines, pc::ScreenSize screen);
+// The largest y of show_screen_frame for an image of h rows: view_range's
+// for the mode's scan lines.
+int32_t screen_view_range(int32_t h, int cell_lines, pc::ScreenSize screen);
+// `screen`, with fewer rows (down to 25) where the two pages of cells of
+// `cell_lines` lines would not fit the text memory of a larger mode; 80x25
+// where even 25 rows would not.
+pc::ScreenSize screen_for_cells(pc::ScreenSize screen, int cell_lines);
 // The rows of each page of showtxtbmp_wide.
 int wide_page_rows(int cell_lines, int pitch);
 // Returns at the end of a vertical retrace.
@@ -126,8 +144,9 @@ ViewEnd view_ansi(const uint8_t* bmp, int16_t h, int16_t w,
 // vertical motion is 32-bit, and moves as view_ansi's 16-bit motion does
 // wherever that reaches. A non-empty `notice` covers the bottom row for the
 // first two seconds, as in view_tall (not on a logical screen wider than
-// 80 columns). It starts at `place` where one is given, and leaves there
-// where the view stands when it ends.
+// 80 columns). It starts at `place` where one is given (as far as the
+// view reaches), and leaves there where the view stands when it ends, if it
+// moved.
 ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
                     const ViewerOptions& options,
                     const std::string& notice = {}, ViewPlace* place = nullptr);

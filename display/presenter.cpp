@@ -105,18 +105,58 @@ void show_tall_frame(const uint8_t* bmp, int16_t w, int16_t x, int32_t y,
   show_pages(staging, page_bytes, second_page, s, copy_plane);
 }
 
+int screen_page_rows(int cell_lines, pc::ScreenSize screen) {
+  return pc::rows_touched(std::max(cell_lines, 1),
+                          screen.rows * pc::kCellLines);
+}
+
+int screen_whole_rows(int cell_lines, pc::ScreenSize screen) {
+  return screen.rows * pc::kCellLines / std::max(cell_lines, 1);
+}
+
+int32_t screen_view_range(int32_t h, int cell_lines, pc::ScreenSize screen) {
+  const int lines = std::max(cell_lines, 1);
+  const int32_t scan_lines = screen.rows * pc::kCellLines;
+  if (lines >= pc::kCellLines)
+    return std::max<int32_t>(0, h - 1 - screen.rows) * pc::kCellLines;
+  // The scan lines of the rows before the last that the screen leaves out,
+  // as y counts them: 16 a row, the part of a row rounded up.
+  const int32_t past = std::max<int32_t>(0, (h - 1) * lines - scan_lines);
+  return past / lines * pc::kCellLines +
+         (past % lines * pc::kCellLines + lines - 1) / lines;
+}
+
+pc::ScreenSize screen_for_cells(pc::ScreenSize screen, int cell_lines) {
+  // Two pages in the cells that the 16-bit start address reaches.
+  constexpr size_t kCells = pc::kLargeTextMemoryBytes / 2;
+  auto fits = [&] {
+    return 2 * static_cast<size_t>(screen.columns) *
+               screen_page_rows(cell_lines, screen) <=
+           kCells;
+  };
+  while (screen.rows > pc::kScreenRows && !fits()) --screen.rows;
+  // Cells of a few lines fill no mode wider than 80x25: that one, whose
+  // pages hold what text memory holds.
+  return fits() ? screen : pc::ScreenSize{};
+}
+
 void show_screen_frame(const uint8_t* bmp, int32_t h, int16_t w, int16_t x,
-                       int32_t y, pc::ScreenSize screen) {
+                       int32_t y, pc::ScreenSize screen, const ImageLook* look,
+                       const uint8_t* bottom_row) {
+  const int lines = look != nullptr ? look->cell_lines : pc::kCellLines;
   const int r = y / pc::kCellLines;
-  const int s = y % pc::kCellLines;
-  const int rows = screen.rows + 1;
+  const int s = y % pc::kCellLines * lines / pc::kCellLines;
+  const int rows = screen_page_rows(lines, screen);
   const size_t row_bytes = static_cast<size_t>(screen.columns) * 2;
   const size_t page_bytes = static_cast<size_t>(rows) * row_bytes;
   const auto second_page = static_cast<uint16_t>(rows * screen.columns);
   const size_t taken = static_cast<size_t>(
       std::clamp(w - x, 0, static_cast<int>(screen.columns)));
   // A page of the largest mode, on the stack: no allocation a frame.
-  uint8_t staging[2 * pc::kMostTextColumns * (pc::kMostTextRows + 1)];
+  static_assert(2 * pc::kMostTextColumns * (pc::kMostTextRows + 1) <=
+                pc::kLargeTextMemoryBytes / 2);
+  uint8_t staging[pc::kLargeTextMemoryBytes / 2];
+  if (page_bytes > sizeof staging) return;  // screen_for_cells keeps it in
   for (size_t i = 0; i < page_bytes; i += 2) {
     staging[i] = ' ';
     staging[i + 1] = 0x00;
@@ -126,7 +166,31 @@ void show_screen_frame(const uint8_t* bmp, int32_t h, int16_t w, int16_t x,
                         static_cast<size_t>(x);
     std::memcpy(staging + i * row_bytes, bmp + 2 * cell, 2 * taken);
   }
-  show_pages(staging, page_bytes, second_page, s, [](size_t) {});
+  const int last = std::min(screen_whole_rows(lines, screen), rows) - 1;
+  if (bottom_row != nullptr)
+    std::memcpy(staging + static_cast<size_t>(last) * row_bytes, bottom_row,
+                row_bytes);
+  // The colour plane's rows go with the cells to each page; cells past the
+  // image and the notice's row take their attributes' colours.
+  static const std::vector<uint32_t> kTextColours(pc::kMostTextColumns,
+                                                  pc::kPlaneTextColour);
+  auto copy_plane = [&](size_t page_cell) {
+    if (look == nullptr || look->fore == nullptr) return;
+    for (int i = 0; i < rows; ++i) {
+      const size_t to = page_cell + static_cast<size_t>(i) * screen.columns;
+      size_t given = 0;
+      if (r + i < h && !(bottom_row != nullptr && i == last)) {
+        const size_t cell =
+            static_cast<size_t>(r + i) * static_cast<size_t>(w) +
+            static_cast<size_t>(x);
+        pc::write_colour_plane(to, look->fore + cell, look->back + cell, taken);
+        given = taken;
+      }
+      pc::write_colour_plane(to + given, kTextColours.data(),
+                             kTextColours.data(), screen.columns - given);
+    }
+  };
+  show_pages(staging, page_bytes, second_page, s, copy_plane);
 }
 
 void showtxtbmp(const uint8_t* bmp, int16_t /*h*/, int16_t w, int16_t x,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "platform/pc.h"
@@ -60,16 +61,23 @@ class KeyboardHandlerInstalled {
 constexpr int kNoticeFrames = 140;
 constexpr uint8_t kNoticeAttribute = 0x70;  // black on light grey
 
-// A notice as a row of cells: its text after a blank, cut at the right edge.
-std::array<uint8_t, pc::kRowBytes> notice_cells(const std::string& notice) {
-  std::array<uint8_t, pc::kRowBytes> row{};
-  for (int col = 0; col < pc::kScreenColumns; ++col) {
+// A notice as a row of `columns` cells: its text after a blank, cut at the
+// right edge.
+std::vector<uint8_t> notice_cells(const std::string& notice, int columns) {
+  std::vector<uint8_t> row(2 * static_cast<size_t>(columns));
+  for (int col = 0; col < columns; ++col) {
     const size_t i = static_cast<size_t>(col);
     row[2 * i] = col >= 1 && i - 1 < notice.size()
                      ? static_cast<uint8_t>(notice[i - 1])
                      : uint8_t{' '};
     row[2 * i + 1] = kNoticeAttribute;
   }
+  return row;
+}
+std::array<uint8_t, pc::kRowBytes> notice_cells(const std::string& notice) {
+  const std::vector<uint8_t> cells = notice_cells(notice, pc::kScreenColumns);
+  std::array<uint8_t, pc::kRowBytes> row{};
+  std::copy(cells.begin(), cells.end(), row.begin());
   return row;
 }
 
@@ -225,16 +233,16 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
   steer.auto_scroll = options.slideshow;
   int rest_frames = 0;  // at the bottom, in a slideshow
   const int lines = cell_lines_of(options.look);
-  // A mode larger than 80x25 (modern mode's, for a piece of 16-line cells
-  // in the standard colours) shows as many rows and columns as it has, and
-  // PgUp and PgDn push by its height.
+  // A mode larger than 80x25 (modern mode's) shows as many rows and
+  // columns as it has in the piece's cells, and PgUp and PgDn push by its
+  // height.
   const pc::ScreenSize screen = pc::screen_size();
   const bool sized = screen != pc::ScreenSize{};
   const int32_t range =
-      sized ? std::max<int32_t>(0, h - (screen.rows + 1)) * pc::kCellLines
-            : view_range(h, lines);
+      sized ? screen_view_range(h, lines, screen) : view_range(h, lines);
   const int32_t page =
-      sized ? int32_t{screen.rows} * pc::kCellLines : screen_push(lines);
+      sized ? int32_t{screen_whole_rows(lines, screen)} * pc::kCellLines
+            : screen_push(lines);
   const int16_t across =
       sized ? static_cast<int16_t>(std::max(0, w - screen.columns))
             : horizontal_range(w);
@@ -242,9 +250,13 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
     y = std::clamp(place->y, int32_t{0}, range);
     x = std::clamp(place->x, int16_t{0}, across);
   }
-  // Where the view stands when it ends, for the caller.
+  // Where the view stands when it ends, for the caller; a view that never
+  // moved leaves the place it was given, which a mode too short to reach it
+  // clamped (z on a short piece, and z again, comes back to the same row).
+  const ViewPlace start{y, x};
   auto leave = [&](ViewEnd end) {
-    if (place != nullptr) *place = ViewPlace{y, x};
+    if (place != nullptr && (y != start.y || x != start.x))
+      *place = ViewPlace{y, x};
     return end;
   };
   // A mode that follows the display is set again by the caller when what
@@ -252,6 +264,8 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
   const bool follows_fit = options.any_mode && pc::screen_resizable();
   const pc::ScreenSize fit = follows_fit ? pc::fitting_screen() : screen;
   const std::array<uint8_t, pc::kRowBytes> notice_row = notice_cells(notice);
+  const std::vector<uint8_t> screen_notice_row =
+      sized ? notice_cells(notice, screen.columns) : std::vector<uint8_t>();
   int notice_frames = notice.empty() ? 0 : kNoticeFrames;
   KeyboardHandlerInstalled handler;
   LogicalScreenWidened logical(sized ? int16_t{pc::kScreenColumns} : w);
@@ -279,7 +293,8 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
     moveover(lkey, rkey, xv, x, across, kHorizontalAccel, kHorizontalDecel,
              kHorizontalMaxSpeed);
     if (sized) {
-      show_screen_frame(bmp, h, w, x, y, screen);
+      show_screen_frame(bmp, h, w, x, y, screen, options.look,
+                        notice_frames > 0 ? screen_notice_row.data() : nullptr);
     } else if (logical.pitch() != 0) {
       showtxtbmp_wide(bmp, w, x, y, logical.pitch(), lines);
     } else {

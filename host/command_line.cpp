@@ -150,8 +150,9 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"modern", nullptr,
-       "long names, folders and packs, SAUCE columns, search, info panel "
-       "(implies --decoder=standard)",
+       "long names, folders and packs, SAUCE columns, search, info panel, "
+       "text modes as large as the window or terminal, a preview from 132 "
+       "columns (implies --decoder=standard)",
        [](CommandLine& cl, const std::string&) {
          cl.modern = true;
          return true;

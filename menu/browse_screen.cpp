@@ -14,11 +14,6 @@ using catalogue::BrowseEntry;
 using catalogue::BrowseKind;
 using Glyphs = std::vector<uint8_t>;
 
-constexpr int kFirstListRow = 15;
-constexpr int kStatusRow = 14;
-constexpr int kHelpRow = 24;
-constexpr int kDigitRow = 12;
-constexpr int kDigitColumn = 37;
 constexpr uint8_t kHighlight = 0x30;  // black on cyan
 constexpr uint8_t kStatusAttribute = 0x07;
 
@@ -27,22 +22,6 @@ struct Span {
   int last;  // inclusive
   int width() const { return last - first + 1; }
 };
-
-// The template's fields; the name takes the blank cell before its bar too.
-constexpr Span kNameColumns = {4, 12};
-constexpr Span kAuthorColumns = {15, 25};
-constexpr Span kTitleColumns = {29, 60};
-constexpr int kKindColumn = 63;
-constexpr Span kGroupColumns = {66, 75};
-constexpr Span kLineColumns = {4, 75};  // the status and help lines
-// The info panel: its frame's corners, and the cells of a line inside it.
-constexpr int kInfoTop = 1, kInfoBottom = 23, kInfoLeft = 3, kInfoRight = 76;
-constexpr size_t kInfoTextCells = kInfoRight - kInfoLeft - 3;
-constexpr Span kHighlightSpans[] = {kNameColumns,
-                                    kAuthorColumns,
-                                    kTitleColumns,
-                                    kGroupColumns,
-                                    {kKindColumn, kKindColumn}};
 
 // A mark of its own for each kind: the classic marks for ANSI and BIN, the
 // identity sign in yellow for a folder, the house in cyan for a pack, and a
@@ -79,20 +58,6 @@ Mark mark_of(BrowseKind kind) {
       break;
   }
   return {0x92, 0x04};
-}
-
-uint8_t* cell(uint8_t* screen, int row, int column) {
-  return screen + row * pc::kRowBytes + column * 2;
-}
-
-// Writes glyphs from `first_column` on, the template's attributes kept, and
-// blanks the rest of the span.
-void put_glyphs(uint8_t* screen, int row, Span span, const Glyphs& glyphs) {
-  const Glyphs fitted = fit_glyphs(glyphs, static_cast<size_t>(span.width()));
-  for (int c = span.first; c <= span.last; ++c) {
-    const size_t i = static_cast<size_t>(c - span.first);
-    cell(screen, row, c)[0] = i < fitted.size() ? fitted[i] : ' ';
-  }
 }
 
 Glyphs text_glyphs(std::string_view text) { return {text.begin(), text.end()}; }
@@ -233,63 +198,16 @@ Glyphs where_glyphs(const std::vector<BrowseEntry>& entries,
 
 }  // namespace
 
-void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
-                    const std::vector<BrowseEntry>& entries,
-                    const BrowsePage& page) {
-  std::memcpy(tmp, menu, pc::kScreenBytes);
-  cell(tmp, kDigitRow, kDigitColumn)[0] = static_cast<uint8_t>('1' + video);
-
-  for (int i = 0; i < kBrowseRows; ++i) {
-    const size_t k = static_cast<size_t>(page.top + i);
-    if (page.top + i < 0 || k >= entries.size()) break;
-    const BrowseEntry& e = entries[k];
-    const int row = kFirstListRow + i;
-    put_glyphs(tmp, row, kNameColumns, name_glyphs(row_name(e), e.utf8));
-    put_glyphs(tmp, row, kAuthorColumns, text_glyphs(e.sauce.author));
-    put_glyphs(tmp, row, kTitleColumns, text_glyphs(e.sauce.title));
-    put_glyphs(tmp, row, kGroupColumns, text_glyphs(e.sauce.group));
-    const Mark mark = mark_of(e.kind);
-    cell(tmp, row, kKindColumn)[0] = mark.glyph;
-    cell(tmp, row, kKindColumn)[1] = mark.attribute;
-  }
-
-  // The status line: where the list is, and the highlighted entry's place.
-  const std::string place = place_text(entries, page);
-  const int place_first =
-      kLineColumns.last - static_cast<int>(place.size()) + 1;
-  for (int c = kLineColumns.first; c <= kLineColumns.last; ++c)
-    cell(tmp, kStatusRow, c)[1] = kStatusAttribute;
-  put_glyphs(
-      tmp, kStatusRow, {kLineColumns.first, place_first - 2},
-      where_glyphs(entries, page,
-                   static_cast<size_t>(place_first - 1 - kLineColumns.first)));
-  put_glyphs(tmp, kStatusRow, {place_first, kLineColumns.last},
-             text_glyphs(place));
-  put_glyphs(tmp, kHelpRow, kLineColumns,
-             text_glyphs("  \x18\x19 Home End  Enter open  Bksp back  / ? find"
-                         "  Tab info  F6  Esc quit"));
-
-  const int y = page.selected - page.top;
-  if (entries.empty() || y < 0 || y >= kBrowseRows) return;
-  const int highlighted = kFirstListRow + y;
-  for (const Span& span : kHighlightSpans) {
-    for (int c = span.first; c <= span.last; ++c) {
-      cell(tmp, highlighted, c)[1] = kHighlight;
-    }
-  }
-}
-
 std::vector<Glyphs> info_lines(const BrowseEntry& entry,
-                               const DecodedShape& decoded) {
+                               const DecodedShape& decoded, size_t text_cells) {
   std::vector<Glyphs> lines;
   lines.push_back(name_glyphs(entry.name, entry.utf8));
   // A search result is named by its path, which keeps its end, the file's
   // name, when the panel is too narrow for it.
   Glyphs& name = lines.back();
-  if (entry.name.find('/') != std::string::npos &&
-      name.size() > kInfoTextCells) {
+  if (entry.name.find('/') != std::string::npos && name.size() > text_cells) {
     name.erase(name.begin(),
-               name.end() - static_cast<std::ptrdiff_t>(kInfoTextCells));
+               name.end() - static_cast<std::ptrdiff_t>(text_cells));
     name.front() = kCutStartMark;
   }
   lines.emplace_back();
@@ -335,56 +253,23 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
   return lines;
 }
 
-void compose_info(uint8_t* tmp, const BrowseEntry& entry,
-                  const DecodedShape& decoded) {
-  constexpr int kTop = kInfoTop, kBottom = kInfoBottom, kLeft = kInfoLeft,
-                kRight = kInfoRight;
-  constexpr uint8_t kFrame = 0x1B, kText = 0x1F;
-  for (int row = kTop; row <= kBottom; ++row) {
-    for (int c = kLeft; c <= kRight; ++c) {
-      uint8_t glyph = ' ';
-      const bool edge_row = row == kTop || row == kBottom;
-      const bool edge_column = c == kLeft || c == kRight;
-      if (edge_row && edge_column) {
-        glyph = row == kTop ? (c == kLeft ? 0xC9 : 0xBB)
-                            : (c == kLeft ? 0xC8 : 0xBC);
-      } else if (edge_row) {
-        glyph = 0xCD;
-      } else if (edge_column) {
-        glyph = 0xBA;
-      }
-      cell(tmp, row, c)[0] = glyph;
-      cell(tmp, row, c)[1] = edge_row || edge_column ? kFrame : kText;
-    }
-  }
-  std::vector<Glyphs> lines = info_lines(entry, decoded);
-  constexpr int kRoom = kBottom - kTop - 1;
-  if (static_cast<int>(lines.size()) > kRoom) {
-    const size_t left_out = lines.size() - kRoom + 1;
-    lines.resize(kRoom - 1);
-    lines.push_back(
-        text_glyphs("  (" + number_text(left_out) + " more comment lines)"));
-  }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    put_glyphs(tmp, kTop + 1 + static_cast<int>(i), {kLeft + 2, kRight - 2},
-               lines[i]);
-  }
-}
-
 namespace {
 
-// The screen's rows: the header, the headings, then the list; the status
-// and key lines last.
-constexpr int kScreenHeaderRow = 0;
-constexpr int kScreenHeadingRow = 1;
-constexpr int kScreenFirstListRow = 2;
 constexpr uint8_t kHeaderAttribute = 0x1F;   // bright white on blue
 constexpr uint8_t kHeadingAttribute = 0x0B;  // bright cyan
 constexpr uint8_t kRowAttribute = 0x07;
 constexpr uint8_t kYearAttribute = 0x03;
+// The info panel: at least 74 x 23 cells (80x25 less its margins), and
+// kInfoMargin columns left free either side.
+constexpr int kLeastInfoWidth = 74;
+constexpr int kLeastInfoHeight = 23;
+constexpr int kInfoMargin = 3;
 constexpr int kYearCells = 4;
 constexpr int kSizeCells = 9;
 constexpr int kLeastNameCells = 30;
+// The author, group and title together, at the least: 80 columns leave
+// them 28 cells beside a name of 30.
+constexpr int kLeastSharedCells = 24;
 // The preview: the piece's first screen, up to 80 columns of it, where the
 // list keeps at least kLeastListColumns.
 constexpr int kLeastListColumns = 59;
@@ -397,8 +282,8 @@ struct ScreenColumns {
 // Mark, name, author, group, title, year and size in a list `columns`
 // wide, one blank between each: the name takes two fifths of what the fixed
 // columns leave (at least 30 cells), the author, group and title share the
-// rest; where that leaves them fewer than 30 cells together the name takes
-// it all.
+// rest; where that leaves them fewer than kLeastSharedCells together the
+// name takes it all.
 ScreenColumns screen_columns(int columns) {
   ScreenColumns c{};
   c.mark = 1;
@@ -407,7 +292,7 @@ ScreenColumns screen_columns(int columns) {
   c.size = {last - kSizeCells + 1, last};
   c.year = {c.size.first - 1 - kYearCells, c.size.first - 2};
   const int room = c.year.first - 1 - first;  // name .. title, blanks too
-  if (room < 2 * kLeastNameCells + 3) {
+  if (room < kLeastNameCells + 3 + kLeastSharedCells) {
     c.name = {first, first + room - 1};
     c.author = c.group = c.title = {c.name.last + 1, c.name.last};
     return c;
@@ -450,7 +335,6 @@ std::string size_text(int64_t size) {
 }  // namespace
 
 int list_rows(pc::ScreenSize screen) {
-  if (screen == pc::ScreenSize{}) return kBrowseRows;
   return screen.rows - kScreenFirstListRow - 2;
 }
 
@@ -542,9 +426,18 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
       kStatusAttribute);
   put_screen_glyphs(screen, columns, status_row, {place_first, line.last},
                     text_glyphs(place), kStatusAttribute);
+  // The keys; 80 columns leave out the paging keys, which go without
+  // saying.
+  const std::string_view keys =
+      "  \x18\x19 PgUp PgDn Home End  Enter open  Bksp back  / ? find  Tab "
+      "info  F6  Esc quit";
+  const std::string_view fewer_keys =
+      "  \x18\x19 Home End  Enter open  Bksp back  / ? find  Tab info  F6  "
+      "Esc quit";
   put_screen_glyphs(screen, columns, help_row, line,
-                    text_glyphs("  \x18\x19 PgUp PgDn Home End  Enter open  "
-                                "Bksp back  / ? find  Tab info  F6  Esc quit"),
+                    text_glyphs(keys.size() <= static_cast<size_t>(line.width())
+                                    ? keys
+                                    : fewer_keys),
                     kHeadingAttribute);
 
   if (shown > 0) {
@@ -573,15 +466,48 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
 void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
                          const BrowseEntry& entry,
                          const DecodedShape& decoded) {
-  // The 80x25 panel, drawn on a page of its own and set in the middle.
-  std::vector<uint8_t> page(pc::kScreenBytes, 0);
-  compose_info(page.data(), entry, decoded);
-  const int left = (size.columns - pc::kScreenColumns) / 2;
-  const int top = (size.rows - pc::kScreenRows) / 2;
-  for (int row = kInfoTop; row <= kInfoBottom; ++row) {
-    std::memcpy(screen_cell(screen, size.columns, top + row, left + kInfoLeft),
-                cell(page.data(), row, kInfoLeft),
-                static_cast<size_t>(kInfoRight - kInfoLeft + 1) * 2);
+  constexpr uint8_t kFrame = 0x1B, kText = 0x1F;
+  // The panel fills 80x25 but for a margin; a larger mode widens it to its
+  // longest line and heightens it to its lines, as far as the margin lets.
+  const int most_width = size.columns - 2 * kInfoMargin;
+  std::vector<Glyphs> lines =
+      info_lines(entry, decoded, static_cast<size_t>(most_width - 4));
+  size_t longest = 0;
+  for (const Glyphs& line : lines) longest = std::max(longest, line.size());
+  const int width = std::clamp(static_cast<int>(longest) + 4, kLeastInfoWidth,
+                               std::max(kLeastInfoWidth, most_width));
+  const int height = std::clamp(static_cast<int>(lines.size()) + 2,
+                                kLeastInfoHeight, size.rows - 2);
+  const int top = (size.rows - height) / 2, bottom = top + height - 1;
+  const int left = (size.columns - width) / 2, right = left + width - 1;
+  for (int row = top; row <= bottom; ++row) {
+    for (int c = left; c <= right; ++c) {
+      uint8_t glyph = ' ';
+      const bool edge_row = row == top || row == bottom;
+      const bool edge_column = c == left || c == right;
+      if (edge_row && edge_column) {
+        glyph =
+            row == top ? (c == left ? 0xC9 : 0xBB) : (c == left ? 0xC8 : 0xBC);
+      } else if (edge_row) {
+        glyph = 0xCD;
+      } else if (edge_column) {
+        glyph = 0xBA;
+      }
+      uint8_t* at = screen_cell(screen, size.columns, row, c);
+      at[0] = glyph;
+      at[1] = edge_row || edge_column ? kFrame : kText;
+    }
+  }
+  const int room = height - 2;
+  if (static_cast<int>(lines.size()) > room) {
+    const size_t left_out = lines.size() - room + 1;
+    lines.resize(room - 1);
+    lines.push_back(
+        text_glyphs("  (" + number_text(left_out) + " more comment lines)"));
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    put_screen_glyphs(screen, size.columns, top + 1 + static_cast<int>(i),
+                      {left + 2, right - 2}, lines[i], kText);
   }
 }
 

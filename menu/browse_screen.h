@@ -1,5 +1,5 @@
-// The menu of modern mode, composed on the same template as the classic
-// one: long names, SAUCE columns, a status line, and the info panel.
+// The menu of modern mode in a text mode of any size, 80x25 and up: long
+// names, SAUCE columns, a status line, a preview, and the info panel.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 #include "platform/pc.h"
 
 namespace menu {
-
-constexpr int kBrowseRows = 8;  // entries shown on one page
 
 // Shown where a name, title or group is cut: code page 437's right-pointing
 // double angle, the nearest glyph it has to an ellipsis.
@@ -41,16 +39,16 @@ std::vector<uint8_t> name_glyphs(std::string_view name, bool utf8);
 // when longer.
 std::vector<uint8_t> fit_glyphs(std::vector<uint8_t> glyphs, size_t width);
 
-// Composes the menu page into `tmp` from the template `menu`.
-void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
-                    const std::vector<catalogue::BrowseEntry>& entries,
-                    const BrowsePage& page);
-
-// The browser screen of a mode larger than 80x25: a header line, column
+// The browser screen of a mode of any size: a header line, column
 // headings, the list on every row down to the status and key lines, and
 // the columns kind mark, name, author, group, title, year and size across
 // its whole width.
-// The entries one page of the list shows: kBrowseRows in 80x25.
+// The screen's rows: the header, the column headings, the list's first.
+constexpr int kScreenHeaderRow = 0;
+constexpr int kScreenHeadingRow = 1;
+constexpr int kScreenFirstListRow = 2;
+// The entries one page of the list shows: the rows between the headings
+// and the status and key lines, 21 in 80x25.
 int list_rows(pc::ScreenSize screen);
 // The cells of the name column in a mode `columns` wide.
 int name_cells(int columns);
@@ -80,13 +78,14 @@ struct DecodedShape {
   int rows = 0;
 };
 
-// The lines of the info panel for `entry`, glyphs of code page 437.
+// The lines of the info panel for `entry`, glyphs of code page 437; a
+// search result's path longer than `text_cells` keeps its end.
 std::vector<std::vector<uint8_t>> info_lines(
-    const catalogue::BrowseEntry& entry, const DecodedShape& decoded);
-// Draws the info panel for `entry` over the composed menu in `tmp`.
-void compose_info(uint8_t* tmp, const catalogue::BrowseEntry& entry,
-                  const DecodedShape& decoded);
-// Draws the info panel for `entry` over the middle of such a screen.
+    const catalogue::BrowseEntry& entry, const DecodedShape& decoded,
+    size_t text_cells = 70);
+// Draws the info panel for `entry` over the middle of such a screen: 74 x
+// 23 cells in 80x25, wider and taller in a larger mode as far as its lines
+// need.
 void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
                          const catalogue::BrowseEntry& entry,
                          const DecodedShape& decoded);

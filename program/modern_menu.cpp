@@ -13,7 +13,6 @@
 #include "catalogue/browse_list.h"
 #include "display/display.h"
 #include "menu/browse_screen.h"
-#include "menu/menu.h"
 #include "palette/palette.h"
 #include "platform/pc.h"
 #include "program/load_entry.h"
@@ -54,9 +53,9 @@ struct Browser {
   std::vector<BrowseEntry> entries;
   menu::BrowsePage page;
   // The text mode the menu is drawn for, the entries a page of it shows,
-  // and its cells while it is larger than 80x25.
+  // and its cells.
   pc::ScreenSize screen;
-  int rows = menu::kBrowseRows;
+  int rows = menu::list_rows(pc::ScreenSize{});
   std::vector<uint8_t> cells;
   // The preview of modes from 132 columns (p turns it off and on): the
   // piece it shows, named by its folder and name, and its first screen.
@@ -378,16 +377,12 @@ bool key_within(int retraces) {
   return pc::kbhit() != 0;
 }
 
-void compose(const Browser& b) {
-  menu::compose_browse(state.tmp, menu::MENU, video, b.entries, b.page);
-  if (b.info && !b.entries.empty())
-    menu::compose_info(
-        state.tmp, b.entries[static_cast<size_t>(b.page.selected)], b.decoded);
-}
+// Composes the page for a mode of `size` into `screen`, with the preview
+// where the mode has room for one and the info panel when it is open.
+void compose_page(Browser& b, uint8_t* screen, pc::ScreenSize size);
 
-bool previewing(const Browser& b) {
-  return b.preview && menu::preview_columns(b.screen) > 0;
-}
+// The 80x25 page in state.tmp, for the slides in and out.
+void compose(Browser& b) { compose_page(b, state.tmp, pc::ScreenSize{}); }
 
 // Loads the first screen of the highlighted piece for the preview, unless
 // it shows already; a folder, a pack or a file that does not open shows
@@ -415,21 +410,21 @@ void follow_preview(Browser& b) {
   b.preview_art = {b.preview_cells.data(), loaded.width, rows};
 }
 
-// Composes the page for the mode set and puts it on the screen.
-void show_page(Browser& b) {
-  if (b.screen == pc::ScreenSize{}) {
-    compose(b);
-    std::memcpy(pc::txtscr, state.tmp, kScreenBytes);
-    return;
-  }
-  b.cells.resize(static_cast<size_t>(b.screen.columns) * b.screen.rows * 2);
-  if (previewing(b)) follow_preview(b);
-  menu::compose_screen_browse(b.cells.data(), b.screen, video, b.entries,
-                              b.page, previewing(b) ? &b.preview_art : nullptr);
+void compose_page(Browser& b, uint8_t* screen, pc::ScreenSize size) {
+  const bool preview = b.preview && menu::preview_columns(size) > 0;
+  if (preview) follow_preview(b);
+  menu::compose_screen_browse(screen, size, video, b.entries, b.page,
+                              preview ? &b.preview_art : nullptr);
   if (b.info && !b.entries.empty())
-    menu::compose_screen_info(b.cells.data(), b.screen,
+    menu::compose_screen_info(screen, size,
                               b.entries[static_cast<size_t>(b.page.selected)],
                               b.decoded);
+}
+
+// Composes the page for the mode set and puts it on the screen.
+void show_page(Browser& b) {
+  b.cells.resize(static_cast<size_t>(b.screen.columns) * b.screen.rows * 2);
+  compose_page(b, b.cells.data(), b.screen);
   std::memcpy(pc::txtscr, b.cells.data(), b.cells.size());
 }
 

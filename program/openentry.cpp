@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "art/art.h"
+#include "art/art_size.h"
 #include "art/look.h"
 #include "catalogue/catalogue.h"
 #include "display/display.h"
@@ -37,14 +38,6 @@ void set_blink(bool enabled, bool reset_flip_flop) {
       pc::kAttrIndexData,
       static_cast<uint8_t>(enabled ? mode | pc::attribute::kBlinkEnable
                                    : mode & ~pc::attribute::kBlinkEnable));
-}
-
-// True when a piece shows in the ROM 8x16 font of code page 437 without
-// true colours: what a larger text mode shows.
-bool fills_screen(const art::LoadedArt& loaded) {
-  if (loaded.font || !loaded.true_colours.empty()) return false;
-  const art::Look look = art::decide_look(loaded, {});
-  return look.rom_lines == pc::kCellLines && look.code_page == 437;
 }
 
 // A piece's look (art::Look) put into the machine for the viewer, beyond
@@ -219,14 +212,34 @@ pc::ScreenSize zoomed_screen(int16_t width, pc::ScreenSize fit) {
 }
 
 // The viewer on the piece in the text mode `screen`, from `place` on:
-// show_art for one mode.
+// show_art for one mode. A `zoomed` mode is no taller than the piece, at
+// least 25 rows, so that a short piece leaves no black band under it.
 display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
                                     const display::ViewerOptions& viewer,
-                                    pc::ScreenSize screen,
+                                    pc::ScreenSize screen, bool zoomed,
                                     const std::string& notice,
                                     display::ViewPlace* place) {
   const bool standard = loaded.decoding == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
+  // The piece's own look in the standard decoding; its colours and font in
+  // the normal colour mode only, as the others show the cells' own colours
+  // in the system's font.
+  art::LookChoices choices;
+  choices.own_colours = standard && palette::color == 0;
+  choices.own_shape = standard;
+  choices.nine_dot = viewer.nine_dot;
+  choices.stretched = viewer.stretched;
+  const art::Look piece_look = art::decide_look(loaded, choices);
+  if (zoomed) {
+    const int lines = std::max(piece_look.cell_lines, 1);
+    const int piece_rows =
+        (art::loaded_size(loaded).rows * lines + pc::kCellLines - 1) /
+        pc::kCellLines;
+    screen.rows = std::clamp(piece_rows, pc::kScreenRows, screen.rows);
+  }
+  // Cells shorter than 16 lines take more rows a page: a mode as tall as
+  // text memory holds two pages of.
+  screen = display::screen_for_cells(screen, piece_look.cell_lines);
   if (screen == pc::ScreenSize{} ||
       !pc::set_text_mode(screen.columns, screen.rows))
     pc::textmode(kViewMode);
@@ -237,15 +250,6 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
     const int bytes = standard ? art::tottal_y * width * 2 : art::kArtBytes;
     for (int i = 1; i < bytes; i += 2) art::bin[i] = kFlatGrey;
   }
-  // The piece's own look in the standard decoding; its colours and font in
-  // the normal colour mode only, as the others show the cells' own colours
-  // in the system's font.
-  art::LookChoices choices;
-  choices.own_colours = standard && palette::color == 0;
-  choices.own_shape = standard;
-  choices.nine_dot = viewer.nine_dot;
-  choices.stretched = viewer.stretched;
-  const art::Look piece_look = art::decide_look(loaded, choices);
   const PieceLook look(piece_look);
   const PieceShape shape(piece_look);
 
@@ -279,11 +283,11 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
 
 display::ViewEnd show_art(const art::LoadedArt& loaded,
                           const display::ViewerOptions& viewer) {
-  // Modern mode's viewer fills a screen larger than 80x25 for a piece of
-  // 16-line cells in the standard colours, follows what fits and zooms with
-  // z; any other shows in 80x25.
+  // Modern mode's viewer fills a screen larger than 80x25 in the piece's
+  // font, cells and colours, follows what fits and zooms with z; the
+  // classic viewer shows 80x25.
   display::ViewerOptions options = viewer;
-  options.any_mode = viewer.modern && fills_screen(loaded);
+  options.any_mode = viewer.modern;
   pc::ScreenSize fit =
       options.any_mode ? pc::fitting_screen() : pc::ScreenSize{};
   bool zoomed = false;
@@ -292,7 +296,7 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   for (;;) {
     const display::ViewEnd end = view_piece_in_mode(
         loaded, options, zoomed ? zoomed_screen(loaded.width, fit) : fit,
-        notice, &place);
+        zoomed, notice, &place);
     if (end == display::ViewEnd::kZoom) {
       zoomed = !zoomed;
     } else if (end == display::ViewEnd::kScreenChanged) {

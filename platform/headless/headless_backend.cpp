@@ -29,7 +29,8 @@ class HeadlessBackend : public Backend {
       : settings_(settings),
         script_(std::move(script)),
         screen_(std::move(screen)),
-        log_(std::move(log)) {
+        log_(std::move(log)),
+        fitting_{settings.screen_columns, settings.screen_rows} {
     for (const auto& [frame, path] : settings_.snaps) snaps_[frame] = path;
   }
   HeadlessBackend(const HeadlessBackend&) = delete;
@@ -68,9 +69,9 @@ class HeadlessBackend : public Backend {
 
   void poll(std::vector<uint8_t>& bytes) override { emit_due(bytes); }
 
-  ScreenSize fitting_screen() const override {
-    return {settings_.screen_columns, settings_.screen_rows};
-  }
+  // --screen-size, until the key script resizes it.
+  ScreenSize fitting_screen() const override { return fitting_; }
+  bool screen_resizable() const override { return script_.resizes; }
 
   bool input_exhausted() const override {
     return next_event_ == script_.events.size() &&
@@ -102,6 +103,8 @@ class HeadlessBackend : public Backend {
       const headless::KeyEvent& due = script_.events[next_event_++];
       bytes.insert(bytes.end(), due.bytes.begin(), due.bytes.end());
       if (machine_ != nullptr) machine_->mouse.wheel += due.wheel;
+      if (due.resize_columns != 0)
+        fitting_ = {due.resize_columns, due.resize_rows};
     }
   }
 
@@ -138,6 +141,7 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> failures_;
   std::map<uint64_t, std::string> snaps_;  // frame -> PNG still to write
   uint64_t retrace_ = 0;                   // retraces begun so far
+  ScreenSize fitting_;                     // what fits now
   size_t next_event_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/printable.h"
+#include "platform/vga.h"
 
 namespace pc::headless {
 
@@ -130,11 +131,22 @@ class Timeline {
   void add_wheel(uint64_t retrace, int notches) {
     events_[retrace].wheel += notches;
   }
+  // The last resize at a retrace is the one it reports.
+  void add_resize(uint64_t retrace, int columns, int rows) {
+    events_[retrace].resize_columns = columns;
+    events_[retrace].resize_rows = rows;
+  }
   KeyScript finish(uint64_t end_retrace) const {
     KeyScript script;
-    for (const auto& [retrace, event] : events_)
-      if (!event.bytes.empty() || event.wheel != 0)
-        script.events.push_back({retrace, event.bytes, event.wheel});
+    for (const auto& [retrace, event] : events_) {
+      const bool resize = event.resize_columns != 0;
+      if (!event.bytes.empty() || event.wheel != 0 || resize) {
+        KeyEvent e = event;
+        e.retrace = retrace;
+        script.events.push_back(std::move(e));
+      }
+      script.resizes = script.resizes || resize;
+    }
     script.end_retrace = end_retrace;
     return script;
   }
@@ -238,6 +250,17 @@ bool parse_key_script(const std::string& text, KeyScript* script,
         return fail("wheel takes a count of notches from -1000 to 1000, not 0");
       const int notches = static_cast<int>(n);
       timeline.add_wheel(now, away ? -notches : notches);
+    } else if (command == "resize") {
+      const size_t x = args.size() == 1 ? args[0].find('x') : std::string::npos;
+      uint64_t columns = 0, rows = 0;
+      if (x == std::string::npos ||
+          !parse_count(args[0].substr(0, x), &columns) ||
+          !parse_count(args[0].substr(x + 1), &rows) ||
+          columns < kScreenColumns || columns > kMostTextColumns ||
+          rows < kScreenRows || rows > kMostTextRows)
+        return fail("resize takes COLSxROWS from 80x25 to 256x120");
+      timeline.add_resize(now, static_cast<int>(columns),
+                          static_cast<int>(rows));
     } else {
       return fail("unknown command '" + printable(command) + "'");
     }

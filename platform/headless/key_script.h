@@ -15,12 +15,16 @@ struct KeyEvent {
   uint64_t retrace = 0;  // 0: before the first displayed frame
   std::vector<uint8_t> bytes;
   int wheel = 0;  // mouse wheel notches, positive toward the user
+  // A resize: the screen that fits from this retrace on, as a terminal or
+  // a window resized reports it; 0x0 for none.
+  int resize_columns = 0, resize_rows = 0;
   bool operator==(const KeyEvent&) const = default;
 };
 
 struct KeyScript {
   std::vector<KeyEvent> events;  // by retrace, one event per retrace
   uint64_t end_retrace = 0;      // the retrace where the script's time ends
+  bool resizes = false;          // some event resizes the screen
   // The retrace from which nothing more will ever come.
   uint64_t exhausted_at() const {
     return events.empty() || events.back().retrace < end_retrace

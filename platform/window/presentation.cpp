@@ -62,54 +62,16 @@ int modern_initial_scale(int usable_w, int usable_h, int picture_width,
   return k;
 }
 
-namespace {
-
-// The average colour of the source area [x0, x1) x [y0, y1), in source
-// pixels, with fractional edges weighted by how much of them it covers.
-uint32_t area_average(const uint32_t* src, int src_w, int src_h, double x0,
-                      double x1, double y0, double y1) {
-  double sum[3] = {0, 0, 0}, weight = 0;
-  for (int y = static_cast<int>(y0); y < src_h && y < y1; ++y) {
-    const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-    for (int x = static_cast<int>(x0); x < src_w && x < x1; ++x) {
-      const double w =
-          wy * (std::min<double>(x + 1, x1) - std::max<double>(x, x0));
-      const uint32_t p = src[static_cast<size_t>(y) * src_w + x];
-      sum[0] += w * (p >> 16 & 0xFF);
-      sum[1] += w * (p >> 8 & 0xFF);
-      sum[2] += w * (p & 0xFF);
-      weight += w;
-    }
-  }
-  if (weight <= 0) return 0xFF000000;
-  auto channel = [&](int i) {
-    return static_cast<uint32_t>(std::min(255.0, sum[i] / weight + 0.5));
-  };
-  return 0xFF000000 | channel(0) << 16 | channel(1) << 8 | channel(2);
-}
-
-}  // namespace
-
-void fit_to_width(const uint32_t* src, int src_w, int src_h, uint32_t* dst,
-                  int dst_w, int dst_h) {
-  std::fill(dst, dst + static_cast<size_t>(dst_w) * dst_h, 0xFF000000);
-  if (src_w <= 0 || src_h <= 0) return;
-  const int shown_w = std::min(src_w, dst_w);
-  const int shown_h =
-      std::min(dst_h, static_cast<int>(int64_t{src_h} * shown_w / src_w));
-  const int left = (dst_w - shown_w) / 2;
-  const int top = (dst_h - shown_h) / 2;
-  const double step = static_cast<double>(src_w) / shown_w;
-  for (int y = 0; y < shown_h; ++y) {
-    uint32_t* row = dst + static_cast<size_t>(top + y) * dst_w + left;
-    for (int x = 0; x < shown_w; ++x) {
-      // With a whole step each output pixel is a box of n x n source
-      // pixels; otherwise the box has fractional edges.
-      const double x0 = x * step;
-      const double y0 = y * step;
-      row[x] = area_average(src, src_w, src_h, x0, x0 + step, y0, y0 + step);
-    }
-  }
+ScreenSize modern_initial_screen(int usable_w, int usable_h, int cell_w,
+                                 int cell_h) {
+  if (cell_w <= 0 || cell_h <= 0) return {};
+  const int columns =
+      std::clamp(usable_w * 9 / 10 / cell_w, kScreenColumns, kMostTextColumns);
+  int rows = std::clamp(usable_h * 9 / 10 / cell_h, kScreenRows, kMostTextRows);
+  const int64_t most = int64_t{usable_w} * usable_h * 4 / 5;
+  while (rows > kScreenRows && int64_t{columns} * cell_w * rows * cell_h > most)
+    --rows;
+  return {columns, rows};
 }
 
 Lines changed_lines(const uint32_t* a, const uint32_t* b, int w, int h) {

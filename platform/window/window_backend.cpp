@@ -78,7 +78,6 @@ class WindowBackend : public Backend {
   void drain_if_any(std::vector<uint8_t>& bytes);
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
-  void draw_fitted(const Frame& frame);
   // Takes the cell width and shape that `frame` asks for, unless the user
   // chose them: another renderer, and the window resized to keep its scale.
   void follow_shape(const Frame& frame);
@@ -115,10 +114,6 @@ class WindowBackend : public Backend {
 
   Frame last_;
   bool drawn_ = false;
-  // Modern mode's z for art that only 80x25 shows: shown whole, fitted to
-  // the window's width.
-  bool fit_wide_ = false;
-  std::vector<uint32_t> wide_pixels_, fitted_pixels_;
   bool stale_ = true;     // the window needs presenting again
   bool resized_ = false;  // its size changed during a wait for keys
   bool closed_ = false;
@@ -214,11 +209,21 @@ bool WindowBackend::open(std::string* why_not) {
                            : window::initial_scale(usable.w, usable.h, width,
                                                    settings_.aspect);
   scale_ = shown_scale_ = k;
+  // Modern mode's window takes the room the desktop gives: the size of the
+  // mode that fits it at that scale, which fitting_screen then reports as
+  // a size of the user's own (so the mode set for it never resizes it).
+  int window_w = width * k, window_h = height * k;
+  if (settings_.modern && !aspect_) {
+    const ScreenSize opening = window::modern_initial_screen(
+        usable.w, usable.h, width / kScreenColumns * k, kCellLines * k);
+    window_w = renderer_->width(opening) * k;
+    window_h = renderer_->height(opening) * k;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ =
       SDL_CreateWindow(window_title(settings_).c_str(), SDL_WINDOWPOS_CENTERED,
-                       SDL_WINDOWPOS_CENTERED, width * k, height * k, flags);
+                       SDL_WINDOWPOS_CENTERED, window_w, window_h, flags);
   if (!window_) {
     *why_not = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -428,27 +433,6 @@ void WindowBackend::handle(const SDL_Event& event,
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      // Modern mode: while wide art that only the 80x25 mode shows (a font
-      // of its own, true colours, other cells) is up, z fits it to the
-      // window's width and back, and the program never sees that key; for
-      // any other the program's z sets the mode of the art's width, which
-      // the window shows as it shows every mode.
-      if (settings_.modern && drawn_ && !last_.wide.empty() &&
-          (last_.fonts != nullptr || last_.plane.active() ||
-           last_.cell_height != kCellLines) &&
-          event.key.keysym.scancode == SDL_SCANCODE_Z &&
-          (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) == 0) {
-        if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-          fit_wide_ = !fit_wide_;
-          if (fit_wide_) {
-            draw_fitted(last_);
-          } else {
-            presenter_->draw(last_);
-          }
-          stale_ = true;
-        }
-        break;
-      }
       if (keyboard_.key(event.key.keysym.scancode,
                         event.key.state == SDL_PRESSED, event.key.repeat != 0,
                         (event.key.keysym.mod & KMOD_ALT) != 0, &bytes) ==
@@ -575,56 +559,11 @@ void WindowBackend::show(const Frame& frame) {
     }
   }
   // Drawing only what changed keeps an idle menu asleep.
-  const bool fitted =
-      fit_wide_ && !frame.wide.empty() && frame.standard_geometry();
-  if (drawn_ && render::same_picture(last_, frame) &&
-      (!fitted || last_.wide == frame.wide))
-    return;
-  if (fitted) {
-    draw_fitted(frame);
-  } else {
-    presenter_->draw(frame);
-  }
+  if (drawn_ && render::same_picture(last_, frame)) return;
+  presenter_->draw(frame);
   last_ = frame;
   drawn_ = true;
   present(true);
-}
-
-// The whole rows of a wide logical screen, drawn 80 columns at a time by
-// the renderer side by side, then fitted to the picture's width.
-void WindowBackend::draw_fitted(const Frame& frame) {
-  const int w = renderer_->width(), h = renderer_->height();
-  const int chunks = (frame.pitch + kScreenColumns - 1) / kScreenColumns;
-  const int wide_w = w * frame.pitch / kScreenColumns;
-  wide_pixels_.assign(static_cast<size_t>(w) * chunks * h, 0xFF000000);
-  std::vector<uint32_t> chunk_pixels(static_cast<size_t>(w) * h);
-  Frame chunk = frame;
-  chunk.cursor_visible = false;
-  const size_t row_bytes = size_t{frame.pitch} * 2;
-  for (int k = 0; k < chunks; ++k) {
-    std::fill(chunk.cells.begin(), chunk.cells.end(), 0);
-    std::fill(chunk.more.begin(), chunk.more.end(), 0);
-    const size_t from = size_t{kScreenColumns} * 2 * k;
-    const size_t bytes = std::min<size_t>(kRowBytes, row_bytes - from);
-    for (int r = 0; r < frame.rows(); ++r)
-      std::memcpy(chunk.row_cells(r), frame.wide.data() + r * row_bytes + from,
-                  bytes);
-    renderer_->render(chunk, chunk_pixels.data(), w);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(
-          wide_pixels_.data() + (static_cast<size_t>(y) * chunks + k) * w,
-          chunk_pixels.data() + static_cast<size_t>(y) * w,
-          w * sizeof(uint32_t));
-  }
-  // The rows are chunks * w wide in memory; only wide_w of them are art.
-  std::vector<uint32_t> art(static_cast<size_t>(wide_w) * h);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(art.data() + static_cast<size_t>(y) * wide_w,
-                wide_pixels_.data() + static_cast<size_t>(y) * chunks * w,
-                wide_w * sizeof(uint32_t));
-  fitted_pixels_.resize(static_cast<size_t>(w) * h);
-  window::fit_to_width(art.data(), wide_w, h, fitted_pixels_.data(), w, h);
-  presenter_->draw_pixels(fitted_pixels_.data());
 }
 
 void WindowBackend::present(bool paced) {

@@ -227,6 +227,41 @@ TEST_F(Presenter, TrueColoursGoWithTheirCellsAndTheFontsHeightScales) {
   }
 }
 
+// In a larger mode the plane's rows are the mode's: the image's colours on
+// its cells, the attribute's past its last column and row and on the
+// notice's row, which covers the last row shown whole.
+TEST_F(Presenter, TrueColoursFillTheRowsOfALargerMode) {
+  const int h = 120, w = 100;
+  const std::vector<uint8_t> image = MakeImage(h, w);
+  std::vector<uint32_t> fore(static_cast<size_t>(h) * w, 0x123456),
+      back(fore.size(), 0x654321);
+  const pc::ScreenSize screen{132, 50};
+  ASSERT_TRUE(pc::set_text_mode(screen.columns, screen.rows));
+  std::vector<uint8_t> notice(2 * screen.columns, 0xAB);
+  for (int lines : {16, 8}) {
+    SCOPED_TRACE(lines);
+    pc::set_colour_plane(true);
+    const display::ImageLook look{fore.data(), back.data(), lines};
+    const int rows = display::screen_page_rows(lines, screen);
+    const int notice_row = display::screen_whole_rows(lines, screen) - 1;
+    // From image row 110 on: the page runs 10 rows past the image.
+    display::show_screen_frame(image.data(), h, w, 0, 110 * 16, screen, &look,
+                               notice.data());
+    for (size_t page : {size_t{0}, static_cast<size_t>(rows) * 132}) {
+      auto at = [&](int row, int col) {
+        return page + static_cast<size_t>(row) * 132 + col;
+      };
+      EXPECT_EQ(machine_.plane.fore[at(0, 0)], 0x123456u);
+      EXPECT_EQ(machine_.plane.back[at(9, 99)], 0x654321u);
+      EXPECT_EQ(machine_.plane.fore[at(0, 100)], pc::kPlaneTextColour);
+      EXPECT_EQ(machine_.plane.fore[at(10, 0)], pc::kPlaneTextColour);
+      EXPECT_EQ(machine_.plane.back[at(notice_row, 0)], pc::kPlaneTextColour);
+      EXPECT_EQ(machine_.text[2 * at(notice_row, 0)], 0xAB);
+      EXPECT_EQ(machine_.text[2 * at(0, 0)], 110);  // the image's row 110
+    }
+  }
+}
+
 }  // namespace
 
 // Cells of other heights: pages of the rows the screen touches, the notice
@@ -268,3 +303,45 @@ TEST_F(Presenter, ShortCellsFillTheirPagesToTheBottomLine) {
     EXPECT_EQ(t[2 * page], 0xEE) << c.lines;
   }
 }
+
+namespace {
+
+// The sizes of a larger mode's pages and view for cells of other heights,
+// and the mode that text memory holds two pages of: the last rows that fit
+// beside the first that do not (240x67 of 8-line cells fit, 240x68 not).
+TEST(ScreenPages, ShorterCellsTakeMoreRowsAndTallModesFewer) {
+  struct Case {
+    pc::ScreenSize screen;
+    int lines;
+    int page_rows, whole_rows;
+    int32_t range;  // of an image of 300 rows
+    pc::ScreenSize fits;
+  };
+  const Case cases[] = {
+      {{132, 50}, 16, 51, 50, (300 - 51) * 16, {132, 50}},
+      {{132, 50}, 8, 101, 100, (299 * 8 - 800) * 2, {132, 50}},
+      {{132, 50}, 14, 59, 57, 3870, {132, 50}},
+      {{240, 80}, 16, 81, 80, (300 - 81) * 16, {240, 80}},
+      {{240, 80}, 8, 161, 160, (299 * 8 - 1280) * 2, {240, 67}},
+      {{240, 67}, 8, 135, 134, (299 * 8 - 1072) * 2, {240, 67}},
+      {{240, 68}, 8, 137, 136, (299 * 8 - 1088) * 2, {240, 67}},
+      {{256, 120}, 16, 121, 120, (300 - 121) * 16, {256, 120}},
+      {{256, 120}, 8, 241, 240, (299 * 8 - 1920) * 2, {256, 63}},
+      // Two-line cells fill no larger mode: 80x25 is theirs.
+      {{240, 80}, 2, 641, 640, 0, {80, 25}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen.columns) + "x" +
+                 std::to_string(c.screen.rows) + " of " +
+                 std::to_string(c.lines));
+    EXPECT_EQ(display::screen_page_rows(c.lines, c.screen), c.page_rows);
+    EXPECT_EQ(display::screen_whole_rows(c.lines, c.screen), c.whole_rows);
+    EXPECT_EQ(display::screen_view_range(300, c.lines, c.screen), c.range);
+    EXPECT_EQ(display::screen_for_cells(c.screen, c.lines), c.fits);
+  }
+  // An image no taller than the screen does not scroll.
+  EXPECT_EQ(display::screen_view_range(51, 16, {132, 50}), 0);
+  EXPECT_EQ(display::screen_view_range(52, 16, {132, 50}), 16);
+}
+
+}  // namespace

@@ -147,7 +147,7 @@ class SettingsRun : public ::testing::Test {
     if (run.frames.size() < 90) return false;
     const auto& f = run.frame(90);
     std::string row;
-    for (int c = 0; c < 80; ++c) row += static_cast<char>(f.ch(14, c));
+    for (int c = 0; c < 80; ++c) row += static_cast<char>(f.ch(23, c));
     return row.find("1 of 1") != std::string::npos;
   }
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "menu/menu.h"
-
 namespace menu {
 namespace {
 
@@ -64,32 +62,40 @@ BrowseEntry WithSauce() {
   return e;
 }
 
-TEST(ComposeBrowse, ShowsSauceColumnsAndBlanksWhereThereIsNone) {
+// 80x25: the name in columns 3-32, author 34-41, group 43-49, title 51-63,
+// year 65-68, size 70-78; the list from row 2, the status line on row 23.
+TEST(ComposeBrowse, ShowsSauceColumnsAndRunsANameWithoutThemAcross) {
   const std::vector<BrowseEntry> entries = {
       WithSauce(),
       {"bare.bin", false, BrowseKind::kBin, 4000, {}},
-      {"v1.2", false, BrowseKind::kFolder, 0, {}}};
+      {"v1.2", false, BrowseKind::kFolder, 0, {}},
+      {std::string(70, 'n') + ".ans", false, BrowseKind::kAnsi, 1, {}}};
   std::vector<uint8_t> screen(pc::kScreenBytes);
-  compose_browse(screen.data(), MENU, 0, entries, {0, 1, "pack.zip", ""});
-  EXPECT_EQ(Row(screen.data(), 15, 4, 12), "Long pie\xaf");
+  compose_screen_browse(screen.data(), {}, 0, entries, {0, 1, "pack.zip", ""});
+  EXPECT_EQ(Row(screen.data(), 1, 3, 6), "Name");
+  EXPECT_EQ(Row(screen.data(), 2, 3, 32),
+            "Long piece name" + std::string(15, ' '));
   // The mark tells the kind: a file's extension is left out, a folder's
   // name is whole.
-  EXPECT_EQ(Row(screen.data(), 16, 4, 12), "bare     ");
-  EXPECT_EQ(Row(screen.data(), 17, 4, 12), "v1.2     ");
-  EXPECT_EQ(Row(screen.data(), 15, 15, 25), "somebody   ");
-  EXPECT_EQ(Row(screen.data(), 15, 29, 60),
-            "A title much longer than the co\xaf");
-  EXPECT_EQ(Row(screen.data(), 15, 66, 75), "a group w\xaf");
-  // No placeholders for a file without SAUCE.
-  EXPECT_EQ(Row(screen.data(), 16, 15, 25), std::string(11, ' '));
-  EXPECT_EQ(Row(screen.data(), 16, 29, 60), std::string(32, ' '));
-  EXPECT_EQ(Row(screen.data(), 16, 66, 75), std::string(10, ' '));
-  EXPECT_NE(screen[15 * 160 + 2 * 63], screen[16 * 160 + 2 * 63]);
-  const std::string status = Row(screen.data(), 14, 4, 75);
+  EXPECT_EQ(Row(screen.data(), 3, 3, 8), "bare  ");
+  EXPECT_EQ(Row(screen.data(), 4, 3, 8), "v1.2  ");
+  EXPECT_EQ(Row(screen.data(), 2, 34, 41), "somebody");
+  EXPECT_EQ(Row(screen.data(), 2, 43, 49), "a grou\xaf");
+  EXPECT_EQ(Row(screen.data(), 2, 51, 63), "A title much\xaf");
+  EXPECT_EQ(Row(screen.data(), 2, 65, 68), "1996");
+  EXPECT_EQ(Row(screen.data(), 2, 70, 78), "    12345");
+  // A name without a record runs on across the empty columns, cut where
+  // the year begins.
+  EXPECT_EQ(Row(screen.data(), 5, 3, 63), std::string(60, 'n') + "\xaf");
+  EXPECT_EQ(Row(screen.data(), 3, 34, 63), std::string(30, ' '));
+  EXPECT_NE(screen[2 * 160 + 2 * 1], screen[3 * 160 + 2 * 1]);
+  const std::string status = Row(screen.data(), 23, 1, 78);
   EXPECT_EQ(status.find("pack.zip/bare.bin"), 0u);
-  EXPECT_EQ(status.substr(status.size() - 6), "2 of 3");
-  EXPECT_EQ(screen[16 * 160 + 2 * 4 + 1], 0x30)
+  EXPECT_EQ(status.substr(status.size() - 6), "2 of 4");
+  EXPECT_EQ(screen[3 * 160 + 2 * 3 + 1], 0x30)
       << "the second entry is highlighted";
+  EXPECT_EQ(Row(screen.data(), 24, 1, 78).find("Esc quit"), 62u)
+      << "the keys that fit 80 columns";
 }
 
 TEST(ComposeBrowse, SearchResultsShowTheirFileAndTheWholePath) {
@@ -99,14 +105,14 @@ TEST(ComposeBrowse, SearchResultsShowTheirFileAndTheWholePath) {
       {"/art/1996/acid.zip/ACID/ZII-1.ANS", false, BrowseKind::kAnsi, 0, {}},
       {deep, false, BrowseKind::kAnsi, 0, {}}};
   std::vector<uint8_t> screen(pc::kScreenBytes);
-  compose_browse(screen.data(), MENU, 0, entries, {0, 0, "?zii", ""});
-  EXPECT_EQ(Row(screen.data(), 15, 4, 12), "ZII-1    ");
-  EXPECT_EQ(Row(screen.data(), 16, 4, 12), "DEEP     ");
-  EXPECT_EQ(Row(screen.data(), 14, 4, 38),
+  compose_screen_browse(screen.data(), {}, 0, entries, {0, 0, "?zii", ""});
+  EXPECT_EQ(Row(screen.data(), 2, 3, 8), "ZII-1 ");
+  EXPECT_EQ(Row(screen.data(), 3, 3, 8), "DEEP  ");
+  EXPECT_EQ(Row(screen.data(), 23, 1, 35),
             "/art/1996/acid.zip/ACID/ZII-1.ANS  ")
       << "the path alone, without the results' label";
-  compose_browse(screen.data(), MENU, 0, entries, {0, 1, "?zii", ""});
-  EXPECT_EQ(Row(screen.data(), 14, 4, 4), "\xae")
+  compose_screen_browse(screen.data(), {}, 0, entries, {0, 1, "?zii", ""});
+  EXPECT_EQ(Row(screen.data(), 23, 1, 1), "\xae")
       << "a long path loses its start";
 
   // The info panel keeps the path's end, the file's name, too.
@@ -145,27 +151,52 @@ TEST(InfoLines, ShowTheWholeRecordOrWhatTheDecoderFound) {
                                       "Size       80 x 3 as decoded"}));
 }
 
-// The panel holds 21 lines: a record with that many lines is whole, one
-// more ends it with the count of the lines left out, and so does a record
-// of 15 comments.
+// In 80x25 the panel holds 21 lines: a record with that many lines is
+// whole, one more ends it with the count of the lines left out, and so does
+// a record of 15 comments. A mode of 50 rows holds them all, and widens the
+// panel to a comment longer than 70 cells.
 TEST(ComposeInfo, TheLastLineCountsTheCommentsLeftOut) {
   struct Case {
+    pc::ScreenSize size;
     int comments;
-    const char* last_line;  // row 22, the panel's last
+    int last_row;  // the panel's last line
+    const char* last_line;
   };
-  const Case cases[] = {{9, "  comment 9"},
-                        {10, "  (2 more comment lines)"},
-                        {15, "  (7 more comment lines)"}};
+  const Case cases[] = {{{80, 25}, 9, 22, "  comment 9"},
+                        {{80, 25}, 10, 22, "  (2 more comment lines)"},
+                        {{80, 25}, 15, 22, "  (7 more comment lines)"},
+                        {{132, 50}, 15, 37, "  comment 15"},
+                        {{132, 30}, 15, 27, "  (2 more comment lines)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comments);
     BrowseEntry entry = WithSauce();
     entry.sauce.comment_lines.clear();
     for (int i = 1; i <= c.comments; ++i)
       entry.sauce.comment_lines.push_back("comment " + std::to_string(i));
-    std::vector<uint8_t> screen(pc::kScreenBytes);
-    compose_info(screen.data(), entry, {});
-    const std::string last = Row(screen.data(), 22, 5, 74);
+    std::vector<uint8_t> screen(c.size.columns * c.size.rows * 2);
+    compose_screen_info(screen.data(), c.size, entry, {});
+    const int left = (c.size.columns - 74) / 2;
+    std::string last;
+    for (int col = left + 2; col <= left + 71; ++col)
+      last +=
+          static_cast<char>(screen[(c.last_row * c.size.columns + col) * 2]);
     EXPECT_EQ(last.substr(0, last.find_last_not_of(' ') + 1), c.last_line);
+    EXPECT_EQ(screen[((c.last_row + 1) * c.size.columns + left) * 2], 0xC8)
+        << "the frame's corner under it";
+  }
+  // A comment of 100 cells shows whole in 132 columns, cut in 80.
+  BrowseEntry entry = WithSauce();
+  entry.sauce.comment_lines = {std::string(100, 'c')};
+  for (const pc::ScreenSize size :
+       {pc::ScreenSize{132, 50}, pc::ScreenSize{}}) {
+    std::vector<uint8_t> screen(size.columns * size.rows * 2);
+    compose_screen_info(screen.data(), size, entry, {});
+    std::string all(screen.size() / 2, ' ');
+    for (size_t i = 0; i < all.size(); ++i)
+      all[i] = static_cast<char>(screen[2 * i]);
+    EXPECT_EQ(all.find(std::string(100, 'c')) != std::string::npos,
+              size.columns == 132)
+        << size.columns;
   }
 }
 
@@ -180,9 +211,10 @@ TEST(ScreenBrowse, TheNameColumnTakesTheRoomTheOthersLeave) {
     int columns;
     int name;
   };
-  // The list's width: the mode's, or what the preview leaves it. Below 82
+  // The list's width: the mode's, or what the preview leaves it. Below 76
   // columns the name takes the room of author, group and title too.
-  const Case cases[] = {{59, 40}, {81, 62}, {82, 30}, {132, 45}, {240, 88}};
+  const Case cases[] = {{59, 40}, {75, 56},  {76, 30},
+                        {80, 30}, {132, 45}, {240, 88}};
   for (const Case& c : cases)
     EXPECT_EQ(name_cells(c.columns), c.name) << c.columns;
 }
@@ -197,7 +229,7 @@ TEST(ScreenBrowse, APreviewFromThe132ColumnsOn) {
                         {{80, 25}, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(preview_columns(c.screen), c.preview) << c.screen.columns;
-  EXPECT_EQ(list_rows({80, 25}), kBrowseRows);
+  EXPECT_EQ(list_rows({80, 25}), 21);
   EXPECT_EQ(list_rows({132, 50}), 46);
 }
 

@@ -28,24 +28,27 @@ using test_support::TempDir;
 using test_support::write_bytes;
 using test_support::zip_of;
 
-constexpr int kFirstListRow = 15;
+// The 80x25 browser: the list from row 2 on 21 rows, the name in columns
+// 3-32, the author in 34-41, the title in 51-63; the status line on row 23.
+constexpr int kFirstListRow = 2;
+constexpr int kListRows = 21;
 constexpr int kMenuUp = 90;  // a frame after the slide in
 
 std::vector<std::string> Names(const Frame& f) {
   std::vector<std::string> names;
-  for (int r = 0; r < 8; ++r) {
-    const std::string name = trimmed(row_text(f, kFirstListRow + r, 4, 12));
+  for (int r = 0; r < kListRows; ++r) {
+    const std::string name = trimmed(row_text(f, kFirstListRow + r, 3, 32));
     if (!name.empty()) names.push_back(name);
   }
   return names;
 }
 
-std::string Status(const Frame& f) { return trimmed(row_text(f, 14, 4, 75)); }
+std::string Status(const Frame& f) { return trimmed(row_text(f, 23, 1, 78)); }
 
 std::string Highlighted(const Frame& f) {
-  for (int r = 0; r < 8; ++r)
-    if (f.attr(kFirstListRow + r, 4) == 0x30)
-      return trimmed(row_text(f, kFirstListRow + r, 4, 12));
+  for (int r = 0; r < kListRows; ++r)
+    if (f.attr(kFirstListRow + r, 3) == 0x30)
+      return trimmed(row_text(f, kFirstListRow + r, 3, 32));
   return "";
 }
 
@@ -134,8 +137,8 @@ TEST_F(CollectionSearch, ResultsOpenLikeAFolderAndEscGoesBack) {
   EXPECT_EQ(Names(r), (std::vector<std::string>{"ZII-2", "DEEP", "ZII-1"}))
       << "in path order, named by their files";
   EXPECT_EQ(Status(r).substr(0, 29), "3 pieces found for author:zii");
-  EXPECT_EQ(row_text(r, kFirstListRow + 1, 29, 32), "Deep");
-  EXPECT_EQ(trimmed(row_text(r, kFirstListRow + 1, 15, 25)), "Zii");
+  EXPECT_EQ(row_text(r, kFirstListRow + 1, 51, 54), "Deep");
+  EXPECT_EQ(trimmed(row_text(r, kFirstListRow + 1, 34, 41)), "Zii");
   const std::string where = Status(run.frame(second));
   EXPECT_NE(where.find("acid.zip/ACID-ANS/INNER.ZIP/DEEP.ANS"),
             std::string::npos)

@@ -24,24 +24,29 @@ using test_support::TempDir;
 using test_support::write_bytes;
 using test_support::zip_of;
 
-constexpr int kFirstListRow = 15;
+// The 80x25 browser: the list from row 2 on 21 rows, the kind mark in
+// column 1, the name in 3-32; the status line on row 23.
+constexpr int kFirstListRow = 2;
+constexpr int kListRows = 21;
+constexpr int kMarkColumn = 1;
 constexpr int kMenuUp = 90;  // a frame after the slide in
 
-// The name cells of the eight list rows, blanks cut.
+// The name cells of the list rows, blanks cut, up to the last row shown.
 std::vector<std::string> Names(const Frame& f) {
   std::vector<std::string> names;
-  for (int r = 0; r < 8; ++r)
-    names.push_back(trimmed(row_text(f, kFirstListRow + r, 4, 12)));
+  for (int r = 0; r < kListRows; ++r)
+    names.push_back(trimmed(row_text(f, kFirstListRow + r, 3, 32)));
+  while (!names.empty() && names.back().empty()) names.pop_back();
   return names;
 }
 
-std::string Status(const Frame& f) { return trimmed(row_text(f, 14, 4, 75)); }
+std::string Status(const Frame& f) { return trimmed(row_text(f, 23, 1, 78)); }
 
 // The name cells of the highlighted row, or "" when none is.
 std::string Highlighted(const Frame& f) {
-  for (int r = 0; r < 8; ++r)
-    if (f.attr(kFirstListRow + r, 4) == 0x30)
-      return trimmed(row_text(f, kFirstListRow + r, 4, 12));
+  for (int r = 0; r < kListRows; ++r)
+    if (f.attr(kFirstListRow + r, 3) == 0x30)
+      return trimmed(row_text(f, kFirstListRow + r, 3, 32));
   return "";
 }
 
@@ -99,32 +104,34 @@ class ModernMenu : public ::testing::Test {
 TEST_F(ModernMenu, ListsFoldersPacksThenFilesInNaturalOrderWithTheirMarks) {
   Script script;
   script.wait(kMenuUp).tap("pgdn").wait(10);
-  const int second_page = script.now();
+  const int paged = script.now();
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   const Frame& f = run.frame(kMenuUp);
-  EXPECT_EQ(Names(f), (std::vector<std::string>{"folder a", "Folder B", "pack",
-                                                "A very l\xaf", "Case", "case",
-                                                "ctrl\x01\x1b", "piece 1"}))
-      << "control characters are their glyphs, a long name is cut, and the "
-         "extension that the mark tells is left out";
-  EXPECT_EQ(Names(run.frame(second_page))[7], "plain");
-  EXPECT_EQ(Names(run.frame(second_page))[5], "piece 2");
-  EXPECT_EQ(Names(run.frame(second_page))[6], "piece 10");
+  EXPECT_EQ(Names(f),
+            (std::vector<std::string>{"folder a", "Folder B", "pack",
+                                      "A very long name that goes on", "Case",
+                                      "case", "ctrl\x01\x1b", "piece 1",
+                                      "piece 2", "piece 10", "plain"}))
+      << "control characters are their glyphs, a long name is whole, and "
+         "the extension that the mark tells is left out";
+  // PgDn on a list shorter than the page goes to its last entry.
+  EXPECT_EQ(Highlighted(run.frame(paged)), "plain");
   // Each kind its own mark; the same kind the same mark.
-  const uint8_t folder = f.ch(15, 63), pack = f.ch(17, 63), ansi = f.ch(18, 63);
-  EXPECT_EQ(f.ch(16, 63), folder);
+  const uint8_t folder = f.ch(2, kMarkColumn), pack = f.ch(4, kMarkColumn),
+                ansi = f.ch(5, kMarkColumn);
+  EXPECT_EQ(f.ch(3, kMarkColumn), folder);
   EXPECT_NE(folder, pack);
   EXPECT_NE(pack, ansi);
-  EXPECT_NE(ansi, run.frame(second_page).ch(22, 63)) << "BIN";
+  EXPECT_NE(ansi, f.ch(12, kMarkColumn)) << "BIN";
   EXPECT_EQ(Status(f).substr(Status(f).size() - 7), "1 of 11");
-  // The SAUCE columns of the piece that has a record, none for the rest.
-  EXPECT_EQ(row_text(f, 18, 15, 25), "Somebody F\xaf");
-  EXPECT_EQ(row_text(f, 18, 29, 60), "The longest title a record holds");
-  EXPECT_EQ(row_text(f, 18, 66, 75), "Grand Gro\xaf");
-  EXPECT_EQ(row_text(f, 19, 15, 25), std::string(11, ' '));
-  EXPECT_EQ(row_text(f, 19, 29, 60), std::string(32, ' '));
-  EXPECT_EQ(row_text(f, 19, 66, 75), std::string(10, ' '));
+  // The SAUCE columns of the piece that has a record (author 34-41, group
+  // 43-49, title 51-63, year 65-68); none for the rest.
+  EXPECT_EQ(row_text(f, 5, 34, 41), "Somebod\xaf");
+  EXPECT_EQ(row_text(f, 5, 43, 49), "Grand \xaf");
+  EXPECT_EQ(row_text(f, 5, 51, 63), "The longest \xaf");
+  EXPECT_EQ(row_text(f, 5, 65, 68), "1996");
+  EXPECT_EQ(row_text(f, 6, 34, 68), std::string(35, ' '));
 }
 
 TEST_F(ModernMenu, EntersPacksAndPacksWithinAndComesBackToTheEntry) {
@@ -146,7 +153,7 @@ TEST_F(ModernMenu, EntersPacksAndPacksWithinAndComesBackToTheEntry) {
       << Status(pack);
   EXPECT_EQ(Names(pack),
             (std::vector<std::string>{"group", "inner", "D\x82j\x85 cp",
-                                      "D\x82j\x85 vu", "locked", "", "", ""}))
+                                      "D\x82j\x85 vu", "locked"}))
       << "flagged UTF-8 and code page 437 names both show as their glyphs";
   EXPECT_EQ(Names(run.frame(in_inner))[0], "deep");
   EXPECT_NE(Status(run.frame(in_inner)).find("pack.zip/inner.zip/deep.ans"),
@@ -199,7 +206,7 @@ TEST_F(ModernMenu, LettersJumpAndSearchFindsNamesAndSauce) {
   EXPECT_EQ(Highlighted(run.frame(jumped)), "piece 1");
   EXPECT_EQ(Highlighted(run.frame(lapsed)), "Case");
   EXPECT_EQ(Highlighted(run.frame(extended)), "ctrl\x01\x1b");
-  EXPECT_EQ(Highlighted(run.frame(by_author)), "A very l\xaf");
+  EXPECT_EQ(Highlighted(run.frame(by_author)), "A very long name that goes on");
   EXPECT_EQ(Status(run.frame(by_author)).find("/famous"), 0u);
   EXPECT_EQ(Highlighted(run.frame(next)), "piece 2");
   EXPECT_EQ(Highlighted(run.frame(next_again)), "piece 10");
@@ -322,12 +329,12 @@ TEST(ModernMenuBig, TwentyThousandEntriesOpenPageToTheEndAndBack) {
     return s.substr(s.rfind("  ") + 2);
   };
   EXPECT_EQ(place(kMenuUp), "1 of 20000");
-  EXPECT_EQ(place(paged), "25 of 20000");
+  EXPECT_EQ(place(paged), "64 of 20000");  // three pages of 21 rows
   EXPECT_EQ(place(at_end), "20000 of 20000");
-  EXPECT_EQ(Names(run.frame(at_end))[7], "piece 20\xaf");
+  EXPECT_EQ(Names(run.frame(at_end)).back(), "piece 20000");
   EXPECT_NE(Status(run.frame(at_end)).find("piece 20000.ans"),
             std::string::npos);
-  EXPECT_EQ(place(page_back), "19992 of 20000");
+  EXPECT_EQ(place(page_back), "19979 of 20000");
   EXPECT_EQ(place(at_start), "1 of 20000");
 }
 

@@ -25,6 +25,10 @@ using test_support::write_bytes;
 struct SizedFrame {
   int number = 0;
   int columns = 80, rows = 25;
+  // The piece's look: its cells' lines and dots, and the colour plane's
+  // rows as logged (empty when it is off).
+  int cell_height = 16, dot_width = 8;
+  std::vector<std::string> rgb;
   std::vector<std::u32string> text;  // every latched row, one char a cell
 
   // Cells `first` to `last` of `row`, blanks at the end cut; code page 437
@@ -65,6 +69,10 @@ std::vector<SizedFrame> ReadFrames(const fs::path& log) {
       f.columns = j["screen"][0].as_int();
       f.rows = j["screen"][1].as_int();
     }
+    if (j.has("cell_height")) f.cell_height = j["cell_height"].as_int();
+    if (j.has("dot_width")) f.dot_width = j["dot_width"].as_int();
+    if (j.has("rgb"))
+      for (const Json& r : j["rgb"].array) f.rgb.push_back(r.string);
     for (const Json& r : j["text"].array) f.text.push_back(Decoded(r.string));
     if (j.has("more_text"))
       for (const Json& r : j["more_text"].array)
@@ -128,7 +136,7 @@ struct SizeCase {
 
 TEST_F(ScreenSizes, TheBrowserFillsTheModeThatFits) {
   const SizeCase cases[] = {
-      {"80x25", 80, 25, 8, false, false},
+      {"80x25", 80, 25, 21, true, false},
       {"132x50", 132, 50, 46, true, true},
       {"240x80", 240, 80, 76, true, true},
   };
@@ -142,11 +150,6 @@ TEST_F(ScreenSizes, TheBrowserFillsTheModeThatFits) {
     const SizedFrame& last = frames.back();
     EXPECT_EQ(last.columns, c.columns);
     EXPECT_EQ(last.rows, c.rows);
-    if (c.columns == 80) {
-      // 80x25 keeps the page it always had: the template's eight rows.
-      EXPECT_EQ(last.cells(13, 4, 7), "name");
-      continue;
-    }
     // The folder first, then the pieces: as many as the list's rows.
     EXPECT_EQ(last.cells(2, 3, 6), "1996");
     int listed = 0;
@@ -219,10 +222,149 @@ TEST_F(ScreenSizes, TheViewerFillsTheModeAndPagesByItsHeight) {
   EXPECT_EQ(after.cells(49, 0, 20), "ROW 099");
 }
 
-// A BIN 202 columns wide (its record's width, 101 pairs) and 200 rows: each
+// "ROW nnn" lines, each in `colour` (an SGR sequence's parameters).
+std::string RowLines(int rows, const std::string& colour = "0") {
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    char line[48];
+    std::snprintf(line, sizeof line, "\x1b[%smROW %03d\r\n", colour.c_str(),
+                  row);
+    text += line;
+  }
+  return text;
+}
+
+struct LookCase {
+  const char* name;
+  std::string colour;  // the SGR parameters of every line
+  std::string font;    // the SAUCE record's font name
+  uint8_t flags;       // the record's flags: 9-dot letter spacing
+  int cell_height, dot_width;
+  bool rgb;
+  int whole_rows;  // the rows the 132x50 mode shows whole
+};
+
+// Pieces in a font of other cells, in 9-dot cells and in true colours fill
+// a larger mode as one in the ROM's 8x16 font does: as many rows and
+// columns as it has in their cells, PgDn pushing by its height.
+TEST_F(ScreenSizes, TheViewerFillsTheModeInThePiecesOwnLook) {
+  const LookCase cases[] = {
+      {"a rom font", "0", "IBM VGA50", 0, 8, 8, false, 100},
+      {"nine dots", "0", "IBM VGA", 0x04, 16, 9, false, 50},
+      {"true colours", "38;2;255;0;0", "", 0, 16, 8, true, 50},
+  };
+  for (const LookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("look");
+    FullSauce s;
+    s.font = c.font;
+    s.flags = c.flags;
+    s.tinfo1 = 80;
+    write_bytes(dir.path() / "piece.ans", RowLines(400, c.colour) + "\x1a" +
+                                              test_support::sauce_trailer(s));
+    Script keys;
+    keys.wait(kMenuUp).tap("enter").wait(20);
+    const int opened = keys.now();
+    keys.tap("pgdn").wait(150);
+    const int paged = keys.now();
+    std::vector<SizedFrame> frames;
+    headless_run::run_packview_reading(
+        dir.path(), keys.text(), {"--modern", "--screen-size", "132x50"}, 60,
+        [&frames](const fs::path& log, headless_run::RunResult&) {
+          frames = ReadFrames(log);
+        });
+    ASSERT_GE(frames.size(), static_cast<size_t>(paged));
+    const SizedFrame& view = frames[opened - 1];
+    EXPECT_EQ(view.columns, 132);
+    EXPECT_EQ(view.rows, 50);
+    EXPECT_EQ(view.cell_height, c.cell_height);
+    EXPECT_EQ(view.dot_width, c.dot_width);
+    ASSERT_GT(view.text.size(), static_cast<size_t>(c.whole_rows));
+    EXPECT_EQ(view.cells(0, 0, 20), "ROW 000");
+    EXPECT_EQ(view.cells(c.whole_rows - 1, 0, 20),
+              "ROW " + std::string(c.whole_rows - 1 < 100 ? "0" : "") +
+                  std::to_string(c.whole_rows - 1));
+    if (c.rgb) {
+      // Every latched row holds the mode's 132 cells of colours, red on
+      // the piece's cells.
+      ASSERT_EQ(view.rgb.size(), 26u);
+      EXPECT_EQ(view.rgb[0].size(), 132u * 12);
+      EXPECT_EQ(view.rgb[0].substr(0, 6), "ff0000");
+    } else {
+      EXPECT_TRUE(view.rgb.empty());
+    }
+    const SizedFrame& after = frames[paged - 1];
+    EXPECT_EQ(after.cells(0, 0, 20),
+              "ROW " + std::string(c.whole_rows < 100 ? "0" : "") +
+                  std::to_string(c.whole_rows));
+  }
+}
+
+// The key script's resize, as a terminal or a window resized reports it:
+// the menu takes the mode that fits at its next frame, and back; the
+// viewer keeps its row through a resize each way.
+TEST_F(ScreenSizes, AResizeSetsTheModeThatFitsInTheMenuAndTheViewer) {
+  write_bytes(dir_.path() / "a tall piece.ans", RowLines(300));
+  Script keys;
+  keys.wait(kMenuUp).resize("132x50");
+  const int larger = keys.now();
+  keys.wait(10).resize("80x25");
+  const int smaller = keys.now();
+  keys.wait(10).tap("down").wait(2).tap("enter").wait(20);
+  keys.tap("pgdn").wait(100);  // 25 rows down
+  keys.resize("200x60");
+  const int viewing_larger = keys.now();
+  keys.wait(10).resize("100x30");
+  const int viewing_smaller = keys.now();
+  keys.wait(10);
+  const int last = keys.now();
+  const std::vector<SizedFrame> frames = Run("80x25", keys);
+  ASSERT_GE(frames.size(), static_cast<size_t>(last));
+  // The frame after the resize's retrace shows the new mode.
+  auto first_after = [&](int from, int columns) {
+    for (const SizedFrame& f : frames)
+      if (f.number > from && f.columns == columns) return f.number;
+    return 0;
+  };
+  EXPECT_EQ(frames[larger - 1].columns, 80);
+  EXPECT_EQ(first_after(larger, 132), larger + 1);
+  const SizedFrame& menu = frames[larger];
+  EXPECT_EQ(menu.rows, 50);
+  EXPECT_EQ(menu.cells(1, 3, 6), "Name");
+  EXPECT_EQ(first_after(smaller, 80), smaller + 1);
+  EXPECT_EQ(frames[smaller].cells(1, 3, 6), "Name");
+
+  const SizedFrame& before = frames[viewing_larger - 1];
+  EXPECT_EQ(before.columns, 80);
+  EXPECT_EQ(before.cells(0, 0, 10), "ROW 025");
+  // Each resize sets its mode within two frames; the mode set blanks the
+  // screen for the frame of the set, and the view then stands where it
+  // stood, on as many rows as the mode has.
+  struct Step {
+    int at, until;  // the resize's retrace, the last frame before the next
+    int columns, rows;
+    const char* last_row;
+  };
+  const Step steps[] = {{viewing_larger, viewing_smaller, 200, 60, "ROW 084"},
+                        {viewing_smaller, last, 100, 30, "ROW 054"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.columns);
+    const int set = first_after(step.at, step.columns);
+    ASSERT_GT(set, 0);
+    EXPECT_LE(set, step.at + 2);
+    const SizedFrame& view = frames[step.until - 1];
+    EXPECT_EQ(view.columns, step.columns);
+    EXPECT_EQ(view.rows, step.rows);
+    EXPECT_EQ(view.cells(0, 0, 10), "ROW 025");
+    EXPECT_EQ(view.cells(step.rows - 1, 0, 10), step.last_row);
+  }
+}
+
+// A BIN 202 columns wide (its record's width, 101 pairs) and 400 rows: each
 // row names itself at its left edge and ends with "END" in its last cells.
-std::string WideBin() {
-  constexpr int kColumns = 202, kRows = 200;
+std::string WideBin(const std::string& font = "", int rows = 400) {
+  constexpr int kColumns = 202;
+  const int kRows = rows;
   std::string bin;
   for (int row = 0; row < kRows; ++row) {
     char name[16];
@@ -238,26 +380,42 @@ std::string WideBin() {
   FullSauce s;
   s.data_type = 5;  // BinaryText
   s.file_type = kColumns / 2;
+  s.font = font;
   return bin + "\x1a" + test_support::sauce_trailer(s);
 }
 
 struct ZoomCase {
   const char* size;
+  const char* font;  // the record's font name
+  int piece_rows;
   int columns, rows;  // the mode that fits
-  int zoomed_rows;    // 202 columns in its shape
+  int zoomed_rows;    // 202 columns in its shape, as tall as the piece
+  int cell_height;
+  int top;  // the row PgDn glides to
 };
 
 TEST_F(ScreenSizes, ZSetsTheModeOfThePiecesWidthAndBack) {
-  write_bytes(dir_.path() / "a wide piece.bin", WideBin());
   const ZoomCase cases[] = {
-      {"80x25", 80, 25, 63},    // 202 * 25 / 80 = 63.1
-      {"132x50", 132, 50, 77},  // 202 * 50 / 132 = 76.5
+      {"80x25", "", 400, 80, 25, 63, 16, 25},    // 202 * 25 / 80 = 63.1
+      {"132x50", "", 400, 132, 50, 77, 16, 50},  // 202 * 50 / 132 = 76.5
+      // In the ROM's 8x8 font: twice the rows in each mode.
+      {"80x25", "IBM VGA50", 400, 80, 25, 63, 8, 50},
+      {"132x50", "IBM VGA50", 400, 132, 50, 77, 8, 100},
+      // A piece shorter than the shape's rows: a mode of its rows, the
+      // last before the shape's taken whole, down to 25.
+      {"132x50", "", 50, 132, 50, 50, 16, 0},
+      {"132x50", "", 76, 132, 50, 76, 16, 26},
+      {"132x50", "", 77, 132, 50, 77, 16, 27},
+      {"132x50", "", 20, 132, 50, 25, 16, 0},
   };
   for (const ZoomCase& c : cases) {
-    SCOPED_TRACE(c.size);
+    SCOPED_TRACE(std::string(c.size) + " " + c.font + " " +
+                 std::to_string(c.piece_rows));
+    write_bytes(dir_.path() / "a wide piece.bin",
+                WideBin(c.font, c.piece_rows));
     Script keys;
     keys.wait(kMenuUp).tap("down").wait(2).tap("enter").wait(20);
-    keys.tap("pgdn").wait(100);  // the view glides down a screen
+    keys.tap("pgdn").wait(150);  // the view glides down a screen
     const int before = keys.now();
     keys.tap("z").wait(3);
     const int zoomed = keys.now();
@@ -271,10 +429,16 @@ TEST_F(ScreenSizes, ZSetsTheModeOfThePiecesWidthAndBack) {
     EXPECT_EQ(was.columns, c.columns);
     EXPECT_EQ(wide.columns, 202);
     EXPECT_EQ(wide.rows, c.zoomed_rows);
-    // The whole width shows, from the row the view stood at.
+    EXPECT_EQ(wide.cell_height, c.cell_height);
+    // The whole width shows, from the row the view stood at: a screen's
+    // rows down.
     const std::string top = was.cells(0, 0, 10);
-    EXPECT_EQ(top, "ROW 0" + std::to_string(c.rows));
-    EXPECT_EQ(wide.cells(0, 0, 10), top);
+    char row[16];
+    std::snprintf(row, sizeof row, "ROW %03d", c.top);
+    EXPECT_EQ(top, row);
+    // A piece the zoomed mode shows whole shows from its top.
+    EXPECT_EQ(wide.cells(0, 0, 10),
+              c.piece_rows <= c.zoomed_rows ? "ROW 000" : top);
     EXPECT_EQ(wide.cells(0, 199, 201), "END");
     EXPECT_EQ(after.columns, c.columns);
     EXPECT_EQ(after.rows, c.rows);

@@ -126,6 +126,11 @@ class Script {
     text_ += "wheel " + std::to_string(n) + "\n";
     return *this;
   }
+  // Resizes the screen that fits to `size` ("132x50") now.
+  Script& resize(const std::string& size) {
+    text_ += "resize " + size + "\n";
+    return *this;
+  }
   // Types text: one retrace per character.
   Script& type(const std::string& text) {
     text_ += "type " + text + "\n";

@@ -143,7 +143,7 @@ std::string row_text(const Frame& f, int row, int first, int last) {
 }
 
 bool shows_modern_menu(const Frame& f) {
-  return row_text(f, 13, 4, 7) == "name";
+  return row_text(f, 1, 3, 6) == "Name";
 }
 
 std::string trimmed(std::string text) {

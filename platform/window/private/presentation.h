@@ -39,15 +39,14 @@ int initial_scale(int usable_w, int usable_h, int picture_width, bool aspect);
 // of it (2 on a 1280x1024 desktop), at least 1.
 int modern_initial_scale(int usable_w, int usable_h, int picture_width,
                          bool aspect);
-
-// Fits a picture `src_w` x `src_h` to the width of one `dst_w` x `dst_h`,
-// keeping its shape and centring it between black bands: by whole pixels
-// (each a box of n x n source pixels averaged) where the source is a whole
-// multiple n of the width, otherwise smoothly (each output pixel averages
-// the source area it covers). A source no wider than `dst_w` is centred at
-// its own size. Pixels are 0xFFRRGGBB, rows dst_w apart.
-void fit_to_width(const uint32_t* src, int src_w, int src_h, uint32_t* dst,
-                  int dst_w, int dst_h);
+// The text mode a new window starts at in modern mode, its cells
+// `cell_w` x `cell_h` pixels on screen (at the window's scale): as many
+// columns and rows as nine tenths of each side of the desktop's usable
+// area hold, the rows then cut until the window covers at most four fifths
+// of it, as modern_initial_scale's does; at least 80x25, at most the
+// largest mode.
+ScreenSize modern_initial_screen(int usable_w, int usable_h, int cell_w,
+                                 int cell_h);
 
 // A band of lines, [first, end).
 struct Lines {

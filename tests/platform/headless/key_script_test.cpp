@@ -29,6 +29,9 @@ TEST_P(Script, Timeline) {
       << error;
   EXPECT_EQ(script.events, c.events);
   EXPECT_EQ(script.end_retrace, c.end_retrace);
+  bool resizes = false;
+  for (const KeyEvent& e : c.events) resizes = resizes || e.resize_columns;
+  EXPECT_EQ(script.resizes, resizes);
 }
 
 // clang-format off
@@ -73,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"WaitsAddUp", "wait 10\nwait 5\n", {}, 15},
         ScriptCase{"WheelNotchesAddUpAtTheirRetrace",
                    "wheel 2\nwheel -5\ntap a\nwait 1\nwheel 1000\n",
-                   {{0, {0x1E}, -3}, {1, {0x9E}, 1000}}, 1}),
+                   {{0, {0x1E}, -3}, {1, {0x9E}, 1000}}, 1},
+        // The edges of the sizes taken, the last at a retrace winning.
+        ScriptCase{"ResizesAtTheirRetrace",
+                   "resize 80x25\nwait 2\nresize 132x50\nresize 256x120\n",
+                   {{0, {}, 0, 80, 25}, {2, {}, 0, 256, 120}}, 2}),
     [](const testing::TestParamInfo<ScriptCase>& info) {
       return std::string(info.param.name);
     });
@@ -124,7 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"wheel -1001\n", "line 1: wheel takes a count of notches "
                                     "from -1000 to 1000, not 0"},
         BadScript{"wheel --1\n", "line 1: wheel takes a count of notches "
-                                  "from -1000 to 1000, not 0"}));
+                                  "from -1000 to 1000, not 0"},
+        BadScript{"resize 79x25\n", "line 1: resize takes COLSxROWS from "
+                                    "80x25 to 256x120"},
+        BadScript{"resize 80x24\n", "line 1: resize takes COLSxROWS from "
+                                    "80x25 to 256x120"},
+        BadScript{"resize 257x120\n", "line 1: resize takes COLSxROWS from "
+                                      "80x25 to 256x120"},
+        BadScript{"resize 256x121\n", "line 1: resize takes COLSxROWS from "
+                                      "80x25 to 256x120"},
+        BadScript{"resize 132\n", "line 1: resize takes COLSxROWS from "
+                                  "80x25 to 256x120"},
+        BadScript{"resize 132x50 x\n", "line 1: resize takes COLSxROWS from "
+                                       "80x25 to 256x120"}));
 // clang-format on
 
 }  // namespace

@@ -275,8 +275,11 @@ TEST_F(TerminalEndToEnd, ModernModeFollowsTheTerminalsSize) {
   };
   // CTRL.BIN is highlighted: its first row previews on the right, from
   // column 120 (80 columns of the piece).
-  ASSERT_TRUE(wait_for_text("Name")) << screen();
-  EXPECT_EQ(line(0).rfind(" packview", 0), 0u) << screen();
+  // The 80x25 page slides in in the middle of the terminal; the mode that
+  // fits puts the header at its top left.
+  ASSERT_TRUE(wait_for([](const std::string& s) {
+    return s.rfind(" packview", 0) == 0;
+  })) << screen();
   EXPECT_NE(line(1).find("Year"), std::string::npos) << screen();
   EXPECT_TRUE(wait_for_text("]2;PWNED")) << screen();
   tmux("resize-window -x 100 -y 30");

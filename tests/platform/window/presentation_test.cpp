@@ -98,6 +98,32 @@ TEST(Layout, ModernWindowsStartAtTheLargestMultipleCoveringFourFifths) {
   }
 }
 
+// The mode a modern window opens at: 80x25 where the desktop has no more
+// room (1280x1024 at 2x), larger where it has.
+TEST(Layout, ModernWindowsOpenAtTheModeTheDesktopHolds) {
+  struct Case {
+    int usable_w, usable_h, cell_w, cell_h;
+    pc::ScreenSize screen;
+  };
+  const Case cases[] = {
+      {1280, 1024, 16, 32, {80, 25}},   // 80x28 would cover 87%
+      {1920, 1080, 16, 32, {108, 30}},  // 1728x960: 80% exactly
+      {1920, 1081, 16, 32, {108, 30}},
+      {1920, 1200, 16, 32, {108, 33}},  // 79% of the desktop
+      {3840, 2160, 16, 32, {216, 60}},
+      {3840, 2160, 8, 16, {256, 120}},  // the largest mode
+      {640, 400, 8, 16, {80, 25}},      // at least 80x25
+      {1920, 1080, 0, 32, {80, 25}},
+  };
+  for (const Case& c : cases) {
+    const pc::ScreenSize s = pc::window::modern_initial_screen(
+        c.usable_w, c.usable_h, c.cell_w, c.cell_h);
+    EXPECT_EQ(s, c.screen) << c.usable_w << "x" << c.usable_h << " cells "
+                           << c.cell_w << "x" << c.cell_h << ": " << s.columns
+                           << "x" << s.rows;
+  }
+}
+
 // A picture whose every pixel tells where it came from.
 std::vector<uint32_t> numbered(int w, int h) {
   std::vector<uint32_t> p(static_cast<size_t>(w) * h);
@@ -184,58 +210,6 @@ TEST(Scaling, ChangedLinesSpanTheFirstToTheLastDifference) {
     std::vector<uint32_t> b = a;
     for (int y : c.changed) b[y * 8 + 7] ^= 1;
     EXPECT_EQ(pc::window::changed_lines(a.data(), b.data(), 8, 6), c.lines);
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Where fit_to_width puts a picture, and what it makes of it.
-TEST(FitToWidth, WholePixelsWherePossibleOtherwiseSmooth) {
-  struct Case {
-    const char* name;
-    int src_w, src_h;
-    std::function<uint32_t(int, int)> pixel;  // of the source
-    int left, top, w, h;                      // where the picture lands
-    std::function<uint32_t(int, int)> want;   // in it; 0: not checked
-  };
-  constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
-  constexpr uint32_t kTeal = 0xFF00AAAA;
-  const Case cases[] = {
-      {"HalfByWholePixelBoxes", 1280, 400,
-       [](int x, int) { return x / 2 % 2 ? kWhite : kBlack; }, 0, 100, 640, 200,
-       [](int x, int) { return x % 2 ? kWhite : kBlack; }},
-      {"CheckerboardAveragesToGrey", 1280, 400,
-       [](int x, int y) { return (x + y) % 2 ? kWhite : kBlack; }, 0, 100, 640,
-       200, [](int, int) { return 0xFF808080u; }},
-      {"SmoothKeepsAFlatColour", 1368, 400, [](int, int) { return kTeal; }, 0,
-       106, 640, 187, [](int, int) { return kTeal; }},
-      {"SameWidthIsACopy", 640, 400,
-       [](int x, int y) { return 0xFF000000u | (x << 8) | (y & 0xFF); }, 0, 0,
-       640, 400,
-       [](int x, int y) { return 0xFF000000u | (x << 8) | (y & 0xFF); }},
-      {"NarrowerIsCentredAtItsSize", 320, 200, [](int, int) { return kTeal; },
-       160, 100, 320, 200, [](int, int) { return kTeal; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<uint32_t> src(static_cast<size_t>(c.src_w) * c.src_h);
-    for (int y = 0; y < c.src_h; ++y)
-      for (int x = 0; x < c.src_w; ++x) src[y * c.src_w + x] = c.pixel(x, y);
-    std::vector<uint32_t> dst(640 * 400, 0x12345678);
-    pc::window::fit_to_width(src.data(), c.src_w, c.src_h, dst.data(), 640,
-                             400);
-    int wrong = 0;
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        const bool inside =
-            x >= c.left && x < c.left + c.w && y >= c.top && y < c.top + c.h;
-        const uint32_t want = inside ? c.want(x - c.left, y - c.top) : kBlack;
-        wrong += dst[y * 640 + x] != want;
-      }
-    }
-    EXPECT_EQ(wrong, 0);
   }
 }
 

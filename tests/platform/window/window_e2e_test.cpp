@@ -435,6 +435,11 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.scale);
     });
 
+// A test's name by the way the window presents.
+std::string path_name(const testing::TestParamInfo<Presentation>& info) {
+  return info.param.path;
+}
+
 // Modern mode on a 1280x1024 desktop: the window opens at twice the
 // picture's size where classic keeps to its own, and the mouse wheel pushes
 // the viewer as the headless key script's wheel does.
@@ -740,9 +745,112 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ModernWindow,
     testing::Values(Presentation{"surface", "1280x1024", 2},
                     Presentation{"renderer", "1280x1024", 2}),
-    [](const testing::TestParamInfo<Presentation>& info) {
-      return std::string(info.param.path);
-    });
+    path_name);
+
+// On a 1920x1080 desktop a modern window opens at twice the size of the
+// 108x30 mode that nine tenths of the desktop hold, and shows that mode
+// from the start: the headless back-end's picture of the same size.
+class ModernWindowOnAWideDesktop : public WindowEndToEnd {};
+
+TEST_P(ModernWindowOnAWideDesktop, OpensAtALargerMode) {
+  const std::vector<pc::render::Image> reference = headless_pictures(
+      "wait 250\n", {240}, {"--modern", "--screen-size", "108x30"});
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(reference[0].width, 864);
+  ASSERT_EQ(reference[0].height, 480);
+  pid_t window = start_window({"--modern"});
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  const int k = GetParam().scale;
+  std::map<std::string, int> geometry = geometry_of(id);
+  EXPECT_EQ(geometry["WIDTH"], 864 * k);
+  EXPECT_EQ(geometry["HEIGHT"], 480 * k);
+  wait_for_picture(id, reference[0], k, "menu.png");
+  EXPECT_EQ(differing_pixels(screenshot("menu.png"), geometry["X"],
+                             geometry["Y"], reference[0], k),
+            0);
+  // The mode set for the window leaves its size alone.
+  geometry = geometry_of(id);
+  EXPECT_EQ(geometry["WIDTH"], 864 * k);
+  EXPECT_EQ(geometry["HEIGHT"], 480 * k);
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
+// z on a BIN of 202 columns and 50 rows, all blue: the mode of its width
+// and rows, which the window takes, with no black band (a pixel row of the
+// window that is black from edge to edge) in fewer than 5% of its rows.
+TEST_P(ModernWindowOnAWideDesktop, ZOnAWideShortBinLeavesNoBlackBands) {
+  constexpr int kColumns = 202, kRows = 50;
+  std::string bin;
+  for (int i = 0; i < kColumns * kRows; ++i) bin += " \x1f";
+  std::string sauce(129, '\0');
+  sauce[0] = '\x1a';
+  sauce.replace(1, 7, "SAUCE00");
+  sauce[1 + 94] = 5;  // BinaryText, its width in pairs of columns
+  sauce[1 + 95] = kColumns / 2;
+  const fs::path piece = art_ / "WIDE.BIN";
+  std::ofstream(piece, std::ios::binary) << bin + sauce;
+  const std::vector<pc::render::Image> reference = headless_pictures(
+      "wait 250\n", {240}, {"--modern", "--screen-size", "108x30"},
+      piece.string());
+  ASSERT_FALSE(HasFailure());
+  pid_t window = start_window({"--modern"}, piece.string());
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  const int k = GetParam().scale;
+  wait_for_picture(id, reference[0], k, "menu.png");
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Return");
+  x("xdotool key z");
+  std::map<std::string, int> geometry;
+  int black_rows = -1;
+  auto count_black_rows = [&] {
+    geometry = geometry_of(id);
+    const pc::render::Image shot = screenshot("zoomed.png");
+    const int w = geometry["WIDTH"], h = geometry["HEIGHT"];
+    if (w <= 0 || h <= 0 || geometry["X"] + w > shot.width ||
+        geometry["Y"] + h > shot.height)
+      return -1;
+    int black = 0;
+    for (int row = 0; row < h; ++row) {
+      const uint32_t* line =
+          shot.pixels.data() +
+          static_cast<size_t>(geometry["Y"] + row) * shot.width + geometry["X"];
+      bool all_black = true;
+      for (int col = 0; col < w && all_black; ++col)
+        all_black = (line[col] & 0xFFFFFF) == 0;
+      black += all_black;
+    }
+    return black;
+  };
+  // 202x50 cells of 8x16 pixels: 1616x800 once, as twice that is wider
+  // than the desktop.
+  poll_until([&] {
+    black_rows = count_black_rows();
+    return geometry["WIDTH"] == kColumns * 8 && black_rows >= 0 &&
+           black_rows * 20 < geometry["HEIGHT"];
+  });
+  EXPECT_EQ(geometry["WIDTH"], kColumns * 8);
+  EXPECT_EQ(geometry["HEIGHT"], kRows * 16);
+  EXPECT_GE(black_rows, 0);
+  EXPECT_LT(black_rows * 20, geometry["HEIGHT"])
+      << black_rows << " of " << geometry["HEIGHT"] << " rows black";
+  x("xdotool key Escape");
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ModernWindowOnAWideDesktop,
+    testing::Values(Presentation{"surface", "1920x1080", 2},
+                    Presentation{"renderer", "1920x1080", 2}),
+    path_name);
 
 TEST(WindowPresentation, AnUnknownWayIsRefusedWithItsName) {
   const std::string out =
