@@ -162,6 +162,14 @@ const std::vector<Option>& options() {
          cl.slideshow = true;
          return true;
        }},
+      {"sort", "ORDER",
+       "modern mode: the list's order, name (default), author, group, year "
+       "or size, with ,reversed after it for the other way round",
+       [](CommandLine& cl, const std::string& v) {
+         const auto sort = catalogue::sort_for_text(v);
+         if (sort) cl.sort = *sort;
+         return sort.has_value();
+       }},
       {"classic", nullptr,
        "the classic program, whatever the settings file says (the default)",
        [](CommandLine& cl, const std::string&) {
@@ -320,10 +328,12 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
       return false;
     }
     if (!option->set(*cl, value)) {
-      const std::string wants = name == "backend"
-                                    ? "headless, window or terminal"
-                                : name == "decoder" ? "classic or standard"
-                                                    : option->value;
+      const std::string wants =
+          name == "backend"   ? "headless, window or terminal"
+          : name == "decoder" ? "classic or standard"
+          : name == "sort"    ? "name, author, group, year or size, "
+                                "each alone or with ,reversed"
+                              : option->value;
       *error = "--" + name + " wants " + wants + ", not '" + value + "'";
       return false;
     }
