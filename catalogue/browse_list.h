@@ -36,7 +36,8 @@ struct BrowseEntry {
   bool utf8 = false;
   BrowseKind kind = BrowseKind::kAnsi;
   int64_t size = 0;
-  art::SauceInfo sauce;  // present only for art with a record
+  art::SauceInfo sauce;    // present only for art with a record
+  bool favourite = false;  // marked by the user (the menu's `*`)
 };
 
 // The art kind a file name stands for, by its extension in any letter case;

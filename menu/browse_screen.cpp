@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "menu/key_help.h"
 #include "platform/cp437.h"
 
 namespace menu {
@@ -21,6 +22,11 @@ constexpr int kDigitRow = 12;
 constexpr int kDigitColumn = 37;
 constexpr uint8_t kHighlight = 0x30;  // black on cyan
 constexpr uint8_t kStatusAttribute = 0x07;
+// The key line's colours, the template's: keys cyan, their words dark grey.
+constexpr uint8_t kKeyAttribute = 0x03;
+constexpr uint8_t kKeyWordAttribute = 0x08;
+// The blank cell before a list row's name holds the favourite mark.
+constexpr int kFavouriteColumn = 3;
 
 struct Span {
   int first;
@@ -80,6 +86,15 @@ Mark mark_of(BrowseKind kind) {
   }
   return {0x92, 0x04};
 }
+
+}  // namespace
+
+KindMark kind_mark(BrowseKind kind) {
+  const Mark mark = mark_of(kind);
+  return {mark.glyph, mark.attribute};
+}
+
+namespace {
 
 uint8_t* cell(uint8_t* screen, int row, int column) {
   return screen + row * pc::kRowBytes + column * 2;
@@ -200,10 +215,11 @@ namespace {
 // "N of M", the highlighted entry's place, or "empty".
 std::string place_text(const std::vector<BrowseEntry>& entries,
                        const BrowsePage& page) {
-  return entries.empty()
-             ? "empty"
-             : number_text(page.selected + 1) + " of " +
-                   number_text(static_cast<int64_t>(entries.size()));
+  const std::string order = page.order.empty() ? "" : "by " + page.order + "  ";
+  return order + (entries.empty()
+                      ? "empty"
+                      : number_text(page.selected + 1) + " of " +
+                            number_text(static_cast<int64_t>(entries.size())));
 }
 
 // The status line's text in `room` cells: the note, or the path of the
@@ -251,6 +267,10 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
     const Mark mark = mark_of(e.kind);
     cell(tmp, row, kKindColumn)[0] = mark.glyph;
     cell(tmp, row, kKindColumn)[1] = mark.attribute;
+    if (e.favourite) {
+      cell(tmp, row, kFavouriteColumn)[0] = kFavouriteMark.glyph;
+      cell(tmp, row, kFavouriteColumn)[1] = kFavouriteMark.attribute;
+    }
   }
 
   // The status line: where the list is, and the highlighted entry's place.
@@ -265,9 +285,8 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
                    static_cast<size_t>(place_first - 1 - kLineColumns.first)));
   put_glyphs(tmp, kStatusRow, {place_first, kLineColumns.last},
              text_glyphs(place));
-  put_glyphs(tmp, kHelpRow, kLineColumns,
-             text_glyphs("  \x18\x19 Home End  Enter open  Bksp back  / ? find"
-                         "  Tab info  F6  Esc quit"));
+  put_key_line(cell(tmp, kHelpRow, kLineColumns.first), kLineColumns.width(),
+               kKeyAttribute, kKeyWordAttribute);
 
   const int y = page.selected - page.top;
   if (entries.empty() || y < 0 || y >= kBrowseRows) return;
@@ -279,8 +298,49 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
   }
 }
 
+std::vector<Glyphs> text_lines(std::string_view text) {
+  std::vector<Glyphs> lines(1);
+  for (const char ch : text) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (c == 0x1A) break;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c == '\t') {
+      lines.back().resize((lines.back().size() / 8 + 1) * 8, ' ');
+    } else {
+      lines.back().push_back(c);
+    }
+  }
+  const auto blank = [](const Glyphs& line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](uint8_t c) { return c == ' '; });
+  };
+  while (!lines.empty() && blank(lines.back())) lines.pop_back();
+  return lines;
+}
+
+namespace {
+
+// A folder's or pack's notes under headings of their names.
+void add_notes(std::vector<Glyphs>& lines,
+               const catalogue::ContainerNotes& notes) {
+  const std::pair<const std::string*, const std::string*> parts[] = {
+      {&notes.diz_name, &notes.diz}, {&notes.nfo_name, &notes.nfo}};
+  for (const auto& [name, text] : parts) {
+    if (name->empty()) continue;
+    lines.emplace_back();
+    lines.push_back(name_glyphs(*name, catalogue::reads_as_utf8(*name)));
+    for (Glyphs& line : text_lines(*text))
+      lines.push_back(labelled("  ", std::move(line)));
+  }
+}
+
+}  // namespace
+
 std::vector<Glyphs> info_lines(const BrowseEntry& entry,
-                               const DecodedShape& decoded) {
+                               const DecodedShape& decoded,
+                               const catalogue::ContainerNotes& notes) {
   std::vector<Glyphs> lines;
   lines.push_back(name_glyphs(entry.name, entry.utf8));
   // A search result is named by its path, which keeps its end, the file's
@@ -297,11 +357,13 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
   const std::string size = number_text(entry.size) + " bytes";
   if (entry.kind == BrowseKind::kFolder) {
     lines.push_back(text_glyphs("a folder: Enter goes in"));
+    add_notes(lines, notes);
     return lines;
   }
   if (entry.kind == BrowseKind::kPack) {
     lines.push_back(text_glyphs("a zip pack: Enter goes in"));
     lines.push_back(labelled("File size  ", text_glyphs(size)));
+    add_notes(lines, notes);
     return lines;
   }
   if (!s.present) {
@@ -335,8 +397,8 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
   return lines;
 }
 
-void compose_info(uint8_t* tmp, const BrowseEntry& entry,
-                  const DecodedShape& decoded) {
+int compose_panel(uint8_t* tmp, const std::vector<Glyphs>& lines, int first,
+                  const std::vector<uint8_t>* marks) {
   constexpr int kTop = kInfoTop, kBottom = kInfoBottom, kLeft = kInfoLeft,
                 kRight = kInfoRight;
   constexpr uint8_t kFrame = 0x1B, kText = 0x1F;
@@ -357,18 +419,33 @@ void compose_info(uint8_t* tmp, const BrowseEntry& entry,
       cell(tmp, row, c)[1] = edge_row || edge_column ? kFrame : kText;
     }
   }
-  std::vector<Glyphs> lines = info_lines(entry, decoded);
   constexpr int kRoom = kBottom - kTop - 1;
-  if (static_cast<int>(lines.size()) > kRoom) {
-    const size_t left_out = lines.size() - kRoom + 1;
-    lines.resize(kRoom - 1);
-    lines.push_back(
-        text_glyphs("  (" + number_text(left_out) + " more comment lines)"));
+  static_assert(kRoom == kPanelRows);
+  const int count = static_cast<int>(lines.size());
+  first = std::clamp(first, 0, std::max(0, count - kRoom));
+  for (int i = 0; i < kRoom && first + i < count; ++i) {
+    const size_t line = static_cast<size_t>(first + i);
+    put_glyphs(tmp, kTop + 1 + i, {kLeft + 2, kRight - 2}, lines[line]);
+    if (marks != nullptr && line < marks->size() && (*marks)[line] != 0)
+      cell(tmp, kTop + 1 + i, kLeft + 2)[1] = (*marks)[line];
   }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    put_glyphs(tmp, kTop + 1 + static_cast<int>(i), {kLeft + 2, kRight - 2},
-               lines[i]);
+  // Lines that do not all fit scroll: the bottom edge says which show.
+  if (count > kRoom) {
+    const std::string where = " \x18\x19 lines " + number_text(first + 1) +
+                              "-" + number_text(first + kRoom) + " of " +
+                              number_text(count) + " ";
+    const int at = kRight - 2 - static_cast<int>(where.size());
+    for (size_t i = 0; i < where.size(); ++i)
+      cell(tmp, kBottom, at + static_cast<int>(i))[0] =
+          static_cast<uint8_t>(where[i]);
   }
+  return first;
+}
+
+int compose_info(uint8_t* tmp, const BrowseEntry& entry,
+                 const DecodedShape& decoded,
+                 const catalogue::ContainerNotes& notes, int first) {
+  return compose_panel(tmp, info_lines(entry, decoded, notes), first);
 }
 
 namespace {
@@ -503,6 +580,11 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
     uint8_t* mark_cell = screen_cell(screen, columns, row, cols.mark);
     mark_cell[0] = mark.glyph;
     mark_cell[1] = mark.attribute;
+    if (e.favourite) {
+      uint8_t* favourite = screen_cell(screen, columns, row, 0);
+      favourite[0] = kFavouriteMark.glyph;
+      favourite[1] = kFavouriteMark.attribute;
+    }
     const bool described = cols.title.width() > 0 &&
                            (!e.sauce.author.empty() || !e.sauce.group.empty() ||
                             !e.sauce.title.empty());
@@ -542,10 +624,8 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
       kStatusAttribute);
   put_screen_glyphs(screen, columns, status_row, {place_first, line.last},
                     text_glyphs(place), kStatusAttribute);
-  put_screen_glyphs(screen, columns, help_row, line,
-                    text_glyphs("  \x18\x19 PgUp PgDn Home End  Enter open  "
-                                "Bksp back  / ? find  Tab info  F6  Esc quit"),
-                    kHeadingAttribute);
+  put_key_line(screen_cell(screen, columns, help_row, line.first), line.width(),
+               kHeadingAttribute, kRowAttribute);
 
   if (shown > 0) {
     // The piece's first screen at one cell a cell, below the header, as
@@ -570,12 +650,19 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
   }
 }
 
-void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
-                         const BrowseEntry& entry,
-                         const DecodedShape& decoded) {
+int compose_screen_info(uint8_t* screen, pc::ScreenSize size,
+                        const BrowseEntry& entry, const DecodedShape& decoded,
+                        const catalogue::ContainerNotes& notes, int first) {
+  return compose_screen_panel(screen, size, info_lines(entry, decoded, notes),
+                              first);
+}
+
+int compose_screen_panel(uint8_t* screen, pc::ScreenSize size,
+                         const std::vector<Glyphs>& lines, int first,
+                         const std::vector<uint8_t>* marks) {
   // The 80x25 panel, drawn on a page of its own and set in the middle.
   std::vector<uint8_t> page(pc::kScreenBytes, 0);
-  compose_info(page.data(), entry, decoded);
+  first = compose_panel(page.data(), lines, first, marks);
   const int left = (size.columns - pc::kScreenColumns) / 2;
   const int top = (size.rows - pc::kScreenRows) / 2;
   for (int row = kInfoTop; row <= kInfoBottom; ++row) {
@@ -583,6 +670,7 @@ void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
                 cell(page.data(), row, kInfoLeft),
                 static_cast<size_t>(kInfoRight - kInfoLeft + 1) * 2);
   }
+  return first;
 }
 
 }  // namespace menu
