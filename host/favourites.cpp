@@ -30,7 +30,9 @@ class FavouritesFile : public pc::FavouriteList {
     }
     pc::FavouritesRead stored = pc::read_favourites(path_);
     if (!stored.problem.empty()) {
-      *why = stored.problem + " (left as it is; the mark lasts this run)";
+      *why =
+          "the favourites file is damaged, left as it is: the mark lasts "
+          "this run";
       return false;
     }
     std::vector<std::string> paths = std::move(stored.paths);

@@ -41,7 +41,7 @@ std::string favourites_path(const char* xdg_data_home, const char* home) {
 FavouritesRead read_favourites(const std::string& path) {
   FavouritesRead read;
   if (path.empty()) return read;
-  const std::string shown = "favourites file " + printable(path);
+  const std::string shown = "the favourites file";
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR)
@@ -74,8 +74,8 @@ FavouritesRead read_favourites(const std::string& path) {
     if (line.empty() || line[0] == '#') continue;
     if (line[0] != '/' || line.find('\0') != std::string::npos) {
       if (read.problem.empty())
-        read.problem =
-            shown + ":" + std::to_string(number) + ": not a collection path";
+        read.problem = "favourites file, line " + std::to_string(number) +
+                       ": not a collection path";
       continue;
     }
     if (seen.insert(line).second) read.paths.push_back(std::move(line));
@@ -85,7 +85,7 @@ FavouritesRead read_favourites(const std::string& path) {
 
 bool write_favourites(const std::string& path,
                       const std::vector<std::string>& paths, std::string* why) {
-  const std::string shown = "favourites file " + printable(path);
+  const std::string shown = "the favourites file";
   if (path.empty()) {
     *why = "no favourites file: neither XDG_DATA_HOME nor HOME is set";
     return false;
@@ -97,9 +97,12 @@ bool write_favourites(const std::string& path,
       return false;
     }
   }
-  // A file made read-only stays as it is (the rename would replace it).
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
-    *why = shown + ": read-only, the mark is not kept";
+  // A file made read-only stays as it is (the rename would replace it),
+  // also for a user whom the system lets write it all the same.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 &&
+      ((st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0)) {
+    *why = "the favourites file is read-only: the mark is not kept";
     return false;
   }
   std::error_code ec;
