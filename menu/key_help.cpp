@@ -200,7 +200,9 @@ void put_key_line(uint8_t* cells, int width, uint8_t key_attribute,
     cells[2 * c] = ' ';
     cells[2 * c + 1] = word_attribute;
   }
-  int at = 2;  // the line starts two blanks in, as it always has
+  // Two blanks in, as the line always began, or fewer to keep the line
+  // whole in the middle.
+  int at = std::min(2, (width - length_up_to(rank)) / 2);
   const auto put = [&](const std::string& text, uint8_t attribute) {
     for (const char ch : text) {
       if (at >= width) return;
