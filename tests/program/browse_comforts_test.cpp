@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using headless_run::Frame;
+using headless_run::modern_highlighted;
+using headless_run::modern_names;
+using headless_run::modern_status;
 using headless_run::row_text;
 using headless_run::RunResult;
 using headless_run::Script;
@@ -34,24 +37,6 @@ using test_support::zip_of;
 
 constexpr int kFirstListRow = 15;
 constexpr int kMenuUp = 90;  // a frame after the slide in
-
-std::vector<std::string> Names(const Frame& f) {
-  std::vector<std::string> names;
-  for (int r = 0; r < 8; ++r) {
-    const std::string name = trimmed(row_text(f, kFirstListRow + r, 4, 12));
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
-std::string Status(const Frame& f) { return trimmed(row_text(f, 14, 4, 75)); }
-
-std::string Highlighted(const Frame& f) {
-  for (int r = 0; r < 8; ++r)
-    if (f.attr(kFirstListRow + r, 4) == 0x30)
-      return trimmed(row_text(f, kFirstListRow + r, 4, 12));
-  return "";
-}
 
 bool ShowsPanel(const Frame& f) { return f.ch(1, 3) == 0xC9; }
 
@@ -149,15 +134,15 @@ TEST_F(SortOrders, F3CyclesTheFiveOrdersThenTheSameReversed) {
     const Case& c = cases[i];
     SCOPED_TRACE(std::string("order ") + c.order);
     const Frame& f = run.frame(frames[i]);
-    Names6 names = Names(f);
+    Names6 names = modern_names(f);
     ASSERT_EQ(names.size(), 6u);
     if (c.names[0].empty()) {  // a folder's size is the host's
       std::sort(names.begin(), names.begin() + 2);
       names[0] = names[1] = "";
     }
     EXPECT_EQ(names, c.names);
-    EXPECT_EQ(Highlighted(f), "d") << "the highlight stays on its entry";
-    const std::string status = Status(f);
+    EXPECT_EQ(modern_highlighted(f), "d") << "the highlight stays on its entry";
+    const std::string status = modern_status(f);
     if (i > 0) {
       EXPECT_EQ(status.find(std::string("sorted by ") +
                             (*c.order ? c.order : "name")),
@@ -170,8 +155,8 @@ TEST_F(SortOrders, F3CyclesTheFiveOrdersThenTheSameReversed) {
           << status;
     }
   }
-  EXPECT_EQ(Status(run.frame(after)).find("1996/"), 0u)
-      << Status(run.frame(after));
+  EXPECT_EQ(modern_status(run.frame(after)).find("1996/"), 0u)
+      << modern_status(run.frame(after));
 }
 
 // The order lasts into a folder and back out of it, and --sort (a line of
@@ -186,11 +171,12 @@ TEST_F(SortOrders, TheOrderLastsWhileBrowsingAndSortSetsIt) {
   const int back = script.now();
   RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Names(run.frame(inside)), (std::vector<std::string>{"new", "old"}));
-  EXPECT_NE(Status(run.frame(inside)).find("by year, reversed"),
+  EXPECT_EQ(modern_names(run.frame(inside)),
+            (std::vector<std::string>{"new", "old"}));
+  EXPECT_NE(modern_status(run.frame(inside)).find("by year, reversed"),
             std::string::npos);
-  EXPECT_EQ(Names(run.frame(back))[2], "b");
-  EXPECT_EQ(Highlighted(run.frame(back)), "zines");
+  EXPECT_EQ(modern_names(run.frame(back))[2], "b");
+  EXPECT_EQ(modern_highlighted(run.frame(back)), "zines");
 
   const TempDir config("sort-settings");
   fs::create_directories(config / "packview");
@@ -202,7 +188,7 @@ TEST_F(SortOrders, TheOrderLastsWhileBrowsingAndSortSetsIt) {
   run = Run(plain);
   ::unsetenv("XDG_CONFIG_HOME");
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Names(run.frame(first)),
+  EXPECT_EQ(modern_names(run.frame(first)),
             (std::vector<std::string>{"zines", "pack", "b", "a", "d", "c"}));
 }
 
@@ -271,7 +257,7 @@ TEST(LetterJump, EveryOtherKeyEndsThePrefix) {
     const RunResult run =
         headless_run::run_packview(dir.path(), script.text(), {"--modern"});
     ASSERT_EQ(run.status, 0) << run.stderr_text;
-    EXPECT_NE(Highlighted(run.frame(typed)), "");
+    EXPECT_NE(modern_highlighted(run.frame(typed)), "");
     EXPECT_EQ(ShowsPanel(run.frame(after)), c.panel);
   }
   ::unsetenv("XDG_DATA_HOME");
@@ -334,8 +320,8 @@ TEST_F(Favourites, AMarkLastsAcrossRunsAndFavYesFindsIt) {
   EXPECT_FALSE(Marked(run.frame(before), 1));
   EXPECT_TRUE(Marked(run.frame(marked), 1));
   EXPECT_FALSE(Marked(run.frame(marked), 0));
-  EXPECT_EQ(Status(run.frame(marked)).find("ZII-2.ANS: a favourite"), 0u)
-      << Status(run.frame(marked));
+  EXPECT_EQ(modern_status(run.frame(marked)).find("ZII-2.ANS: a favourite"), 0u)
+      << modern_status(run.frame(marked));
   const std::string file = ReadFile(file_);
   EXPECT_EQ(file.substr(0, 1), "#") << "the file says what it is";
   EXPECT_NE(file.find("\n" + PathOf("ZII-2.ANS") + "\n"), std::string::npos)
@@ -350,9 +336,11 @@ TEST_F(Favourites, AMarkLastsAcrossRunsAndFavYesFindsIt) {
   run = Run(again);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_TRUE(Marked(run.frame(first), 1));
-  EXPECT_EQ(Names(run.frame(found)), (std::vector<std::string>{"ZII-2"}));
+  EXPECT_EQ(modern_names(run.frame(found)),
+            (std::vector<std::string>{"ZII-2"}));
   EXPECT_TRUE(Marked(run.frame(found), 0));
-  EXPECT_EQ(Status(run.frame(found)).find("1 piece found for fav:yes"), 0u);
+  EXPECT_EQ(modern_status(run.frame(found)).find("1 piece found for fav:yes"),
+            0u);
 
   // The command line's search reads the same file.
   const TempDir out("favourites-out");
@@ -372,7 +360,8 @@ TEST_F(Favourites, AMarkLastsAcrossRunsAndFavYesFindsIt) {
   const int none = unmark.now();
   run = Run(unmark);
   EXPECT_FALSE(Marked(run.frame(unmarked), 1));
-  EXPECT_EQ(Status(run.frame(none)).find("no piece matches fav:yes"), 0u);
+  EXPECT_EQ(modern_status(run.frame(none)).find("no piece matches fav:yes"),
+            0u);
   EXPECT_EQ(ReadFile(file_).find(PathOf("ZII-2.ANS")), std::string::npos);
 }
 
@@ -385,7 +374,8 @@ TEST_F(Favourites, APackMarkedHoldsItsPieces) {
   const int found = script.now();
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Names(run.frame(found)), (std::vector<std::string>{"ZII-1"}));
+  EXPECT_EQ(modern_names(run.frame(found)),
+            (std::vector<std::string>{"ZII-1"}));
   EXPECT_NE(ReadFile(file_).find(PathOf("acid.zip") + "\n"), std::string::npos);
 }
 
@@ -423,12 +413,14 @@ TEST_F(Favourites, ADamagedOrReadOnlyFileIsToldAndKeepsItsMarks) {
     ASSERT_EQ(run.status, 0) << run.stderr_text;
     EXPECT_TRUE(shows_modern_menu(run.frame(marked)));
     if (*c.at_start) {
-      EXPECT_NE(Status(run.frame(start)).find(c.at_start), std::string::npos)
-          << Status(run.frame(start));
+      EXPECT_NE(modern_status(run.frame(start)).find(c.at_start),
+                std::string::npos)
+          << modern_status(run.frame(start));
     }
     EXPECT_TRUE(Marked(run.frame(start), 0)) << "the pack's stored mark";
-    EXPECT_NE(Status(run.frame(marked)).find(c.on_mark), std::string::npos)
-        << Status(run.frame(marked));
+    EXPECT_NE(modern_status(run.frame(marked)).find(c.on_mark),
+              std::string::npos)
+        << modern_status(run.frame(marked));
     EXPECT_TRUE(Marked(run.frame(marked), 1)) << "marked for this run";
     EXPECT_EQ(ReadFile(file_), c.text);
     fs::permissions(file_, fs::perms::owner_all);

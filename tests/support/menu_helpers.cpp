@@ -152,6 +152,31 @@ std::string trimmed(std::string text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+namespace {
+constexpr int kModernFirstListRow = 15;
+constexpr int kModernListRows = 8;
+}  // namespace
+
+std::vector<std::string> modern_names(const Frame& f) {
+  std::vector<std::string> names;
+  for (int r = 0; r < kModernListRows; ++r) {
+    std::string name = trimmed(row_text(f, kModernFirstListRow + r, 4, 12));
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string modern_status(const Frame& f) {
+  return trimmed(row_text(f, 14, 4, 75));
+}
+
+std::string modern_highlighted(const Frame& f) {
+  for (int r = 0; r < kModernListRows; ++r)
+    if (f.attr(kModernFirstListRow + r, 4) == 0x30)
+      return trimmed(row_text(f, kModernFirstListRow + r, 4, 12));
+  return "";
+}
+
 std::string start_screen() {
   std::string s(4000, '\0');
   for (int i = 0; i < 2000; ++i) {
