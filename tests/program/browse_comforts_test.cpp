@@ -459,6 +459,48 @@ TEST(PackNotes, ThePanelShowsAPacksDizAndNfoButNotAPackOfPacks) {
   EXPECT_EQ(outer.size(), 4u) << "no notes: " << outer.back();
 }
 
+// A record's comments scroll inside the panel, to the last and no further,
+// while the list underneath stays where it was.
+TEST(PackNotes, CommentsScrollInsideThePanelAndTheListStays) {
+  const TempDir dir("comments");
+  FullSauce s;
+  s.title = "Many words";
+  s.data_type = 1;
+  s.file_type = 1;
+  for (int i = 1; i <= 12; ++i)
+    s.comments.push_back("comment " + std::to_string(i));
+  write_bytes(dir / "a.ans", "a");
+  write_bytes(dir / "b.ans", "b\r\n\x1a" + test_support::sauce_trailer(s));
+  write_bytes(dir / "c.ans", "c");
+  Script script;
+  script.wait(kMenuUp).tap("down").wait(2).tap("tab").wait(5);
+  const int opened = script.now();
+  script.tap("down").wait(2);
+  const int one = script.wait(2).now();
+  script.tap("end").wait(2);
+  const int last = script.now();
+  script.tap("down").wait(2);
+  const int past = script.now();
+  script.tap("pgup").wait(2);
+  const int top = script.now();
+  script.tap("tab").wait(3);
+  const int closed = script.now();
+  script.tap("esc").wait(100);
+  const RunResult run =
+      headless_run::run_packview(dir.path(), script.text(), {"--modern"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  // 12 lines of the record and 12 comments: 24 lines, 21 shown.
+  EXPECT_EQ(PanelLines(run.frame(opened)).back(), "comment 9");
+  EXPECT_EQ(PanelLines(run.frame(one)).back(), "comment 10");
+  EXPECT_EQ(PanelLines(run.frame(one)).front(), "");
+  EXPECT_EQ(PanelLines(run.frame(last)).back(), "comment 12");
+  EXPECT_EQ(PanelLines(run.frame(past)), PanelLines(run.frame(last)));
+  EXPECT_NE(row_text(run.frame(past), 23, 4, 75).find("lines 4-24 of 24"),
+            std::string::npos);
+  EXPECT_EQ(PanelLines(run.frame(top)).front(), "b.ans");
+  EXPECT_EQ(modern_highlighted(run.frame(closed)), "b");
+}
+
 TEST(HelpScreen, F1ListsTheKeysAndMarksAndAnyOtherKeyClosesIt) {
   const TempDir dir("help");
   write_bytes(dir / "a.ans", "a");
