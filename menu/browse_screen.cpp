@@ -601,7 +601,8 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
       put_screen_glyphs(screen, columns, row, cols.title,
                         text_glyphs(e.sauce.title), kRowAttribute);
     }
-    if (const int year = catalogue::year_of(e, page.path))
+    if (const int year = catalogue::year_of(
+            e, page.year_path.empty() ? page.path : page.year_path))
       put_screen_glyphs(screen, columns, row, cols.year,
                         text_glyphs(number_text(year)), kYearAttribute);
     if (!catalogue::is_container(e.kind) || e.kind == BrowseKind::kPack) {

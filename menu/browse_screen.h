@@ -34,6 +34,9 @@ struct BrowsePage {
   // The list's order when it is not by name ("year, reversed"), shown
   // before the place.
   std::string order = {};
+  // The folder's collection path (pc::lfn_collection_path), which the
+  // year of its entries is read from, as the index reads it; empty: `path`.
+  std::string year_path = {};
 };
 
 // The mark of an entry's kind in the list, and of a favourite.

@@ -138,10 +138,19 @@ void mark_favourites(Browser& b) {
         pc::is_favourite(pc::lfn_collection_path(e.name.c_str())) != 0;
 }
 
+// The folder that the entries' years are read from: its collection path
+// where the host knows it, as the index reads them, else the path shown.
+std::string year_folder(const menu::BrowsePage& page) {
+  return page.year_path.empty() ? page.path : page.year_path;
+}
+
 // Puts the entries read in the list's order, with their favourite marks.
 void arrange(Browser& b) {
+  b.page.year_path = pc::lfn_collection_path("");
+  if (!b.page.year_path.empty() && b.page.year_path.back() == '/')
+    b.page.year_path.pop_back();
   if (b.sort != catalogue::BrowseSort{})
-    catalogue::sort_entries(b.entries, b.sort, b.page.path);
+    catalogue::sort_entries(b.entries, b.sort, year_folder(b.page));
   b.page.order =
       b.sort == catalogue::BrowseSort{} ? "" : catalogue::sort_text(b.sort);
   mark_favourites(b);
@@ -162,7 +171,7 @@ void cycle_sort(Browser& b) {
       b.entries.empty() ? ""
                         : b.entries[static_cast<size_t>(b.page.selected)].name;
   b.sort = catalogue::next_sort(b.sort);
-  catalogue::sort_entries(b.entries, b.sort, b.page.path);
+  catalogue::sort_entries(b.entries, b.sort, year_folder(b.page));
   b.page.order =
       b.sort == catalogue::BrowseSort{} ? "" : catalogue::sort_text(b.sort);
   select_named(b, name);

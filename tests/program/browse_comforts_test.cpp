@@ -192,6 +192,26 @@ TEST_F(SortOrders, TheOrderLastsWhileBrowsingAndSortSetsIt) {
             (std::vector<std::string>{"zines", "pack", "b", "a", "d", "c"}));
 }
 
+// The year of a piece comes from a year folder above the folder shown too,
+// as the index reads it (its path is the host's, not only what the menu
+// entered): by year reversed, x of 1997/ comes before y, dated 1990.
+TEST(YearOrder, AYearFolderAboveTheFolderShownCounts) {
+  const TempDir dir("year-above");
+  fs::create_directories(dir / "1997" / "loose");
+  write_bytes(dir / "1997" / "loose" / "x.ans", "x");
+  write_bytes(dir / "1997" / "loose" / "y.ans",
+              Piece("y", "A", "B", "19900101"));
+  Script script;
+  script.wait(kMenuUp);
+  const int up = script.now();
+  script.tap("esc").wait(100);
+  const RunResult run =
+      headless_run::run_packview(dir / "1997" / "loose", script.text(),
+                                 {"--modern", "--sort=year,reversed"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(modern_names(run.frame(up)), (std::vector<std::string>{"x", "y"}));
+}
+
 TEST(SortOption, NamesAnOrderOrIsRefused) {
   struct Case {
     const char* value;
