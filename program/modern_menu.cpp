@@ -666,8 +666,6 @@ int modern_main(const Options& options) {
       b.help_first = 0;
     } else if (b.info && scroll_key(key, b.panel_first)) {
       // the panel's lines scroll; the list underneath stays
-    } else if (b.info && continues_prefix(b, key) && !key.is('i')) {
-      b.prefix.clear();  // no jumps under the panel
     } else if (key.is_extended(kKeyF3)) {
       cycle_sort(b);
     } else if (key.is('*')) {
@@ -728,7 +726,8 @@ int modern_main(const Options& options) {
       select(b, last_index(b));
     } else if (key.is_extended(kKeyF6)) {
       cycle_color();
-    } else if (continues_prefix(b, key)) {
+    } else if (continues_prefix(b, key) && !b.info) {
+      // (no jumps under the info panel: the list stays as it is)
       b.prefix += static_cast<char>(key.code);
       jump_to_prefix(b);
     }
