@@ -143,7 +143,7 @@ std::vector<HelpLine> help_lines() {
   const auto add = [&](const std::string& text, uint8_t mark = 0) {
     lines.push_back({glyphs_of(text), mark});
   };
-  add("The keys of modern mode (Esc or F1 closes this)");
+  add("The keys of modern mode: any key that does not scroll closes this");
   add("");
   const char* last_where = "";
   for (const KeyHelp& key : key_table()) {

@@ -554,7 +554,9 @@ TEST(HelpScreen, F1ListsTheKeysAndMarksAndAnyOtherKeyClosesIt) {
   }
 
   const std::vector<std::string> top = PanelLines(run.frame(help));
-  EXPECT_EQ(top[0], "The keys of modern mode (Esc or F1 closes this)");
+  EXPECT_EQ(
+      top[0],
+      "The keys of modern mode: any key that does not scroll closes this");
   EXPECT_NE(std::find(top.begin(), top.end(),
                       "menu   Enter            open the piece, or go into the "
                       "folder or pack"),
