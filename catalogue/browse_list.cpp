@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "art/piece_year.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
 
@@ -59,46 +60,12 @@ bool is_container(BrowseKind kind) {
 
 bool reads_as_utf8(std::string_view bytes) { return pc::reads_as_utf8(bytes); }
 
-namespace {
-
-// The year that four characters spell, 1900 to 2099, or 0.
-int year_in(std::string_view text) {
-  if (text.size() != 4 ||
-      (text.substr(0, 2) != "19" && text.substr(0, 2) != "20"))
-    return 0;
-  int year = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    year = year * 10 + (c - '0');
-  }
-  return year;
-}
-
-}  // namespace
-
 int year_of(const BrowseEntry& entry, std::string_view folder) {
-  if (entry.sauce.present && entry.sauce.date.size() == 8) {
-    if (const int year =
-            year_in(std::string_view(entry.sauce.date).substr(0, 4)))
-      return year;
-  }
-  // The folders of the path, innermost first; the entry's own last part
-  // is its name, not a folder (unless it is a folder itself).
   std::string path(folder);
   path += '/';
   path += entry.name;
-  size_t end =
-      entry.kind == BrowseKind::kFolder ? path.size() : path.rfind('/');
-  while (end != std::string::npos && end > 0) {
-    const size_t slash = path.rfind('/', end - 1);
-    const size_t first = slash == std::string::npos ? 0 : slash + 1;
-    if (const int year =
-            year_in(std::string_view(path).substr(first, end - first)))
-      return year;
-    if (slash == std::string::npos) break;
-    end = slash;
-  }
-  return 0;
+  return art::piece_year(entry.sauce.present ? entry.sauce.date : "", path,
+                         entry.kind == BrowseKind::kFolder);
 }
 
 int natural_compare(std::string_view a, std::string_view b) {
@@ -136,6 +103,103 @@ bool browse_before(const BrowseEntry& a, const BrowseEntry& b) {
   const bool b_first = is_container(b.kind);
   if (a_first != b_first) return a_first;
   return natural_compare(a.name, b.name) < 0;
+}
+
+namespace {
+
+constexpr const char* kOrderNames[] = {"name", "author", "group", "year",
+                                       "size"};
+constexpr int kOrders = 5;
+constexpr std::string_view kReversed = ",reversed";
+
+}  // namespace
+
+BrowseSort next_sort(BrowseSort sort) {
+  const int by = static_cast<int>(sort.by) + 1;
+  if (by < kOrders) return {static_cast<BrowseOrder>(by), sort.reversed};
+  return {BrowseOrder::kName, !sort.reversed};
+}
+
+std::string sort_text(BrowseSort sort) {
+  std::string text = kOrderNames[static_cast<int>(sort.by)];
+  if (sort.reversed) text += ", reversed";
+  return text;
+}
+
+std::optional<BrowseSort> sort_for_text(std::string_view text) {
+  BrowseSort sort;
+  if (text.size() > kReversed.size() &&
+      text.substr(text.size() - kReversed.size()) == kReversed) {
+    sort.reversed = true;
+    text.remove_suffix(kReversed.size());
+  }
+  for (int i = 0; i < kOrders; ++i) {
+    if (text == kOrderNames[i]) {
+      sort.by = static_cast<BrowseOrder>(i);
+      return sort;
+    }
+  }
+  return std::nullopt;
+}
+
+void sort_entries(std::vector<BrowseEntry>& entries, BrowseSort sort,
+                  std::string_view folder) {
+  // The key of each entry, worked out once: a text, or a number; `empty`
+  // when the entry has nothing for it.
+  struct Keyed {
+    size_t index;
+    std::string_view text;
+    int64_t number = 0;
+    bool empty = false;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const BrowseEntry& e = entries[i];
+    Keyed k{i, {}};
+    switch (sort.by) {
+      case BrowseOrder::kName:
+        break;
+      case BrowseOrder::kAuthor:
+        k.text = e.sauce.author;
+        k.empty = k.text.empty();
+        break;
+      case BrowseOrder::kGroup:
+        k.text = e.sauce.group;
+        k.empty = k.text.empty();
+        break;
+      case BrowseOrder::kYear:
+        k.number = year_of(e, folder);
+        k.empty = k.number == 0;
+        break;
+      case BrowseOrder::kSize:
+        k.number = e.size;
+        break;
+    }
+    keyed.push_back(k);
+  }
+  const auto before = [&](const Keyed& a, const Keyed& b) {
+    const BrowseEntry& ea = entries[a.index];
+    const BrowseEntry& eb = entries[b.index];
+    const bool a_first = is_container(ea.kind);
+    if (a_first != is_container(eb.kind)) return a_first;
+    if (a.empty != b.empty) return b.empty;
+    int order = 0;
+    if (!a.empty) {
+      order = sort.by == BrowseOrder::kAuthor || sort.by == BrowseOrder::kGroup
+                  ? natural_compare(a.text, b.text)
+                  : (a.number < b.number   ? -1
+                     : a.number > b.number ? 1
+                                           : 0);
+    }
+    if (order == 0) order = natural_compare(ea.name, eb.name);
+    return sort.reversed ? order > 0 : order < 0;
+  };
+  std::stable_sort(keyed.begin(), keyed.end(), before);
+  std::vector<BrowseEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(entries[k.index]));
+  entries = std::move(sorted);
 }
 
 art::SauceInfo read_entry_sauce(const char* name) {

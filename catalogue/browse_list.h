@@ -36,7 +36,8 @@ struct BrowseEntry {
   bool utf8 = false;
   BrowseKind kind = BrowseKind::kAnsi;
   int64_t size = 0;
-  art::SauceInfo sauce;  // present only for art with a record
+  art::SauceInfo sauce;    // present only for art with a record
+  bool favourite = false;  // marked by the user (the menu's `*`)
 };
 
 // The art kind a file name stands for, by its extension in any letter case;
@@ -60,6 +61,32 @@ int year_of(const BrowseEntry& entry, std::string_view folder);
 int natural_compare(std::string_view a, std::string_view b);
 // Browsing order: folders and packs first, then files, each by name.
 bool browse_before(const BrowseEntry& a, const BrowseEntry& b);
+
+// The orders the list can be sorted in. Folders and packs stay first in
+// every order; within them and within the files, entries are in the order
+// of the key (author, group: letters without case as natural_compare has
+// them; year: year_of; size: bytes), those with nothing for the key (no
+// record, no year) last, and entries of the same key by name. Reversed
+// turns the key's order and the names' round, the empty ones still last.
+enum class BrowseOrder : uint8_t { kName, kAuthor, kGroup, kYear, kSize };
+struct BrowseSort {
+  BrowseOrder by = BrowseOrder::kName;
+  bool reversed = false;
+  bool operator==(const BrowseSort&) const = default;
+};
+// The order after `sort` in the cycle of the menu's sort key: name, author,
+// group, year, size, then the same five reversed, then name again.
+BrowseSort next_sort(BrowseSort sort);
+// "name", "author", "group", "year", "size", with ", reversed" after it
+// when reversed: the words of the status line and of --sort.
+std::string sort_text(BrowseSort sort);
+// The order --sort names: one of the five keys, alone or followed by
+// ",reversed"; nothing for another word.
+std::optional<BrowseSort> sort_for_text(std::string_view text);
+// Sorts `entries`, the entries of `folder`, in `sort` order (year_of takes
+// the folder).
+void sort_entries(std::vector<BrowseEntry>& entries, BrowseSort sort,
+                  std::string_view folder);
 
 // The SAUCE record of the file `name` of the current folder, with its
 // comment block, read from the file's end through the platform.

@@ -16,6 +16,7 @@
 #include "collection/piece_facts.h"
 #include "collection/query.h"
 #include "platform/printable.h"
+#include "services/favourites_file.h"
 
 namespace collection {
 
@@ -123,7 +124,8 @@ int search(const CollectionRequest& request, std::ostream& out,
                                           : kCollectionFailed;
   }
   std::vector<SearchHit> hits;
-  if (!collection::search(*db, request.query, &hits, &error)) {
+  const pc::FavouritesRead marked = pc::read_favourites(request.favourites);
+  if (!collection::search(*db, request.query, &hits, &error, marked.paths)) {
     err << "packview: bad search: " << error << '\n';
     return kCollectionBadRequest;
   }
@@ -186,6 +188,8 @@ int run_collection_request(const CollectionRequest& request, std::ostream& out,
 int run_collection_command(CollectionRequest request) {
   request.database =
       default_index_path(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+  request.favourites =
+      pc::favourites_path(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   request.progress_line = ::isatty(STDERR_FILENO) == 1;
   if (request.search)
     return run_collection_request(request, std::cout, std::cerr);

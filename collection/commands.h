@@ -16,7 +16,8 @@ struct CollectionRequest {
   bool search = false;
   std::string query;
   std::vector<std::string> dirs;
-  std::string database;                     // the index file
+  std::string database;    // the index file
+  std::string favourites;  // the favourites file, for a search's fav:
   const std::atomic<bool>* stop = nullptr;  // ends an index run early
   bool progress_line = false;  // a progress line on `err` (a terminal)
   int threads = 0;             // readers; 0: one per core

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "art/piece_year.h"
+
 namespace collection {
 
 namespace {
@@ -22,7 +24,8 @@ constexpr int kSchemaVersion = 1;
 // other rules reads them all again; the tables stay as they are.
 //   1  the index's own piece kinds and zip walker
 //   2  the art's kinds and sizes, the menu's pack reader
-constexpr int kReadingRules = 2;
+//   3  a piece's year from a year folder on its path without a SAUCE date
+constexpr int kReadingRules = 3;
 // Added after the first indexes were made: a table of one row, absent from
 // those (read by rules 1).
 constexpr const char* kReadingTable =
@@ -518,20 +521,23 @@ void Database::store(const FileResult& r) {
       q.null(7).null(8);
     }
     const SauceFields* f = p.facts.sauce ? &*p.facts.sauce : nullptr;
+    // The menu's rule: the record's year, else a year folder on the path.
+    const int year = art::piece_year(f ? f->date : "", p.path);
     q.bind(9, f ? 1 : 0);
+    if (year != 0) {
+      q.bind(14, year);
+    } else {
+      q.null(14);
+    }
     if (f) {
       q.text(10, f->title).text(11, f->author).text(12, f->group);
       q.text(13, f->date);
-      if (f->year) {
-        q.bind(14, *f->year);
-      } else {
-        q.null(14);
-      }
       q.bind(15, f->data_type).bind(16, f->file_type).bind(17, f->tinfo1);
       q.bind(18, f->tinfo2).bind(19, f->flags).text(20, f->font);
       q.text(21, f->comments);
     } else {
-      for (int i = 10; i <= 21; ++i) q.null(i);
+      for (int i = 10; i <= 21; ++i)
+        if (i != 14) q.null(i);
     }
     if (p.facts.width) {
       q.bind(22, *p.facts.width).bind(23, *p.facts.height);
@@ -544,8 +550,8 @@ void Database::store(const FileResult& r) {
     k.bind(1, piece_id)
         .bind(2, pack_id(p.pack, p.pack_is_zip))
         .text(3, p.facts.format);
-    if (f && f->year) {
-      k.bind(4, *f->year);
+    if (year != 0) {
+      k.bind(4, year);
     } else {
       k.null(4);
     }

@@ -4,6 +4,7 @@
 
 #include "art/art_size.h"
 #include "art/loaded_art.h"
+#include "art/piece_year.h"
 #include "art/sauce.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
@@ -85,12 +86,7 @@ std::optional<SauceFields> fields_of(const art::SauceInfo& record) {
   s.author = utf8_of(record.author);
   s.group = utf8_of(record.group);
   s.date = utf8_of(record.date);
-  if (s.date.size() >= 4 &&
-      std::all_of(s.date.begin(), s.date.begin() + 4,
-                  [](char c) { return c >= '0' && c <= '9'; })) {
-    const int year = std::stoi(s.date.substr(0, 4));
-    if (year >= 1970 && year <= 2999) s.year = year;
-  }
+  if (const int year = art::sauce_date_year(s.date)) s.year = year;
   s.data_type = record.data_type;
   s.file_type = record.file_type;
   s.tinfo1 = record.tinfo1;

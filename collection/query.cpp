@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace collection {
 
@@ -101,6 +102,7 @@ bool compile_query(const std::string& text, CompiledQuery* query,
   std::string fields_match;  // one FTS5 expression for all field words
   std::string where;
   std::vector<std::variant<int64_t, std::string>> values;
+  CompiledQuery::Favourites favourites = CompiledQuery::Favourites::kAny;
   query->free_words.clear();
   for (const Word& w : words) {
     std::string p;
@@ -161,9 +163,18 @@ bool compile_query(const std::string& text, CompiledQuery* query,
         where += " AND " + column + " " + (op.empty() ? "=" : op) + " ?";
         values.emplace_back(low);
       }
+    } else if (w.field == "fav") {
+      std::string v = w.value;
+      for (char& c : v) c = static_cast<char>(std::tolower(c));
+      if (v != "yes" && v != "no") {
+        *error = "'fav:' wants yes or no, not '" + w.value + "'";
+        return false;
+      }
+      favourites = v == "yes" ? CompiledQuery::Favourites::kYes
+                              : CompiledQuery::Favourites::kNo;
     } else {
       *error = "no field '" + w.field +
-               ":' (author, group, title, year, format, width, height)";
+               ":' (author, group, title, year, format, width, height, fav)";
       return false;
     }
   }
@@ -176,6 +187,7 @@ bool compile_query(const std::string& text, CompiledQuery* query,
   }
   query->sql += where;
   query->filtered = !fields_match.empty() || !where.empty();
+  query->favourites = favourites;
   query->values.insert(query->values.end(), values.begin(), values.end());
   return true;
 }
@@ -249,8 +261,46 @@ int64_t rank_of(sqlite3_stmt* stmt, int col) {
 
 }  // namespace
 
+namespace {
+
+// The ids of the pieces at the collection paths `favourites` or inside
+// them (a pack or folder marked holds its pieces).
+std::unordered_set<int64_t> favourite_ids(
+    sqlite3* h, const std::vector<std::string>& favourites) {
+  std::unordered_set<int64_t> ids;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(h,
+                              "SELECT id FROM pieces WHERE path = ?1 OR "
+                              "(path > ?2 AND path < ?3)",
+                              -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) search_failed(h, rc);
+  for (const std::string& path : favourites) {
+    // The paths below `path` sort between "path/" and "path0" ('0' follows
+    // '/').
+    const std::string below = path + "/", after = path + "0";
+    sqlite3_bind_blob(stmt, 1, path.data(), static_cast<int>(path.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_blob(stmt, 2, below.data(), static_cast<int>(below.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_blob(stmt, 3, after.data(), static_cast<int>(after.size()),
+                      SQLITE_TRANSIENT);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+      ids.insert(sqlite3_column_int64(stmt, 0));
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) {
+      sqlite3_finalize(stmt);
+      search_failed(h, rc);
+    }
+  }
+  sqlite3_finalize(stmt);
+  return ids;
+}
+
+}  // namespace
+
 bool search_ids(const Database& db, const std::string& text,
-                std::vector<int64_t>* ids, std::string* error) {
+                std::vector<int64_t>* ids, std::string* error,
+                const std::vector<std::string>& favourites) {
   CompiledQuery q;
   if (!compile_query(text, &q, error)) return false;
   sqlite3* h = db.handle();
@@ -345,6 +395,13 @@ bool search_ids(const Database& db, const std::string& text,
       sqlite3_finalize(stmt);
     }
   }
+  if (q.favourites != CompiledQuery::Favourites::kAny) {
+    const std::unordered_set<int64_t> marked = favourite_ids(h, favourites);
+    const bool keep = q.favourites == CompiledQuery::Favourites::kYes;
+    std::erase_if(ranked, [&](const std::pair<int64_t, int64_t>& r) {
+      return (marked.count(r.second) != 0) != keep;
+    });
+  }
   std::sort(ranked.begin(), ranked.end());
   ids->clear();
   ids->reserve(ranked.size());
@@ -411,10 +468,11 @@ std::vector<SearchHit> hits_of(const Database& db, const int64_t* ids,
 }
 
 bool search(const Database& db, const std::string& text,
-            std::vector<SearchHit>* hits, std::string* error) {
+            std::vector<SearchHit>* hits, std::string* error,
+            const std::vector<std::string>& favourites) {
   const ReadTransaction transaction(db.handle());
   std::vector<int64_t> ids;
-  if (!search_ids(db, text, &ids, error)) return false;
+  if (!search_ids(db, text, &ids, error, favourites)) return false;
   *hits = hits_of(db, ids.data(), ids.size());
   return true;
 }

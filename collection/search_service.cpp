@@ -6,6 +6,7 @@
 #include "collection/database.h"
 #include "collection/query.h"
 #include "platform/cp437.h"
+#include "services/favourites_file.h"
 
 namespace collection {
 
@@ -19,8 +20,8 @@ const char* const kLocked = "the index is locked by another program";
 
 class SearchService : public pc::CollectionSearch {
  public:
-  explicit SearchService(std::string database)
-      : database_(std::move(database)) {}
+  SearchService(std::string database, std::string favourites)
+      : database_(std::move(database)), favourites_(std::move(favourites)) {}
 
   int64_t run(const std::string& query, std::string* why) override {
     ids_.clear();
@@ -39,7 +40,8 @@ class SearchService : public pc::CollectionSearch {
         }
       }
       std::string error;
-      if (!search_ids(*db_, query, &ids_, &error)) {
+      const pc::FavouritesRead marked = pc::read_favourites(favourites_);
+      if (!search_ids(*db_, query, &ids_, &error, marked.paths)) {
         *why = "bad search: " + error;
         return -1;
       }
@@ -79,6 +81,7 @@ class SearchService : public pc::CollectionSearch {
 
  private:
   std::string database_;
+  std::string favourites_;
   std::unique_ptr<Database> db_;
   std::vector<int64_t> ids_;
 };
@@ -86,8 +89,9 @@ class SearchService : public pc::CollectionSearch {
 }  // namespace
 
 std::unique_ptr<pc::CollectionSearch> make_search_service(
-    std::string database) {
-  return std::make_unique<SearchService>(std::move(database));
+    std::string database, std::string favourites) {
+  return std::make_unique<SearchService>(std::move(database),
+                                         std::move(favourites));
 }
 
 }  // namespace collection

@@ -11,7 +11,10 @@ namespace collection {
 
 // A search of the index at `database`, opened for reading at the first
 // search (and again after one that found no index), so that an index built
-// while packview runs is found.
-std::unique_ptr<pc::CollectionSearch> make_search_service(std::string database);
+// while packview runs is found. Each search reads the favourites file at
+// `favourites` (services/favourites_file.h) for fav:, so that the marks
+// made in this run count.
+std::unique_ptr<pc::CollectionSearch> make_search_service(
+    std::string database, std::string favourites = {});
 
 }  // namespace collection

@@ -163,6 +163,14 @@ const std::vector<Option>& options() {
          cl.slideshow = true;
          return true;
        }},
+      {"sort", "ORDER",
+       "modern mode: the list's order, name (default), author, group, year "
+       "or size, with ,reversed after it for the other way round",
+       [](CommandLine& cl, const std::string& v) {
+         const auto sort = catalogue::sort_for_text(v);
+         if (sort) cl.sort = *sort;
+         return sort.has_value();
+       }},
       {"classic", nullptr,
        "the classic program, whatever the settings file says (the default)",
        [](CommandLine& cl, const std::string&) {
@@ -321,10 +329,12 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
       return false;
     }
     if (!option->set(*cl, value)) {
-      const std::string wants = name == "backend"
-                                    ? "headless, window or terminal"
-                                : name == "decoder" ? "classic or standard"
-                                                    : option->value;
+      const std::string wants =
+          name == "backend"   ? "headless, window or terminal"
+          : name == "decoder" ? "classic or standard"
+          : name == "sort"    ? "name, author, group, year or size, "
+                                "each alone or with ,reversed"
+                              : option->value;
       *error = "--" + name + " wants " + wants + ", not '" + value + "'";
       return false;
     }
@@ -446,6 +456,11 @@ std::string help_text() {
       usage_line() + "\n" +
       "       packview --index [--report] DIR... | --reindex DIR... | "
       "--search QUERY\n" +
+      "\npackview --modern browses whole collections: folders of packs, zips "
+      "in zips,\nevery format, sorting, favourites, a search of everything "
+      "indexed. The line\n--modern in ~/.config/packview/packview.conf (the "
+      "settings file, below) makes\nit the default; without it packview is "
+      "the classic program.\n\n"
       "Views the text-mode art (*.ANS, *.BIN) in DIR, in a zipped "
       "pack, or in the folder\nof FILE with FILE highlighted; "
       "with no argument, in the current folder.\n"
@@ -454,9 +469,10 @@ std::string help_text() {
       "$XDG_CACHE_HOME/packview (else ~/.cache/\npackview); --search finds "
       "the pieces matching every word of QUERY: author:NAME\ngroup:NAME "
       "title:WORDS year:1996 year:1994-1996 format:ans width:>80 "
-      "height:<=25\nor a free word (any SAUCE text, the name, the pack's "
-      "NFO/DIZ). In the menu of\n--modern, ? runs the same search and lists "
-      "the pieces it finds.\n\n";
+      "height:<=25\nfav:yes (the favourites marked with * in the menu) or a "
+      "free word (any SAUCE\ntext, the name, the pack's NFO/DIZ). In the menu "
+      "of --modern, ? runs the same\nsearch and lists the pieces it finds; "
+      "F1 there lists every key.\n\n";
   for (const Option& o : options()) {
     std::string left = std::string("  --") + o.name;
     if (o.value != nullptr) left += std::string(" ") + o.value;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "art/ansi_state.h"
+#include "catalogue/browse_list.h"
 #include "platform/backend_settings.h"
 
 namespace host {
@@ -34,6 +35,8 @@ struct CommandLine {
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool decoder_given = false;
   bool slideshow = false;  // --slideshow (modern mode)
+  // --sort ORDER: the order of modern mode's list (catalogue::sort_for_text).
+  catalogue::BrowseSort sort;
   // --modern; --classic turns it off again and leaves the settings file
   // unread.
   bool modern = false;

@@ -21,14 +21,17 @@
 #ifdef PACKVIEW_HAVE_INDEX
 #include "collection/commands.h"
 #include "collection/database.h"
+#include "collection/indexer.h"
 #include "collection/search_service.h"
 #endif
 #include "host/command_line.h"
 #include "host/export.h"
+#include "host/favourites.h"
 #include "host/settings_file.h"
 #include "platform/machine.h"
 #include "platform/printable.h"
 #include "program/program.h"
+#include "services/favourites_file.h"
 #include "services/folder_source.h"
 #include "services/host_files.h"
 #include "services/zip_source.h"
@@ -172,6 +175,7 @@ struct Shown {
   std::string root;        // the folder to show; empty: the current one
   std::string start_name;  // the host name of FILE, to highlight
   std::string title;       // the name shown for the folder or pack
+  std::string pack_file;   // the host file of the pack shown, if one is
 };
 
 // A folder, a zipped pack (any letter case), or an art file whose folder is
@@ -198,6 +202,7 @@ bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
       return false;
     }
     shown->root.clear();
+    shown->pack_file = dir;
     shown->title = std::filesystem::path(dir).filename().string();
   } else if (exists && S_ISREG(st.st_mode)) {
     const std::filesystem::path file(dir);
@@ -274,11 +279,22 @@ int run_on_machine(const std::string& backend_name,
         options.start_entry = entry.short_name;
   }
 #ifdef PACKVIEW_HAVE_INDEX
-  // Modern mode's menu searches the whole collection through the index.
-  if (options.modern)
-    machine->search.index =
-        collection::make_search_service(collection::default_index_path(
-            std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+  // Modern mode's menu searches the whole collection through the index,
+  // and marks favourites by the paths the index gives pieces; the search
+  // reads the favourites file for fav:.
+  if (options.modern) {
+    const std::string favourites =
+        pc::favourites_path(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    machine->search.index = collection::make_search_service(
+        collection::default_index_path(std::getenv("XDG_CACHE_HOME"),
+                                       std::getenv("HOME")),
+        favourites);
+    machine->files.set_collection_root(
+        collection::root_path(!shown.pack_file.empty() ? shown.pack_file
+                              : shown.root.empty()     ? "."
+                                                       : shown.root));
+    machine->favourites = make_favourites(favourites);
+  }
 #endif
   machine->fail_allocation_number(settings.fail_allocation);
   pc::_fmode = pc::O_TEXT_MODE;  // as the run-time library starts
@@ -335,6 +351,7 @@ int run_program(int argc, char** argv, const Program& program) {
   settings.modern = options.modern;
   settings.title = shown.title;
   options.viewer.slideshow = options.modern && cl.slideshow;
+  options.sort = cl.sort;
   if (cl.settings.nine_dot || cl.settings.eight_dot)
     options.viewer.nine_dot = cl.settings.nine_dot;
   if (cl.settings.aspect || cl.settings.no_aspect)

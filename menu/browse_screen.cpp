@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "menu/key_help.h"
 #include "platform/cp437.h"
 
 namespace menu {
@@ -16,6 +17,9 @@ using Glyphs = std::vector<uint8_t>;
 
 constexpr uint8_t kHighlight = 0x30;  // black on cyan
 constexpr uint8_t kStatusAttribute = 0x07;
+// The key line's colours, the template's: keys cyan, their words dark grey.
+constexpr uint8_t kKeyAttribute = 0x03;
+constexpr uint8_t kKeyWordAttribute = 0x08;
 
 struct Span {
   int first;
@@ -59,6 +63,15 @@ Mark mark_of(BrowseKind kind) {
   }
   return {0x92, 0x04};
 }
+
+}  // namespace
+
+KindMark kind_mark(BrowseKind kind) {
+  const Mark mark = mark_of(kind);
+  return {mark.glyph, mark.attribute};
+}
+
+namespace {
 
 Glyphs text_glyphs(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -165,10 +178,11 @@ namespace {
 // "N of M", the highlighted entry's place, or "empty".
 std::string place_text(const std::vector<BrowseEntry>& entries,
                        const BrowsePage& page) {
-  return entries.empty()
-             ? "empty"
-             : number_text(page.selected + 1) + " of " +
-                   number_text(static_cast<int64_t>(entries.size()));
+  const std::string order = page.order.empty() ? "" : "by " + page.order + "  ";
+  return order + (entries.empty()
+                      ? "empty"
+                      : number_text(page.selected + 1) + " of " +
+                            number_text(static_cast<int64_t>(entries.size())));
 }
 
 // The status line's text in `room` cells: the note, or the path of the
@@ -198,8 +212,50 @@ Glyphs where_glyphs(const std::vector<BrowseEntry>& entries,
 
 }  // namespace
 
+std::vector<Glyphs> text_lines(std::string_view text) {
+  std::vector<Glyphs> lines(1);
+  for (const char ch : text) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (c == 0x1A) break;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c == '\t') {
+      lines.back().resize((lines.back().size() / 8 + 1) * 8, ' ');
+    } else {
+      lines.back().push_back(c);
+    }
+  }
+  const auto blank = [](const Glyphs& line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](uint8_t c) { return c == ' '; });
+  };
+  while (!lines.empty() && blank(lines.back())) lines.pop_back();
+  return lines;
+}
+
+namespace {
+
+// A folder's or pack's notes under headings of their names.
+void add_notes(std::vector<Glyphs>& lines,
+               const catalogue::ContainerNotes& notes) {
+  const std::pair<const std::string*, const std::string*> parts[] = {
+      {&notes.diz_name, &notes.diz}, {&notes.nfo_name, &notes.nfo}};
+  for (const auto& [name, text] : parts) {
+    if (name->empty()) continue;
+    lines.emplace_back();
+    lines.push_back(name_glyphs(*name, catalogue::reads_as_utf8(*name)));
+    for (Glyphs& line : text_lines(*text))
+      lines.push_back(labelled("  ", std::move(line)));
+  }
+}
+
+}  // namespace
+
 std::vector<Glyphs> info_lines(const BrowseEntry& entry,
-                               const DecodedShape& decoded, size_t text_cells) {
+                               const DecodedShape& decoded,
+                               const catalogue::ContainerNotes& notes,
+                               size_t text_cells) {
   std::vector<Glyphs> lines;
   lines.push_back(name_glyphs(entry.name, entry.utf8));
   // A search result is named by its path, which keeps its end, the file's
@@ -215,11 +271,13 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
   const std::string size = number_text(entry.size) + " bytes";
   if (entry.kind == BrowseKind::kFolder) {
     lines.push_back(text_glyphs("a folder: Enter goes in"));
+    add_notes(lines, notes);
     return lines;
   }
   if (entry.kind == BrowseKind::kPack) {
     lines.push_back(text_glyphs("a zip pack: Enter goes in"));
     lines.push_back(labelled("File size  ", text_glyphs(size)));
+    add_notes(lines, notes);
     return lines;
   }
   if (!s.present) {
@@ -251,6 +309,19 @@ std::vector<Glyphs> info_lines(const BrowseEntry& entry,
       lines.push_back(labelled("  ", text_glyphs(comment)));
   }
   return lines;
+}
+
+int compose_panel(uint8_t* tmp, const std::vector<Glyphs>& lines, int first,
+                  const std::vector<uint8_t>* marks) {
+  return compose_screen_panel(tmp, {pc::kScreenColumns, pc::kScreenRows}, lines,
+                              first, marks);
+}
+
+int compose_info(uint8_t* tmp, const BrowseEntry& entry,
+                 const DecodedShape& decoded,
+                 const catalogue::ContainerNotes& notes, int first) {
+  return compose_screen_info(tmp, {pc::kScreenColumns, pc::kScreenRows}, entry,
+                             decoded, notes, first);
 }
 
 namespace {
@@ -387,6 +458,11 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
     uint8_t* mark_cell = screen_cell(screen, columns, row, cols.mark);
     mark_cell[0] = mark.glyph;
     mark_cell[1] = mark.attribute;
+    if (e.favourite) {
+      uint8_t* favourite = screen_cell(screen, columns, row, 0);
+      favourite[0] = kFavouriteMark.glyph;
+      favourite[1] = kFavouriteMark.attribute;
+    }
     const bool described = cols.title.width() > 0 &&
                            (!e.sauce.author.empty() || !e.sauce.group.empty() ||
                             !e.sauce.title.empty());
@@ -403,7 +479,8 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
       put_screen_glyphs(screen, columns, row, cols.title,
                         text_glyphs(e.sauce.title), kRowAttribute);
     }
-    if (const int year = catalogue::year_of(e, page.path))
+    if (const int year = catalogue::year_of(
+            e, page.year_path.empty() ? page.path : page.year_path))
       put_screen_glyphs(screen, columns, row, cols.year,
                         text_glyphs(number_text(year)), kYearAttribute);
     if (!catalogue::is_container(e.kind) || e.kind == BrowseKind::kPack) {
@@ -426,19 +503,8 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
       kStatusAttribute);
   put_screen_glyphs(screen, columns, status_row, {place_first, line.last},
                     text_glyphs(place), kStatusAttribute);
-  // The keys; 80 columns leave out the paging keys, which go without
-  // saying.
-  const std::string_view keys =
-      "  \x18\x19 PgUp PgDn Home End  Enter open  Bksp back  / ? find  Tab "
-      "info  F6  Esc quit";
-  const std::string_view fewer_keys =
-      "  \x18\x19 Home End  Enter open  Bksp back  / ? find  Tab info  F6  "
-      "Esc quit";
-  put_screen_glyphs(screen, columns, help_row, line,
-                    text_glyphs(keys.size() <= static_cast<size_t>(line.width())
-                                    ? keys
-                                    : fewer_keys),
-                    kHeadingAttribute);
+  put_key_line(screen_cell(screen, columns, help_row, line.first), line.width(),
+               kHeadingAttribute, kRowAttribute);
 
   if (shown > 0) {
     // The piece's first screen at one cell a cell, below the header, as
@@ -463,15 +529,23 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
   }
 }
 
-void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
-                         const BrowseEntry& entry,
-                         const DecodedShape& decoded) {
+int compose_screen_info(uint8_t* screen, pc::ScreenSize size,
+                        const BrowseEntry& entry, const DecodedShape& decoded,
+                        const catalogue::ContainerNotes& notes, int first) {
+  const int most_width = size.columns - 2 * kInfoMargin;
+  return compose_screen_panel(
+      screen, size,
+      info_lines(entry, decoded, notes, static_cast<size_t>(most_width - 4)),
+      first);
+}
+
+int compose_screen_panel(uint8_t* screen, pc::ScreenSize size,
+                         const std::vector<Glyphs>& lines, int first,
+                         const std::vector<uint8_t>* marks) {
   constexpr uint8_t kFrame = 0x1B, kText = 0x1F;
   // The panel fills 80x25 but for a margin; a larger mode widens it to its
   // longest line and heightens it to its lines, as far as the margin lets.
   const int most_width = size.columns - 2 * kInfoMargin;
-  std::vector<Glyphs> lines =
-      info_lines(entry, decoded, static_cast<size_t>(most_width - 4));
   size_t longest = 0;
   for (const Glyphs& line : lines) longest = std::max(longest, line.size());
   const int width = std::clamp(static_cast<int>(longest) + 4, kLeastInfoWidth,
@@ -498,17 +572,28 @@ void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
       at[1] = edge_row || edge_column ? kFrame : kText;
     }
   }
+  // Lines that do not all fit scroll: the bottom edge says which show.
   const int room = height - 2;
-  if (static_cast<int>(lines.size()) > room) {
-    const size_t left_out = lines.size() - room + 1;
-    lines.resize(room - 1);
-    lines.push_back(
-        text_glyphs("  (" + number_text(left_out) + " more comment lines)"));
+  const int count = static_cast<int>(lines.size());
+  first = std::clamp(first, 0, std::max(0, count - room));
+  for (int i = 0; i < room && first + i < count; ++i) {
+    const size_t line = static_cast<size_t>(first + i);
+    put_screen_glyphs(screen, size.columns, top + 1 + i, {left + 2, right - 2},
+                      lines[line], kText);
+    if (marks != nullptr && line < marks->size() && (*marks)[line] != 0)
+      screen_cell(screen, size.columns, top + 1 + i, left + 2)[1] =
+          (*marks)[line];
   }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    put_screen_glyphs(screen, size.columns, top + 1 + static_cast<int>(i),
-                      {left + 2, right - 2}, lines[i], kText);
+  if (count > room) {
+    const std::string where = " \x18\x19 lines " + number_text(first + 1) +
+                              "-" + number_text(first + room) + " of " +
+                              number_text(count) + " ";
+    const int at = right - 2 - static_cast<int>(where.size());
+    for (size_t i = 0; i < where.size(); ++i)
+      screen_cell(screen, size.columns, bottom, at + static_cast<int>(i))[0] =
+          static_cast<uint8_t>(where[i]);
   }
+  return first;
 }
 
 }  // namespace menu

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/browse_list.h"
+#include "catalogue/pack_notes.h"
 #include "platform/pc.h"
 
 namespace menu {
@@ -28,7 +29,21 @@ struct BrowsePage {
   // Shown in place of the path when not empty: the search being typed, a
   // reason a file did not open.
   std::string note;
+  // The list's order when it is not by name ("year, reversed"), shown
+  // before the place.
+  std::string order = {};
+  // The folder's collection path (pc::lfn_collection_path), which the
+  // year of its entries is read from, as the index reads it; empty: `path`.
+  std::string year_path = {};
 };
+
+// The mark of an entry's kind in the list, and of a favourite.
+struct KindMark {
+  uint8_t glyph;
+  uint8_t attribute;
+};
+KindMark kind_mark(catalogue::BrowseKind kind);
+constexpr KindMark kFavouriteMark = {0x03, 0x0C};  // a heart, bright red
 
 // Code page 437 glyphs for a name: UTF-8 mapped where the code page has the
 // character, `kStandIn` where it does not; other names byte for byte. Every
@@ -78,16 +93,44 @@ struct DecodedShape {
   int rows = 0;
 };
 
-// The lines of the info panel for `entry`, glyphs of code page 437; a
-// search result's path longer than `text_cells` keeps its end.
+// The lines of the info panel for `entry`, glyphs of code page 437; for a
+// folder or pack, its `notes` after its facts. A search result's path
+// longer than `text_cells` keeps its end.
 std::vector<std::vector<uint8_t>> info_lines(
     const catalogue::BrowseEntry& entry, const DecodedShape& decoded,
-    size_t text_cells = 70);
-// Draws the info panel for `entry` over the middle of such a screen: 74 x
-// 23 cells in 80x25, wider and taller in a larger mode as far as its lines
-// need.
-void compose_screen_info(uint8_t* screen, pc::ScreenSize size,
-                         const catalogue::BrowseEntry& entry,
-                         const DecodedShape& decoded);
+    const catalogue::ContainerNotes& notes = {}, size_t text_cells = 70);
+// The lines of a text of code page 437 as a panel shows them: one a line
+// of the text (CR LF or LF), tabs as blanks to the next eighth column, an
+// end-of-file mark (0x1A) ending it, blank lines at its end left out.
+std::vector<std::vector<uint8_t>> text_lines(std::string_view text);
+
+// The rows of text the 80x25 panel shows at a time; a larger mode's panel
+// shows more where it has them.
+constexpr int kPanelRows = 21;
+// Draws a panel over the middle of a screen of mode `size`: a double
+// frame, 74 x 23 cells in 80x25, wider and taller in a larger mode as far
+// as its lines need, and `lines` from line `first` on; where they do not
+// all fit, the frame's bottom edge says which are shown. `first` is kept
+// to the lines there are (the last page full); the first line shown is
+// returned. With `marks`, a line's first glyph takes the colour
+// marks[line] where that is not 0.
+int compose_screen_panel(uint8_t* screen, pc::ScreenSize size,
+                         const std::vector<std::vector<uint8_t>>& lines,
+                         int first,
+                         const std::vector<uint8_t>* marks = nullptr);
+// The same panel over the 80x25 page in `tmp`.
+int compose_panel(uint8_t* tmp, const std::vector<std::vector<uint8_t>>& lines,
+                  int first, const std::vector<uint8_t>* marks = nullptr);
+// Draws the info panel for `entry` over such a screen, its lines from
+// `first` on (as compose_screen_panel).
+int compose_screen_info(uint8_t* screen, pc::ScreenSize size,
+                        const catalogue::BrowseEntry& entry,
+                        const DecodedShape& decoded,
+                        const catalogue::ContainerNotes& notes = {},
+                        int first = 0);
+// The same over the 80x25 page in `tmp`.
+int compose_info(uint8_t* tmp, const catalogue::BrowseEntry& entry,
+                 const DecodedShape& decoded,
+                 const catalogue::ContainerNotes& notes = {}, int first = 0);
 
 }  // namespace menu

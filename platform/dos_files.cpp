@@ -87,6 +87,14 @@ void DosFiles::update_path() {
   for (const Level& level : outer_) path_ += "/" + level.entered;
 }
 
+std::string DosFiles::collection_path(const std::string& name) const {
+  if (source_->opens_unlisted()) return name;
+  if (collection_root_.empty()) return {};
+  std::string path = collection_root_;
+  for (const Level& level : outer_) path += "/" + level.entered;
+  return path + "/" + name;
+}
+
 const std::vector<DosLongEntry>& DosFiles::long_entries() {
   if (long_listed_) return long_entries_;
   long_listed_ = true;

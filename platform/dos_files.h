@@ -75,6 +75,13 @@ class DosFiles {
   // names entered, '/' between them.
   const std::string& path() const { return path_; }
   void set_label(const std::string& label);
+  // The host's absolute path of the top of the view (a folder, a pack's
+  // file), for collection_path; empty when not known.
+  void set_collection_root(const std::string& root) { collection_root_ = root; }
+  // The collection path of `name` of the current folder: the root, the
+  // names entered and `name`; in a source that opens files by whole paths
+  // (the whole collection), `name` itself; empty without a root.
+  std::string collection_path(const std::string& name) const;
 
   // The view's ordinary files in search order, listed on first use.
   const std::vector<DosEntry>& entries();
@@ -114,6 +121,7 @@ class DosFiles {
     std::string entered;
   };
   std::vector<Level> outer_;
+  std::string collection_root_;
   std::string label_ = ".";
   std::string path_ = ".";
 };

@@ -120,6 +120,44 @@ int search_hits(int64_t first, int count, search_hit* hits) {
   return given;
 }
 
+const char* lfn_collection_path(const char* name) {
+  Machine& machine = Machine::current();
+  machine.collection_path =
+      machine.files.collection_path(name != nullptr ? name : "");
+  return machine.collection_path.c_str();
+}
+
+int is_favourite(const char* path) {
+  const Machine& machine = Machine::current();
+  return machine.favourites && path != nullptr && path[0] != '\0' &&
+                 machine.favourites->contains(path)
+             ? 1
+             : 0;
+}
+
+int set_favourite(const char* path, int marked) {
+  Machine& machine = Machine::current();
+  machine.favourite_failure.clear();
+  if (path == nullptr || path[0] == '\0') {
+    machine.favourite_failure = "no favourites for what is not in a folder";
+    return -1;
+  }
+  if (!machine.favourites) {
+    machine.favourite_failure = "no favourites in this build";
+    return -1;
+  }
+  return machine.favourites->set(path, marked != 0, &machine.favourite_failure)
+             ? 0
+             : -1;
+}
+
+const char* favourites_failure() {
+  Machine& machine = Machine::current();
+  if (machine.favourite_failure.empty() && machine.favourites)
+    machine.favourite_failure = machine.favourites->problem();
+  return machine.favourite_failure.c_str();
+}
+
 int lfn_chdir_collection(const char* label) {
   Machine& machine = Machine::current();
   return machine.files.enter_source(label != nullptr ? label : "",

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "platform/collection_search.h"
-#include "platform/thumbnail_service.h"
 #include "platform/dos_files.h"
+#include "platform/favourite_list.h"
 #include "platform/pc.h"
+#include "platform/thumbnail_service.h"
 
 namespace pc {
 
@@ -379,6 +380,10 @@ class Machine {
   // The search of the host's collection index; no index when the host has
   // none.
   SearchService search;
+  // The user's favourites; none when the host keeps none.
+  std::unique_ptr<FavouriteList> favourites;
+  std::string favourite_failure;  // why the last change was not kept
+  std::string collection_path;    // the last lfn_collection_path gave
   // Pictures of pieces for the gallery, made by the host; none when the
   // host has no thumbnail maker.
   std::unique_ptr<ThumbnailService> thumbnails;

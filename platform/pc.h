@@ -275,4 +275,23 @@ int search_hits(int64_t first, int count, search_hit* hits);
 // -1 when this machine cannot open such paths.
 int lfn_chdir_collection(const char* label);
 
+// ---------------------------------------------------------------------------
+// Collection paths and favourites. The collection path of an entry is the
+// one the collection index gives it: the host's absolute path down through
+// folders and packs, '/' between its parts.
+
+// The collection path of `name` of the current folder ("" when the host did
+// not say where the view's top lies); in the whole collection, `name`
+// itself. Valid until the next call.
+const char* lfn_collection_path(const char* name);
+// 1 when `path` is marked as a favourite, else 0.
+int is_favourite(const char* path);
+// Marks (`marked` 1) or unmarks `path`: 0, or -1 when the change could not
+// be kept (no list, a damaged or read-only file: favourites_failure says
+// why; the mark stays for this run where there is a list).
+int set_favourite(const char* path, int marked);
+// Why the last set_favourite gave -1, or, before any, what was wrong with
+// the list as it was read; "" when nothing was. Never null.
+const char* favourites_failure();
+
 }  // namespace pc

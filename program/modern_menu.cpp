@@ -11,8 +11,10 @@
 #include "art/art.h"
 #include "art/art_size.h"
 #include "catalogue/browse_list.h"
+#include "catalogue/pack_notes.h"
 #include "display/display.h"
 #include "menu/browse_screen.h"
+#include "menu/key_help.h"
 #include "palette/palette.h"
 #include "platform/pc.h"
 #include "program/load_entry.h"
@@ -29,6 +31,8 @@ constexpr int kKeyBackspace = 8;
 constexpr int kKeyTab = 9;
 constexpr int kKeyHome = 71;
 constexpr int kKeyEnd = 79;
+constexpr int kKeyF1 = 59;
+constexpr int kKeyF3 = 61;
 // How long a typed prefix is kept: about a second of retraces.
 constexpr int kPrefixRetraces = 70;
 // The results of a collection search that the menu holds at most, and the
@@ -66,6 +70,11 @@ struct Browser {
   std::vector<std::string> entered;  // the names gone into, innermost last
   bool info = false;
   menu::DecodedShape decoded;  // for the info panel of a file without SAUCE
+  catalogue::ContainerNotes notes;  // for the info panel of a folder or pack
+  int panel_first = 0;              // the info panel's first line shown
+  bool help = false;                // the help screen (F1) is up
+  int help_first = 0;
+  catalogue::BrowseSort sort;  // the list's order, kept from folder to folder
   std::string prefix;          // typed letters of a jump
   Search search = Search::kOff;
   std::string query;
@@ -92,6 +101,12 @@ std::string lowered(std::string text) {
   return text;
 }
 
+// The name after the last '/': a search result is named by its whole path.
+std::string_view file_name(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
 int last_index(const Browser& b) {
   return std::max(0, static_cast<int>(b.entries.size()) - 1);
 }
@@ -115,13 +130,33 @@ void page_by(Browser& b, int rows) {
   select(b, b.page.selected + rows);
 }
 
-// Reads the current folder and highlights the entry named `name`, or the
-// first.
-void read_folder(Browser& b, const std::string& name) {
-  b.entries = catalogue::read_browse_list();
-  b.page.path = pc::lfn_getcwd();
-  b.page.top = 0;
-  b.page.note = b.entries.empty() ? "no art, folders or packs here" : "";
+// The favourite marks of the entries listed, as the machine's list has them.
+void mark_favourites(Browser& b) {
+  for (BrowseEntry& e : b.entries)
+    e.favourite =
+        pc::is_favourite(pc::lfn_collection_path(e.name.c_str())) != 0;
+}
+
+// The folder that the entries' years are read from: its collection path
+// where the host knows it, as the index reads them, else the path shown.
+std::string year_folder(const menu::BrowsePage& page) {
+  return page.year_path.empty() ? page.path : page.year_path;
+}
+
+// Puts the entries read in the list's order, with their favourite marks.
+void arrange(Browser& b) {
+  b.page.year_path = pc::lfn_collection_path("");
+  if (!b.page.year_path.empty() && b.page.year_path.back() == '/')
+    b.page.year_path.pop_back();
+  if (b.sort != catalogue::BrowseSort{})
+    catalogue::sort_entries(b.entries, b.sort, year_folder(b.page));
+  b.page.order =
+      b.sort == catalogue::BrowseSort{} ? "" : catalogue::sort_text(b.sort);
+  mark_favourites(b);
+}
+
+// Highlights the entry named `name`, or the first.
+void select_named(Browser& b, const std::string& name) {
   int k = 0;
   for (size_t i = 0; i < b.entries.size(); ++i) {
     if (b.entries[i].name == name) k = static_cast<int>(i);
@@ -129,10 +164,57 @@ void read_folder(Browser& b, const std::string& name) {
   select(b, k);
 }
 
+// F3: the next order of the list, the highlight staying on its entry.
+void cycle_sort(Browser& b) {
+  const std::string name =
+      b.entries.empty() ? ""
+                        : b.entries[static_cast<size_t>(b.page.selected)].name;
+  b.sort = catalogue::next_sort(b.sort);
+  catalogue::sort_entries(b.entries, b.sort, year_folder(b.page));
+  b.page.order =
+      b.sort == catalogue::BrowseSort{} ? "" : catalogue::sort_text(b.sort);
+  select_named(b, name);
+  b.page.note =
+      "sorted by " + catalogue::sort_text(b.sort) + " (F3: the next order)";
+  b.note_until_key = true;
+}
+
+// `*`: marks the highlighted piece or pack as a favourite, or unmarks it.
+void toggle_favourite(Browser& b) {
+  if (b.entries.empty()) return;
+  BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  const std::string path = pc::lfn_collection_path(e.name.c_str());
+  const bool marked = !e.favourite;
+  const bool kept = pc::set_favourite(path.c_str(), marked ? 1 : 0) == 0;
+  e.favourite = pc::is_favourite(path.c_str()) != 0;
+  const std::string name(file_name(e.name));
+  b.page.note = !kept    ? std::string(pc::favourites_failure())
+                : marked ? name + ": a favourite (fav:yes finds it)"
+                         : name + ": no longer a favourite";
+  b.note_until_key = true;
+}
+
+// Reads the current folder and highlights the entry named `name`, or the
+// first.
+void read_folder(Browser& b, const std::string& name) {
+  b.entries = catalogue::read_browse_list();
+  b.page.path = pc::lfn_getcwd();
+  arrange(b);
+  b.page.top = 0;
+  b.page.note = b.entries.empty() ? "no art, folders or packs here" : "";
+  select_named(b, name);
+}
+
 void find_decoded_shape(Browser& b) {
   b.decoded = {};
+  b.notes = {};
+  b.panel_first = 0;
   if (b.entries.empty()) return;
   const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  if (catalogue::is_container(e.kind)) {
+    b.notes = catalogue::read_container_notes(e.name);
+    return;
+  }
   const auto kind = catalogue::art_kind_of(e.kind);
   if (!kind || e.sauce.present) return;
   const art::LoadedArt loaded =
@@ -169,12 +251,6 @@ bool find_match(Browser& b, int from) {
 void show_search(Browser& b, bool found) {
   b.page.note = "/" + b.query + (found ? "" : "   (no match)") +
                 (b.search == Search::kFound ? "   Enter or n: next" : "");
-}
-
-// The name after the last '/': a search result is named by its whole path.
-std::string_view file_name(std::string_view name) {
-  const size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
 void jump_to_prefix(Browser& b) {
@@ -311,6 +387,7 @@ void search_collection(Browser& b) {
   b.entries = result_entries(found);
   b.page = {};
   b.page.path = "?" + query;
+  arrange(b);
   select(b, 0);
   const std::string count = std::to_string(found);
   b.page.note =
@@ -327,6 +404,17 @@ void leave_results(Browser& b) {
   b.entries = std::move(b.folder_entries);
   b.folder_entries.clear();
   b.page = b.folder_page;
+  // The order or the marks may have changed meanwhile.
+  const std::string name =
+      b.entries.empty() ? ""
+                        : b.entries[static_cast<size_t>(b.page.selected)].name;
+  arrange(b);
+  if (b.sort == catalogue::BrowseSort{})
+    std::sort(b.entries.begin(), b.entries.end(), catalogue::browse_before);
+  const int top = b.page.top;
+  select_named(b, name);
+  b.page.top = top;
+  select(b, b.page.selected);
 }
 
 // A result's list row gives what the index holds; the info panel wants the
@@ -416,9 +504,11 @@ void compose_page(Browser& b, uint8_t* screen, pc::ScreenSize size) {
   menu::compose_screen_browse(screen, size, video, b.entries, b.page,
                               preview ? &b.preview_art : nullptr);
   if (b.info && !b.entries.empty())
-    menu::compose_screen_info(screen, size,
-                              b.entries[static_cast<size_t>(b.page.selected)],
-                              b.decoded);
+    b.panel_first = menu::compose_screen_info(
+        screen, size, b.entries[static_cast<size_t>(b.page.selected)],
+        b.decoded, b.notes, b.panel_first);
+  if (b.help)
+    b.help_first = menu::compose_screen_help(screen, size, b.help_first);
 }
 
 // Composes the page for the mode set and puts it on the screen.
@@ -482,6 +572,46 @@ bool search_key(Browser& b, const Key& key) {
   return false;
 }
 
+// Whether `key` goes on with a letter jump: a letter or digit, or, inside a
+// prefix, a blank, '-', '_' or '.' as names hold between their words. Any
+// other key ends the prefix and does its own work.
+bool continues_prefix(const Browser& b, const Key& key) {
+  if (key.extended || !key.printable()) return false;
+  const char c = static_cast<char>(key.code);
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+      (c >= '0' && c <= '9'))
+    return true;
+  return !b.prefix.empty() && (c == ' ' || c == '-' || c == '_' || c == '.');
+}
+
+// A key that scrolls a panel's lines, starting at `first`: true when it is
+// one.
+bool scroll_key(const Key& key, int& first) {
+  if (!key.extended) return false;
+  switch (key.code) {
+    case kKeyUp:
+      first = std::max(0, first - 1);
+      return true;
+    case kKeyDown:
+      ++first;
+      return true;
+    case kKeyPgUp:
+      first = std::max(0, first - menu::kPanelRows);
+      return true;
+    case kKeyPgDn:
+      first += menu::kPanelRows;
+      return true;
+    case kKeyHome:
+      first = 0;
+      return true;
+    case kKeyEnd:
+      first = 1 << 20;  // kept to the last page as it is drawn
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int modern_main(const Options& options) {
@@ -490,7 +620,13 @@ int modern_main(const Options& options) {
   b.viewer = options.viewer;
   b.viewer.modern = true;
   b.decoding = options.decoding;
+  b.sort = options.sort;
   read_folder(b, options.start_entry);
+  // A favourites file that could not be read says so at once.
+  if (const std::string problem = pc::favourites_failure(); !problem.empty()) {
+    b.page.note = problem;
+    b.note_until_key = true;
+  }
   compose(b);
   if (!bring_in_menu()) return 0;
 
@@ -508,10 +644,23 @@ int modern_main(const Options& options) {
       b.note_until_key = false;
       b.page.note.clear();
     }
-    if (b.prompt_open) {
+    if (!continues_prefix(b, key)) b.prefix.clear();
+    if (b.help) {
+      // Keys that scroll the help scroll it; any other closes it.
+      if (!scroll_key(key, b.help_first)) b.help = false;
+    } else if (b.prompt_open) {
       collection_prompt_key(b, key);
     } else if (b.search != Search::kOff && search_key(b, key)) {
       // handled by the search
+    } else if (key.is_extended(kKeyF1)) {
+      b.help = true;
+      b.help_first = 0;
+    } else if (b.info && scroll_key(key, b.panel_first)) {
+      // the panel's lines scroll; the list underneath stays
+    } else if (key.is_extended(kKeyF3)) {
+      cycle_sort(b);
+    } else if (key.is('*')) {
+      toggle_favourite(b);
     } else if (key.is(kKeyEsc)) {
       if (b.info) {
         b.info = false;
@@ -568,7 +717,8 @@ int modern_main(const Options& options) {
       select(b, last_index(b));
     } else if (key.is_extended(kKeyF6)) {
       cycle_color();
-    } else if (key.printable() && (key.code != ' ' || !b.prefix.empty())) {
+    } else if (continues_prefix(b, key) && !b.info) {
+      // (no jumps under the info panel: the list stays as it is)
       b.prefix += static_cast<char>(key.code);
       jump_to_prefix(b);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "art/loaded_art.h"
+#include "catalogue/browse_list.h"
 #include "display/display.h"
 #include "platform/pc.h"
 
@@ -26,6 +27,7 @@ struct Options {
   // 0. In modern mode the real name of a file of the top folder.
   std::string start_entry;
   display::ViewerOptions viewer;
+  catalogue::BrowseSort sort;  // modern mode's list order (--sort)
 };
 
 // What a run hands back to the host.

@@ -63,10 +63,11 @@ TEST_F(CommandsTest, SearchPrintsALinePerPieceInPathOrder) {
                 "Dragon\t1996\n");
   // Bytes that are not UTF-8 show escaped; empty fields stay as columns.
   ASSERT_EQ(search("format:bin"), 0);
-  EXPECT_EQ(out_.str(), root_ + "/1996/bytes\\xff.bin\t\t\t\t\n");
+  // A piece without a record takes the year of the folder it is in.
+  EXPECT_EQ(out_.str(), root_ + "/1996/bytes\\xff.bin\t\t\t\t1996\n");
   ASSERT_EQ(search("lovers"), 0);
   EXPECT_EQ(out_.str(),
-            root_ + "/1996/acid-0496.zip/ACID-ANS/NOSAUCE.ANS\t\t\t\t\n" +
+            root_ + "/1996/acid-0496.zip/ACID-ANS/NOSAUCE.ANS\t\t\t\t1996\n" +
                 root_ +
                 "/1996/acid-0496.zip/ACID-ANS/ZII-1.ANS\tZii\tACiD\tDragon\t"
                 "1996\n");

@@ -106,7 +106,8 @@ TEST_F(IndexTest, HoldsEveryPieceWithItsFields) {
   using V = std::vector<std::string>;
   EXPECT_EQ(values("title"), (V{"Élan", "-", "Dragon", "Deep", "-"}));
   EXPECT_EQ(values("grp"), (V{"Blocktronics", "-", "ACiD", "iCE", "-"}));
-  EXPECT_EQ(values("year"), (V{"1995", "-", "1996", "1994", "-"}));
+  // The record's year, else the year folder on the path.
+  EXPECT_EQ(values("year"), (V{"1995", "1996", "1996", "1994", "1996"}));
   EXPECT_EQ(values("date"), (V{"19950704", "-", "19960401", "19941231", "-"}));
   EXPECT_EQ(values("comments"), (V{"", "-", "drawn in one night", "", "-"}));
   EXPECT_EQ(values("font"), (V{"IBM VGA", "-", "IBM VGA", "IBM VGA", "-"}));

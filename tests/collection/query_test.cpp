@@ -83,8 +83,11 @@ TEST_F(QueryTest, EveryFormFindsItsPieces) {
       {"group:acid author:lord", {}},
       {"year:1994", {deep}},
       {"year:1994-1995", {wide, deep}},
-      {"year:1996-1996", {zii}},  // one year, beside 1996-1995 refused
-      {"year:>1994", {wide, zii}},
+      // One year, beside 1996-1995 refused; without a SAUCE date the year
+      // folder on the path counts, with one the date.
+      {"year:1996-1996", {plain, zii, odd}},
+      {"year:>1994", {wide, plain, zii, odd}},
+      {"year:1995 format:ans", {wide}},
       {"year:<=1995", {wide, deep}},
       {"format:BIN", {odd}},
       {"format:ans width:>80", {wide}},

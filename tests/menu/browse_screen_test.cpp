@@ -94,8 +94,8 @@ TEST(ComposeBrowse, ShowsSauceColumnsAndRunsANameWithoutThemAcross) {
   EXPECT_EQ(status.substr(status.size() - 6), "2 of 4");
   EXPECT_EQ(screen[3 * 160 + 2 * 3 + 1], 0x30)
       << "the second entry is highlighted";
-  EXPECT_EQ(Row(screen.data(), 24, 1, 78).find("Esc quit"), 62u)
-      << "the keys that fit 80 columns";
+  EXPECT_EQ(Row(screen.data(), 24, 1, 78).find("Esc quit"), 14u)
+      << "the keys that fit 80 columns, centred";
 }
 
 TEST(ComposeBrowse, SearchResultsShowTheirFileAndTheWholePath) {
@@ -151,40 +151,59 @@ TEST(InfoLines, ShowTheWholeRecordOrWhatTheDecoderFound) {
                                       "Size       80 x 3 as decoded"}));
 }
 
-// In 80x25 the panel holds 21 lines: a record with that many lines is
-// whole, one more ends it with the count of the lines left out, and so does
-// a record of 15 comments. A mode of 50 rows holds them all, and widens the
-// panel to a comment longer than 70 cells.
-TEST(ComposeInfo, TheLastLineCountsTheCommentsLeftOut) {
+// The panel holds 21 lines: a record of 9 comments is whole and does not
+// scroll; one of 10 scrolls by one line to its last comment and no further,
+// the frame's bottom edge saying which lines show; one of 15 by six.
+TEST(ComposeInfo, CommentsScrollToTheLastLineAndNoFurther) {
   struct Case {
-    pc::ScreenSize size;
     int comments;
-    int last_row;  // the panel's last line
-    const char* last_line;
+    int asked;           // the first line asked for
+    int shown;           // the first line shown
+    const char* last;    // row 22, the panel's last
+    const char* bottom;  // what the bottom edge says, "" for nothing
   };
-  const Case cases[] = {{{80, 25}, 9, 22, "  comment 9"},
-                        {{80, 25}, 10, 22, "  (2 more comment lines)"},
-                        {{80, 25}, 15, 22, "  (7 more comment lines)"},
-                        {{132, 50}, 15, 37, "  comment 15"},
-                        {{132, 30}, 15, 27, "  (2 more comment lines)"}};
+  const Case cases[] = {
+      {9, 0, 0, "  comment 9", ""},
+      {9, 1, 0, "  comment 9", ""},  // nothing to scroll
+      {10, 0, 0, "  comment 9", "lines 1-21 of 22"},
+      {10, 1, 1, "  comment 10", "lines 2-22 of 22"},  // the last line
+      {10, 2, 1, "  comment 10", "lines 2-22 of 22"},  // one past: kept
+      {15, 6, 6, "  comment 15", "lines 7-27 of 27"},
+      {15, 7, 6, "  comment 15", "lines 7-27 of 27"},
+      {15, -1, 0, "  comment 9", "lines 1-21 of 27"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.comments);
+    SCOPED_TRACE(std::to_string(c.comments) + " comments from " +
+                 std::to_string(c.asked));
     BrowseEntry entry = WithSauce();
     entry.sauce.comment_lines.clear();
     for (int i = 1; i <= c.comments; ++i)
       entry.sauce.comment_lines.push_back("comment " + std::to_string(i));
-    std::vector<uint8_t> screen(c.size.columns * c.size.rows * 2);
-    compose_screen_info(screen.data(), c.size, entry, {});
-    const int left = (c.size.columns - 74) / 2;
-    std::string last;
-    for (int col = left + 2; col <= left + 71; ++col)
-      last +=
-          static_cast<char>(screen[(c.last_row * c.size.columns + col) * 2]);
-    EXPECT_EQ(last.substr(0, last.find_last_not_of(' ') + 1), c.last_line);
-    EXPECT_EQ(screen[((c.last_row + 1) * c.size.columns + left) * 2], 0xC8)
-        << "the frame's corner under it";
+    std::vector<uint8_t> screen(pc::kScreenBytes);
+    EXPECT_EQ(compose_info(screen.data(), entry, {}, {}, c.asked), c.shown);
+    const std::string last = Row(screen.data(), 22, 5, 74);
+    EXPECT_EQ(last.substr(0, last.find_last_not_of(' ') + 1), c.last);
+    const std::string bottom = Row(screen.data(), 23, 4, 75);
+    if (*c.bottom == '\0') {
+      EXPECT_EQ(bottom, std::string(72, '\xcd'));
+    } else {
+      EXPECT_NE(bottom.find(c.bottom), std::string::npos) << bottom;
+    }
   }
-  // A comment of 100 cells shows whole in 132 columns, cut in 80.
+  // A larger mode's panel takes more lines and widens to a long line: 15
+  // comments show whole in 132x50 and scroll by one in 132x30, and a
+  // comment of 100 cells shows whole in 132 columns, cut in 80.
+  for (const auto& [size, shown] : {std::pair{pc::ScreenSize{132, 50}, 0},
+                                    std::pair{pc::ScreenSize{132, 30}, 1}}) {
+    BrowseEntry entry = WithSauce();
+    entry.sauce.comment_lines.clear();
+    for (int i = 1; i <= 15; ++i)
+      entry.sauce.comment_lines.push_back("comment " + std::to_string(i));
+    std::vector<uint8_t> screen(size.columns * size.rows * 2);
+    EXPECT_EQ(compose_screen_info(screen.data(), size, entry, {}, {}, 99),
+              shown)
+        << size.rows;
+  }
   BrowseEntry entry = WithSauce();
   entry.sauce.comment_lines = {std::string(100, 'c')};
   for (const pc::ScreenSize size :
@@ -198,6 +217,43 @@ TEST(ComposeInfo, TheLastLineCountsTheCommentsLeftOut) {
               size.columns == 132)
         << size.columns;
   }
+}
+
+// A pack's or folder's panel shows its FILE_ID.DIZ and its NFO's start as
+// code page 437, under their names; a piece's shows no notes.
+TEST(ComposeInfo, APacksNotesFollowItsFacts) {
+  BrowseEntry pack;
+  pack.name = "acid-0496.zip";
+  pack.kind = catalogue::BrowseKind::kPack;
+  pack.size = 1234;
+  catalogue::ContainerNotes notes;
+  notes.diz_name = "FILE_ID.DIZ";
+  notes.diz = "\xdb\xdb ACiD\r\n\tApril 1996\r\n\r\n";
+  notes.nfo_name = "ACID.NFO";
+  notes.nfo = "first line\nsecond\x1a after the end";
+  const std::vector<std::string> expected = {"acid-0496.zip",
+                                             "",
+                                             "a zip pack: Enter goes in",
+                                             "File size  1234 bytes",
+                                             "",
+                                             "FILE_ID.DIZ",
+                                             "  \xdb\xdb ACiD",
+                                             "          April 1996",
+                                             "",
+                                             "ACID.NFO",
+                                             "  first line",
+                                             "  second"};
+  std::vector<std::string> lines;
+  for (const std::vector<uint8_t>& line : info_lines(pack, {}, notes))
+    lines.emplace_back(line.begin(), line.end());
+  EXPECT_EQ(lines, expected);
+  BrowseEntry folder = pack;
+  folder.kind = catalogue::BrowseKind::kFolder;
+  EXPECT_EQ(info_lines(folder, {}, notes).size(), expected.size() - 1)
+      << "a folder has no file size";
+  EXPECT_EQ(info_lines(WithSauce(), {}, notes).size(),
+            info_lines(WithSauce(), {}).size())
+      << "a piece has no notes";
 }
 
 }  // namespace

@@ -152,6 +152,33 @@ std::string trimmed(std::string text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+namespace {
+// The 80x25 browser: the list from row 2 on 21 rows, the name in columns
+// 3-32, the status line on row 23.
+constexpr int kModernFirstListRow = 2;
+constexpr int kModernListRows = 21;
+}  // namespace
+
+std::vector<std::string> modern_names(const Frame& f) {
+  std::vector<std::string> names;
+  for (int r = 0; r < kModernListRows; ++r) {
+    std::string name = trimmed(row_text(f, kModernFirstListRow + r, 3, 32));
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string modern_status(const Frame& f) {
+  return trimmed(row_text(f, 23, 1, 78));
+}
+
+std::string modern_highlighted(const Frame& f) {
+  for (int r = 0; r < kModernListRows; ++r)
+    if (f.attr(kModernFirstListRow + r, 3) == 0x30)
+      return trimmed(row_text(f, kModernFirstListRow + r, 3, 32));
+  return "";
+}
+
 std::string start_screen() {
   std::string s(4000, '\0');
   for (int i = 0; i < 2000; ++i) {

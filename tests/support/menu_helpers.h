@@ -54,4 +54,11 @@ std::string trimmed(std::string text);
 // coloured text.
 std::string start_screen();
 
+// Modern mode's 80x25 menu on a frame: the names of its list rows that hold
+// one (blanks cut), its status line, and the name of the highlighted row
+// ("" when none is).
+std::vector<std::string> modern_names(const Frame& f);
+std::string modern_status(const Frame& f);
+std::string modern_highlighted(const Frame& f);
+
 }  // namespace headless_run
