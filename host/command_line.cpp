@@ -261,6 +261,20 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
         cl->export_png = arg;
         continue;
       }
+      // --thumbnail SIZE FILE OUT.png, as a desktop's file manager runs
+      // it: the top of FILE fitting a square of SIZE pixels, decoded as
+      // modern mode decodes unless --decoder says otherwise.
+      if (have_dir && cl->thumbnail_width > 0 && !cl->export_given) {
+        cl->export_given = true;
+        cl->export_file = cl->dir;
+        cl->export_inputs = {cl->dir};
+        cl->export_png = arg;
+        cl->thumbnail_height = cl->thumbnail_width;
+        if (!cl->decoder_given) cl->decoder = art::DecoderMode::kStandard;
+        cl->dir.clear();
+        have_dir = false;
+        continue;
+      }
       if (have_dir) {
         *error = "one folder, pack or file only, not also '" + arg + "'";
         return false;

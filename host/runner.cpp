@@ -26,6 +26,7 @@
 #include "host/command_line.h"
 #include "host/export.h"
 #include "host/settings_file.h"
+#include "host/thumbnail_maker.h"
 #include "platform/machine.h"
 #include "platform/printable.h"
 #include "program/program.h"
@@ -162,7 +163,7 @@ int run_export(const CommandLine& cl, art::DecoderMode decoding) {
                         cl.settings);
   }
   return export_png(cl.export_file, cl.export_png, cl.settings,
-                    cl.thumbnail_width, decoding);
+                    cl.thumbnail_width, decoding, cl.thumbnail_height);
 }
 
 // What the argument names: the folder to show, or the pack, and the file
@@ -273,6 +274,12 @@ int run_on_machine(const std::string& backend_name,
       if (entry.real_name == shown.start_name)
         options.start_entry = entry.short_name;
   }
+#ifndef __EMSCRIPTEN__
+  // Modern mode's gallery takes its pictures from a maker on all cores,
+  // kept in the thumbnail cache; without a font it shows none.
+  if (options.modern)
+    machine->thumbnails = make_run_thumbnail_maker(settings, &why_not);
+#endif
 #ifdef PACKVIEW_HAVE_INDEX
   // Modern mode's menu searches the whole collection through the index.
   if (options.modern)

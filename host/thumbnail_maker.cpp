@@ -1,0 +1,304 @@
+#include "host/thumbnail_maker.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "host/export.h"
+#include "platform/render/renderer.h"
+#include "services/box_filter.h"
+#include "services/host_files.h"
+
+namespace host {
+
+namespace {
+
+// The pixels of `from` box-filtered down to `width` (at most its own), its
+// top `max_height` rows (0: all).
+pc::Thumbnail scale_down(const pc::Thumbnail& from, int width, int max_height) {
+  pc::Thumbnail out;
+  out.width = std::min(width, from.width);
+  int rows =
+      pc::render::BoxFilter::scaled_height(from.width, from.height, out.width);
+  if (max_height > 0) rows = std::min(rows, max_height);
+  out.pixels.reserve(static_cast<size_t>(out.width) * rows);
+  pc::render::BoxFilter filter(
+      from.width, from.height, out.width, [&out, rows](const uint8_t* rgb) {
+        if (out.height >= rows) return;
+        for (int x = 0; x < out.width; ++x, rgb += 3)
+          out.pixels.push_back(uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 |
+                               rgb[2]);
+        ++out.height;
+      });
+  std::vector<uint8_t> line(static_cast<size_t>(from.width) * 3);
+  for (int y = 0; y < from.height && out.height < rows; ++y) {
+    const uint32_t* pixel =
+        from.pixels.data() + static_cast<size_t>(y) * from.width;
+    uint8_t* to = line.data();
+    for (int x = 0; x < from.width; ++x, ++pixel) {
+      *to++ = static_cast<uint8_t>(*pixel >> 16);
+      *to++ = static_cast<uint8_t>(*pixel >> 8);
+      *to++ = static_cast<uint8_t>(*pixel);
+    }
+    filter.add_rgb_line(line.data());
+  }
+  return out;
+}
+
+// The top `rows` rows of `picture` (0: all of them).
+pc::Thumbnail top_of(const pc::Thumbnail& picture, int rows) {
+  pc::Thumbnail out;
+  out.width = picture.width;
+  out.height = rows > 0 ? std::min(rows, picture.height) : picture.height;
+  out.pixels.assign(
+      picture.pixels.begin(),
+      picture.pixels.begin() + static_cast<ptrdiff_t>(out.width) * out.height);
+  return out;
+}
+
+// Whether a kept picture at `size` holds as much of the piece as `request`
+// shows: all of the piece (less than the size tall), or enough rows.
+bool covers(const pc::Thumbnail& kept, const CacheSize& size,
+            const pc::ThumbnailRequest& request) {
+  if (kept.width <= 0 || kept.height <= 0) return false;
+  if (kept.height < size.pixels || request.max_height <= 0)
+    return kept.height < size.pixels;
+  const int across = std::min(request.width, kept.width);
+  return pc::render::BoxFilter::scaled_height(kept.width, kept.height,
+                                              across) >= request.max_height;
+}
+
+std::string name_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class Maker final : public ThumbnailMaker {
+ public:
+  Maker(const ThumbnailMakerOptions& options,
+        std::unique_ptr<pc::render::RendererPair> renderers)
+      : settings_(options.settings),
+        limits_(options.limits),
+        renderers_(std::move(renderers)),
+        cache_(options.cache),
+        keeps_(!(options.cache.shared.empty() && options.cache.own.empty()) &&
+               !options.settings.nine_dot && !options.settings.eight_dot &&
+               !options.settings.aspect && !options.settings.no_aspect &&
+               options.settings.font_file.empty()),
+        workers_wanted_(options.workers > 0
+                            ? options.workers
+                            : static_cast<int>(std::max(
+                                  1u, std::thread::hardware_concurrency()))) {
+    if (options.start) start();
+  }
+
+  ~Maker() override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+      pending_.clear();
+      order_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  void request(const pc::ThumbnailRequest& request) override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const auto queued = pending_.find(request.id);
+      if (queued != pending_.end())
+        order_.erase({queued->second.request.priority, queued->second.order,
+                      request.id});
+      const uint64_t order = next_order_++;
+      pending_[request.id] = {request, order};
+      order_.emplace(request.priority, order, request.id);
+    }
+    wake_.notify_one();
+  }
+
+  std::vector<pc::ThumbnailResult> take_finished() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<pc::ThumbnailResult> finished;
+    finished.swap(finished_);
+    return finished;
+  }
+
+  void cancel_pending() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    pending_.clear();
+    order_.clear();
+  }
+
+  void set_ready_signal(std::function<void()> signal) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    ready_ = std::move(signal);
+  }
+
+  std::string take_notice() override { return cache_.take_notice(); }
+
+  void start() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!workers_.empty()) return;
+    for (int i = 0; i < workers_wanted_; ++i)
+      workers_.emplace_back([this] { work(); });
+  }
+
+  ThumbnailCounts counts() const override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return counts_;
+  }
+
+ private:
+  struct Pending {
+    pc::ThumbnailRequest request;
+    uint64_t order = 0;  // of queueing, among equal priorities
+  };
+
+  void work() {
+    // Sources keep the packs they opened last and are not shared.
+    const std::unique_ptr<pc::DosSource> source =
+        pc::make_collection_source(limits_);
+    for (;;) {
+      pc::ThumbnailRequest request;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [this] { return stopping_ || !order_.empty(); });
+        if (stopping_) return;
+        const auto [priority, order, id] = *order_.begin();
+        order_.erase(order_.begin());
+        const auto queued = pending_.find(id);
+        request = std::move(queued->second.request);
+        pending_.erase(queued);
+      }
+      ThumbnailCounts counted;
+      pc::ThumbnailResult result = make(request, *source, &counted);
+      std::function<void()> ready;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        counts_.drawn += counted.drawn;
+        counts_.from_cache += counted.from_cache;
+        counts_.failed += counted.failed;
+        finished_.push_back(std::move(result));
+        ready = ready_;
+      }
+      if (ready) ready();
+    }
+  }
+
+  pc::ThumbnailResult make(const pc::ThumbnailRequest& request,
+                           pc::DosSource& source, ThumbnailCounts* counted) {
+    pc::ThumbnailResult result;
+    result.id = request.id;
+    // The kept picture of the piece's size, if it shows enough.
+    std::optional<CacheEntry> entry;
+    const CacheSize* size = nullptr;
+    std::optional<pc::Thumbnail> kept;
+    if (keeps_ && request.modern && request.width > 0) {
+      entry = cache_.entry_for(request.path);
+      size = cache_size_for(request.width);
+    }
+    if (entry && size) {
+      kept = cache_.find(*entry, *size);
+      if (kept && covers(*kept, *size, request)) {
+        result.picture = scale_down(*kept, request.width, request.max_height);
+        ++counted->from_cache;
+        return result;
+      }
+    }
+    if (entry && cache_.failed_before(*entry)) {
+      ++counted->failed;
+      return result;
+    }
+
+    const art::DecoderMode mode = request.modern ? art::DecoderMode::kStandard
+                                                 : art::DecoderMode::kClassic;
+    ArtFile art;
+    const std::unique_ptr<pc::DosStream> stream = source.open(request.path);
+    if (stream) load_art_stream(name_of(request.path), *stream, mode, &art);
+    std::string why_not;
+    const art::Look look = look_of(art, settings_);
+    const pc::render::Renderer* renderer =
+        stream && !art.unreadable && request.width > 0
+            ? renderers_->get(look.cell_width == 9, &why_not)
+            : nullptr;
+    if (!renderer) {
+      if (entry && stream && art.unreadable) cache_.keep_failure(*entry);
+      ++counted->failed;
+      return result;
+    }
+    // The picture asked for, drawn as an export draws it, and in the same
+    // pass the one to keep when there is none yet.
+    pc::Thumbnail picture, to_keep;
+    const bool keep = entry && size && !kept;
+    std::vector<ThumbnailTarget> targets;
+    if (keep && size->pixels == request.width) {
+      targets.push_back({request.width,
+                         request.max_height > 0
+                             ? std::max(request.max_height, size->pixels)
+                             : 0,
+                         &picture});
+    } else {
+      targets.push_back({request.width, request.max_height, &picture});
+      if (keep) targets.push_back({size->pixels, size->pixels, &to_keep});
+    }
+    draw_thumbnails(art, look, *renderer, targets);
+    if (keep && size->pixels == request.width) {
+      to_keep = top_of(picture, size->pixels);
+      picture = top_of(picture, request.max_height);
+    }
+    if (keep) cache_.keep(*entry, *size, to_keep);
+    ++counted->drawn;
+    result.picture = std::move(picture);
+    return result;
+  }
+
+  const pc::BackendSettings settings_;
+  const pc::ZipLimits limits_;
+  const std::unique_ptr<pc::render::RendererPair> renderers_;
+  ThumbnailCache cache_;
+  const bool keeps_;  // pictures are kept and looked for
+  const int workers_wanted_;
+
+  mutable std::mutex lock_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::map<uint64_t, Pending> pending_;  // by id
+  // What to draw next: lowest priority first, then in the order queued.
+  std::set<std::tuple<int, uint64_t, uint64_t>> order_;
+  uint64_t next_order_ = 0;
+  std::vector<pc::ThumbnailResult> finished_;
+  std::function<void()> ready_;
+  ThumbnailCounts counts_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+std::unique_ptr<ThumbnailMaker> make_thumbnail_maker(
+    const ThumbnailMakerOptions& options, std::string* why_not) {
+  pc::render::RenderSettings render =
+      pc::render::render_settings(options.settings);
+  render.files = &pc::posix_host_files();  // the fonts are the host's files
+  std::unique_ptr<pc::render::RendererPair> renderers =
+      pc::render::RendererPair::create(render, why_not);
+  if (!renderers) return nullptr;
+  return std::make_unique<Maker>(options, std::move(renderers));
+}
+
+std::unique_ptr<ThumbnailMaker> make_run_thumbnail_maker(
+    const pc::BackendSettings& settings, std::string* why_not) {
+  ThumbnailMakerOptions options;
+  options.settings = settings;
+  options.cache =
+      default_cache_folders(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+  return make_thumbnail_maker(options, why_not);
+}
+
+}  // namespace host
