@@ -276,9 +276,8 @@ int run_on_machine(const std::string& backend_name,
   }
 #ifndef __EMSCRIPTEN__
   // Modern mode's gallery takes its pictures from a maker on all cores,
-  // kept in the thumbnail cache; without a font it shows none.
-  if (options.modern)
-    machine->thumbnails = make_run_thumbnail_maker(settings, &why_not);
+  // kept in the thumbnail cache.
+  if (options.modern) machine->thumbnails = make_run_thumbnail_maker(settings);
 #endif
 #ifdef PACKVIEW_HAVE_INDEX
   // Modern mode's menu searches the whole collection through the index.

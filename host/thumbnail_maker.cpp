@@ -81,6 +81,7 @@ std::string name_of(const std::string& path) {
 
 class Maker final : public ThumbnailMaker {
  public:
+  // Without `renderers`, they are made when the first picture is drawn.
   Maker(const ThumbnailMakerOptions& options,
         std::unique_ptr<pc::render::RendererPair> renderers)
       : settings_(options.settings),
@@ -94,9 +95,8 @@ class Maker final : public ThumbnailMaker {
         workers_wanted_(options.workers > 0
                             ? options.workers
                             : static_cast<int>(std::max(
-                                  1u, std::thread::hardware_concurrency()))) {
-    if (options.start) start();
-  }
+                                  1u, std::thread::hardware_concurrency()))),
+        start_on_request_(options.start) {}
 
   ~Maker() override {
     {
@@ -119,6 +119,7 @@ class Maker final : public ThumbnailMaker {
       const uint64_t order = next_order_++;
       pending_[request.id] = {request, order};
       order_.emplace(request.priority, order, request.id);
+      if (start_on_request_) start_workers();
     }
     wake_.notify_one();
   }
@@ -141,13 +142,21 @@ class Maker final : public ThumbnailMaker {
     ready_ = std::move(signal);
   }
 
-  std::string take_notice() override { return cache_.take_notice(); }
+  std::string take_notice() override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!font_problem_.empty()) {
+        std::string notice;
+        notice.swap(font_problem_);
+        return notice;
+      }
+    }
+    return cache_.take_notice();
+  }
 
   void start() override {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!workers_.empty()) return;
-    for (int i = 0; i < workers_wanted_; ++i)
-      workers_.emplace_back([this] { work(); });
+    start_workers();
   }
 
   ThumbnailCounts counts() const override {
@@ -160,6 +169,31 @@ class Maker final : public ThumbnailMaker {
     pc::ThumbnailRequest request;
     uint64_t order = 0;  // of queueing, among equal priorities
   };
+
+  // With the lock held.
+  void start_workers() {
+    if (!workers_.empty()) return;
+    for (int i = 0; i < workers_wanted_; ++i)
+      workers_.emplace_back([this] { work(); });
+  }
+
+  // The renderers, made by the first worker that wants them; null when the
+  // font cannot be had (said once).
+  const pc::render::RendererPair* renderers() {
+    std::call_once(renderers_made_, [this] {
+      if (renderers_) return;
+      pc::render::RenderSettings render =
+          pc::render::render_settings(settings_);
+      render.files = &pc::posix_host_files();  // the fonts are the host's
+      std::string why_not;
+      renderers_ = pc::render::RendererPair::create(render, &why_not);
+      if (!renderers_) {
+        std::lock_guard<std::mutex> hold(lock_);
+        font_problem_ = "no thumbnails: " + why_not;
+      }
+    });
+    return renderers_.get();
+  }
 
   void work() {
     // Sources keep the packs they opened last and are not shared.
@@ -224,9 +258,10 @@ class Maker final : public ThumbnailMaker {
     if (stream) load_art_stream(name_of(request.path), *stream, mode, &art);
     std::string why_not;
     const art::Look look = look_of(art, settings_);
+    const pc::render::RendererPair* pair = renderers();
     const pc::render::Renderer* renderer =
-        stream && !art.unreadable && request.width > 0
-            ? renderers_->get(look.cell_width == 9, &why_not)
+        pair && stream && !art.unreadable && request.width > 0
+            ? pair->get(look.cell_width == 9, &why_not)
             : nullptr;
     if (!renderer) {
       if (entry && stream && art.unreadable) cache_.keep_failure(*entry);
@@ -261,10 +296,12 @@ class Maker final : public ThumbnailMaker {
 
   const pc::BackendSettings settings_;
   const pc::ZipLimits limits_;
-  const std::unique_ptr<pc::render::RendererPair> renderers_;
+  std::once_flag renderers_made_;
+  std::unique_ptr<pc::render::RendererPair> renderers_;
   ThumbnailCache cache_;
   const bool keeps_;  // pictures are kept and looked for
   const int workers_wanted_;
+  const bool start_on_request_;
 
   mutable std::mutex lock_;
   std::condition_variable wake_;
@@ -275,6 +312,7 @@ class Maker final : public ThumbnailMaker {
   uint64_t next_order_ = 0;
   std::vector<pc::ThumbnailResult> finished_;
   std::function<void()> ready_;
+  std::string font_problem_;  // why no picture is made, until said
   ThumbnailCounts counts_;
   std::vector<std::thread> workers_;
 };
@@ -293,12 +331,12 @@ std::unique_ptr<ThumbnailMaker> make_thumbnail_maker(
 }
 
 std::unique_ptr<ThumbnailMaker> make_run_thumbnail_maker(
-    const pc::BackendSettings& settings, std::string* why_not) {
+    const pc::BackendSettings& settings) {
   ThumbnailMakerOptions options;
   options.settings = settings;
   options.cache =
       default_cache_folders(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
-  return make_thumbnail_maker(options, why_not);
+  return std::make_unique<Maker>(options, nullptr);
 }
 
 }  // namespace host

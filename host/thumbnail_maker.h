@@ -26,7 +26,9 @@ struct ThumbnailMakerOptions {
   // classic mode's decoding are never kept.
   CacheFolders cache;
   pc::ZipLimits limits;  // the packs' caps, those of an export
-  // False: the workers wait for start(), so that a test can queue first.
+  // True: the workers begin with the first request (none before it, in a
+  // run that never shows a gallery); false: they wait for start(), so that
+  // a test can queue first.
   bool start = true;
 };
 
@@ -50,8 +52,10 @@ std::unique_ptr<ThumbnailMaker> make_thumbnail_maker(
     const ThumbnailMakerOptions& options, std::string* why_not);
 
 // The maker a run of packview gets: one a core, the user's cache folders
-// from the environment.
+// from the environment. Its font is loaded with the first picture, so that
+// a run without a gallery pays nothing; without one, no picture is made
+// and its notice says why.
 std::unique_ptr<ThumbnailMaker> make_run_thumbnail_maker(
-    const pc::BackendSettings& settings, std::string* why_not);
+    const pc::BackendSettings& settings);
 
 }  // namespace host
