@@ -199,7 +199,9 @@ const std::vector<Option>& options() {
          cl.force = true;
          return true;
        }},
-      {"thumbnail", "WIDTH", "export: pictures scaled down to WIDTH pixels",
+      {"thumbnail", "WIDTH",
+       "export: pictures scaled down to WIDTH pixels; --thumbnail SIZE FILE "
+       "OUT.png: the top of FILE in a SIZE square, as file managers ask",
        [](CommandLine& cl, const std::string& v) {
          long long n = 0;
          if (!parse_number(v, 1, 65535, &n)) return false;
