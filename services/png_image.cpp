@@ -1,6 +1,7 @@
 #include "services/png_image.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -84,16 +85,21 @@ bool end_picture(png_structp png, png_infop info) {
   return true;
 }
 
-// The steps of writing an RGBA picture with text, each where an error can
+// The steps of writing an RGB picture with text, each where an error can
 // come back to it.
-bool write_rgba(png_structp png, png_infop info, int width, int height,
-                png_text* text, int text_count, png_bytepp rows) {
+bool write_rgb_with_text(png_structp png, png_infop info, int width, int height,
+                         png_text* text, int text_count, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width),
-               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
   if (text_count > 0) png_set_text(png, info, text, text_count);
+  // Art is runs of flat colour: the left neighbour's difference and runs
+  // of zeros compress it about as small as the default in a fraction of
+  // the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -150,17 +156,16 @@ bool read_rows(png_structp png, png_infop info, png_bytepp rows) {
 
 std::string encode_png_with_text(const uint32_t* pixels, int width, int height,
                                  const PngText& text, std::string* why_not) {
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) {
-    uint8_t* to = rgba.data() + static_cast<size_t>(y) * width * 4;
+    uint8_t* to = rgb.data() + static_cast<size_t>(y) * width * 3;
     rows[y] = to;
     for (int x = 0; x < width; ++x) {
       const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
       *to++ = static_cast<uint8_t>(p >> 16);
       *to++ = static_cast<uint8_t>(p >> 8);
       *to++ = static_cast<uint8_t>(p);
-      *to++ = 0xFF;
     }
   }
   std::vector<png_text> chunks(text.size());
@@ -180,8 +185,9 @@ std::string encode_png_with_text(const uint32_t* pixels, int width, int height,
     return {};
   }
   png_set_write_fn(png, &sink, on_write, on_flush);
-  const bool written = write_rgba(png, info, width, height, chunks.data(),
-                                  static_cast<int>(chunks.size()), rows.data());
+  const bool written =
+      write_rgb_with_text(png, info, width, height, chunks.data(),
+                          static_cast<int>(chunks.size()), rows.data());
   png_destroy_write_struct(&png, &info);
   if (!written) {
     *why_not = sink.error.empty() ? "the picture cannot be made" : sink.error;

@@ -59,9 +59,9 @@ bool read_png(const std::string& path, Image* image, std::string* why_not);
 
 // The text chunks of a PNG, key and text, in order.
 using PngText = std::vector<std::pair<std::string, std::string>>;
-// An 8-bit RGBA PNG in memory, every pixel opaque, of `pixels` (0x..RRGGBB,
-// `width` a row) with `text` as tEXt chunks before the picture; empty, with
-// the reason, when it cannot be made.
+// An 8-bit RGB PNG in memory of `pixels` (0x..RRGGBB, `width` a row), with
+// `text` as tEXt chunks before the picture, made for speed over size;
+// empty, with the reason, when it cannot be made.
 std::string encode_png_with_text(const uint32_t* pixels, int width, int height,
                                  const PngText& text, std::string* why_not);
 // Reads a PNG held in memory as opaque 0xFFRRGGBB pixels, with its text
