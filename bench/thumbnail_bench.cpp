@@ -6,6 +6,8 @@
 // there. Medians of 7 runs.
 //   thumbnail_bench [CORPUS]   (default: $PACKVIEW_CORPUS, else the shared
 //                               corpus)
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -178,9 +180,15 @@ int main(int argc, char** argv) {
   }
   std::printf("the cache: %d pictures, %.1f KiB each\n", kept,
               kept ? kept_bytes / 1024.0 / kept : 0.0);
-  std::printf("%zu pieces, %d workers, %u cores, tiles %dx%d\n", members.size(),
-              kWorkers, std::thread::hardware_concurrency(), kTileWidth,
-              kTileHeight);
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int usable =
+      sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+  std::printf(
+      "%zu pieces, %d workers, %d cores to run on (%u in the machine), "
+      "tiles %dx%d\n",
+      members.size(), kWorkers, usable, std::thread::hardware_concurrency(),
+      kTileWidth, kTileHeight);
   const double cold_first = median(first), warm = median(warm_all);
   bench::figure("thumbnails cold, first screen of 24", cold_first, "ms",
                 "<= 300 ms", cold_first <= kColdAimMs);
