@@ -85,6 +85,18 @@ bool end_picture(png_structp png, png_infop info) {
   return true;
 }
 
+// `image` as the RGB pixels at `rgb`, 3 bytes each, made opaque.
+void set_image(const uint8_t* rgb, int width, int height, Image* image) {
+  image->width = width;
+  image->height = height;
+  image->pixels.resize(static_cast<size_t>(width) * height);
+  for (uint32_t& pixel : image->pixels) {
+    pixel =
+        0xFF000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+    rgb += 3;
+  }
+}
+
 // The steps of writing an RGB picture with text, each where an error can
 // come back to it.
 bool write_rgb_with_text(png_structp png, png_infop info, int width, int height,
@@ -237,15 +249,8 @@ bool decode_png_with_text(const std::string& bytes, int max_side, Image* image,
     *why_not = source.error.empty() ? "not an 8-bit RGB picture" : source.error;
     return false;
   }
-  image->width = static_cast<int>(width);
-  image->height = static_cast<int>(height);
-  image->pixels.resize(size_t{width} * height);
-  const uint8_t* from = rgb.data();
-  for (uint32_t& pixel : image->pixels) {
-    pixel = 0xFF000000u | uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 |
-            from[2];
-    from += 3;
-  }
+  set_image(rgb.data(), static_cast<int>(width), static_cast<int>(height),
+            image);
   return true;
 }
 
@@ -353,15 +358,8 @@ bool read_png(const std::string& path, Image* image, std::string* why_not) {
     png_image_free(&png);
     return false;
   }
-  image->width = static_cast<int>(png.width);
-  image->height = static_cast<int>(png.height);
-  image->pixels.resize(static_cast<size_t>(png.width) * png.height);
-  const uint8_t* from = rgb.data();
-  for (uint32_t& pixel : image->pixels) {
-    pixel = 0xFF000000u | uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 |
-            from[2];
-    from += 3;
-  }
+  set_image(rgb.data(), static_cast<int>(png.width),
+            static_cast<int>(png.height), image);
   return true;
 }
 
