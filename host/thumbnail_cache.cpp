@@ -141,8 +141,8 @@ bool ThumbnailCache::matches(const CacheEntry& entry, const std::string& path,
   if (read != pc::WholeFile::kRead ||
       !pc::render::decode_png_with_text(bytes, kSizes.back().pixels, &image,
                                         &text, &why)) {
-    note("a damaged picture in the thumbnail cache was passed over (" +
-         pc::printable(path) + ": " + why + ")");
+    note("thumbnail cache: a damaged picture was drawn again (" +
+         pc::printable(why) + ")");
     return false;
   }
   // Of this piece as it is now, and of packview's drawing.

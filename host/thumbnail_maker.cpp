@@ -104,6 +104,7 @@ class Maker final : public ThumbnailMaker {
       stopping_ = true;
       pending_.clear();
       order_.clear();
+      ready_ = nullptr;  // the pictures under way finish unannounced
     }
     wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
