@@ -1,5 +1,6 @@
 // The gallery's pictures: a pack of 100 corpus pieces drawn by the
-// thumbnail maker with 4 workers. Cold: a fresh cache, the time from the
+// thumbnail maker with 4 workers (and the same pieces as the files of a
+// folder, for comparison). Cold: a fresh cache, the time from the
 // maker's making (its font load included) until the first screen's 24
 // pictures (the lowest priorities) are there, and until all 100 are;
 // warm: a new maker on the cache the cold run filled, until all 100 are
@@ -68,8 +69,8 @@ struct Timing {
   host::ThumbnailCounts counts;
 };
 
-// One maker's run over the pack's pieces, timed from its making.
-Timing run(const fs::path& pack, const std::vector<std::string>& members,
+// One maker's run over the pieces, timed from its making.
+Timing run(const std::vector<fs::path>& members,
            const host::CacheFolders& cache) {
   std::mutex lock;
   std::condition_variable ready;
@@ -96,7 +97,7 @@ Timing run(const fs::path& pack, const std::vector<std::string>& members,
   for (size_t i = 0; i < members.size(); ++i) {
     pc::ThumbnailRequest request;
     request.id = i;
-    request.path = (pack / members[i]).string();
+    request.path = members[i].string();
     request.width = kTileWidth;
     request.max_height = kTileHeight;
     request.priority = static_cast<int>(i);
@@ -145,41 +146,17 @@ int main(int argc, char** argv) {
   }
   const auto pieces = corpus_pieces(corpus);
   test_support::TempDir dir("thumbnail-bench");
+  // The pack, and the same pieces as the files of a folder, whose pictures
+  // go in the desktop's cache too.
   const fs::path pack = dir / "CORPUS.ZIP";
   bench::write_file(pack.string(), test_support::zip_bytes(pieces));
-  std::vector<std::string> members;
-  for (const auto& [name, bytes] : pieces) members.push_back(name);
-
-  std::vector<double> first, cold_all, warm_all;
-  host::ThumbnailCounts cold_counts, warm_counts;
-  for (int i = 0; i < kRuns; ++i) {
-    const fs::path home = dir / ("cache" + std::to_string(i));
-    const host::CacheFolders cache = {(home / "thumbnails").string(),
-                                      (home / "packview/thumbnails").string()};
-    const Timing cold = run(pack, members, cache);
-    const Timing warm = run(pack, members, cache);
-    first.push_back(cold.first_screen_ms);
-    cold_all.push_back(cold.all_ms);
-    warm_all.push_back(warm.all_ms);
-    cold_counts = cold.counts;
-    warm_counts = warm.counts;
-    std::printf(
-        "run %d: cold first %d %.1f ms, all %.1f ms (%d drawn, %d failed); "
-        "warm all %.1f ms (%d from the cache, %d drawn); making the maker "
-        "%.1f ms\n",
-        i + 1, kFirstScreen, cold.first_screen_ms, cold.all_ms,
-        cold.counts.drawn, cold.counts.failed, warm.all_ms,
-        warm.counts.from_cache, warm.counts.drawn, warm.made_ms);
+  fs::create_directories(dir / "folder");
+  std::vector<fs::path> members, files;
+  for (const auto& [name, bytes] : pieces) {
+    members.push_back(pack / name);
+    files.push_back(dir / "folder" / name);
+    bench::write_file(files.back().string(), bytes);
   }
-  std::uintmax_t kept_bytes = 0;
-  int kept = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(dir / "cache0")) {
-    if (!entry.is_regular_file()) continue;
-    kept_bytes += entry.file_size();
-    ++kept;
-  }
-  std::printf("the cache: %d pictures, %.1f KiB each\n", kept,
-              kept ? kept_bytes / 1024.0 / kept : 0.0);
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int usable =
@@ -189,11 +166,54 @@ int main(int argc, char** argv) {
       "tiles %dx%d\n",
       members.size(), kWorkers, usable, std::thread::hardware_concurrency(),
       kTileWidth, kTileHeight);
-  const double cold_first = median(first), warm = median(warm_all);
-  bench::figure("thumbnails cold, first screen of 24", cold_first, "ms",
-                "<= 300 ms", cold_first <= kColdAimMs);
-  bench::figure("thumbnails cold, all 100", median(cold_all), "ms");
-  bench::figure("thumbnails warm, all 100", warm, "ms", "<= 50 ms",
-                warm <= kWarmAimMs);
-  return cold_first <= kColdAimMs && warm <= kWarmAimMs ? 0 : 2;
+
+  bool met = true;
+  for (const bool in_pack : {true, false}) {
+    const char* what = in_pack ? "pack" : "folder";
+    std::vector<double> first, cold_all, warm_all;
+    for (int i = 0; i < kRuns; ++i) {
+      const fs::path home = dir / (std::string(what) + std::to_string(i));
+      const host::CacheFolders cache = {
+          (home / "thumbnails").string(),
+          (home / "packview/thumbnails").string()};
+      const std::vector<fs::path>& pieces_here = in_pack ? members : files;
+      const Timing cold = run(pieces_here, cache);
+      const Timing warm = run(pieces_here, cache);
+      first.push_back(cold.first_screen_ms);
+      cold_all.push_back(cold.all_ms);
+      warm_all.push_back(warm.all_ms);
+      std::printf(
+          "%s run %d: cold first %d %.1f ms, all %.1f ms (%d drawn, %d "
+          "failed); warm all %.1f ms (%d from the cache, %d drawn); making "
+          "the maker %.1f ms\n",
+          what, i + 1, kFirstScreen, cold.first_screen_ms, cold.all_ms,
+          cold.counts.drawn, cold.counts.failed, warm.all_ms,
+          warm.counts.from_cache, warm.counts.drawn, warm.made_ms);
+    }
+    std::uintmax_t kept_bytes = 0;
+    int kept = 0;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(dir / (std::string(what) + "0"))) {
+      if (!entry.is_regular_file()) continue;
+      kept_bytes += entry.file_size();
+      ++kept;
+    }
+    std::printf("%s: the caches hold %d pictures, %.1f KiB each\n", what, kept,
+                kept ? kept_bytes / 1024.0 / kept : 0.0);
+    const double cold_first = median(first), warm = median(warm_all);
+    const std::string name = std::string("thumbnails of a ") + what;
+    if (in_pack) {
+      bench::figure(name + ", cold, first 24", cold_first, "ms", "<= 300 ms",
+                    cold_first <= kColdAimMs);
+      bench::figure(name + ", cold, all 100", median(cold_all), "ms");
+      bench::figure(name + ", warm, all 100", warm, "ms", "<= 50 ms",
+                    warm <= kWarmAimMs);
+      met = met && cold_first <= kColdAimMs && warm <= kWarmAimMs;
+    } else {
+      bench::figure(name + ", cold, first 24", cold_first, "ms");
+      bench::figure(name + ", cold, all 100", median(cold_all), "ms");
+      bench::figure(name + ", warm, all 100", warm, "ms");
+    }
+  }
+  return met ? 0 : 2;
 }

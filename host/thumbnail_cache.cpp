@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -28,8 +29,15 @@ constexpr std::array<CacheSize, 4> kSizes = {
     {{"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}}};
 
 constexpr const char* kSoftware = "packview " PACKVIEW_VERSION;
-// A kept picture is small; anything much larger is not one.
-constexpr size_t kMaxPictureBytes = size_t{16} << 20;
+// The largest picture kept, either way, and the most bytes one can take.
+constexpr int kMaxSide = 4096;
+constexpr size_t kMaxPictureBytes = size_t{64} << 20;
+
+// packview's folder of the pictures drawn at `width` and `max_height`.
+std::string own_folder(const CacheFolders& folders, int width, int max_height) {
+  return folders.own + "/w" + std::to_string(width) + "-h" +
+         std::to_string(std::max(max_height, 0));
+}
 
 bool kept_as_is(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -94,9 +102,14 @@ ThumbnailCache::ThumbnailCache(CacheFolders folders)
 std::optional<CacheEntry> ThumbnailCache::entry_for(
     const std::string& path) const {
   namespace fs = std::filesystem;
+  if (folders_.own.empty()) return std::nullopt;
   std::error_code ec;
   const std::string full = fs::absolute(path, ec).lexically_normal().string();
   if (ec || full.empty()) return std::nullopt;
+  // The caches hold no pictures of their own pictures.
+  for (const std::string& folder : {folders_.shared, folders_.own})
+    if (!folder.empty() && full.rfind(folder + "/", 0) == 0)
+      return std::nullopt;
   // The first ordinary file on the path: the piece, or the pack holding it.
   for (size_t slash = full.find('/', 1);; slash = full.find('/', slash + 1)) {
     const std::string host = full.substr(0, slash);
@@ -105,29 +118,19 @@ std::optional<CacheEntry> ThumbnailCache::entry_for(
     if (S_ISDIR(st.st_mode) && slash != std::string::npos) continue;
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     CacheEntry entry;
+    entry.host_file = slash == std::string::npos;
     entry.mtime = static_cast<int64_t>(st.st_mtime);
     entry.size = static_cast<int64_t>(st.st_size);
     entry.uri = file_uri(full);
-    if (slash == std::string::npos) {
-      // The desktop's cache holds no pictures of its own pictures.
-      if (folders_.shared.empty() || full.rfind(folders_.shared + "/", 0) == 0)
-        return std::nullopt;
-      entry.md5 = pc::md5_hex(entry.uri);
-      return entry;
-    }
-    if (folders_.own.empty()) return std::nullopt;
-    entry.shared = false;
-    entry.md5 = pc::md5_hex(entry.uri + "\n" + std::to_string(entry.size) +
-                            "\n" + std::to_string(entry.mtime));
+    entry.md5 = pc::md5_hex(entry.uri);
     return entry;
   }
 }
 
-std::string ThumbnailCache::folder_of(const CacheEntry& entry,
-                                      const char* size) const {
-  const std::string& root = entry.shared ? folders_.shared : folders_.own;
-  if (size != nullptr) return root + "/" + size;
-  return root + (entry.shared ? "/fail/packview-" PACKVIEW_VERSION : "/fail");
+std::string ThumbnailCache::fail_folder(const CacheEntry& entry) const {
+  if (entry.host_file && !folders_.shared.empty())
+    return folders_.shared + "/fail/packview-" PACKVIEW_VERSION;
+  return folders_.own + "/fail";
 }
 
 bool ThumbnailCache::matches(const CacheEntry& entry, const std::string& path,
@@ -139,8 +142,7 @@ bool ThumbnailCache::matches(const CacheEntry& entry, const std::string& path,
   pc::render::Image image;
   pc::render::PngText text;
   if (read != pc::WholeFile::kRead ||
-      !pc::render::decode_png_with_text(bytes, kSizes.back().pixels, &image,
-                                        &text, &why)) {
+      !pc::render::decode_png_with_text(bytes, kMaxSide, &image, &text, &why)) {
     note("thumbnail cache: a damaged picture was drawn again (" +
          pc::printable(why) + ")");
     return false;
@@ -162,30 +164,38 @@ bool ThumbnailCache::matches(const CacheEntry& entry, const std::string& path,
 }
 
 std::optional<pc::Thumbnail> ThumbnailCache::find(const CacheEntry& entry,
-                                                  const CacheSize& size) {
+                                                  int width, int max_height) {
   pc::Thumbnail picture;
-  if (!matches(entry, folder_of(entry, size.folder) + "/" + entry.md5 + ".png",
-               &picture) ||
-      picture.width > size.pixels || picture.height > size.pixels)
+  if (!matches(
+          entry,
+          own_folder(folders_, width, max_height) + "/" + entry.md5 + ".png",
+          &picture) ||
+      picture.width > width || (max_height > 0 && picture.height > max_height))
     return std::nullopt;
   return picture;
 }
 
 bool ThumbnailCache::failed_before(const CacheEntry& entry) {
-  return matches(entry, folder_of(entry, nullptr) + "/" + entry.md5 + ".png",
-                 nullptr);
+  return matches(entry, fail_folder(entry) + "/" + entry.md5 + ".png", nullptr);
 }
 
-void ThumbnailCache::keep(const CacheEntry& entry, const CacheSize& size,
+void ThumbnailCache::keep(const CacheEntry& entry, int width, int max_height,
                           const pc::Thumbnail& picture) {
-  write(entry, folder_of(entry, size.folder), picture);
+  if (picture.width > kMaxSide || picture.height > kMaxSide) return;
+  write(entry, own_folder(folders_, width, max_height), picture);
+}
+
+void ThumbnailCache::share(const CacheEntry& entry, const CacheSize& size,
+                           const pc::Thumbnail& picture) {
+  if (entry.host_file && !folders_.shared.empty())
+    write(entry, folders_.shared + "/" + size.folder, picture);
 }
 
 void ThumbnailCache::keep_failure(const CacheEntry& entry) {
   pc::Thumbnail mark;
   mark.width = mark.height = 1;
   mark.pixels = {0};
-  write(entry, folder_of(entry, nullptr), mark);
+  write(entry, fail_folder(entry), mark);
 }
 
 void ThumbnailCache::write(const CacheEntry& entry, const std::string& folder,

@@ -12,67 +12,11 @@
 
 #include "host/export.h"
 #include "platform/render/renderer.h"
-#include "services/box_filter.h"
 #include "services/host_files.h"
 
 namespace host {
 
 namespace {
-
-// The pixels of `from` box-filtered down to `width` (at most its own), its
-// top `max_height` rows (0: all).
-pc::Thumbnail scale_down(const pc::Thumbnail& from, int width, int max_height) {
-  pc::Thumbnail out;
-  out.width = std::min(width, from.width);
-  int rows =
-      pc::render::BoxFilter::scaled_height(from.width, from.height, out.width);
-  if (max_height > 0) rows = std::min(rows, max_height);
-  out.pixels.reserve(static_cast<size_t>(out.width) * rows);
-  pc::render::BoxFilter filter(
-      from.width, from.height, out.width, [&out, rows](const uint8_t* rgb) {
-        if (out.height >= rows) return;
-        for (int x = 0; x < out.width; ++x, rgb += 3)
-          out.pixels.push_back(uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 |
-                               rgb[2]);
-        ++out.height;
-      });
-  std::vector<uint8_t> line(static_cast<size_t>(from.width) * 3);
-  for (int y = 0; y < from.height && out.height < rows; ++y) {
-    const uint32_t* pixel =
-        from.pixels.data() + static_cast<size_t>(y) * from.width;
-    uint8_t* to = line.data();
-    for (int x = 0; x < from.width; ++x, ++pixel) {
-      *to++ = static_cast<uint8_t>(*pixel >> 16);
-      *to++ = static_cast<uint8_t>(*pixel >> 8);
-      *to++ = static_cast<uint8_t>(*pixel);
-    }
-    filter.add_rgb_line(line.data());
-  }
-  return out;
-}
-
-// The top `rows` rows of `picture` (0: all of them).
-pc::Thumbnail top_of(const pc::Thumbnail& picture, int rows) {
-  pc::Thumbnail out;
-  out.width = picture.width;
-  out.height = rows > 0 ? std::min(rows, picture.height) : picture.height;
-  out.pixels.assign(
-      picture.pixels.begin(),
-      picture.pixels.begin() + static_cast<ptrdiff_t>(out.width) * out.height);
-  return out;
-}
-
-// Whether a kept picture at `size` holds as much of the piece as `request`
-// shows: all of the piece (less than the size tall), or enough rows.
-bool covers(const pc::Thumbnail& kept, const CacheSize& size,
-            const pc::ThumbnailRequest& request) {
-  if (kept.width <= 0 || kept.height <= 0) return false;
-  if (kept.height < size.pixels || request.max_height <= 0)
-    return kept.height < size.pixels;
-  const int across = std::min(request.width, kept.width);
-  return pc::render::BoxFilter::scaled_height(kept.width, kept.height,
-                                              across) >= request.max_height;
-}
 
 std::string name_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -231,25 +175,21 @@ class Maker final : public ThumbnailMaker {
                            pc::DosSource& source, ThumbnailCounts* counted) {
     pc::ThumbnailResult result;
     result.id = request.id;
-    // The kept picture of the piece's size, if it shows enough.
+    const int width = request.width, rows = std::max(request.max_height, 0);
     std::optional<CacheEntry> entry;
-    const CacheSize* size = nullptr;
-    std::optional<pc::Thumbnail> kept;
-    if (keeps_ && request.modern && request.width > 0) {
+    if (keeps_ && request.modern && width > 0)
       entry = cache_.entry_for(request.path);
-      size = cache_size_for(request.width);
-    }
-    if (entry && size) {
-      kept = cache_.find(*entry, *size);
-      if (kept && covers(*kept, *size, request)) {
-        result.picture = scale_down(*kept, request.width, request.max_height);
+    if (entry) {
+      if (std::optional<pc::Thumbnail> kept =
+              cache_.find(*entry, width, rows)) {
+        result.picture = std::move(kept);
         ++counted->from_cache;
         return result;
       }
-    }
-    if (entry && cache_.failed_before(*entry)) {
-      ++counted->failed;
-      return result;
+      if (cache_.failed_before(*entry)) {
+        ++counted->failed;
+        return result;
+      }
     }
 
     const art::DecoderMode mode = request.modern ? art::DecoderMode::kStandard
@@ -261,7 +201,7 @@ class Maker final : public ThumbnailMaker {
     const art::Look look = look_of(art, settings_);
     const pc::render::RendererPair* pair = renderers();
     const pc::render::Renderer* renderer =
-        pair && stream && !art.unreadable && request.width > 0
+        pair && stream && !art.unreadable && width > 0
             ? pair->get(look.cell_width == 9, &why_not)
             : nullptr;
     if (!renderer) {
@@ -270,26 +210,19 @@ class Maker final : public ThumbnailMaker {
       return result;
     }
     // The picture asked for, drawn as an export draws it, and in the same
-    // pass the one to keep when there is none yet.
-    pc::Thumbnail picture, to_keep;
-    const bool keep = entry && size && !kept;
-    std::vector<ThumbnailTarget> targets;
-    if (keep && size->pixels == request.width) {
-      targets.push_back({request.width,
-                         request.max_height > 0
-                             ? std::max(request.max_height, size->pixels)
-                             : 0,
-                         &picture});
-    } else {
-      targets.push_back({request.width, request.max_height, &picture});
-      if (keep) targets.push_back({size->pixels, size->pixels, &to_keep});
-    }
+    // pass the desktop's of a host file: the top of the piece in the square
+    // of the smallest size at least as wide.
+    pc::Thumbnail picture, shared;
+    const CacheSize* size =
+        entry && entry->host_file ? cache_size_for(width) : nullptr;
+    const bool same = size && size->pixels == width && rows == size->pixels;
+    std::vector<ThumbnailTarget> targets = {{width, rows, &picture}};
+    if (size && !same) targets.push_back({size->pixels, size->pixels, &shared});
     draw_thumbnails(art, look, *renderer, targets);
-    if (keep && size->pixels == request.width) {
-      to_keep = top_of(picture, size->pixels);
-      picture = top_of(picture, request.max_height);
+    if (entry) {
+      cache_.keep(*entry, width, rows, picture);
+      if (size) cache_.share(*entry, *size, same ? picture : shared);
     }
-    if (keep) cache_.keep(*entry, *size, to_keep);
     ++counted->drawn;
     result.picture = std::move(picture);
     return result;

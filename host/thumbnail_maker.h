@@ -47,10 +47,9 @@ class ThumbnailMaker : public pc::ThumbnailService {
   virtual ThumbnailCounts counts() const = 0;
 };
 
-// A maker, or null with the reason when the font cannot be had. Without
-// cache folders, each picture is the one `--export --thumbnail` draws, to
-// the pixel (a contact sheet's); pictures from the cache at a width other
-// than a cache size are box-filtered down from that size.
+// A maker, or null with the reason when the font cannot be had. Each
+// picture is the one `--export --thumbnail` draws, to the pixel, whether
+// drawn or taken from the cache (a contact sheet's too).
 std::unique_ptr<ThumbnailMaker> make_thumbnail_maker(
     const ThumbnailMakerOptions& options, std::string* why_not);
 

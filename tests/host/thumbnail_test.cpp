@@ -174,10 +174,22 @@ host::CacheFolders folders_in(const TempDir& dir) {
           (dir / "cache/packview/thumbnails").string()};
 }
 
-fs::path kept_picture(const host::CacheFolders& cache, const fs::path& file,
-                      const char* size = "normal") {
-  return fs::path(cache.shared) / size /
-         (pc::md5_hex(host::file_uri(fs::absolute(file).string())) + ".png");
+std::string name_of(const fs::path& piece) {
+  return pc::md5_hex(host::file_uri(fs::absolute(piece).string())) + ".png";
+}
+
+// The desktop's picture of a file at a size.
+fs::path shared_picture(const host::CacheFolders& cache, const fs::path& file,
+                        const char* size = "normal") {
+  return fs::path(cache.shared) / size / name_of(file);
+}
+
+// packview's picture of a piece as the gallery asked for it.
+fs::path own_picture(const host::CacheFolders& cache, const fs::path& piece,
+                     int width, int max_height) {
+  return fs::path(cache.own) /
+         ("w" + std::to_string(width) + "-h" + std::to_string(max_height)) /
+         name_of(piece);
 }
 
 std::vector<fs::path> files_under(const fs::path& folder) {
@@ -287,19 +299,15 @@ TEST(ThumbnailMaker, DrawsTheTopOfWhatAThumbnailExportWrites) {
         top_rows(exported(file, cases[i].width, dir), cases[i].max_height),
         what);
   }
-  // From the cache: exact at a cache size; box-filtered down from the next
-  // size above elsewhere, the same shape. The 200 rows asked at 128 are
-  // more than the 128 kept: that one is drawn again.
+  // From the cache, the same pictures without drawing.
   std::unique_ptr<host::ThumbnailMaker> maker = maker_for(cache, true, 3);
   const std::vector<pc::ThumbnailResult> warm = make_all(*maker, requests);
-  EXPECT_EQ(maker->counts().drawn, 2);  // 128x200, and 700 (no cache size)
-  EXPECT_EQ(maker->counts().from_cache, 3);
+  EXPECT_EQ(maker->counts().drawn, 0);
+  EXPECT_EQ(maker->counts().from_cache, 5);
   for (size_t i = 0; i < std::size(cases); ++i) {
     ASSERT_TRUE(warm[i].picture) << i;
-    EXPECT_EQ(warm[i].picture->width, cold[i].picture->width) << i;
-    EXPECT_EQ(warm[i].picture->height, cold[i].picture->height) << i;
+    expect_same(*warm[i].picture, *cold[i].picture, std::to_string(i));
   }
-  expect_same(*warm[1].picture, *cold[1].picture, "128 wide, 60 rows");
 }
 
 TEST(ThumbnailCache, KeepsPicturesAndDrawsChangedOrDamagedOnesAgain) {
@@ -319,8 +327,11 @@ TEST(ThumbnailCache, KeepsPicturesAndDrawsChangedOrDamagedOnesAgain) {
     EXPECT_EQ(maker->counts().drawn, 3);
     EXPECT_EQ(maker->take_notice(), "");
   }
-  // As the thumbnail standard names and marks them.
-  const fs::path kept = kept_picture(cache, files[0]);
+  // packview's own, and the desktop's as the thumbnail standard names and
+  // marks them.
+  for (const fs::path& file : files)
+    EXPECT_TRUE(fs::exists(own_picture(cache, file, 128, 100))) << file;
+  const fs::path kept = shared_picture(cache, files[0]);
   ASSERT_TRUE(fs::exists(kept)) << kept;
   EXPECT_EQ(test_support::mode_of(kept) & 0777, 0600u);
   EXPECT_EQ(test_support::mode_of(kept.parent_path()) & 0777, 0700u);
@@ -342,7 +353,6 @@ TEST(ThumbnailCache, KeepsPicturesAndDrawsChangedOrDamagedOnesAgain) {
         << pair.first;
   EXPECT_EQ(image.width, 128);
   EXPECT_EQ(image.height, 96);  // all of the piece's 480 lines
-  EXPECT_EQ(files_under(dir / "cache/packview").size(), 0u);
 
   // A second run draws nothing.
   {
@@ -356,7 +366,8 @@ TEST(ThumbnailCache, KeepsPicturesAndDrawsChangedOrDamagedOnesAgain) {
   // A touched file and a damaged picture are drawn again, once.
   fs::last_write_time(files[0],
                       fs::last_write_time(files[0]) + std::chrono::hours(1));
-  ASSERT_TRUE(write_bytes(kept_picture(cache, files[1]), "\x89PNG\r\n\x1a\n!"));
+  ASSERT_TRUE(write_bytes(own_picture(cache, files[1], 128, 100),
+                          "\x89PNG\r\n\x1a\n!"));
   {
     std::unique_ptr<host::ThumbnailMaker> maker = maker_for(cache, true, 2);
     const std::vector<pc::ThumbnailResult> third = make_all(*maker, requests);
@@ -386,12 +397,12 @@ TEST(ThumbnailCache, ACacheThatCannotBeWrittenIsPassedOverAndSaidOnce) {
       requests.push_back(request(i, file, 128, 100));
     }
     const host::CacheFolders cache = folders_in(dir);
-    fs::create_directories(fs::path(cache.shared).parent_path());
+    const fs::path root = dir / "cache";  // holds both
     if (c.read_only_folder) {
-      fs::create_directories(cache.shared);
-      ::chmod(cache.shared.c_str(), 0500);
+      fs::create_directories(root);
+      ::chmod(root.c_str(), 0500);
     } else {
-      ASSERT_TRUE(write_bytes(cache.shared, "not a folder"));
+      ASSERT_TRUE(write_bytes(root, "not a folder"));
     }
     for (int run = 0; run < 2; ++run) {
       std::unique_ptr<host::ThumbnailMaker> maker = maker_for(cache, true, 2);
@@ -401,7 +412,7 @@ TEST(ThumbnailCache, ACacheThatCannotBeWrittenIsPassedOverAndSaidOnce) {
       EXPECT_NE(maker->take_notice(), "") << c.what;
       EXPECT_EQ(maker->take_notice(), "") << c.what;
     }
-    ::chmod(cache.shared.c_str(), 0700);
+    ::chmod(root.c_str(), 0700);
   }
 }
 
@@ -423,7 +434,8 @@ TEST(ThumbnailCache, KeepsTheMembersOfPacksInItsOwnCacheByThePack) {
     ASSERT_TRUE(first[0].picture && first[1].picture);
     EXPECT_FALSE(first[0].picture->pixels == first[1].picture->pixels);
   }
-  EXPECT_EQ(files_under(fs::path(cache.own) / "large").size(), 2u);
+  EXPECT_EQ(files_under(fs::path(cache.own) / "w200-h100").size(), 2u);
+  EXPECT_TRUE(fs::exists(own_picture(cache, pack / "TWO.ANS", 200, 100)));
   EXPECT_EQ(files_under(cache.shared).size(), 0u);
   {
     std::unique_ptr<host::ThumbnailMaker> maker = maker_for(cache);
@@ -456,8 +468,7 @@ TEST(ThumbnailCache, MarksAFileThatCannotBeDrawn) {
   const std::vector<fs::path> marks =
       files_under(fs::path(cache.shared) / "fail");
   ASSERT_EQ(marks.size(), 1u);
-  EXPECT_EQ(marks[0].filename().string(),
-            pc::md5_hex(host::file_uri(fs::absolute(bad).string())) + ".png");
+  EXPECT_EQ(marks[0].filename().string(), name_of(bad));
   EXPECT_EQ(marks[0].parent_path().filename().string().rfind("packview-", 0),
             0u);
 }
