@@ -48,8 +48,8 @@ class Maker final : public ThumbnailMaker {
       stopping_ = true;
       pending_.clear();
       order_.clear();
-      ready_ = nullptr;  // the pictures under way finish unannounced
     }
+    set_ready_signal(nullptr);  // the pictures under way finish unannounced
     wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
   }
@@ -82,8 +82,9 @@ class Maker final : public ThumbnailMaker {
     order_.clear();
   }
 
+  // Once it returns, the signal it replaced is never called again.
   void set_ready_signal(std::function<void()> signal) override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(signal_lock_);
     ready_ = std::move(signal);
   }
 
@@ -158,16 +159,15 @@ class Maker final : public ThumbnailMaker {
       }
       ThumbnailCounts counted;
       pc::ThumbnailResult result = make(request, *source, &counted);
-      std::function<void()> ready;
       {
         std::lock_guard<std::mutex> hold(lock_);
         counts_.drawn += counted.drawn;
         counts_.from_cache += counted.from_cache;
         counts_.failed += counted.failed;
         finished_.push_back(std::move(result));
-        ready = ready_;
       }
-      if (ready) ready();
+      std::lock_guard<std::mutex> hold(signal_lock_);
+      if (ready_) ready_();
     }
   }
 
@@ -245,6 +245,9 @@ class Maker final : public ThumbnailMaker {
   std::set<std::tuple<int, uint64_t, uint64_t>> order_;
   uint64_t next_order_ = 0;
   std::vector<pc::ThumbnailResult> finished_;
+  // The signal, called with its own lock held, so that one replaced is
+  // never running.
+  std::mutex signal_lock_;
   std::function<void()> ready_;
   std::string font_problem_;  // why no picture is made, until said
   ThumbnailCounts counts_;

@@ -39,6 +39,8 @@ struct ThumbnailCounts {
   int failed = 0;      // requests that gave no picture
 };
 
+// Once set_ready_signal returns, the signal it replaced is never called
+// again: setting none before what the signal wakes goes is safe.
 class ThumbnailMaker : public pc::ThumbnailService {
  public:
   ~ThumbnailMaker() override = default;

@@ -70,6 +70,7 @@ class Results {
       signal_.notify_all();
     });
   }
+  ~Results() { maker_.set_ready_signal(nullptr); }
 
   // The first `count` results in the order they finished; fewer only when
   // nothing came for a minute (a hang).
@@ -270,6 +271,37 @@ TEST(ThumbnailMaker, CancelDropsWhatHasNotStarted) {
   // One worker takes them in order: a cancelled request would come first.
   EXPECT_EQ(ids_of(results.wait_for(2)), (std::vector<uint64_t>{7, 8}));
   EXPECT_EQ(maker->counts().drawn, 2);
+}
+
+TEST(ThumbnailMaker, AReplacedSignalIsNeverCalledAgain) {
+  TempDir dir("thumbs");
+  const fs::path file = dir / "A.ANS";
+  ASSERT_TRUE(write_bytes(file, piece(2)));
+  for (int round = 0; round < 20; ++round) {
+    std::unique_ptr<host::ThumbnailMaker> maker = maker_for({}, true, 4);
+    std::mutex lock;
+    std::condition_variable first;
+    int calls = 0;
+    maker->set_ready_signal([&] {
+      std::lock_guard<std::mutex> hold(lock);
+      ++calls;
+      first.notify_all();
+    });
+    for (uint64_t id = 0; id < 16; ++id)
+      maker->request(request(id, file, 40, 0));
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      first.wait(hold, [&] { return calls > 0; });
+    }
+    maker->set_ready_signal(nullptr);
+    int seen;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      seen = calls;
+    }
+    maker.reset();  // the workers finish what they started, and end
+    EXPECT_EQ(calls, seen) << round;
+  }
 }
 
 TEST(ThumbnailMaker, DrawsTheTopOfWhatAThumbnailExportWrites) {
