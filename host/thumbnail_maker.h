@@ -40,7 +40,9 @@ struct ThumbnailCounts {
 };
 
 // Once set_ready_signal returns, the signal it replaced is never called
-// again: setting none before what the signal wakes goes is safe.
+// again: setting none before what the signal wakes goes is safe. The
+// signals of the workers are called one at a time, so a signal must not
+// wait for the program's thread.
 class ThumbnailMaker : public pc::ThumbnailService {
  public:
   ~ThumbnailMaker() override = default;
