@@ -33,6 +33,14 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/packview/demo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/packview.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop's file manager draws the art's icons through
+# packview --thumbnail, for the types the shared MIME database learns here
+# (the shared-mime-info package updates it when the .deb installs).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/packview.thumbnailer
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/packview-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME packview.xml)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME packview)

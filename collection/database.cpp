@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "art/piece_year.h"
+#include "services/cache_home.h"
 
 namespace collection {
 
@@ -235,15 +236,8 @@ struct Database::Statements {
 };
 
 std::string default_index_path(const char* xdg_cache_home, const char* home) {
-  std::string base;
-  if (xdg_cache_home && *xdg_cache_home && xdg_cache_home[0] == '/') {
-    base = xdg_cache_home;
-  } else if (home && *home) {
-    base = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
-  return base + "/packview/index.sqlite";
+  const std::string base = pc::cache_home(xdg_cache_home, home);
+  return base.empty() ? base : base + "/packview/index.sqlite";
 }
 
 std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,

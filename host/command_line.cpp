@@ -208,7 +208,9 @@ const std::vector<Option>& options() {
          cl.force = true;
          return true;
        }},
-      {"thumbnail", "WIDTH", "export: pictures scaled down to WIDTH pixels",
+      {"thumbnail", "WIDTH",
+       "export: pictures scaled down to WIDTH pixels; --thumbnail SIZE FILE "
+       "OUT.png: the top of FILE in a SIZE square, as file managers ask",
        [](CommandLine& cl, const std::string& v) {
          long long n = 0;
          if (!parse_number(v, 1, 65535, &n)) return false;
@@ -268,6 +270,20 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
         // More inputs: the last argument is the output folder.
         cl->export_inputs.push_back(cl->export_png);
         cl->export_png = arg;
+        continue;
+      }
+      // --thumbnail SIZE FILE OUT.png, as a desktop's file manager runs
+      // it: the top of FILE fitting a square of SIZE pixels, decoded as
+      // modern mode decodes unless --decoder says otherwise.
+      if (have_dir && cl->thumbnail_width > 0 && !cl->export_given) {
+        cl->export_given = true;
+        cl->export_file = cl->dir;
+        cl->export_inputs = {cl->dir};
+        cl->export_png = arg;
+        cl->thumbnail_height = cl->thumbnail_width;
+        if (!cl->decoder_given) cl->decoder = art::DecoderMode::kStandard;
+        cl->dir.clear();
+        have_dir = false;
         continue;
       }
       if (have_dir) {

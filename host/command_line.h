@@ -31,7 +31,9 @@ struct CommandLine {
   std::vector<std::string> export_inputs;
   bool force = false;       // --force: exports replace existing pictures
   int thumbnail_width = 0;  // --thumbnail WIDTH; 0: full size
-  int jobs = 0;             // --jobs N: export threads; 0: one a core
+  // --thumbnail SIZE FILE OUT.png: the picture's top SIZE rows; 0: all.
+  int thumbnail_height = 0;
+  int jobs = 0;  // --jobs N: export threads; 0: one a core
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool decoder_given = false;
   bool slideshow = false;  // --slideshow (modern mode)

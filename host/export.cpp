@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -107,76 +108,134 @@ class LineRepeats {
   int line_ = 0;
 };
 
-// Art with colours beyond the 16 text colours, as an RGB picture (scaled
-// down by a box filter for a thumbnail), drawn and compressed a text row at
-// a time as the 16-colour picture is.
-bool write_true_colour_picture(const ArtFile& art, const art::Look& look,
-                               const pc::render::Renderer& renderer,
-                               const PictureShape& shape,
-                               const std::array<uint8_t, 16 * 3>& colour_map,
-                               const std::string& out_png,
-                               const PictureOptions& options,
-                               std::string* why_not) {
-  const pc::render::Renderer::RowFont& font = shape.font;
-  const int width = shape.width, height = shape.height;
-  std::array<uint32_t, 16> colours;
+// Colour numbers as PNG colours: the piece's own palette or the standard
+// one the opener loads.
+std::array<uint8_t, 16 * 3> colour_map_of(const art::Look& look) {
+  std::array<uint8_t, 16 * 3> colour_map{};
   for (int i = 0; i < 16; ++i) {
-    const uint8_t* c = colour_map.data() + 3 * i;
-    colours[i] =
-        0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
-  }
-  const bool small =
-      options.thumbnail_width > 0 && options.thumbnail_width < width;
-  const int across = small ? options.thumbnail_width : width;
-  const int down =
-      small ? pc::render::BoxFilter::scaled_height(width, height, across)
-            : height;
-  pc::render::RgbPngWriter png(across, down);
-  std::unique_ptr<pc::render::BoxFilter> thumbnail;
-  if (small) {
-    thumbnail = std::make_unique<pc::render::BoxFilter>(
-        width, height, across,
-        [&png](const uint8_t* rgb) { png.add_row(rgb); });
-  }
-  const art::TrueColours& plane = *look.true_colours;
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * font.lines);
-  std::vector<uint8_t> line_rgb(static_cast<size_t>(width) * 3);
-  LineRepeats repeats(shape.drawn_height, height);
-  for (int row = 0; row < shape.shown_rows; ++row) {
-    renderer.render_row_rgb(
-        art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
-        look.bright_backgrounds, font, colours,
-        plane.fore_row(static_cast<size_t>(row)),
-        plane.back_row(static_cast<size_t>(row)), pixels.data(),
-        static_cast<size_t>(width));
-    for (int line = 0; line < font.lines; ++line) {
-      const int copies = repeats.next();
-      if (copies == 0) continue;
-      const uint32_t* from = pixels.data() + static_cast<size_t>(line) * width;
-      uint8_t* to = line_rgb.data();
-      for (int x = 0; x < width; ++x) {
-        *to++ = static_cast<uint8_t>(from[x] >> 16);
-        *to++ = static_cast<uint8_t>(from[x] >> 8);
-        *to++ = static_cast<uint8_t>(from[x]);
-      }
-      for (int k = 0; k < copies; ++k) {
-        if (thumbnail) {
-          thumbnail->add_rgb_line(line_rgb.data());
-        } else {
-          png.add_row(line_rgb.data());
-        }
-      }
+    for (int c = 0; c < 3; ++c) {
+      colour_map[3 * i + c] = pc::render::dac_to_8bit(
+          look.palette ? (*look.palette)[i][c]
+                       : static_cast<uint8_t>(palette::npal[3 * i + c]));
     }
   }
-  std::string reason;
-  const std::string bytes = png.finish(&reason);
-  if (bytes.empty()) {
-    *why_not = "cannot write " + pc::printable(out_png) + ": " + reason;
-    return false;
+  return colour_map;
+}
+
+// Where the lines of a picture go, from the top: false once no more are
+// wanted.
+using LineSink = std::function<bool(const uint8_t* pixels)>;
+
+// Draws the art a text row at a time, as the viewer shows it at scan 0:
+// blinking cells in their shown phase, or bright backgrounds for iCE
+// colours. Each line goes to `line` as often as the stretch repeats it, as
+// it is drawn, so a tall piece never has its whole picture in memory: 4-bit
+// colour numbers (PngStream::palette16's rows), or for a look with colours
+// beyond the 16 text colours 3 bytes a pixel.
+void draw_lines(const ArtFile& art, const art::Look& look,
+                const pc::render::Renderer& renderer, const PictureShape& shape,
+                const std::array<uint8_t, 16 * 3>& colour_map,
+                const LineSink& line) {
+  const pc::render::Renderer::RowFont& font = shape.font;
+  const int width = shape.width;
+  LineRepeats repeats(shape.drawn_height, shape.height);
+  if (look.true_colours) {
+    std::array<uint32_t, 16> colours;
+    for (int i = 0; i < 16; ++i) {
+      const uint8_t* c = colour_map.data() + 3 * i;
+      colours[i] =
+          0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    }
+    const art::TrueColours& plane = *look.true_colours;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * font.lines);
+    std::vector<uint8_t> line_rgb(static_cast<size_t>(width) * 3);
+    for (int row = 0; row < shape.shown_rows; ++row) {
+      renderer.render_row_rgb(
+          art.cells.data() + static_cast<size_t>(row) * 2 * art.width,
+          art.width, look.bright_backgrounds, font, colours,
+          plane.fore_row(static_cast<size_t>(row)),
+          plane.back_row(static_cast<size_t>(row)), pixels.data(),
+          static_cast<size_t>(width));
+      for (int l = 0; l < font.lines; ++l) {
+        const int copies = repeats.next();
+        if (copies == 0) continue;
+        const uint32_t* from = pixels.data() + static_cast<size_t>(l) * width;
+        uint8_t* to = line_rgb.data();
+        for (int x = 0; x < width; ++x) {
+          *to++ = static_cast<uint8_t>(from[x] >> 16);
+          *to++ = static_cast<uint8_t>(from[x] >> 8);
+          *to++ = static_cast<uint8_t>(from[x]);
+        }
+        for (int k = 0; k < copies; ++k)
+          if (!line(line_rgb.data())) return;
+      }
+    }
+    return;
   }
-  pc::OutputOptions output;
-  output.source = options.source;
-  return pc::write_output_file(out_png, bytes, output, why_not);
+  const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
+  std::vector<uint8_t> lines(line_bytes * font.lines);
+  for (int row = 0; row < shape.shown_rows; ++row) {
+    renderer.render_row_nibbles(
+        art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
+        look.bright_backgrounds, font, lines.data(), line_bytes);
+    for (int l = 0; l < font.lines; ++l) {
+      const uint8_t* pixels = lines.data() + l * line_bytes;
+      for (int k = repeats.next(); k > 0; --k)
+        if (!line(pixels)) return;
+    }
+  }
+}
+
+// One picture scaled down from the art's: `width` pixels across (at most
+// the art's), its rows to `out`, at most `max_rows` of them (0: all).
+struct ScaledTarget {
+  int width = 0;
+  int max_rows = 0;
+  pc::render::BoxFilter::RowSink out;
+};
+
+// The rows a scaled picture of the art has: all of them, or `max_rows`.
+int scaled_rows(const PictureShape& shape, int width, int max_rows) {
+  const int all =
+      pc::render::BoxFilter::scaled_height(shape.width, shape.height, width);
+  return max_rows > 0 ? std::min(all, max_rows) : all;
+}
+
+// Draws the art once into every target, box-filtered into RGB: the lines
+// stop once every target has its rows.
+void draw_scaled(const ArtFile& art, const art::Look& look,
+                 const pc::render::Renderer& renderer,
+                 const PictureShape& shape,
+                 const std::array<uint8_t, 16 * 3>& colour_map,
+                 const std::vector<ScaledTarget>& targets) {
+  std::vector<std::unique_ptr<pc::render::BoxFilter>> filters;
+  std::vector<int> wanted;
+  for (const ScaledTarget& target : targets) {
+    const int across = std::min(target.width, shape.width);
+    filters.push_back(
+        look.true_colours
+            ? std::make_unique<pc::render::BoxFilter>(shape.width, shape.height,
+                                                      across, target.out)
+            : std::make_unique<pc::render::BoxFilter>(
+                  shape.width, shape.height, across, colour_map, target.out));
+    wanted.push_back(scaled_rows(shape, across, target.max_rows));
+  }
+  const bool rgb = look.true_colours != nullptr;
+  draw_lines(art, look, renderer, shape, colour_map,
+             [&](const uint8_t* pixels) {
+               bool more = false;
+               for (size_t i = 0; i < filters.size(); ++i) {
+                 pc::render::BoxFilter& filter = *filters[i];
+                 if (filter.rows_done() >= wanted[i]) continue;
+                 if (rgb) {
+                   filter.add_rgb_line(pixels);
+                 } else {
+                   filter.add_line(pixels);
+                 }
+                 more = more || filter.rows_done() < wanted[i];
+               }
+               return more;
+             });
 }
 
 // An open file of a source as the art loaders' reader; its bytes go into
@@ -276,62 +335,51 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
                        const pc::render::Renderer& renderer,
                        const std::string& out_png,
                        const PictureOptions& options, std::string* why_not) {
-  // Colour numbers as PNG colours: the piece's own palette or the standard
-  // one the opener loads.
-  std::array<uint8_t, 16 * 3> colour_map{};
-  for (int i = 0; i < 16; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      colour_map[3 * i + c] = pc::render::dac_to_8bit(
-          look.palette ? (*look.palette)[i][c]
-                       : static_cast<uint8_t>(palette::npal[3 * i + c]));
-    }
-  }
+  const std::array<uint8_t, 16 * 3> colour_map = colour_map_of(look);
   const PictureShape shape(art, look, renderer);
-  if (look.true_colours)
-    return write_true_colour_picture(art, look, renderer, shape, colour_map,
-                                     out_png, options, why_not);
-  const pc::render::Renderer::RowFont& font = shape.font;
   const int width = shape.width, height = shape.height;
-
-  // The art is drawn a text row at a time, as the viewer shows it at scan
-  // 0: blinking cells in their shown phase, or bright backgrounds for iCE
-  // colours. Rows go to the compressor as they are drawn, so a tall piece
-  // never has its whole picture in memory.
-  std::unique_ptr<pc::render::PngStream> png;
-  std::unique_ptr<pc::render::BoxFilter> thumbnail;
+  std::string bytes;
+  std::string reason = "the picture cannot be compressed";
   if (options.thumbnail_width > 0) {
+    // A thumbnail: the picture box-filtered into RGB, its top alone when
+    // it is cut.
     const int across = std::min(options.thumbnail_width, width);
-    png = pc::render::PngStream::rgb(
-        across, pc::render::BoxFilter::scaled_height(width, height, across),
-        options.threads);
-    thumbnail = std::make_unique<pc::render::BoxFilter>(width, height, across,
-                                                        colour_map, png.get());
-  } else {
-    png = pc::render::PngStream::palette16(width, height, colour_map,
-                                           options.threads);
-  }
-  const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
-  std::vector<uint8_t> lines(line_bytes * font.lines);
-  LineRepeats repeats(shape.drawn_height, height);
-  for (int row = 0; row < shape.shown_rows; ++row) {
-    renderer.render_row_nibbles(
-        art.cells.data() + static_cast<size_t>(row) * 2 * art.width, art.width,
-        look.bright_backgrounds, font, lines.data(), line_bytes);
-    for (int line = 0; line < font.lines; ++line) {
-      const uint8_t* pixels = lines.data() + line * line_bytes;
-      for (int k = repeats.next(); k > 0; --k) {
-        if (thumbnail) {
-          thumbnail->add_line(pixels);
-        } else {
-          png->add_row(pixels);
-        }
-      }
+    const int down = scaled_rows(shape, across, options.thumbnail_height);
+    std::function<void(const uint8_t*)> add_row;
+    std::unique_ptr<pc::render::PngStream> stream;
+    std::unique_ptr<pc::render::RgbPngWriter> writer;
+    if (look.true_colours) {
+      writer = std::make_unique<pc::render::RgbPngWriter>(across, down);
+      add_row = [&writer](const uint8_t* rgb) { writer->add_row(rgb); };
+    } else {
+      stream = pc::render::PngStream::rgb(across, down, options.threads);
+      add_row = [&stream](const uint8_t* rgb) { stream->add_row(rgb); };
     }
+    draw_scaled(art, look, renderer, shape, colour_map,
+                {{across, down, add_row}});
+    bytes = writer ? writer->finish(&reason) : stream->finish();
+  } else if (look.true_colours) {
+    // Art with colours beyond the 16 text colours, as an RGB picture.
+    pc::render::RgbPngWriter png(width, height);
+    draw_lines(art, look, renderer, shape, colour_map,
+               [&png](const uint8_t* rgb) {
+                 png.add_row(rgb);
+                 return true;
+               });
+    bytes = png.finish(&reason);
+  } else {
+    const std::unique_ptr<pc::render::PngStream> png =
+        pc::render::PngStream::palette16(width, height, colour_map,
+                                         options.threads);
+    draw_lines(art, look, renderer, shape, colour_map,
+               [&png](const uint8_t* nibbles) {
+                 png->add_row(nibbles);
+                 return true;
+               });
+    bytes = png->finish();
   }
-  const std::string bytes = png->finish();
   if (bytes.empty()) {
-    *why_not = "cannot write " + pc::printable(out_png) +
-               ": the picture cannot be compressed";
+    *why_not = "cannot write " + pc::printable(out_png) + ": " + reason;
     return false;
   }
   pc::OutputOptions output;
@@ -339,9 +387,31 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
   return pc::write_output_file(out_png, bytes, output, why_not);
 }
 
+void draw_thumbnails(const ArtFile& art, const art::Look& look,
+                     const pc::render::Renderer& renderer,
+                     const std::vector<ThumbnailTarget>& targets) {
+  const PictureShape shape(art, look, renderer);
+  std::vector<ScaledTarget> scaled;
+  for (const ThumbnailTarget& target : targets) {
+    pc::Thumbnail& out = *target.out;
+    out.width = std::min(target.width, shape.width);
+    out.height = 0;
+    out.pixels.clear();
+    out.pixels.reserve(static_cast<size_t>(out.width) *
+                       scaled_rows(shape, out.width, target.max_height));
+    scaled.push_back({out.width, target.max_height, [&out](const uint8_t* rgb) {
+                        for (int x = 0; x < out.width; ++x, rgb += 3)
+                          out.pixels.push_back(uint32_t{rgb[0]} << 16 |
+                                               uint32_t{rgb[1]} << 8 | rgb[2]);
+                        ++out.height;
+                      }});
+  }
+  draw_scaled(art, look, renderer, shape, colour_map_of(look), scaled);
+}
+
 int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings, int thumbnail_width,
-               art::DecoderMode mode) {
+               art::DecoderMode mode, int thumbnail_height) {
   ArtFile art;
   if (!load_art_file(file, &art, mode)) {
     std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
@@ -380,6 +450,7 @@ int export_png(const std::string& file, const std::string& out_png,
   }
   PictureOptions options;
   options.thumbnail_width = thumbnail_width;
+  options.thumbnail_height = thumbnail_height;
   options.source = file;
   if (!write_art_picture(art, look, *renderer, out_png, options, &why_not)) {
     std::cerr << "packview: " << why_not << '\n';

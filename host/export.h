@@ -12,6 +12,7 @@
 #include "platform/backend_settings.h"
 #include "platform/dos_files.h"
 #include "platform/render/renderer.h"
+#include "platform/thumbnail_service.h"
 
 namespace host {
 
@@ -31,10 +32,12 @@ namespace host {
 // picture cannot be written, and when the file cannot be read as its format
 // (the message names the file and the reason).
 // With a `thumbnail_width`, the picture is scaled down to that many pixels
-// across (never up), box-filtered into RGB.
+// across (never up), box-filtered into RGB, and with a `thumbnail_height`
+// only its top that many rows are kept.
 int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings, int thumbnail_width = 0,
-               art::DecoderMode mode = art::DecoderMode::kClassic);
+               art::DecoderMode mode = art::DecoderMode::kClassic,
+               int thumbnail_height = 0);
 
 // The art the viewer would be handed for one file.
 struct ArtFile {
@@ -64,8 +67,9 @@ void load_art_stream(const std::string& name, pc::DosStream& stream,
                      art::DecoderMode mode, ArtFile* art);
 
 struct PictureOptions {
-  int thumbnail_width = 0;  // 0: the whole picture
-  std::string source;       // the art file, which is never overwritten
+  int thumbnail_width = 0;   // 0: the whole picture
+  int thumbnail_height = 0;  // a thumbnail's rows at most; 0: all
+  std::string source;        // the art file, which is never overwritten
   int threads = 0;  // compressing a large picture (0: the machine's, up to 8)
 };
 
@@ -91,5 +95,19 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
                        const pc::render::Renderer& renderer,
                        const std::string& out_png,
                        const PictureOptions& options, std::string* why_not);
+
+// A thumbnail of loaded art as write_art_picture draws it for an export
+// with a thumbnail width: the picture box-filtered down (never up) to
+// `width` pixels across, its top `max_height` rows (0: all), into `out`.
+struct ThumbnailTarget {
+  int width = 0;
+  int max_height = 0;
+  pc::Thumbnail* out = nullptr;
+};
+// Draws every target's picture in one pass over the art, the lines stopping
+// once each has its rows.
+void draw_thumbnails(const ArtFile& art, const art::Look& look,
+                     const pc::render::Renderer& renderer,
+                     const std::vector<ThumbnailTarget>& targets);
 
 }  // namespace host

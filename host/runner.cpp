@@ -28,6 +28,7 @@
 #include "host/export.h"
 #include "host/favourites.h"
 #include "host/settings_file.h"
+#include "host/thumbnail_maker.h"
 #include "platform/machine.h"
 #include "platform/printable.h"
 #include "program/program.h"
@@ -165,7 +166,7 @@ int run_export(const CommandLine& cl, art::DecoderMode decoding) {
                         cl.settings);
   }
   return export_png(cl.export_file, cl.export_png, cl.settings,
-                    cl.thumbnail_width, decoding);
+                    cl.thumbnail_width, decoding, cl.thumbnail_height);
 }
 
 // What the argument names: the folder to show, or the pack, and the file
@@ -278,6 +279,11 @@ int run_on_machine(const std::string& backend_name,
       if (entry.real_name == shown.start_name)
         options.start_entry = entry.short_name;
   }
+#ifndef __EMSCRIPTEN__
+  // Modern mode's gallery takes its pictures from a maker on all cores,
+  // kept in the thumbnail cache.
+  if (options.modern) machine->thumbnails = make_run_thumbnail_maker(settings);
+#endif
 #ifdef PACKVIEW_HAVE_INDEX
   // Modern mode's menu searches the whole collection through the index,
   // and marks favourites by the paths the index gives pieces; the search

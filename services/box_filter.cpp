@@ -13,8 +13,12 @@ int BoxFilter::scaled_height(int from_width, int from_height, int width) {
 BoxFilter::BoxFilter(int from_width, int from_height, int width,
                      const std::array<uint8_t, 16 * 3>& colour_map,
                      PngStream* out)
-    : BoxFilter(from_width, from_height, width,
-                [out](const uint8_t* rgb) { out->add_row(rgb); }) {
+    : BoxFilter(from_width, from_height, width, colour_map,
+                [out](const uint8_t* rgb) { out->add_row(rgb); }) {}
+
+BoxFilter::BoxFilter(int from_width, int from_height, int width,
+                     const std::array<uint8_t, 16 * 3>& colour_map, RowSink out)
+    : BoxFilter(from_width, from_height, width, std::move(out)) {
   colour_map_ = colour_map;
   sums_.clear();
   counts_.assign(static_cast<size_t>(width) * 16, 0);

@@ -26,6 +26,13 @@ class BoxFilter {
   // a pixel) to `out`.
   using RowSink = std::function<void(const uint8_t* rgb)>;
   BoxFilter(int from_width, int from_height, int width, RowSink out);
+  // The 16-colour filter handing its rows to `out`.
+  BoxFilter(int from_width, int from_height, int width,
+            const std::array<uint8_t, 16 * 3>& colour_map, RowSink out);
+
+  // The rows of the scaled picture, and those handed out so far.
+  int height() const { return height_; }
+  int rows_done() const { return row_; }
 
   // Adds the next line of the picture: 4-bit pixels as PngStream::palette16
   // takes them.

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/printable.h"
+#include "services/cache_home.h"
 #include "services/output_file.h"
 #include "services/posix_file.h"
 
@@ -30,12 +31,8 @@ constexpr const char* kHeader =
 }  // namespace
 
 std::string favourites_path(const char* xdg_data_home, const char* home) {
-  constexpr const char* kTail = "/packview/favourites";
-  if (xdg_data_home != nullptr && xdg_data_home[0] == '/')
-    return std::string(xdg_data_home) + kTail;
-  if (home != nullptr && home[0] != '\0')
-    return std::string(home) + "/.local/share" + kTail;
-  return {};
+  const std::string data = data_home(xdg_data_home, home);
+  return data.empty() ? data : data + "/packview/favourites";
 }
 
 FavouritesRead read_favourites(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pc::render {
@@ -55,5 +56,18 @@ bool write_indexed_png(const std::string& path, const uint8_t* indices,
                        std::string* why_not, const std::string& source = {});
 // Reads any PNG as opaque 0xFFRRGGBB pixels (transparency dropped).
 bool read_png(const std::string& path, Image* image, std::string* why_not);
+
+// The text chunks of a PNG, key and text, in order.
+using PngText = std::vector<std::pair<std::string, std::string>>;
+// An 8-bit RGB PNG in memory of `pixels` (0x..RRGGBB, `width` a row), with
+// `text` as tEXt chunks before the picture, made for speed over size;
+// empty, with the reason, when it cannot be made.
+std::string encode_png_with_text(const uint32_t* pixels, int width, int height,
+                                 const PngText& text, std::string* why_not);
+// Reads a PNG held in memory as opaque 0xFFRRGGBB pixels, with its text
+// chunks. False, with the reason, for anything but a whole PNG of at most
+// `max_side` pixels each way.
+bool decode_png_with_text(const std::string& bytes, int max_side, Image* image,
+                          PngText* text, std::string* why_not);
 
 }  // namespace pc::render

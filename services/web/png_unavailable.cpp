@@ -45,4 +45,17 @@ bool read_png(const std::string& /*path*/, Image* /*image*/,
   return unavailable(why_not);
 }
 
+std::string encode_png_with_text(const uint32_t* /*pixels*/, int /*width*/,
+                                 int /*height*/, const PngText& /*text*/,
+                                 std::string* why_not) {
+  unavailable(why_not);
+  return {};
+}
+
+bool decode_png_with_text(const std::string& /*bytes*/, int /*max_side*/,
+                          Image* /*image*/, PngText* /*text*/,
+                          std::string* why_not) {
+  return unavailable(why_not);
+}
+
 }  // namespace pc::render

@@ -41,6 +41,62 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
     fail "the desktop entry does not validate"
 fi
 
+# The file manager's thumbnailer: its entry runs the installed packview on
+# each type the MIME package defines (and the system's NFO type), and the
+# command it gives draws a demo piece at the size asked.
+thumbnailer=$root/share/thumbnailers/packview.thumbnailer
+mime=$root/share/mime/packages/packview.xml
+for f in "$thumbnailer" "$mime"; do
+  [ -f "$f" ] || fail "${f#"$root"/} is not installed"
+done
+if [ -f "$thumbnailer" ] && [ -f "$mime" ]; then
+  grep -qx '\[Thumbnailer Entry\]' "$thumbnailer" ||
+    fail "the thumbnailer has no [Thumbnailer Entry] group"
+  grep -qx 'TryExec=packview' "$thumbnailer" || fail "the thumbnailer's TryExec"
+  exec_line=$(sed -n 's/^Exec=//p' "$thumbnailer")
+  case "$exec_line" in
+    "packview --thumbnail %s %i %o") ;;
+    *) fail "the thumbnailer's Exec is '$exec_line'" ;;
+  esac
+  types=$(sed -n 's/^MimeType=//p' "$thumbnailer")
+  for type in $(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime") \
+              text/x-nfo; do
+    case ";$types" in
+      *";$type;"*) ;;
+      *) fail "the thumbnailer lacks $type" ;;
+    esac
+    # A type the system defines is not defined again.
+    if [ "$type" != text/x-nfo ] && [ -f "/usr/share/mime/$type.xml" ]; then
+      grep -q 'packview' "/usr/share/mime/$type.xml" ||
+        fail "$type is already the system's"
+    fi
+  done
+  if command -v update-mime-database >/dev/null 2>&1; then
+    mkdir -p "$work/mime/packages"
+    cp "$mime" "$work/mime/packages/packview.xml"
+    update-mime-database "$work/mime" >"$work/mime.log" 2>&1 ||
+      fail "update-mime-database refuses packview.xml: $(cat "$work/mime.log")"
+    for type in text/x-ansi image/x-xbin; do
+      [ -f "$work/mime/$type.xml" ] || fail "the MIME database lacks $type"
+    done
+  fi
+  demo=$(find "$root/share/packview/demo" -iname '*.ans' | head -n 1)
+  size=128
+  command=$(printf '%s' "$exec_line" | sed "s|%s|$size|; s|%i|$demo|; s|%o|$work/thumb.png|")
+  # shellcheck disable=SC2086
+  PATH=$root/bin:$PATH $command </dev/null >/dev/null 2>"$work/thumb.err" ||
+    fail "the thumbnailer's command failed: $(cat "$work/thumb.err")"
+  if command -v file >/dev/null 2>&1; then
+    file "$work/thumb.png" | grep -q "PNG image data, $size x" ||
+      fail "the thumbnail is not $size wide: $(file "$work/thumb.png")"
+  fi
+  status=0
+  printf 'no XBIN header' >"$work/bad.xb"
+  "$root/bin/packview" --thumbnail 128 "$work/bad.xb" "$work/bad.png" \
+    </dev/null >/dev/null 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "the thumbnailer drew a file it cannot draw"
+fi
+
 # The installed binary runs the whole program: the menu comes up over the
 # demo pack and Esc ends it with status 0.
 printf 'wait 100\ntap esc\nwait 300\n' >"$work/keys"
@@ -144,6 +200,8 @@ else
       grep -q '^ *Maintainer: .' "$work/info" || fail "no Maintainer"
       for f in ./usr/bin/packview ./usr/share/man/man1/packview.1 \
                ./usr/share/applications/packview.desktop \
+               ./usr/share/thumbnailers/packview.thumbnailer \
+               ./usr/share/mime/packages/packview.xml \
                ./usr/share/packview/demo/; do
         grep -q " $f" "$work/contents" || fail "the .deb lacks $f"
       done

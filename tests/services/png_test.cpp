@@ -169,3 +169,35 @@ TEST(RgbPngWriter, WritesTheFileOfTheWholePicture) {
   EXPECT_TRUE(short_of_rows.finish(&why_not).empty());
   EXPECT_FALSE(why_not.empty());
 }
+
+namespace {
+
+TEST(PngText, RoundTripsPixelsAndTextAndRefusesWhatIsNotAWholePng) {
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < 7 * 3; ++i)
+    pixels.push_back(uint32_t(i * 2654435761u) >> 8);
+  const pc::render::PngText text = {{"Thumb::URI", "file:///a%20b.ans"},
+                                    {"Thumb::MTime", "1700000000"}};
+  std::string why;
+  const std::string bytes =
+      pc::render::encode_png_with_text(pixels.data(), 7, 3, text, &why);
+  ASSERT_FALSE(bytes.empty()) << why;
+  pc::render::Image image;
+  pc::render::PngText back;
+  ASSERT_TRUE(pc::render::decode_png_with_text(bytes, 7, &image, &back, &why))
+      << why;
+  EXPECT_EQ(back, text);
+  ASSERT_EQ(image.width, 7);
+  ASSERT_EQ(image.height, 3);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    EXPECT_EQ(image.pixels[i], 0xFF000000u | pixels[i]) << i;
+  // One pixel past the largest side taken, a file cut short, and bytes
+  // that are no PNG at all.
+  EXPECT_FALSE(pc::render::decode_png_with_text(bytes, 6, &image, &back, &why));
+  EXPECT_FALSE(pc::render::decode_png_with_text(
+      bytes.substr(0, bytes.size() - 20), 7, &image, &back, &why));
+  EXPECT_FALSE(pc::render::decode_png_with_text("GIF89a not a png", 7, &image,
+                                                &back, &why));
+}
+
+}  // namespace
