@@ -213,6 +213,28 @@ const std::vector<Option>& options() {
          cl.jobs = static_cast<int>(n);
          return true;
        }},
+      // The gallery's graphics mode and its picture of a whole folder.
+      {"pixel-size", "WxH",
+       "headless: the graphics mode that fits, in pixels (320x200 to "
+       "7680x4320; default: the screen size's cells of 8x16)",
+       [](CommandLine& cl, const std::string& v) {
+         const size_t x = v.find('x');
+         long long width = 0, height = 0;
+         if (x == std::string::npos ||
+             !parse_number(v.substr(0, x), 320, 7680, &width) ||
+             !parse_number(v.substr(x + 1), 200, 4320, &height))
+           return false;
+         cl.settings.pixel_width = static_cast<int>(width);
+         cl.settings.pixel_height = static_cast<int>(height);
+         return true;
+       }},
+      {"contact-sheet", "OUT.png",
+       "export: the gallery of DIR or PACK as one picture, names under the "
+       "tiles",
+       [](CommandLine& cl, const std::string& v) {
+         cl.contact_sheet = v;
+         return !v.empty();
+       }},
       {"fail-alloc", "N", "tests: the Nth allocation fails",
        [](CommandLine& cl, const std::string& v) {
          long long n = 0;
@@ -281,14 +303,18 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
       } else {
         file = arg.substr(std::string("--export=").size());
       }
-      if (file.empty() || i + 1 >= args.size() || args[i + 1].empty()) {
+      // A contact sheet names its picture in its own option instead.
+      const bool sheet =
+          i + 1 < args.size() && args[i + 1].rfind("--contact-sheet", 0) == 0;
+      if (file.empty() ||
+          (!sheet && (i + 1 >= args.size() || args[i + 1].empty()))) {
         *error = "--export needs FILE OUT.png";
         return false;
       }
       cl->export_given = true;
       cl->export_file = file;
       cl->export_inputs = {file};
-      cl->export_png = args[++i];
+      if (!sheet) cl->export_png = args[++i];
       continue;
     }
     if (arg.compare(0, 2, "--") != 0) {
@@ -330,6 +356,11 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
   }
   if (cl->export_given && have_dir) {
     *error = "--export takes FILE OUT.png, not also '" + cl->dir + "'";
+    return false;
+  }
+  if (!cl->contact_sheet.empty() &&
+      (!cl->export_given || !cl->export_png.empty())) {
+    *error = "--contact-sheet goes with --export DIR|PACK alone";
     return false;
   }
   if (wants_collection(*cl)) {
@@ -385,7 +416,8 @@ bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
   for (const std::string& input : cl.export_inputs)
     inputs.emplace_back("--export", input);
   std::vector<std::pair<std::string, std::string>> outputs = {
-      {"--frame-log", cl.settings.frame_log}};
+      {"--frame-log", cl.settings.frame_log},
+      {"--contact-sheet", cl.contact_sheet}};
   for (const auto& [frame, file] : cl.settings.snaps)
     outputs.emplace_back("--snap", file);
   // (An export's picture is checked against its input as it is written.)

@@ -31,6 +31,8 @@ struct CommandLine {
   bool force = false;       // --force: exports replace existing pictures
   int thumbnail_width = 0;  // --thumbnail WIDTH; 0: full size
   int jobs = 0;             // --jobs N: export threads; 0: one a core
+  // --export DIR|PACK --contact-sheet OUT.png: the gallery as one picture.
+  std::string contact_sheet;
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool decoder_given = false;
   bool slideshow = false;  // --slideshow (modern mode)

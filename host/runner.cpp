@@ -24,6 +24,7 @@
 #include "collection/search_service.h"
 #endif
 #include "host/command_line.h"
+#include "host/contact_sheet.h"
 #include "host/export.h"
 #include "host/settings_file.h"
 #include "platform/machine.h"
@@ -155,7 +156,35 @@ int run_collection(const CommandLine& cl) {
 #endif
 }
 
+// The picture maker of a contact sheet: the host's thumbnail maker,
+// drawing in `decoding`. Null where this build has none.
+std::unique_ptr<pc::ThumbnailService> contact_sheet_maker(
+    const CommandLine& /*cl*/, art::DecoderMode /*decoding*/) {
+  return nullptr;
+}
+
+// --export DIR|PACK --contact-sheet OUT.png: the gallery as one picture.
+int run_contact_sheet(const CommandLine& cl, art::DecoderMode decoding) {
+  if (cl.export_inputs.size() != 1 || !cl.export_png.empty()) {
+    std::cerr << "packview: --contact-sheet takes one folder or pack: "
+                 "--export DIR|PACK --contact-sheet OUT.png\n";
+    return kStatusBadCommandLine;
+  }
+  std::unique_ptr<pc::ThumbnailService> maker =
+      contact_sheet_maker(cl, decoding);
+  if (!maker) {
+    std::cerr << "packview: --contact-sheet: this build has no picture "
+                 "maker\n";
+    return kStatusCannotStart;
+  }
+  pc::RomFont font;
+  const bool has_font = load_installed_rom_font(*cl.settings.files, &font);
+  return write_contact_sheet(cl.export_file, cl.contact_sheet, *maker,
+                             has_font ? &font : nullptr, *cl.settings.files);
+}
+
 int run_export(const CommandLine& cl, art::DecoderMode decoding) {
+  if (!cl.contact_sheet.empty()) return run_contact_sheet(cl, decoding);
   if (is_batch_export(cl.export_inputs, cl.export_png)) {
     return export_batch({cl.export_inputs, cl.export_png, cl.force,
                          cl.thumbnail_width, cl.jobs, decoding},
@@ -172,6 +201,7 @@ struct Shown {
   std::string root;        // the folder to show; empty: the current one
   std::string start_name;  // the host name of FILE, to highlight
   std::string title;       // the name shown for the folder or pack
+  std::string host_path;   // the folder's or pack's own path, absolute
 };
 
 // A folder, a zipped pack (any letter case), or an art file whose folder is
@@ -179,6 +209,9 @@ struct Shown {
 // screen is touched. False, with the message written, when it names none.
 bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
   shown->root = dir;
+  std::error_code ec;  // a folder gone is said below
+  shown->host_path =
+      std::filesystem::absolute(dir.empty() ? "." : dir, ec).lexically_normal();
   struct stat st;
   const bool exists = !dir.empty() && ::stat(dir.c_str(), &st) == 0;
   if (dir.empty() || (exists && S_ISDIR(st.st_mode))) {
@@ -203,6 +236,8 @@ bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
     const std::filesystem::path file(dir);
     shown->root = file.has_parent_path() ? file.parent_path().string() : ".";
     shown->start_name = file.filename().string();
+    shown->host_path =
+        std::filesystem::absolute(shown->root, ec).lexically_normal();
     if (!readable_folder(shown->root)) {
       std::cerr << "packview: " << pc::printable(shown->root)
                 << " is not a readable folder\n";
@@ -260,6 +295,14 @@ int run_on_machine(const std::string& backend_name,
           ? std::move(shown.pack)
           : pc::make_directory_source(shown.root.empty() ? "." : shown.root));
   machine->files.set_label(settings.title);
+  // The gallery's pieces are named to the host's picture maker by their
+  // host paths; its names are drawn in the installed VGA font.
+  machine->host_root = shown.host_path;
+  while (machine->host_root.size() > 1 && machine->host_root.back() == '/')
+    machine->host_root.pop_back();
+  machine->load_rom_font = [files = settings.files](pc::RomFont* font) {
+    return files != nullptr && load_installed_rom_font(*files, font);
+  };
   // The pieces a search of the index finds open through the whole
   // collection.
   machine->search.open_collection = [] { return pc::make_collection_source(); };

@@ -75,6 +75,9 @@ class DosFiles {
   // names entered, '/' between them.
   const std::string& path() const { return path_; }
   void set_label(const std::string& label);
+  // The names entered below the top, each after a '/': path() without the
+  // label.
+  std::string entered_path() const { return path_.substr(label_.size()); }
 
   // The view's ordinary files in search order, listed on first use.
   const std::vector<DosEntry>& entries();

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,9 +15,9 @@
 #include <vector>
 
 #include "platform/collection_search.h"
-#include "platform/thumbnail_service.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
+#include "platform/thumbnail_service.h"
 
 namespace pc {
 
@@ -51,6 +53,15 @@ struct ColourPlane {
   std::vector<uint32_t> fore;  // one entry a cell, empty when the plane is off
   std::vector<uint32_t> back;
   bool active() const { return !fore.empty(); }
+};
+
+// The frame buffer of the graphics mode (set_graphics_mode): `width` x
+// `height` pixels, each 0x00RRGGBB, rows top to bottom.
+struct GraphicsPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  bool operator==(const GraphicsPicture&) const = default;
 };
 
 // What a retrace latches: everything a back-end needs to show one frame.
@@ -98,6 +109,10 @@ struct Frame {
   uint8_t dot_width = 8;
   // The monitor hint: the picture shown stretched to 4:3.
   bool stretched = false;
+  // In the graphics mode, its frame buffer, shown instead of the text
+  // (which the fields above still describe, as text memory holds it); null
+  // in a text mode.
+  std::shared_ptr<const GraphicsPicture> graphics;
 
   // The bytes of a latched row: two a column.
   size_t row_bytes() const { return size_t{columns} * 2; }
@@ -227,6 +242,12 @@ class Backend {
                                  std::vector<uint8_t>& /*bytes*/) {
     return 0;
   }
+  // The size of the graphics mode the host's screen shows whole, in
+  // pixels (graphics_screen in platform/pc.h); 640x400 when it cannot tell.
+  virtual PixelSize graphics_screen() const { return {}; }
+  // Called from any thread: ends a wait (skip_retraces, a retrace wait)
+  // early, so that the program looks at what a worker finished.
+  virtual void wake() {}
   // Test back-ends that hand over bytes directly count as scripts.
   virtual KeySource key_source() const { return KeySource::kScript; }
   // True when no key will ever come again (a finished key script): a getch
@@ -379,6 +400,21 @@ class Machine {
   // The search of the host's collection index; no index when the host has
   // none.
   SearchService search;
+  // The graphics mode's frame buffer while it is set; null in a text mode.
+  std::shared_ptr<GraphicsPicture> graphics;
+  // The ROM 8x16 font as the display draws it, 16 bytes a glyph with bit 7
+  // the leftmost dot, for a program that draws text into the frame buffer:
+  // loaded once through `load_rom_font`, which the host sets.
+  std::function<bool(RomFont*)> load_rom_font;
+  std::shared_ptr<const RomFont> rom_font;
+  bool rom_font_tried = false;
+  // The host path of the folder or pack at the top of the view, before
+  // the names entered: where the thumbnail maker finds a piece.
+  std::string host_root;
+  // Set by the thumbnail maker's ready signal, from its threads; declared
+  // before `thumbnails` so that it outlives them.
+  std::atomic<bool> thumbnails_ready{false};
+  bool thumbnail_signal_set = false;
   // Pictures of pieces for the gallery, made by the host; none when the
   // host has no thumbnail maker.
   std::unique_ptr<ThumbnailService> thumbnails;
@@ -386,6 +422,9 @@ class Machine {
  private:
   Backend* backend_ = nullptr;
   std::vector<uint8_t> host_bytes_;
+  // The graphics picture latched last, handed out again while the frame
+  // buffer holds the same pixels.
+  mutable std::shared_ptr<const GraphicsPicture> latched_graphics_;
   bool delivering_ = false;  // a routine on vector 9 is running
   uint64_t delivered_ = 0;   // bytes passed to vector 9 so far
 };

@@ -72,6 +72,12 @@ class HeadlessBackend : public Backend {
     return {settings_.screen_columns, settings_.screen_rows};
   }
 
+  PixelSize graphics_screen() const override {
+    if (settings_.pixel_width > 0)
+      return {settings_.pixel_width, settings_.pixel_height};
+    return {settings_.screen_columns * 8, settings_.screen_rows * kCellLines};
+  }
+
   bool input_exhausted() const override {
     return next_event_ == script_.events.size() &&
            retrace_ >= script_.end_retrace;

@@ -1,0 +1,98 @@
+// The graphics mode, the ROM font handed to programs that draw text into
+// its frame buffer, and the pictures of pieces the host's maker makes, as
+// the program's calls in platform/pc.h reach them.
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace pc {
+
+namespace {
+
+bool within(PixelSize size) {
+  return size.width >= kLeastGraphics.width &&
+         size.width <= kMostGraphics.width &&
+         size.height >= kLeastGraphics.height &&
+         size.height <= kMostGraphics.height;
+}
+
+}  // namespace
+
+PixelSize graphics_screen() {
+  const Machine& m = Machine::current();
+  PixelSize size =
+      m.backend() != nullptr ? m.backend()->graphics_screen() : PixelSize{};
+  size.width =
+      std::clamp(size.width, kLeastGraphics.width, kMostGraphics.width);
+  size.height =
+      std::clamp(size.height, kLeastGraphics.height, kMostGraphics.height);
+  return size;
+}
+
+bool set_graphics_mode(PixelSize size) {
+  if (!within(size)) return false;
+  Machine& m = Machine::current();
+  auto picture = std::make_shared<GraphicsPicture>();
+  picture->width = size.width;
+  picture->height = size.height;
+  picture->pixels.assign(static_cast<size_t>(size.width) * size.height, 0);
+  m.graphics = std::move(picture);
+  return true;
+}
+
+uint32_t* graphics_frame() {
+  Machine& m = Machine::current();
+  return m.graphics ? m.graphics->pixels.data() : nullptr;
+}
+
+PixelSize graphics_size() {
+  const Machine& m = Machine::current();
+  if (!m.graphics) return {0, 0};
+  return {m.graphics->width, m.graphics->height};
+}
+
+const RomFont* rom_font_8x16() {
+  Machine& m = Machine::current();
+  if (!m.rom_font && !m.rom_font_tried) {
+    m.rom_font_tried = true;
+    auto font = std::make_shared<RomFont>();
+    if (m.load_rom_font && m.load_rom_font(font.get())) m.rom_font = font;
+  }
+  return m.rom_font.get();
+}
+
+bool thumbnails_available() { return Machine::current().thumbnails != nullptr; }
+
+void request_thumbnail(const char* name, ThumbnailRequest request) {
+  Machine& m = Machine::current();
+  if (!m.thumbnails || name == nullptr) return;
+  if (!m.thumbnail_signal_set) {
+    m.thumbnail_signal_set = true;
+    Machine* machine = &m;
+    m.thumbnails->set_ready_signal([machine] {
+      machine->thumbnails_ready.store(true);
+      if (Backend* backend = machine->backend()) backend->wake();
+    });
+  }
+  // A search hit is named by its whole path already.
+  const std::string piece(name);
+  request.path = !piece.empty() && piece.front() == '/'
+                     ? piece
+                     : m.host_root + m.files.entered_path() + "/" + piece;
+  m.thumbnails->request(request);
+}
+
+std::vector<ThumbnailResult> take_thumbnails() {
+  Machine& m = Machine::current();
+  if (!m.thumbnails) return {};
+  m.thumbnails_ready.store(false);
+  return m.thumbnails->take_finished();
+}
+
+void cancel_thumbnails() {
+  Machine& m = Machine::current();
+  if (m.thumbnails) m.thumbnails->cancel_pending();
+}
+
+}  // namespace pc
