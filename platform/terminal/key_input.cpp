@@ -763,9 +763,12 @@ TerminalReplies scan_replies(const std::string& input) {
       r.keyboard_flags = std::max(param(p, 0), 0);
     } else if (f == 'c' && marker == '?') {
       r.attributes = true;
+      for (size_t k = 1; k < p.size(); ++k) r.sixel |= param(p, k) == 4;
     }
     i = j + 1;
   }
+  // The answer to the graphics query: APC G i=31;OK ST.
+  r.kitty_graphics = input.find("\x1b_Gi=31;OK") != std::string::npos;
   return r;
 }
 
