@@ -282,7 +282,7 @@ int lfn_chdir_collection(const char* label);
 // The graphics mode, beyond a VGA, as VBE modes with a linear frame buffer
 // gave DOS programs: 32-bit pixels (0x00RRGGBB) of a size the host's screen
 // shows whole, rows top to bottom with no gap. textmode and set_text_mode
-// go back to text, which text memory kept meanwhile.
+// go back to text, as a mode set gives it.
 struct PixelSize {
   int width = 640;
   int height = 400;

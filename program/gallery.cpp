@@ -188,8 +188,13 @@ GalleryPlace move_in_gallery(const GalleryLayout& l, int count,
   if (k < 0) k = key == kUp ? place.selected : 0;
   if (k > last) k = key == kRight ? place.selected : last;
   place.selected = std::clamp(k, 0, last);
-  const int row = place.selected / l.columns;
+  // A page moves the rows shown with the highlight.
+  if (key == kPgUp) place.top_row -= l.rows_shown;
+  if (key == kPgDn) place.top_row += l.rows_shown;
   const int rows = l.rows_of(count);
+  place.top_row =
+      std::clamp(place.top_row, 0, std::max(rows - l.rows_shown, 0));
+  const int row = place.selected / l.columns;
   if (row < place.top_row) place.top_row = row;
   if (row >= place.top_row + l.rows_shown)
     place.top_row = row - l.rows_shown + 1;
