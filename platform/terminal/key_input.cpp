@@ -767,8 +767,6 @@ TerminalReplies scan_replies(const std::string& input) {
     }
     i = j + 1;
   }
-  // The answer to the graphics query: APC G i=31;OK ST.
-  r.kitty_graphics = input.find("\x1b_Gi=31;OK") != std::string::npos;
   return r;
 }
 

@@ -77,7 +77,20 @@ PixelProtocol choose_pixel_protocol(
     if (std::strcmp(chosen, "halfblocks") == 0)
       return PixelProtocol::kHalfBlocks;
   }
-  if (replies.kitty_graphics) return PixelProtocol::kKitty;
+  auto is = [&env](const char* name, const char* value) {
+    const char* v = env(name);
+    return v != nullptr && std::strcmp(v, value) == 0;
+  };
+  const char* term = env("TERM");
+  const bool multiplexed =
+      env("TMUX") != nullptr ||
+      (term != nullptr && (std::strncmp(term, "screen", 6) == 0 ||
+                           std::strncmp(term, "tmux", 4) == 0));
+  if (!multiplexed &&
+      (is("TERM", "xterm-kitty") || is("TERM", "xterm-ghostty") ||
+       env("KITTY_WINDOW_ID") != nullptr || is("TERM_PROGRAM", "WezTerm") ||
+       is("TERM_PROGRAM", "ghostty")))
+    return PixelProtocol::kKitty;
   if (replies.sixel && knows_pixels) return PixelProtocol::kSixel;
   return PixelProtocol::kHalfBlocks;
 }

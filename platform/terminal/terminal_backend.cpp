@@ -383,12 +383,7 @@ std::unique_ptr<Backend> make_terminal_backend(const BackendSettings& settings,
   }
   if (!terminal::open_session(why_not)) return nullptr;
   // The cursor position and whether the keyboard protocol is there.
-  // Modern mode, whose gallery draws pictures, also asks whether the
-  // terminal takes images in the kitty graphics protocol.
-  const terminal::TerminalReplies replies =
-      query_terminal(settings.modern ? std::string("\x1b[6n\x1b[?u") +
-                                           terminal::kKittyGraphicsQuery
-                                     : std::string("\x1b[6n\x1b[?u"));
+  const terminal::TerminalReplies replies = query_terminal("\x1b[6n\x1b[?u");
   if (session.end_signal != 0) {
     const int sig = session.end_signal;
     terminal::close_session();

@@ -15,10 +15,13 @@ namespace pc::terminal {
 enum class PixelProtocol { kHalfBlocks, kKitty, kSixel };
 
 // The way pictures go to the terminal: PACKVIEW_TERMINAL_GRAPHICS
-// (halfblocks, kitty or sixel) when it names one; else kitty where the
-// terminal answered the graphics query, sixels where its device attributes
-// list them (4) and it tells its size in pixels; else half-blocks. `env`
-// reads a variable (null when unset).
+// (halfblocks, kitty or sixel) when it names one; else, outside tmux and
+// screen (TMUX unset, TERM not theirs), kitty where the environment names
+// a terminal of the kitty graphics protocol (TERM xterm-kitty or
+// xterm-ghostty, KITTY_WINDOW_ID set, TERM_PROGRAM WezTerm or ghostty);
+// sixels where the device attributes the terminal answered list them (4)
+// and it tells its size in pixels; else half-blocks. `env` reads a
+// variable (null when unset).
 PixelProtocol choose_pixel_protocol(
     const TerminalReplies& replies, bool knows_pixels,
     const std::function<const char*(const char*)>& env);
@@ -39,9 +42,5 @@ std::string kitty_image(const GraphicsPicture& picture, int cols, int rows);
 // palette's cube and grey ramp (registers 16 to 255 as xterm256_index
 // gives them), each band of six lines a run-length coded row per colour.
 std::string sixel_image(const GraphicsPicture& picture);
-
-// The query a terminal of the kitty graphics protocol answers ("OK").
-inline constexpr const char* kKittyGraphicsQuery =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 
 }  // namespace pc::terminal

@@ -250,44 +250,93 @@ TEST(HalfBlocks, EachCellTheAverageOfItsHalves) {
 TEST(PixelProtocol, ChosenByTheAnswersAndTheEnvironment) {
   struct Case {
     const char* name;
-    bool kitty, sixel, knows_pixels;
-    const char* chosen;  // PACKVIEW_TERMINAL_GRAPHICS
+    std::map<std::string, std::string> env;
+    bool sixel, knows_pixels;
     PixelProtocol want;
   };
   const Case cases[] = {
-      {"nothing", false, false, true, nullptr, PixelProtocol::kHalfBlocks},
-      {"kitty", true, false, false, nullptr, PixelProtocol::kKitty},
-      {"kitty over sixel", true, true, true, nullptr, PixelProtocol::kKitty},
-      {"sixel", false, true, true, nullptr, PixelProtocol::kSixel},
-      {"sixel without pixels", false, true, false, nullptr,
+      {"nothing",
+       {{"TERM", "xterm-256color"}},
+       false,
+       true,
        PixelProtocol::kHalfBlocks},
-      {"told halfblocks", true, true, true, "halfblocks",
+      {"kitty", {{"TERM", "xterm-kitty"}}, false, false, PixelProtocol::kKitty},
+      {"ghostty",
+       {{"TERM", "xterm-ghostty"}},
+       false,
+       true,
+       PixelProtocol::kKitty},
+      {"kitty's window",
+       {{"KITTY_WINDOW_ID", "1"}},
+       false,
+       true,
+       PixelProtocol::kKitty},
+      {"wezterm",
+       {{"TERM_PROGRAM", "WezTerm"}},
+       true,
+       true,
+       PixelProtocol::kKitty},
+      {"kitty in tmux",
+       {{"TERM", "xterm-kitty"}, {"TMUX", "/tmp/x"}},
+       false,
+       true,
        PixelProtocol::kHalfBlocks},
-      {"told sixel", false, false, false, "sixel", PixelProtocol::kSixel},
-      {"told kitty", false, false, false, "kitty", PixelProtocol::kKitty},
-      {"told nonsense", false, true, true, "png", PixelProtocol::kSixel},
+      {"kitty in screen",
+       {{"TERM", "screen-256color"}, {"KITTY_WINDOW_ID", "1"}},
+       false,
+       true,
+       PixelProtocol::kHalfBlocks},
+      {"sixel", {{"TERM", "xterm"}}, true, true, PixelProtocol::kSixel},
+      {"sixel in tmux that says so",
+       {{"TMUX", "/tmp/x"}},
+       true,
+       true,
+       PixelProtocol::kSixel},
+      {"sixel without pixels", {}, true, false, PixelProtocol::kHalfBlocks},
+      {"told halfblocks",
+       {{"TERM", "xterm-kitty"}, {"PACKVIEW_TERMINAL_GRAPHICS", "halfblocks"}},
+       true,
+       true,
+       PixelProtocol::kHalfBlocks},
+      {"told sixel",
+       {{"PACKVIEW_TERMINAL_GRAPHICS", "sixel"}},
+       false,
+       false,
+       PixelProtocol::kSixel},
+      {"told kitty",
+       {{"PACKVIEW_TERMINAL_GRAPHICS", "kitty"}, {"TMUX", "x"}},
+       false,
+       false,
+       PixelProtocol::kKitty},
+      {"told nonsense",
+       {{"PACKVIEW_TERMINAL_GRAPHICS", "png"}},
+       true,
+       true,
+       PixelProtocol::kSixel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TerminalReplies r;
-    r.kitty_graphics = c.kitty;
     r.sixel = c.sixel;
     EXPECT_EQ(choose_pixel_protocol(r, c.knows_pixels,
-                                    [&c](const char*) { return c.chosen; }),
+                                    [&c](const char* name) -> const char* {
+                                      const auto v = c.env.find(name);
+                                      return v == c.env.end()
+                                                 ? nullptr
+                                                 : v->second.c_str();
+                                    }),
               c.want);
   }
 }
 
-TEST(PixelProtocol, TheAnswersAreRead) {
-  const TerminalReplies both =
-      scan_replies("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c");
-  EXPECT_TRUE(both.kitty_graphics);
-  EXPECT_TRUE(both.sixel);
-  const TerminalReplies none =
-      scan_replies("\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?64;1;22c");
-  EXPECT_FALSE(none.kitty_graphics);
+TEST(PixelProtocol, SixelsAreReadFromTheDeviceAttributes) {
+  EXPECT_TRUE(scan_replies("\x1b[?62;4;22c").sixel);
+  EXPECT_TRUE(scan_replies("\x1b[?64;1;2;4c").sixel);
+  const TerminalReplies none = scan_replies("\x1b[?64;1;22c");
   EXPECT_FALSE(none.sixel);
   EXPECT_TRUE(none.attributes);
+  // The class itself (the first number) is no feature.
+  EXPECT_FALSE(scan_replies("\x1b[?4;6c").sixel);
 }
 
 }  // namespace
