@@ -402,7 +402,8 @@ namespace {
 bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (cl.export_given && is_batch_export(cl.export_inputs, cl.export_png) &&
+  if (cl.export_given && cl.contact_sheet.empty() &&
+      is_batch_export(cl.export_inputs, cl.export_png) &&
       cl.export_png.back() != '/' && !fs::is_directory(cl.export_png, ec)) {
     *error = "a batch export writes into a folder: end '" + cl.export_png +
              "' with '/'";

@@ -95,4 +95,9 @@ void cancel_thumbnails() {
   if (m.thumbnails) m.thumbnails->cancel_pending();
 }
 
+std::string take_thumbnail_notice() {
+  Machine& m = Machine::current();
+  return m.thumbnails ? m.thumbnails->take_notice() : std::string();
+}
+
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/thumbnail_service.h"
@@ -321,6 +322,9 @@ void request_thumbnail(const char* name, ThumbnailRequest request);
 std::vector<ThumbnailResult> take_thumbnails();
 // Drops the requests not yet started.
 void cancel_thumbnails();
+// The maker's one-line notice (a cache passed over), handed out once; ""
+// for none.
+std::string take_thumbnail_notice();
 // Waits as wait_key_or_screen_change does, ending also (false) as soon as
 // pictures asked for are ready to take or the mouse wheel has moved.
 bool wait_key_screen_or_pictures(ScreenSize shown);

@@ -32,7 +32,8 @@ struct Gallery {
   std::vector<int> asked;  // the priority a tile was last asked at; -1
   std::vector<std::optional<std::string>> piece;  // what its picture shows
   uint64_t visit = 0;
-  int waiting = 0;  // pictures asked for and not yet finished
+  int waiting = 0;     // pictures asked for and not yet finished
+  std::string notice;  // the maker's, shown on the status line
 };
 
 int count_of(const Gallery& g) { return static_cast<int>(g.tiles.size()); }
@@ -97,6 +98,8 @@ void take_pictures(Gallery& g) {
     g.asked[k] = -2;  // finished: never asked again
     --g.waiting;
   }
+  if (std::string notice = pc::take_thumbnail_notice(); !notice.empty())
+    g.notice = std::move(notice);
   for (size_t k = 0; k < g.tiles.size(); ++k)
     g.tiles[k].picture = g.pictures[k] ? &*g.pictures[k] : nullptr;
 }
@@ -119,6 +122,7 @@ void draw(const Gallery& g, const std::string& title,
                        std::to_string(count_of(g));
   if (g.waiting > 0)
     status += "   " + std::to_string(g.waiting) + " pictures to come";
+  if (!g.notice.empty()) status += "   " + g.notice;
   if (count_of(g) == 0) status = "no art, folders or packs here   F4 list";
   draw_gallery_line(ascii(status), l.height - l.status_height, kGalleryName, l,
                     pc::rom_font_8x16(), pixels, l.height);
