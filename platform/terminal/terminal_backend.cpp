@@ -175,7 +175,11 @@ class TerminalBackend final : public Backend {
   // The graphics mode: the terminal's pixels where it tells them and draws
   // images, else its cells of 8x16 (shown as half-blocks).
   PixelSize graphics_screen() const override {
-    const PixelSize pixels = terminal_pixels();
+    PixelSize pixels = terminal_pixels();
+    // A sixel image down to the last row would scroll the screen: it
+    // leaves that row out.
+    if (pixels_ == terminal::PixelProtocol::kSixel && writer_.rows() > 1)
+      pixels.height -= pixels.height / writer_.rows();
     if (pixels_ != terminal::PixelProtocol::kHalfBlocks && pixels.width > 0)
       return pixels;
     return {writer_.cols() * 8, writer_.rows() * kCellLines};
