@@ -21,6 +21,8 @@ constexpr int kEnd = 79, kDown = 80, kPgDn = 81, kF4 = 62;
 // Each visit's requests carry a number of their own in their high bits, so
 // that a picture of an earlier visit finishing late is passed over.
 constexpr int kIndexBits = 24;
+constexpr int kNotAsked = -1;
+constexpr int kFinished = -2;
 uint64_t visits = 0;
 
 struct Gallery {
@@ -29,7 +31,9 @@ struct Gallery {
   pc::PixelSize size{0, 0};
   std::vector<GalleryTile> tiles;
   std::vector<std::optional<pc::Thumbnail>> pictures;
-  std::vector<int> asked;  // the priority a tile was last asked at; -1
+  // The priority a tile was last asked at; kNotAsked, or kFinished once
+  // its picture (or the word that there is none) came.
+  std::vector<int> asked;
   std::vector<std::optional<std::string>> piece;  // what its picture shows
   uint64_t visit = 0;
   int waiting = 0;     // pictures asked for and not yet finished
@@ -50,12 +54,11 @@ const std::string& piece_of(Gallery& g, int k) {
 }
 
 void ask(Gallery& g, int k, int priority) {
-  if (g.pictures[static_cast<size_t>(k)] ||
-      g.asked[static_cast<size_t>(k)] == priority)
-    return;
+  const int asked = g.asked[static_cast<size_t>(k)];
+  if (asked == kFinished || asked == priority) return;
   const std::string& piece = piece_of(g, k);
   if (piece.empty()) return;
-  if (g.asked[static_cast<size_t>(k)] < 0) ++g.waiting;
+  if (asked == kNotAsked) ++g.waiting;
   g.asked[static_cast<size_t>(k)] = priority;
   pc::ThumbnailRequest request;
   request.id = g.visit << kIndexBits | static_cast<uint64_t>(k);
@@ -84,7 +87,7 @@ void ask_for_pictures(Gallery& g, int top_row, bool all) {
       if (row < 0 || row >= rows) continue;
       for (int k = row * columns;
            k < std::min(count_of(g), (row + 1) * columns); ++k)
-        if (g.asked[static_cast<size_t>(k)] < 0) ask(g, k, distance);
+        if (g.asked[static_cast<size_t>(k)] == kNotAsked) ask(g, k, distance);
     }
   }
 }
@@ -95,7 +98,7 @@ void take_pictures(Gallery& g) {
     const size_t k = result.id & ((uint64_t{1} << kIndexBits) - 1);
     if (k >= g.tiles.size() || g.asked[k] < 0) continue;
     if (result.picture) g.pictures[k] = std::move(result.picture);
-    g.asked[k] = -2;  // finished: never asked again
+    g.asked[k] = kFinished;  // never asked again
     --g.waiting;
   }
   if (std::string notice = pc::take_thumbnail_notice(); !notice.empty())
@@ -144,7 +147,7 @@ void follow_screen(Gallery& g, GalleryPlace& place) {
     ++visits;
     g.visit = visits;
     std::fill(g.pictures.begin(), g.pictures.end(), std::nullopt);
-    std::fill(g.asked.begin(), g.asked.end(), -1);
+    std::fill(g.asked.begin(), g.asked.end(), kNotAsked);
     g.waiting = 0;
   }
   place = move_in_gallery(g.layout, count_of(g), place, 0, 0);
@@ -236,7 +239,7 @@ GalleryEnd run_gallery(const std::vector<BrowseEntry>& entries,
   for (const BrowseEntry& e : entries)
     g.tiles.push_back({tile_name(e), catalogue::is_container(e.kind), nullptr});
   g.pictures.resize(entries.size());
-  g.asked.assign(entries.size(), -1);
+  g.asked.assign(entries.size(), kNotAsked);
   g.piece.resize(entries.size());
   pc::_setcursortype(pc::NOCURSOR);
   GalleryEnd end;

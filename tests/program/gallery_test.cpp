@@ -157,6 +157,10 @@ class FakeMaker : public pc::ThumbnailService {
   // Finishes what is queued, as a worker would, then signals.
   void finish_all() {
     for (const auto& [id, r] : queued) {
+      if (r.path == undrawable) {
+        finished_.push_back({id, std::nullopt});
+        continue;
+      }
       pc::Thumbnail t;
       t.width = r.width;
       t.height = r.max_height;
@@ -171,6 +175,7 @@ class FakeMaker : public pc::ThumbnailService {
   std::vector<pc::ThumbnailRequest> asked;
   std::map<uint64_t, pc::ThumbnailRequest> queued;
   int cancels = 0;
+  std::string undrawable;  // the path whose piece cannot be drawn
 
  private:
   std::vector<pc::ThumbnailResult> finished_;
@@ -329,6 +334,24 @@ TEST_F(GalleryRun, PicturesShowAsTheyFinishWithoutAKey) {
       last.pixels[static_cast<size_t>(l.tile_y(5, 0) + l.picture_height) * 640 +
                   l.tile_x(5) + 3],
       kGalleryName);
+}
+
+TEST_F(GalleryRun, APieceThatCannotBeDrawnIsNotAskedAgain) {
+  maker_->undrawable = dir_.path().string() + "/" + entries_[2].name;
+  timeline_.deeds[10] = [this] { maker_->finish_all(); };
+  timeline_.keys[20] = Tap(0x51, true);   // PgDn
+  timeline_.keys[30] = Tap(0x49, true);   // PgUp
+  timeline_.keys[40] = Tap(0x3E, false);  // F4
+  GalleryPlace place;
+  run_gallery(entries_, "top", place);
+  int asked = 0;
+  for (const pc::ThumbnailRequest& r : maker_->asked)
+    asked += r.path == maker_->undrawable;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(TileCorner(*timeline_.pictures.back().second, 2, 0),
+            kGalleryPlaceholder);
+  EXPECT_NE(TileCorner(*timeline_.pictures.back().second, 3, 0),
+            kGalleryPlaceholder);
 }
 
 TEST_F(GalleryRun, EnterAndEscAndTheWheelLeaveWithTheirPlace) {
