@@ -38,6 +38,20 @@ bool parse_number(const std::string& s, long long low, long long high,
   return true;
 }
 
+// "AxB" with A and B within their ranges.
+bool parse_size(const std::string& s, long long low_a, long long high_a,
+                long long low_b, long long high_b, int* a, int* b) {
+  const size_t x = s.find('x');
+  long long first = 0, second = 0;
+  if (x == std::string::npos ||
+      !parse_number(s.substr(0, x), low_a, high_a, &first) ||
+      !parse_number(s.substr(x + 1), low_b, high_b, &second))
+    return false;
+  *a = static_cast<int>(first);
+  *b = static_cast<int>(second);
+  return true;
+}
+
 const std::vector<Option>& options() {
   static const std::vector<Option> table = {
       {"backend", "NAME",
@@ -77,15 +91,8 @@ const std::vector<Option>& options() {
        "headless: the screen that fits, for modern mode's text modes "
        "(80x25 to 256x120; default 80x25)",
        [](CommandLine& cl, const std::string& v) {
-         const size_t x = v.find('x');
-         long long columns = 0, rows = 0;
-         if (x == std::string::npos ||
-             !parse_number(v.substr(0, x), 80, 256, &columns) ||
-             !parse_number(v.substr(x + 1), 25, 120, &rows))
-           return false;
-         cl.settings.screen_columns = static_cast<int>(columns);
-         cl.settings.screen_rows = static_cast<int>(rows);
-         return true;
+         return parse_size(v, 80, 256, 25, 120, &cl.settings.screen_columns,
+                           &cl.settings.screen_rows);
        }},
       {"frame-log", "FILE", "headless: one JSON line per displayed frame",
        [](CommandLine& cl, const std::string& v) {
@@ -218,15 +225,8 @@ const std::vector<Option>& options() {
        "headless: the graphics mode that fits, in pixels (320x200 to "
        "7680x4320; default: the screen size's cells of 8x16)",
        [](CommandLine& cl, const std::string& v) {
-         const size_t x = v.find('x');
-         long long width = 0, height = 0;
-         if (x == std::string::npos ||
-             !parse_number(v.substr(0, x), 320, 7680, &width) ||
-             !parse_number(v.substr(x + 1), 200, 4320, &height))
-           return false;
-         cl.settings.pixel_width = static_cast<int>(width);
-         cl.settings.pixel_height = static_cast<int>(height);
-         return true;
+         return parse_size(v, 320, 7680, 200, 4320, &cl.settings.pixel_width,
+                           &cl.settings.pixel_height);
        }},
       {"contact-sheet", "OUT.png",
        "export: the gallery of DIR or PACK as one picture, names under the "

@@ -37,8 +37,8 @@ GalleryPlace move_in_gallery(const GalleryLayout& layout, int count,
                              GalleryPlace place, int key, int wheel);
 
 // Shows the gallery of `entries` (the current folder's), `title` above it,
-// from `place`, until a key leaves it; `place` follows. `modern` asks the
-// pictures in modern mode's decoding.
+// from `place`, until a key leaves it; `place` follows. The pictures are
+// asked for in modern mode's decoding and look.
 GalleryEnd run_gallery(const std::vector<catalogue::BrowseEntry>& entries,
                        const std::string& title, GalleryPlace& place);
 
