@@ -38,6 +38,20 @@ bool parse_number(const std::string& s, long long low, long long high,
   return true;
 }
 
+// "AxB" with A and B within their ranges.
+bool parse_size(const std::string& s, long long low_a, long long high_a,
+                long long low_b, long long high_b, int* a, int* b) {
+  const size_t x = s.find('x');
+  long long first = 0, second = 0;
+  if (x == std::string::npos ||
+      !parse_number(s.substr(0, x), low_a, high_a, &first) ||
+      !parse_number(s.substr(x + 1), low_b, high_b, &second))
+    return false;
+  *a = static_cast<int>(first);
+  *b = static_cast<int>(second);
+  return true;
+}
+
 const std::vector<Option>& options() {
   static const std::vector<Option> table = {
       {"backend", "NAME",
@@ -77,15 +91,8 @@ const std::vector<Option>& options() {
        "headless: the screen that fits, for modern mode's text modes "
        "(80x25 to 256x120; default 80x25)",
        [](CommandLine& cl, const std::string& v) {
-         const size_t x = v.find('x');
-         long long columns = 0, rows = 0;
-         if (x == std::string::npos ||
-             !parse_number(v.substr(0, x), 80, 256, &columns) ||
-             !parse_number(v.substr(x + 1), 25, 120, &rows))
-           return false;
-         cl.settings.screen_columns = static_cast<int>(columns);
-         cl.settings.screen_rows = static_cast<int>(rows);
-         return true;
+         return parse_size(v, 80, 256, 25, 120, &cl.settings.screen_columns,
+                           &cl.settings.screen_rows);
        }},
       {"frame-log", "FILE", "headless: one JSON line per displayed frame",
        [](CommandLine& cl, const std::string& v) {
@@ -224,6 +231,21 @@ const std::vector<Option>& options() {
          cl.jobs = static_cast<int>(n);
          return true;
        }},
+      // The gallery's graphics mode and its picture of a whole folder.
+      {"pixel-size", "WxH",
+       "headless: the graphics mode that fits, in pixels (320x200 to "
+       "7680x4320; default: the screen size's cells of 8x16)",
+       [](CommandLine& cl, const std::string& v) {
+         return parse_size(v, 320, 7680, 200, 4320, &cl.settings.pixel_width,
+                           &cl.settings.pixel_height);
+       }},
+      {"contact-sheet", "OUT.png",
+       "export: the gallery of DIR or PACK as one picture, names under the "
+       "tiles",
+       [](CommandLine& cl, const std::string& v) {
+         cl.contact_sheet = v;
+         return !v.empty();
+       }},
       {"fail-alloc", "N", "tests: the Nth allocation fails",
        [](CommandLine& cl, const std::string& v) {
          long long n = 0;
@@ -306,14 +328,18 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
       } else {
         file = arg.substr(std::string("--export=").size());
       }
-      if (file.empty() || i + 1 >= args.size() || args[i + 1].empty()) {
+      // A contact sheet names its picture in its own option instead.
+      const bool sheet =
+          i + 1 < args.size() && args[i + 1].rfind("--contact-sheet", 0) == 0;
+      if (file.empty() ||
+          (!sheet && (i + 1 >= args.size() || args[i + 1].empty()))) {
         *error = "--export needs FILE OUT.png";
         return false;
       }
       cl->export_given = true;
       cl->export_file = file;
       cl->export_inputs = {file};
-      cl->export_png = args[++i];
+      if (!sheet) cl->export_png = args[++i];
       continue;
     }
     if (arg.compare(0, 2, "--") != 0) {
@@ -359,6 +385,11 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
     *error = "--export takes FILE OUT.png, not also '" + cl->dir + "'";
     return false;
   }
+  if (!cl->contact_sheet.empty() &&
+      (!cl->export_given || !cl->export_png.empty())) {
+    *error = "--contact-sheet goes with --export DIR|PACK alone";
+    return false;
+  }
   if (wants_collection(*cl)) {
     const int commands = (cl->index || cl->reindex || cl->report ? 1 : 0) +
                          (cl->search_given ? 1 : 0) +
@@ -398,7 +429,8 @@ namespace {
 bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (cl.export_given && is_batch_export(cl.export_inputs, cl.export_png) &&
+  if (cl.export_given && cl.contact_sheet.empty() &&
+      is_batch_export(cl.export_inputs, cl.export_png) &&
       cl.export_png.back() != '/' && !fs::is_directory(cl.export_png, ec)) {
     *error = "a batch export writes into a folder: end '" + cl.export_png +
              "' with '/'";
@@ -412,7 +444,8 @@ bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
   for (const std::string& input : cl.export_inputs)
     inputs.emplace_back("--export", input);
   std::vector<std::pair<std::string, std::string>> outputs = {
-      {"--frame-log", cl.settings.frame_log}};
+      {"--frame-log", cl.settings.frame_log},
+      {"--contact-sheet", cl.contact_sheet}};
   for (const auto& [frame, file] : cl.settings.snaps)
     outputs.emplace_back("--snap", file);
   // (An export's picture is checked against its input as it is written.)

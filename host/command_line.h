@@ -34,6 +34,8 @@ struct CommandLine {
   // --thumbnail SIZE FILE OUT.png: the picture's top SIZE rows; 0: all.
   int thumbnail_height = 0;
   int jobs = 0;  // --jobs N: export threads; 0: one a core
+  // --export DIR|PACK --contact-sheet OUT.png: the gallery as one picture.
+  std::string contact_sheet;
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool decoder_given = false;
   bool slideshow = false;  // --slideshow (modern mode)

@@ -25,6 +25,7 @@
 #include "collection/search_service.h"
 #endif
 #include "host/command_line.h"
+#include "host/contact_sheet.h"
 #include "host/export.h"
 #include "host/favourites.h"
 #include "host/settings_file.h"
@@ -159,7 +160,40 @@ int run_collection(const CommandLine& cl) {
 #endif
 }
 
+// The picture maker of a contact sheet: the host's thumbnail maker, with
+// the user's caches, as the gallery has it. Null where this build has none.
+std::unique_ptr<pc::ThumbnailService> contact_sheet_maker(
+    const CommandLine& cl, art::DecoderMode /*decoding*/) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(cl);
+  return nullptr;
+#else
+  return make_run_thumbnail_maker(cl.settings);
+#endif
+}
+
+// --export DIR|PACK --contact-sheet OUT.png: the gallery as one picture.
+int run_contact_sheet(const CommandLine& cl, art::DecoderMode decoding) {
+  if (cl.export_inputs.size() != 1 || !cl.export_png.empty()) {
+    std::cerr << "packview: --contact-sheet takes one folder or pack: "
+                 "--export DIR|PACK --contact-sheet OUT.png\n";
+    return kStatusBadCommandLine;
+  }
+  std::unique_ptr<pc::ThumbnailService> maker =
+      contact_sheet_maker(cl, decoding);
+  if (!maker) {
+    std::cerr << "packview: --contact-sheet: this build has no picture "
+                 "maker\n";
+    return kStatusCannotStart;
+  }
+  pc::RomFont font;
+  const bool has_font = load_installed_rom_font(*cl.settings.files, &font);
+  return write_contact_sheet(cl.export_file, cl.contact_sheet, *maker,
+                             has_font ? &font : nullptr, *cl.settings.files);
+}
+
 int run_export(const CommandLine& cl, art::DecoderMode decoding) {
+  if (!cl.contact_sheet.empty()) return run_contact_sheet(cl, decoding);
   if (is_batch_export(cl.export_inputs, cl.export_png)) {
     return export_batch({cl.export_inputs, cl.export_png, cl.force,
                          cl.thumbnail_width, cl.jobs, decoding},
@@ -176,7 +210,7 @@ struct Shown {
   std::string root;        // the folder to show; empty: the current one
   std::string start_name;  // the host name of FILE, to highlight
   std::string title;       // the name shown for the folder or pack
-  std::string pack_file;   // the host file of the pack shown, if one is
+  std::string host_path;   // the folder's or pack's own path, absolute
 };
 
 // A folder, a zipped pack (any letter case), or an art file whose folder is
@@ -184,6 +218,9 @@ struct Shown {
 // screen is touched. False, with the message written, when it names none.
 bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
   shown->root = dir;
+  std::error_code ec;  // a folder gone is said below
+  shown->host_path =
+      std::filesystem::absolute(dir.empty() ? "." : dir, ec).lexically_normal();
   struct stat st;
   const bool exists = !dir.empty() && ::stat(dir.c_str(), &st) == 0;
   if (dir.empty() || (exists && S_ISDIR(st.st_mode))) {
@@ -203,12 +240,13 @@ bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
       return false;
     }
     shown->root.clear();
-    shown->pack_file = dir;
     shown->title = std::filesystem::path(dir).filename().string();
   } else if (exists && S_ISREG(st.st_mode)) {
     const std::filesystem::path file(dir);
     shown->root = file.has_parent_path() ? file.parent_path().string() : ".";
     shown->start_name = file.filename().string();
+    shown->host_path =
+        std::filesystem::absolute(shown->root, ec).lexically_normal();
     if (!readable_folder(shown->root)) {
       std::cerr << "packview: " << pc::printable(shown->root)
                 << " is not a readable folder\n";
@@ -266,6 +304,16 @@ int run_on_machine(const std::string& backend_name,
           ? std::move(shown.pack)
           : pc::make_directory_source(shown.root.empty() ? "." : shown.root));
   machine->files.set_label(settings.title);
+  // The view's pieces are named by their collection paths (the host's
+  // path down through folders and packs), to the host's picture maker and
+  // for favourites; the gallery's names are drawn in the installed VGA font.
+  std::string collection_root = shown.host_path;
+  while (collection_root.size() > 1 && collection_root.back() == '/')
+    collection_root.pop_back();
+  machine->files.set_collection_root(collection_root);
+  machine->load_rom_font = [files = settings.files](pc::RomFont* font) {
+    return files != nullptr && load_installed_rom_font(*files, font);
+  };
   // The pieces a search of the index finds open through the whole
   // collection.
   machine->search.open_collection = [] { return pc::make_collection_source(); };
@@ -295,10 +343,6 @@ int run_on_machine(const std::string& backend_name,
         collection::default_index_path(std::getenv("XDG_CACHE_HOME"),
                                        std::getenv("HOME")),
         favourites);
-    machine->files.set_collection_root(
-        collection::root_path(!shown.pack_file.empty() ? shown.pack_file
-                              : shown.root.empty()     ? "."
-                                                       : shown.root));
     machine->favourites = make_favourites(favourites);
   }
 #endif

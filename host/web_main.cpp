@@ -11,6 +11,7 @@
 
 #include "art/ansi_state.h"
 #include "platform/machine.h"
+#include "platform/web/builtin_glyphs.h"
 #include "platform/web/member_source.h"
 #include "platform/web/web_backend.h"
 #include "program/program.h"
@@ -74,6 +75,11 @@ int main() {
     machine->files.set_source(
         pc::web::make_member_source(members_from_page(count)));
   }
+  // Names drawn into the graphics mode take the page's own VGA glyphs.
+  machine->load_rom_font = [](pc::RomFont* font) {
+    *font = pc::web::kVgaGlyphs8.rows;
+    return true;
+  };
   pc::_fmode = pc::O_TEXT_MODE;
   pc::setvect(pc::kKeyboardInterrupt, &pc::Machine::bios_keyboard_routine);
 

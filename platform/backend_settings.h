@@ -28,6 +28,10 @@ struct BackendSettings {
   // largest text mode that does).
   int screen_columns = 80;
   int screen_rows = 25;
+  // --pixel-size WxH: the graphics mode that fits; 0 for the screen size's
+  // cells of 8x16 pixels.
+  int pixel_width = 0;
+  int pixel_height = 0;
   bool cursor_given = false;
   int cursor_col = 1;  // --cursor COL,ROW, from 1
   int cursor_row = 1;

@@ -57,6 +57,7 @@ void set_mode(Machine& m, int columns, int rows) {
   m.fonts.reset();
   m.seq.character_map_select = 0;
   m.plane = ColourPlane{};
+  m.graphics.reset();  // out of the graphics mode
   // 8-dot cells on the 25 MHz clock.
   m.seq.reset = sequencer::kRunning;
   m.seq.clocking_mode = sequencer::kEightDots;

@@ -274,16 +274,21 @@ int getch() {
   return 0;
 }
 
-bool wait_key_or_screen_change(ScreenSize shown) {
+namespace {
+
+// getch's wait, asleep between retraces, ending also when what fits is no
+// longer the mode shown and, with `pictures`, when the host's pictures
+// asked for are ready or the mouse wheel has moved.
+bool wait_key_or_change(ScreenSize shown, bool pictures) {
   Machine& m = Machine::current();
   KeyboardBios& k = m.kbd;
   if (k.pending_scan >= 0) return true;
   m.poll_host_bytes();
-  // getch's wait, asleep between retraces, ending also when what fits is
-  // no longer the mode shown.
   bool waited = false;
   while (k.head == k.tail) {
     if (fitting_screen() != shown) return false;
+    if (pictures && (m.thumbnails_ready.load() || m.mouse.wheel != 0))
+      return false;
     Backend* backend = m.backend();
     if (backend == nullptr) throw ProgramExit{3, "no keyboard"};
     if (backend->input_exhausted())
@@ -291,6 +296,16 @@ bool wait_key_or_screen_change(ScreenSize shown) {
     waited = m.wait_for_keys(waited);
   }
   return true;
+}
+
+}  // namespace
+
+bool wait_key_or_screen_change(ScreenSize shown) {
+  return wait_key_or_change(shown, false);
+}
+
+bool wait_key_screen_or_pictures(ScreenSize shown) {
+  return wait_key_or_change(shown, true);
 }
 
 int kbhit() {

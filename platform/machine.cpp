@@ -40,6 +40,7 @@ constexpr uint64_t kMostSkipped = 60 * kRefreshHz;
 }  // namespace
 
 uint64_t next_picture_change(const Frame& frame) {
+  if (frame.graphics) return 0;  // no cursor, no blinking
   uint64_t next = 0;
   auto take = [&](uint64_t edge) {
     if (next == 0 || edge < next) next = edge;
@@ -237,6 +238,14 @@ Frame Machine::latch_frame() const {
       f.plane.fore[i] = plane.fore[at];
       f.plane.back[i] = plane.back[at];
     }
+  }
+  if (graphics) {
+    // The frame buffer as it is now: the last copy again while nothing in
+    // it changed, so that an idle gallery costs a comparison a frame.
+    if (!latched_graphics_ || !(*latched_graphics_ == *graphics))
+      latched_graphics_ = std::make_shared<const GraphicsPicture>(*graphics);
+    f.graphics = latched_graphics_;
+    f.cursor_visible = false;
   }
   return f;
 }

@@ -5,8 +5,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -54,6 +59,15 @@ struct ColourPlane {
   bool active() const { return !fore.empty(); }
 };
 
+// The frame buffer of the graphics mode (set_graphics_mode): `width` x
+// `height` pixels, each 0x00RRGGBB, rows top to bottom.
+struct GraphicsPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  bool operator==(const GraphicsPicture&) const = default;
+};
+
 // What a retrace latches: everything a back-end needs to show one frame.
 struct Frame {
   uint64_t number = 0;  // displayed frames counted from 1
@@ -99,6 +113,10 @@ struct Frame {
   uint8_t dot_width = 8;
   // The monitor hint: the picture shown stretched to 4:3.
   bool stretched = false;
+  // In the graphics mode, its frame buffer, shown instead of the text
+  // (which the fields above still describe, as text memory holds it); null
+  // in a text mode.
+  std::shared_ptr<const GraphicsPicture> graphics;
 
   // The bytes of a latched row: two a column.
   size_t row_bytes() const { return size_t{columns} * 2; }
@@ -228,6 +246,16 @@ class Backend {
                                  std::vector<uint8_t>& /*bytes*/) {
     return 0;
   }
+  // The size of the graphics mode the host's screen shows whole, in
+  // pixels (graphics_screen in platform/pc.h); 640x400 when it cannot tell.
+  virtual PixelSize graphics_screen() const { return {}; }
+  // Called from any thread: ends a wait (skip_retraces, a retrace wait)
+  // early, so that the program looks at what a worker finished.
+  virtual void wake() {}
+  // True when the program's pictures of pieces are to be taken only once
+  // every one asked for is made, so that the frames are the same in every
+  // run whatever the threads did (the headless back-end's log).
+  virtual bool waits_for_pictures() const { return false; }
   // Test back-ends that hand over bytes directly count as scripts.
   virtual KeySource key_source() const { return KeySource::kScript; }
   // True when no key will ever come again (a finished key script): a getch
@@ -384,6 +412,23 @@ class Machine {
   std::unique_ptr<FavouriteList> favourites;
   std::string favourite_failure;  // why the last change was not kept
   std::string collection_path;    // the last lfn_collection_path gave
+  // The graphics mode's frame buffer while it is set; null in a text mode.
+  std::shared_ptr<GraphicsPicture> graphics;
+  // The ROM 8x16 font as the display draws it, 16 bytes a glyph with bit 7
+  // the leftmost dot, for a program that draws text into the frame buffer:
+  // loaded once through `load_rom_font`, which the host sets.
+  std::function<bool(RomFont*)> load_rom_font;
+  std::shared_ptr<const RomFont> rom_font;
+  bool rom_font_tried = false;
+  // Set by the thumbnail maker's ready signal, from its threads; declared
+  // before `thumbnails` so that it outlives them.
+  std::atomic<bool> thumbnails_ready{false};
+  std::mutex thumbnails_mutex;
+  std::condition_variable thumbnails_signalled;
+  bool thumbnail_signal_set = false;
+  // The pictures asked for and not yet taken, for a back-end that waits
+  // for them all.
+  std::set<uint64_t> thumbnails_outstanding;
   // Pictures of pieces for the gallery, made by the host; none when the
   // host has no thumbnail maker.
   std::unique_ptr<ThumbnailService> thumbnails;
@@ -391,6 +436,9 @@ class Machine {
  private:
   Backend* backend_ = nullptr;
   std::vector<uint8_t> host_bytes_;
+  // The graphics picture latched last, handed out again while the frame
+  // buffer holds the same pixels.
+  mutable std::shared_ptr<const GraphicsPicture> latched_graphics_;
   bool delivering_ = false;  // a routine on vector 9 is running
   uint64_t delivered_ = 0;   // bytes passed to vector 9 so far
 };

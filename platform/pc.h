@@ -4,9 +4,13 @@
 // (platform/machine.h), which a back-end brings to life.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/thumbnail_service.h"
 #include "platform/vga.h"
 
 namespace pc {
@@ -293,5 +297,54 @@ int set_favourite(const char* path, int marked);
 // Why the last set_favourite gave -1, or, before any, what was wrong with
 // the list as it was read; "" when nothing was. Never null.
 const char* favourites_failure();
+
+// The graphics mode, beyond a VGA, as VBE modes with a linear frame buffer
+// gave DOS programs: 32-bit pixels (0x00RRGGBB) of a size the host's screen
+// shows whole, rows top to bottom with no gap. textmode and set_text_mode
+// go back to text, as a mode set gives it.
+struct PixelSize {
+  int width = 640;
+  int height = 400;
+  bool operator==(const PixelSize&) const = default;
+};
+constexpr PixelSize kLeastGraphics = {320, 200};
+constexpr PixelSize kMostGraphics = {7680, 4320};
+// The size the host's screen shows whole in pixels (a window's at scale 1,
+// a terminal's where it tells it, else its cells of 8x16), kept within
+// kLeastGraphics and kMostGraphics. It follows a resize.
+PixelSize graphics_screen();
+// Sets the graphics mode of `size` (within the bounds above), the frame
+// buffer black: false, and nothing changed, for a size out of range.
+bool set_graphics_mode(PixelSize size);
+// The frame buffer while the graphics mode is set, else null; and its size
+// ({0, 0} in a text mode).
+uint32_t* graphics_frame();
+PixelSize graphics_size();
+
+// The ROM 8x16 font as the display draws it, for text drawn into the frame
+// buffer: 256 glyphs of 16 lines, bit 7 the leftmost dot. Null when the
+// host has none to give.
+using RomFont = std::array<std::array<uint8_t, kCellLines>, 256>;
+const RomFont* rom_font_8x16();
+
+// ---------------------------------------------------------------------------
+// Pictures of pieces, made by the host off the program's thread
+// (platform/thumbnail_service.h), so that a gallery never waits for them.
+// False when the host makes none.
+bool thumbnails_available();
+// Asks for the picture of `name`: a file of the current folder by its long
+// name, or the path a search hit gives while the collection is the current
+// folder. The request's path is filled in; the rest is the caller's.
+void request_thumbnail(const char* name, ThumbnailRequest request);
+// What finished since the last call.
+std::vector<ThumbnailResult> take_thumbnails();
+// Drops the requests not yet started.
+void cancel_thumbnails();
+// The maker's one-line notice (a cache passed over), handed out once; ""
+// for none.
+std::string take_thumbnail_notice();
+// Waits as wait_key_or_screen_change does, ending also (false) as soon as
+// pictures asked for are ready to take or the mouse wheel has moved.
+bool wait_key_screen_or_pictures(ScreenSize shown);
 
 }  // namespace pc

@@ -17,6 +17,7 @@
 #include "menu/key_help.h"
 #include "palette/palette.h"
 #include "platform/pc.h"
+#include "program/gallery.h"
 #include "program/load_entry.h"
 #include "program/program.h"
 #include "program/search_prompt.h"
@@ -33,6 +34,7 @@ constexpr int kKeyHome = 71;
 constexpr int kKeyEnd = 79;
 constexpr int kKeyF1 = 59;
 constexpr int kKeyF3 = 61;
+constexpr int kKeyF4 = 62;
 // How long a typed prefix is kept: about a second of retraces.
 constexpr int kPrefixRetraces = 70;
 // The results of a collection search that the menu holds at most, and the
@@ -612,6 +614,33 @@ bool scroll_key(const Key& key, int& first) {
   }
 }
 
+// F4: the gallery of the folder or pack until F4 again, on the entry
+// highlighted there. Enter opens a piece in the viewer and comes back to
+// its tile, or goes into a folder or pack, whose gallery follows; Esc goes
+// up to the folder this one was entered from, or at the top, to the list.
+void show_gallery(Browser& b) {
+  GalleryPlace place{b.page.selected, 0};
+  for (;;) {
+    const GalleryEnd end = run_gallery(b.entries, b.page.path, place);
+    select(b, end.selected);
+    if (end.action == GalleryAction::kList) break;
+    if (end.action == GalleryAction::kLeave) {
+      if (!leave_folder(b)) break;
+      place = {b.page.selected, 0};
+      continue;
+    }
+    const bool into = catalogue::is_container(
+        b.entries[static_cast<size_t>(b.page.selected)].kind);
+    open_selected(b);
+    if (into) place = {};
+    place.selected = b.page.selected;
+  }
+  // Back to the text mode of the list.
+  if (b.screen == pc::ScreenSize{} ||
+      !pc::set_text_mode(b.screen.columns, b.screen.rows))
+    pc::textmode(pc::C80);
+}
+
 }  // namespace
 
 int modern_main(const Options& options) {
@@ -717,6 +746,9 @@ int modern_main(const Options& options) {
       select(b, last_index(b));
     } else if (key.is_extended(kKeyF6)) {
       cycle_color();
+    } else if (key.is_extended(kKeyF4) && !b.in_results) {
+      b.info = false;
+      show_gallery(b);
     } else if (continues_prefix(b, key) && !b.info) {
       // (no jumps under the info panel: the list stays as it is)
       b.prefix += static_cast<char>(key.code);

@@ -17,6 +17,17 @@ void append_hex(std::string& out, uint8_t v) {
 
 void append_number(std::string& out, long long n) { out += std::to_string(n); }
 
+// FNV-1a, 64 bits, and its value as 16 hex digits.
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325u;
+constexpr uint64_t kFnvPrime = 0x100000001b3u;
+
+std::string digest_hex(uint64_t hash) {
+  std::string out;
+  for (int shift = 56; shift >= 0; shift -= 8)
+    append_hex(out, static_cast<uint8_t>(hash >> shift));
+  return out;
+}
+
 // Rows of cells as UTF-8 strings, then as hex strings, under the names
 // PREFIX "text" and PREFIX "cells".
 void append_rows(std::string& out, const uint8_t* cells, int rows,
@@ -106,14 +117,21 @@ std::string font_identity(const Frame& frame, int block) {
       break;
   }
   // FNV-1a over the block's glyphs, all 32 lines of each.
-  uint64_t hash = 0xcbf29ce484222325u;
+  uint64_t hash = kFnvOffset;
   for (uint8_t byte : frame.fonts->blocks[block & 7]) {
-    hash = (hash ^ byte) * 0x100000001b3u;
+    hash = (hash ^ byte) * kFnvPrime;
   }
-  std::string out;
-  for (int shift = 56; shift >= 0; shift -= 8)
-    append_hex(out, static_cast<uint8_t>(hash >> shift));
-  return out;
+  return digest_hex(hash);
+}
+
+std::string pixel_digest(const uint32_t* pixels, int width, int height) {
+  uint64_t hash = kFnvOffset;
+  const size_t count = static_cast<size_t>(width) * height;
+  for (size_t i = 0; i < count; ++i) {
+    for (int shift = 16; shift >= 0; shift -= 8)
+      hash = (hash ^ (pixels[i] >> shift & 0xFF)) * kFnvPrime;
+  }
+  return digest_hex(hash);
 }
 
 std::string frame_log_line(const Frame& frame) {
@@ -188,6 +206,17 @@ std::string frame_log_line(const Frame& frame) {
       append_plane_rows(out, frame.plane, kFrameRows, frame.rows(), "more_rgb",
                         columns);
     }
+  }
+  // The graphics mode's picture, after everything text modes log.
+  if (frame.graphics) {
+    out += ",\"graphics\":[";
+    append_number(out, frame.graphics->width);
+    out += ',';
+    append_number(out, frame.graphics->height);
+    out += "],\"pixels\":\"";
+    out += pixel_digest(frame.graphics->pixels.data(), frame.graphics->width,
+                        frame.graphics->height);
+    out += '"';
   }
   out += '}';
   return out;

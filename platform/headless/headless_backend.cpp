@@ -73,6 +73,14 @@ class HeadlessBackend : public Backend {
   ScreenSize fitting_screen() const override { return fitting_; }
   bool screen_resizable() const override { return script_.resizes; }
 
+  PixelSize graphics_screen() const override {
+    if (settings_.pixel_width > 0)
+      return {settings_.pixel_width, settings_.pixel_height};
+    return {settings_.screen_columns * 8, settings_.screen_rows * kCellLines};
+  }
+  // The log is the same in every run: pictures of pieces come all at once.
+  bool waits_for_pictures() const override { return true; }
+
   bool input_exhausted() const override {
     return next_event_ == script_.events.size() &&
            retrace_ >= script_.end_retrace;

@@ -116,6 +116,9 @@ RenderSettings render_settings(const BackendSettings& settings,
 }
 
 bool same_picture(const Frame& a, const Frame& b) {
+  if (a.graphics || b.graphics)
+    return a.graphics && b.graphics &&
+           (a.graphics == b.graphics || *a.graphics == *b.graphics);
   if (a.scan != b.scan || a.blink_enabled != b.blink_enabled ||
       a.cursor_visible != b.cursor_visible || a.columns != b.columns ||
       a.scan_lines != b.scan_lines || a.cells != b.cells || a.more != b.more ||
@@ -277,6 +280,16 @@ const Renderer* RendererPair::get(bool nine_dot, std::string* why_not) const {
 }
 
 void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
+  if (frame.graphics) {
+    const GraphicsPicture& picture = *frame.graphics;
+    for (int y = 0; y < picture.height; ++y) {
+      const uint32_t* from =
+          picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+      uint32_t* to = pixels + static_cast<ptrdiff_t>(y) * pitch;
+      for (int x = 0; x < picture.width; ++x) to[x] = 0xFF000000u | from[x];
+    }
+    return;
+  }
   std::array<uint32_t, 16> palette;
   for (int i = 0; i < 16; ++i) {
     const auto& rgb = frame.colours[i];

@@ -57,17 +57,23 @@ class Renderer {
   // The picture of the 80x25 mode, and that of `frame`'s mode.
   int width() const { return cell_width_ * kScreenColumns; }
   int height() const { return kScanLines; }
-  int width(const Frame& frame) const { return cell_width_ * frame.columns; }
+  // A frame of the graphics mode is its picture's size.
+  int width(const Frame& frame) const {
+    return frame.graphics ? frame.graphics->width : cell_width_ * frame.columns;
+  }
   // The picture of a text mode of `screen`'s size in 16-line cells.
   int width(ScreenSize screen) const { return cell_width_ * screen.columns; }
   int height(ScreenSize screen) const { return screen.rows * kCellLines; }
-  int height(const Frame& frame) const { return frame.scan_lines; }
+  int height(const Frame& frame) const {
+    return frame.graphics ? frame.graphics->height : frame.scan_lines;
+  }
   bool nine_dot() const { return cell_width_ == 9; }
 
   // Draws the frame into `pixels` (0xFFRRGGBB), `pitch` pixels per line,
   // width(frame) x height(frame) of them: its fonts and cell height, and
   // the colour plane's colours where it has them. Lines that the latched
-  // rows do not fill stay black.
+  // rows do not fill stay black. A frame of the graphics mode gives its
+  // picture's pixels.
   void render(const Frame& frame, uint32_t* pixels, int pitch) const;
 
   // Dots of each glyph line, leftmost in the highest bit of the cell width.

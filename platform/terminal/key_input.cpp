@@ -763,6 +763,7 @@ TerminalReplies scan_replies(const std::string& input) {
       r.keyboard_flags = std::max(param(p, 0), 0);
     } else if (f == 'c' && marker == '?') {
       r.attributes = true;
+      for (size_t k = 1; k < p.size(); ++k) r.sixel |= param(p, k) == 4;
     }
     i = j + 1;
   }

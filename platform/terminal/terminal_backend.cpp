@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/retrace_clock.h"
 #include "platform/shell_screen.h"
 #include "platform/terminal/private/key_input.h"
+#include "platform/terminal/private/pixel_writer.h"
 #include "platform/terminal/private/screen_writer.h"
 #include "platform/terminal/private/terminal_session.h"
 
@@ -48,6 +50,15 @@ std::pair<int, int> terminal_size() {
     return {kScreenColumns, kScreenRows};  // a line without a size
   }
   return {ws.ws_col, ws.ws_row};
+}
+
+// The terminal's size in pixels, where it tells it; {0, 0} where not.
+PixelSize terminal_pixels() {
+  winsize ws{};
+  if (::ioctl(session.out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_xpixel == 0 ||
+      ws.ws_ypixel == 0)
+    return {0, 0};
+  return {ws.ws_xpixel, ws.ws_ypixel};
 }
 
 std::string cursor_position(int row, int col) {
@@ -84,8 +95,10 @@ class TerminalBackend final : public Backend {
   // In modern mode a 24-row terminal shows the screen with its 25th row
   // cropped, and the mouse wheel is read from the terminal's reports.
   TerminalBackend(terminal::ColourDepth depth, bool event_types, bool modern,
-                  StartScreen screen, std::optional<std::pair<int, int>> cursor)
-      : writer_(depth, modern ? kScreenRows - 1 : kScreenRows),
+                  StartScreen screen, std::optional<std::pair<int, int>> cursor,
+                  terminal::PixelProtocol pixels = {})
+      : pixels_(pixels),
+        writer_(depth, modern ? kScreenRows - 1 : kScreenRows),
         screen_(std::move(screen)),
         cursor_found_(cursor) {
     parser_.set_event_types(event_types);
@@ -144,7 +157,41 @@ class TerminalBackend final : public Backend {
   void show(const Frame& frame) override {
     if (session.level < terminal::kSessionScreen) return;
     take_screen_events();
+    if (frame.graphics) {
+      show_picture(*frame.graphics);
+      return;
+    }
+    if (picture_shown_) {
+      // Back to text: the image goes, every cell is drawn again.
+      picture_shown_ = false;
+      picture_.reset();
+      if (pixels_ == terminal::PixelProtocol::kKitty)
+        output("\x1b_Ga=d,q=2\x1b\\");
+      writer_.invalidate();
+    }
     output(writer_.update(terminal::compose(frame, writer_.cols())));
+  }
+
+  // The graphics mode: the terminal's pixels where it tells them and draws
+  // images, else its cells of 8x16 (shown as half-blocks).
+  PixelSize graphics_screen() const override {
+    PixelSize pixels = terminal_pixels();
+    // A sixel image down to the last row would scroll the screen: it
+    // leaves that row out.
+    if (pixels_ == terminal::PixelProtocol::kSixel && writer_.rows() > 1)
+      pixels.height -= pixels.height / writer_.rows();
+    if (pixels_ != terminal::PixelProtocol::kHalfBlocks && pixels.width > 0)
+      return pixels;
+    return {writer_.cols() * 8, writer_.rows() * kCellLines};
+  }
+
+  void wake() override {
+    woken_.store(true);
+    // The byte a signal writes ends the input wait likewise.
+    if (session.wake[1] >= 0) {
+      const char byte = 0;
+      [[maybe_unused]] ssize_t n = ::write(session.wake[1], &byte, 1);
+    }
   }
 
   // The terminal's size in cells, as last reported.
@@ -179,8 +226,8 @@ class TerminalBackend final : public Backend {
       const int64_t now = monotonic_ns();
       settle_input(now, bytes);
       if (now >= deadline_ns ||
-          (had != nullptr &&
-           (bytes.size() > *had || redraw_ || session.resized != 0)))
+          (had != nullptr && (bytes.size() > *had || redraw_ ||
+                              session.resized != 0 || woken_.exchange(false))))
         return;
       int64_t wake_ns = deadline_ns;
       for (int64_t us : {parser_.deadline_us(), translator_.deadline_us()}) {
@@ -254,6 +301,7 @@ class TerminalBackend final : public Backend {
     }
     if (redraw_) {
       redraw_ = false;
+      redraw_pending_ = true;
       const auto [cols, rows] = terminal_size();
       writer_.set_size(cols, rows);
     }
@@ -279,6 +327,32 @@ class TerminalBackend final : public Backend {
     if (!terminal::write_all(session.out_fd, s.data(), s.size())) gone_ = true;
   }
 
+  void show_picture(const GraphicsPicture& picture) {
+    if (pixels_ == terminal::PixelProtocol::kHalfBlocks) {
+      if (!picture_shown_) writer_.invalidate();
+      picture_shown_ = true;
+      output(writer_.update(terminal::half_block_screen(picture, writer_.cols(),
+                                                        writer_.rows())));
+      return;
+    }
+    // An image is sent again only when it changed or the screen was
+    // cleared.
+    if (picture_shown_ && picture_ && *picture_ == picture && !redraw_pending_)
+      return;
+    redraw_pending_ = false;
+    if (!picture_shown_) output("\x1b[0m\x1b[2J");
+    picture_shown_ = true;
+    picture_ = std::make_shared<GraphicsPicture>(picture);
+    output(pixels_ == terminal::PixelProtocol::kKitty
+               ? terminal::kitty_image(picture, writer_.cols(), writer_.rows())
+               : terminal::sixel_image(picture));
+  }
+
+  terminal::PixelProtocol pixels_;
+  bool picture_shown_ = false;   // the graphics mode is what shows
+  bool redraw_pending_ = false;  // the image is to be sent again
+  std::shared_ptr<const GraphicsPicture> picture_;  // the one sent last
+  std::atomic<bool> woken_{false};
   terminal::KeySequenceParser parser_;
   terminal::KeyTranslator translator_;
   terminal::ScreenWriter writer_;
@@ -357,7 +431,10 @@ std::unique_ptr<Backend> make_terminal_backend(const BackendSettings& settings,
   return std::make_unique<TerminalBackend>(
       true_colour ? terminal::ColourDepth::kTrueColour
                   : terminal::ColourDepth::k256,
-      event_types, settings.modern, std::move(screen), replies.cursor);
+      event_types, settings.modern, std::move(screen), replies.cursor,
+      terminal::choose_pixel_protocol(
+          replies, terminal_pixels().width > 0,
+          [](const char* name) { return std::getenv(name); }));
 }
 
 }  // namespace pc

@@ -95,18 +95,21 @@ class WebBackend : public Backend {
   void present_latest() {
     if (!latest_) return;
     // The page's canvas holds the 80x25 mode, the only one this back-end
-    // reports as fitting.
-    if (!latest_->standard_geometry()) {
+    // reports as fitting, or the graphics mode's picture at its own size.
+    if (!latest_->standard_geometry() && !latest_->graphics) {
       latest_.reset();
       return;
     }
-    renderer_.render(*latest_, pixels_.data(), renderer_.width());
+    const int width = renderer_.width(*latest_);
+    const int height = renderer_.height(*latest_);
+    pixels_.resize(static_cast<size_t>(width) * height);
+    renderer_.render(*latest_, pixels_.data(), width);
     // 0xFFRRGGBB to the canvas's bytes R, G, B, A: red and blue swap
     // places in the little-endian word.
     for (uint32_t& p : pixels_)
       p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-    page_present(reinterpret_cast<const uint8_t*>(pixels_.data()),
-                 renderer_.width(), renderer_.height());
+    page_present(reinterpret_cast<const uint8_t*>(pixels_.data()), width,
+                 height);
     latest_.reset();
   }
 

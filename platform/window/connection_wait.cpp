@@ -48,15 +48,16 @@ bool ConnectionWait::sleep_until(Clock::time_point deadline) const {
   return readable();
 }
 
-bool ConnectionWait::wait_until(Clock::time_point deadline) const {
+bool ConnectionWait::wait_until(Clock::time_point deadline, int wake_fd) const {
   const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
       deadline - Clock::now());
   if (left.count() <= 0) return readable();
   const timespec wait{static_cast<std::time_t>(left.count() / 1'000'000'000),
                       static_cast<long>(left.count() % 1'000'000'000)};
-  pollfd connection{fd_, POLLIN, 0};
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   // As in readable(): a failed wait, a signal included, sends SDL to look.
-  return ::ppoll(&connection, 1, &wait, nullptr) != 0;
+  const int ready = ::ppoll(fds, wake_fd >= 0 ? 2 : 1, &wait, nullptr);
+  return ready != 0 && (ready < 0 || fds[0].revents != 0);
 }
 
 bool ConnectionWait::readable() const {

@@ -1,9 +1,11 @@
 #include "platform/window/window_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,9 @@ class WindowBackend : public Backend {
   uint64_t skip_retraces(uint64_t first, uint64_t last,
                          std::vector<uint8_t>& bytes) override;
   KeySource key_source() const override { return KeySource::kLive; }
+  // The graphics mode of the text mode that fits, at scale 1.
+  PixelSize graphics_screen() const override;
+  void wake() override;
   void finish(const FinalState& state) override;
   std::vector<std::string> output_failures() const override {
     return snap_failures_;
@@ -78,6 +83,9 @@ class WindowBackend : public Backend {
   void drain_if_any(std::vector<uint8_t>& bytes);
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
+  // The graphics mode's picture, in the shape of the text mode of its size
+  // (cropped or padded with black to it).
+  void draw_picture(const Frame& frame);
   // Takes the cell width and shape that `frame` asks for, unless the user
   // chose them: another renderer, and the window resized to keep its scale.
   void follow_shape(const Frame& frame);
@@ -87,6 +95,10 @@ class WindowBackend : public Backend {
   void end_if_closed() const;
 
   BackendSettings settings_;
+  // A byte written here by wake() ends a wait on the connection.
+  int wake_pipe_[2] = {-1, -1};
+  std::atomic<bool> woken_{false};
+  std::vector<uint32_t> picture_pixels_;
   Machine* machine_ = nullptr;  // the one attached, whose mouse gets the wheel
   StartScreen screen_;
   std::unique_ptr<render::RendererPair> renderers_;
@@ -234,6 +246,11 @@ bool WindowBackend::open(std::string* why_not) {
   if (!presenter_) return false;
   vsync_ = presenter_->vsync();
   if (window::ConnectionWait wait(window_); wait.usable()) connection_ = wait;
+  if (::pipe(wake_pipe_) == 0) {
+    for (int fd : wake_pipe_) ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  } else {
+    wake_pipe_[0] = wake_pipe_[1] = -1;
+  }
   // The keys are read as scan codes; no text input, no input method.
   SDL_StopTextInput();
   set_pace();
@@ -242,6 +259,10 @@ bool WindowBackend::open(std::string* why_not) {
 }
 
 void WindowBackend::close() {
+  for (int& fd : wake_pipe_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
   connection_.reset();
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
@@ -384,15 +405,22 @@ void WindowBackend::pump_until(Clock::time_point deadline,
       drain_if_any(bytes);
     }
     end_if_closed();
-    // A resize ends a wait for keys too: what fits has changed.
-    if (keys && (bytes.size() > had || resized_)) break;
+    // A resize ends a wait for keys too: what fits has changed; so does a
+    // wake (pictures finished).
+    if (keys && (bytes.size() > had || resized_ || woken_.exchange(false)))
+      break;
     now = Clock::now();
     if (now >= deadline) break;
     // Keys are waited for: the connection wakes the sleep.
     if (keys ? connection_->wait_until(
-                   std::min(deadline, last_pump_ + kLookEvery))
+                   std::min(deadline, last_pump_ + kLookEvery), wake_pipe_[0])
              : connection_->sleep_until(deadline)) {
       pump_due_ = true;
+    }
+    if (keys && wake_pipe_[0] >= 0) {
+      char drain[64];
+      while (::read(wake_pipe_[0], drain, sizeof drain) > 0) {
+      }
     }
   }
 }
@@ -548,8 +576,51 @@ ScreenSize WindowBackend::fitting_screen() const {
   return {win_w / cell_w, win_h / cell_h};
 }
 
+PixelSize WindowBackend::graphics_screen() const {
+  if (renderer_ == nullptr) return {};
+  const ScreenSize fit = fitting_screen();
+  const ScreenSize cells = {
+      std::clamp(fit.columns, kScreenColumns, kMostTextColumns),
+      std::clamp(fit.rows, kScreenRows, kMostTextRows)};
+  return {renderer_->width(cells), renderer_->height(cells)};
+}
+
+void WindowBackend::wake() {
+  woken_.store(true);
+  if (wake_pipe_[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t n = ::write(wake_pipe_[1], &byte, 1);
+  }
+}
+
+void WindowBackend::draw_picture(const Frame& frame) {
+  const GraphicsPicture& p = *frame.graphics;
+  const int w = renderer_->width(mode_), h = renderer_->height(mode_);
+  picture_pixels_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+  for (int y = 0; y < std::min(h, p.height); ++y) {
+    const uint32_t* from = p.pixels.data() + static_cast<size_t>(y) * p.width;
+    uint32_t* to = picture_pixels_.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < std::min(w, p.width); ++x)
+      to[x] = 0xFF000000u | from[x];
+  }
+  presenter_->draw_pixels(picture_pixels_.data());
+}
+
 void WindowBackend::show(const Frame& frame) {
-  follow_shape(frame);
+  if (frame.graphics) {
+    // The shape of the text mode whose cells the picture fills.
+    Frame shape = frame;
+    const int cell = renderer_->width() / kScreenColumns;
+    shape.columns = static_cast<uint16_t>(std::clamp(
+        frame.graphics->width / cell, kScreenColumns, kMostTextColumns));
+    shape.scan_lines =
+        static_cast<uint16_t>(std::clamp(frame.graphics->height / kCellLines,
+                                         kScreenRows, kMostTextRows) *
+                              kCellLines);
+    follow_shape(shape);
+  } else {
+    follow_shape(frame);
+  }
   for (const auto& [number, path] : settings_.snaps) {
     std::string why_not;
     if (number == frame.number &&
@@ -560,7 +631,11 @@ void WindowBackend::show(const Frame& frame) {
   }
   // Drawing only what changed keeps an idle menu asleep.
   if (drawn_ && render::same_picture(last_, frame)) return;
-  presenter_->draw(frame);
+  if (frame.graphics) {
+    draw_picture(frame);
+  } else {
+    presenter_->draw(frame);
+  }
   last_ = frame;
   drawn_ = true;
   present(true);

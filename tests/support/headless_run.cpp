@@ -73,6 +73,10 @@ void read_log(const fs::path& path, RunResult& run) {
     }
     if (j.has("dot_width")) f.dot_width = j["dot_width"].as_int();
     f.stretched = j.has("stretched") && j["stretched"].boolean;
+    if (j.has("graphics")) {
+      f.graphics = {j["graphics"][0].as_int(), j["graphics"][1].as_int()};
+      f.pixels = j["pixels"].string;
+    }
     if (j.has("rgb")) {
       for (const Json& row : j["rgb"].array) f.rgb.push_back(row.string);
     }

@@ -49,6 +49,9 @@ struct Frame {
   // 8 dots and square picture.
   int dot_width = 8;
   bool stretched = false;
+  // In the graphics mode, its size and the digest of its pixels.
+  std::optional<std::pair<int, int>> graphics;
+  std::string pixels;
 
   uint8_t ch(int row, int col) const {
     return cells[row * kRowBytes + 2 * col];

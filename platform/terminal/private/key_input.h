@@ -144,6 +144,7 @@ struct TerminalReplies {
   std::optional<std::pair<int, int>> cursor;  // row, column from 1
   std::optional<int> keyboard_flags;          // progressive enhancement
   bool attributes = false;                    // primary device attributes
+  bool sixel = false;  // the attributes list sixel graphics (4)
 };
 
 // Picks the answers out of what the terminal sent after the cursor position

@@ -25,8 +25,9 @@ class ConnectionWait {
   // the connection has something to read, or a signal came.
   bool sleep_until(Clock::time_point deadline) const;
   // Asleep until `deadline` or until the connection has something to read;
-  // true in the second case, or when a signal came.
-  bool wait_until(Clock::time_point deadline) const;
+  // true in the second case, or when a signal came. With `wake_fd`, also
+  // until that descriptor is readable (a byte another thread wrote).
+  bool wait_until(Clock::time_point deadline, int wake_fd = -1) const;
   bool readable() const;
 
  private:

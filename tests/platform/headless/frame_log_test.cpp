@@ -224,3 +224,47 @@ TEST(Cp437, Utf8OfEveryCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the red, green and blue bytes, worked out here on its own.
+std::string Digest(const std::vector<uint32_t>& pixels) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint32_t p : pixels)
+    for (uint32_t b : {p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF})
+      h = (h ^ b) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
+}
+
+TEST(FrameLog, AGraphicsFrameEndsInItsSizeAndPixelDigest) {
+  pc::Frame text;
+  const std::string text_line = pc::headless::frame_log_line(text);
+  EXPECT_EQ(text_line.find("graphics"), std::string::npos);
+
+  auto picture = std::make_shared<pc::GraphicsPicture>();
+  picture->width = 3;
+  picture->height = 2;
+  picture->pixels = {0x000000, 0xFF0000, 0x00FF00,
+                     0x0000FF, 0x123456, 0xFFFFFF};
+  pc::Frame f;
+  f.graphics = picture;
+  const std::string line = pc::headless::frame_log_line(f);
+  // Everything a text frame logs, then the picture.
+  ASSERT_EQ(line.substr(0, text_line.size() - 1),
+            text_line.substr(0, text_line.size() - 1));
+  EXPECT_EQ(
+      line.substr(text_line.size() - 1),
+      ",\"graphics\":[3,2],\"pixels\":\"" + Digest(picture->pixels) + "\"}");
+  // The digest sees every pixel, its bits beyond the colour not.
+  auto changed = std::make_shared<pc::GraphicsPicture>(*picture);
+  changed->pixels[5] = 0xFFFFFE;
+  EXPECT_NE(pc::headless::pixel_digest(changed->pixels.data(), 3, 2),
+            pc::headless::pixel_digest(picture->pixels.data(), 3, 2));
+  changed->pixels[5] = 0xFFFFFFFF;
+  EXPECT_EQ(pc::headless::pixel_digest(changed->pixels.data(), 3, 2),
+            pc::headless::pixel_digest(picture->pixels.data(), 3, 2));
+}
+
+}  // namespace

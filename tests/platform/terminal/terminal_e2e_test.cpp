@@ -296,6 +296,35 @@ TEST_F(TerminalEndToEnd, ModernModeFollowsTheTerminalsSize) {
   expect_shell_back("0");
 }
 
+// F4: the gallery, in tmux as half-block cells across the whole terminal
+// (tmux draws neither kitty images nor sixels here), and F4 back to the
+// list.
+TEST_F(TerminalEndToEnd, TheGalleryShowsAsHalfBlocks) {
+  start_packview("", "--modern");
+  ASSERT_TRUE(wait_for_text("1 of 2")) << screen();
+  keys("F4");
+  const std::string half = "\u2580";
+  ASSERT_TRUE(wait_for([&half](const std::string& s) {
+    size_t count = 0;
+    for (size_t at = s.find(half); at != std::string::npos;
+         at = s.find(half, at + half.size()))
+      ++count;
+    return count == 100u * 30u;
+  })) << screen();
+  // In colour: the highlight's yellow frame among the cells.
+  EXPECT_TRUE(wait_for(
+      [](const std::string& s) {
+        return s.find("38;2;255;255;85") != std::string::npos ||
+               s.find("48;2;255;255;85") != std::string::npos;
+      },
+      true))
+      << screen(true);
+  keys("F4");
+  ASSERT_TRUE(wait_for_text("1 of 2")) << screen();
+  keys("Escape");
+  expect_shell_back("0");
+}
+
 // Resizing the terminal while viewing sets the mode that fits at the next
 // frame and keeps the view's top row.
 TEST_F(TerminalEndToEnd, AResizeWhileViewingKeepsTheViewsRow) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/render/font.h"
+#include "program/gallery_sheet.h"
 #include "services/png_image.h"
 #include "tests/support/child_process.h"
 
@@ -443,6 +444,24 @@ std::string path_name(const testing::TestParamInfo<Presentation>& info) {
 // Modern mode on a 1280x1024 desktop: the window opens at twice the
 // picture's size where classic keeps to its own, and the mouse wheel pushes
 // the viewer as the headless key script's wheel does.
+// A screenshot with the gallery's tile pictures blacked out where the
+// window at (x0, y0), k times over, shows them.
+pc::render::Image without_pictures_at(pc::render::Image screen, int x0, int y0,
+                                      int k,
+                                      const program::GalleryLayout& layout) {
+  if (screen.pixels.empty()) return screen;
+  for (int t = 0; t < layout.columns * layout.rows_shown; ++t)
+    for (int y = 0; y < layout.picture_height * k; ++y)
+      for (int x = 0; x < layout.tile_width * k; ++x) {
+        const int sx = x0 + layout.tile_x(t) * k + x;
+        const int sy = y0 + layout.tile_y(t, 0) * k + y;
+        if (sx < screen.width && sy < screen.height)
+          screen.pixels[static_cast<size_t>(sy) * screen.width + sx] =
+              0xFF000000u;
+      }
+  return screen;
+}
+
 class ModernWindow : public WindowEndToEnd {};
 
 TEST_P(ModernWindow, OpensAtTwiceTheSizeAndTheWheelScrolls) {
@@ -736,6 +755,59 @@ TEST_P(ModernWindow, AWindowMadeLargerGetsALargerMode) {
   ASSERT_TRUE(pc::render::read_png(path, &image, &why_not)) << why_not;
   for (int col : {300 * k, 500 * k}) EXPECT_EQ(pixel(col, 1), 0x0000AAu) << col;
   EXPECT_TRUE(has_key_line());
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
+// F4 in the window: the gallery in the graphics mode, as the headless
+// back-end draws it, and its highlight moved by a real key. The tiles'
+// pictures come from a maker on threads of its own, at moments no two runs
+// share: the comparison leaves them out.
+TEST_P(ModernWindow, TheGalleryIsTheHeadlessGallery) {
+  const std::vector<std::string> modern = {"--modern"};
+  const std::vector<pc::render::Image> reference =
+      headless_pictures("wait 250\ntap f4\nwait 30\ntap right\nwait 30\n",
+                        {240, 275, 305}, modern);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(reference[1].width, 640);
+  ASSERT_EQ(reference[1].height, 400);
+  const program::GalleryLayout layout = program::gallery_layout({640, 400});
+  // The references with every tile's picture blacked out.
+  auto without_pictures = [&layout](pc::render::Image image) {
+    for (int k = 0; k < layout.columns * layout.rows_shown; ++k)
+      for (int y = 0; y < layout.picture_height; ++y)
+        for (int x = 0; x < layout.tile_width; ++x)
+          image.pixels[static_cast<size_t>(layout.tile_y(k, 0) + y) *
+                           image.width +
+                       layout.tile_x(k) + x] = 0xFF000000u;
+    return image;
+  };
+  pid_t window = start_window(modern);
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no window appeared";
+  const int k = GetParam().scale;
+  wait_for_picture(id, reference[0], k, "menu.png");
+  x("xdotool windowfocus --sync " + id);
+  for (const auto& [key, expected] :
+       {std::pair{"F4", without_pictures(reference[1])},
+        std::pair{"Right", without_pictures(reference[2])}}) {
+    SCOPED_TRACE(key);
+    x(std::string("xdotool key ") + key);
+    std::map<std::string, int> geometry = geometry_of(id);
+    pc::render::Image shown;
+    poll_until([&] {
+      shown = without_pictures_at(screenshot("gallery.png"), geometry["X"],
+                                  geometry["Y"], k, layout);
+      return differing_pixels(shown, geometry["X"], geometry["Y"], expected,
+                              k) == 0;
+    });
+    EXPECT_EQ(
+        differing_pixels(shown, geometry["X"], geometry["Y"], expected, k), 0)
+        << "the window's gallery differs from the headless one";
+  }
+  x("xdotool key F4");
   x("xdotool key Escape");
   EXPECT_EQ(wait_exit(window, 10000ms), 0);
   stop(window);
