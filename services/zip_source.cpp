@@ -562,6 +562,10 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
       "unpacks to more than " + size_text(limits_.member_bytes);
   const std::string budget_passed =
       "the pack unpacks to more than " + size_text(limits_.total_bytes);
+  const auto held_too_much = [](const BudgetShare* share) {
+    return "more than " + size_text(share->reading_bytes()) +
+           " to hold at once with the packs it lies in";
+  };
   // A walk's member: its bytes, or none with the reason.
   PackMember met;
   const auto hand_over = [&](Member& member) {
@@ -629,17 +633,39 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
     bool keep =
         walk == nullptr && header.claimed >= 0 && header.claimed <= kept_room;
     if (keep) kept->reserve(static_cast<size_t>(header.claimed));
-    if (walk != nullptr && claimed > 0)
-      met.bytes.reserve(static_cast<size_t>(claimed));
-    const UnpackResult result =
-        unpack(cursor_->get(), cut_at_wanted ? wanted : limit, scratch_,
-               [&](const uint8_t* data, size_t count) {
-                 if (walk != nullptr)
-                   met.bytes.insert(met.bytes.end(), data, data + count);
-                 if (!keep) return;
-                 keep = static_cast<int64_t>(kept->size() + count) <= kept_room;
-                 if (keep) kept->insert(kept->end(), data, data + count);
-               });
+    // A walk's member is held from the share of bytes in flight, what its
+    // header claims first, and more as more comes.
+    const int64_t most = cut_at_wanted ? wanted : limit;
+    BudgetShare* const share =
+        walk != nullptr && counts_ != nullptr ? counts_->share : nullptr;
+    int64_t taken = 0;
+    bool refused = false;
+    const auto hold = [&](int64_t bytes) {
+      if (share != nullptr && !share->take(bytes - taken)) return false;
+      taken = bytes;
+      met.bytes.reserve(static_cast<size_t>(taken));
+      return true;
+    };
+    if (walk != nullptr && !hold(std::clamp<int64_t>(claimed, 0, most))) {
+      skip(held_too_much(share));
+      continue;
+    }
+    const UnpackResult result = unpack(
+        cursor_->get(), most, scratch_, [&](const uint8_t* data, size_t count) {
+          if (walk != nullptr && !refused) {
+            const auto need = static_cast<int64_t>(met.bytes.size() + count);
+            if (need > taken &&
+                !hold(std::min(std::max(need, taken * 2), most))) {
+              refused = true;
+              met.bytes = {};
+            } else {
+              met.bytes.insert(met.bytes.end(), data, data + count);
+            }
+          }
+          if (!keep) return;
+          keep = static_cast<int64_t>(kept->size() + count) <= kept_room;
+          if (keep) kept->insert(kept->end(), data, data + count);
+        });
     if (counts_ != nullptr) counts_->bytes_unpacked += result.produced;
     // What a member gave counts whether or not it was whole, so that a
     // pack of lying members cannot make the survey unpack without end.
@@ -670,12 +696,14 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
         member.unreadable = "damaged: " + one_line(cursor_->message().c_str());
         break;
     }
+    if (refused) member.unreadable = held_too_much(share);
     if (total > limits_.total_bytes) budget_spent = true;
     if (!result.reader_usable) {
       cursor_.reset();
       ++fatal_errors;
     }
     if (walk != nullptr) hand_over(member);
+    if (share != nullptr) share->give_back(taken);
   }
   for (size_t i = 0; i < members_.size(); ++i) {
     by_name_.emplace(members_[i].name, i);

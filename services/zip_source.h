@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_source.h"
+#include "services/byte_budget.h"
 
 namespace pc {
 
@@ -31,6 +32,12 @@ struct ZipReadCounts {
   int directory_reads = 0;
   // Bytes that decompression gave, whether kept or not.
   int64_t bytes_unpacked = 0;
+  // When given, a walk takes the bytes it holds from this share of a budget
+  // of bytes in flight, as they unpack, and gives them back once the walk's
+  // `member` has had them (the walks of the packs within a member pack run
+  // while it holds it). A member that would take the share past its most
+  // is unreadable.
+  BudgetShare* share = nullptr;
 };
 
 // True when `path` names a zip by its extension, in any letter case.
