@@ -187,6 +187,45 @@ void make_nested_zips(const std::string& dir) {
     bench::write_file(dir + "/nested" + std::to_string(z) + ".zip", outer);
 }
 
+// A pack on disk holding packs within packs kDeepLevels deep, each stored
+// in the one around it, the innermost holding one BIN piece of kDeepMiB
+// MiB: every level entered holds about that much.
+constexpr int kDeepLevels = 34;
+constexpr int kDeepMiB = 56;
+
+void make_deep_pack(const std::string& path) {
+  std::string level(size_t{kDeepMiB} << 20, '\0');
+  for (size_t i = 0; i < level.size(); ++i)
+    level[i] = static_cast<char>(i % 2 ? 0x1F : 'A' + i / 2 % 26);
+  level = test_support::zip_of({{"PIECE.BIN", level}});
+  for (int depth = 2; depth < kDeepLevels; ++depth)
+    level = test_support::zip_of({{"IN.ZIP", level}});
+  bench::write_file(path, test_support::zip_bytes({{"IN.ZIP", level}}));
+}
+
+// The modern menu entering every level of the deep pack, Enter after
+// Enter, and staying at the last.
+bool deep_pack_run(const std::string& binary, bench::TempDir& temp) {
+  const std::string pack = temp.file("deep.zip");
+  make_deep_pack(pack);
+  std::string script = "wait 30\n";
+  for (int depth = 0; depth < kDeepLevels; ++depth)
+    script += "tap enter\nwait 5\n";
+  script += "wait 30\n";
+  const std::string keys = temp.file("deep.keys");
+  bench::write_file(keys, script);
+  const Measured m =
+      measure({binary, "--backend=headless", "--modern", "--keys", keys, pack},
+              "modern menu into packs 34 deep");
+  if (!m.ok) return false;
+  bench::figure("peak memory, modern menu entering packs " +
+                    std::to_string(kDeepLevels) + " deep of " +
+                    std::to_string(kDeepMiB) + " MiB",
+                static_cast<double>(m.memory.hwm_kib) / 1024, "MiB",
+                "< 320 MiB", m.memory.hwm_kib < 320 * 1024);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +276,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!export_runs(binary, temp)) failed = true;
+  if (!deep_pack_run(binary, temp)) failed = true;
 
   // The index reads every zip on a thread of its own, all at once.
   const std::string zips = temp.file("zips");

@@ -46,6 +46,18 @@ bool ByteBudget::take(BudgetShare& share, int64_t bytes) {
   return true;
 }
 
+bool ByteBudget::try_take(BudgetShare& share, int64_t bytes) {
+  if (bytes <= 0) return true;
+  if (bytes > reading_ - share.held_) return false;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (shared_free_ < bytes) return false;
+  shared_free_ -= bytes;
+  share.held_ += bytes;
+  held_ += bytes;
+  most_held_ = std::max(most_held_, held_);
+  return true;
+}
+
 void ByteBudget::give_back(BudgetShare& share, int64_t bytes) {
   bytes = std::min(bytes, share.held_);
   if (bytes <= 0) return;

@@ -34,6 +34,7 @@ class ByteBudget {
  private:
   friend class BudgetShare;
   bool take(BudgetShare& share, int64_t bytes);
+  bool try_take(BudgetShare& share, int64_t bytes);
   void give_back(BudgetShare& share, int64_t bytes);
 
   const int64_t shared_;
@@ -59,6 +60,9 @@ class BudgetShare {
   // with nothing taken, when the reading would then hold more than the
   // budget's reading_bytes: it never could.
   bool take(int64_t bytes) { return budget_.take(*this, bytes); }
+  // Takes `bytes` more only when the shared room holds them now, never
+  // waiting: for a reading on one thread, which nothing else would free.
+  bool try_take(int64_t bytes) { return budget_.try_take(*this, bytes); }
   // Gives back `bytes` of what it holds.
   void give_back(int64_t bytes) { budget_.give_back(*this, bytes); }
   int64_t held() const { return held_; }

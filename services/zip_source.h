@@ -23,6 +23,10 @@ struct ZipLimits {
   // Members unpack in stored order; from the one that takes the pack past
   // this in all, every member is unreadable.
   int64_t total_bytes = int64_t{256} << 20;
+  // A pack read as a tree and the packs entered within it hold at most this
+  // in all (the bytes of the packs within, and the members their surveys
+  // keep); a pack within that would take them past it is not entered.
+  int64_t held_bytes = int64_t{256} << 20;
 };
 
 // What opening and reading a pack cost, for tests and benchmarks.
