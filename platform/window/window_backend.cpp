@@ -232,7 +232,8 @@ bool WindowBackend::open(std::string* why_not) {
   // The keys are read as scan codes; no text input, no input method.
   SDL_StopTextInput();
   set_pace();
-  clock_.set_next_start(Clock::now() + clock_.period());
+  // The first retrace the program waits for starts at once and sets the
+  // beat: the first frame waits for nothing once the window is there.
   return true;
 }
 
