@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "services/cache_folder.h"
+
 namespace collection {
 
 namespace {
@@ -232,15 +234,8 @@ struct Database::Statements {
 };
 
 std::string default_index_path(const char* xdg_cache_home, const char* home) {
-  std::string base;
-  if (xdg_cache_home && *xdg_cache_home && xdg_cache_home[0] == '/') {
-    base = xdg_cache_home;
-  } else if (home && *home) {
-    base = std::string(home) + "/.cache";
-  } else {
-    return {};
-  }
-  return base + "/packview/index.sqlite";
+  const std::string folder = pc::packview_cache_folder(xdg_cache_home, home);
+  return folder.empty() ? folder : folder + "/index.sqlite";
 }
 
 std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
