@@ -16,6 +16,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/process_support.h"
+#include "tests/support/art_fixtures.h"
 #include "tests/support/pack_writer.h"
 
 namespace {
@@ -168,6 +169,63 @@ void make_big_zips(const std::string& dir) {
   for (std::thread& t : makers) t.join();
 }
 
+// Zips that each hold a zip of one big BIN piece of few distinct bytes:
+// small on disk, but reading one holds the zip within (stored, so as big as
+// its piece) and then the piece, kNestedMiB MiB each, while the other
+// threads read theirs.
+constexpr int kNestedZips = 15;
+constexpr int kNestedMiB = 40;
+
+void make_nested_zips(const std::string& dir) {
+  ::mkdir(dir.c_str(), 0755);
+  std::string cells(size_t{kNestedMiB} << 20, '\0');
+  for (size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<char>(i % 2 ? 0x1F : 'A' + i / 2 % 26);
+  const std::string outer = test_support::zip_bytes(
+      {{"INNER.ZIP", test_support::zip_of({{"BIG.BIN", cells}})}});
+  for (int z = 0; z < kNestedZips; ++z)
+    bench::write_file(dir + "/nested" + std::to_string(z) + ".zip", outer);
+}
+
+// A pack on disk holding packs within packs kDeepLevels deep, each stored
+// in the one around it, the innermost holding one BIN piece of kDeepMiB
+// MiB: every level entered holds about that much.
+constexpr int kDeepLevels = 34;
+constexpr int kDeepMiB = 56;
+
+void make_deep_pack(const std::string& path) {
+  std::string level(size_t{kDeepMiB} << 20, '\0');
+  for (size_t i = 0; i < level.size(); ++i)
+    level[i] = static_cast<char>(i % 2 ? 0x1F : 'A' + i / 2 % 26);
+  level = test_support::zip_of({{"PIECE.BIN", level}});
+  for (int depth = 2; depth < kDeepLevels; ++depth)
+    level = test_support::zip_of({{"IN.ZIP", level}});
+  bench::write_file(path, test_support::zip_bytes({{"IN.ZIP", level}}));
+}
+
+// The modern menu entering every level of the deep pack, Enter after
+// Enter, and staying at the last.
+bool deep_pack_run(const std::string& binary, bench::TempDir& temp) {
+  const std::string pack = temp.file("deep.zip");
+  make_deep_pack(pack);
+  std::string script = "wait 30\n";
+  for (int depth = 0; depth < kDeepLevels; ++depth)
+    script += "tap enter\nwait 5\n";
+  script += "wait 30\n";
+  const std::string keys = temp.file("deep.keys");
+  bench::write_file(keys, script);
+  const Measured m =
+      measure({binary, "--backend=headless", "--modern", "--keys", keys, pack},
+              "modern menu into packs 34 deep");
+  if (!m.ok) return false;
+  bench::figure("peak memory, modern menu entering packs " +
+                    std::to_string(kDeepLevels) + " deep of " +
+                    std::to_string(kDeepMiB) + " MiB",
+                static_cast<double>(m.memory.hwm_kib) / 1024, "MiB",
+                "< 320 MiB", m.memory.hwm_kib < 320 * 1024);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +276,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!export_runs(binary, temp)) failed = true;
+  if (!deep_pack_run(binary, temp)) failed = true;
 
   // The index reads every zip on a thread of its own, all at once.
   const std::string zips = temp.file("zips");
@@ -232,6 +291,24 @@ int main(int argc, char** argv) {
     bench::figure("peak memory, --index of " + std::to_string(kBigZips) +
                       " zips of " + std::to_string(kBigZipMembers) + " MiB",
                   static_cast<double>(m.hwm_kib) / 1024, "MiB");
+  }
+  // Zips within zips on every thread at once: what all the reading threads
+  // hold together is the index's budget of bytes in flight.
+  const std::string nested = temp.file("nested");
+  make_nested_zips(nested);
+  ::setenv("XDG_CACHE_HOME", temp.file("cache-nested").c_str(), 1);
+  const bench::MemoryResult n =
+      bench::run_measured({binary, "--index", nested});
+  std::printf("run     %-34s exit %d, VmHWM %ld KiB\n",
+              "--index of zips within zips", n.status, n.hwm_kib);
+  if (n.hwm_kib < 0 || n.status != 0) {
+    failed = true;
+  } else {
+    bench::figure("peak memory, --index of " + std::to_string(kNestedZips) +
+                      " zips each of a zip of one " +
+                      std::to_string(kNestedMiB) + " MiB piece",
+                  static_cast<double>(n.hwm_kib) / 1024, "MiB", "< 256 MiB",
+                  n.hwm_kib < 256 * 1024);
   }
   return failed ? 1 : 0;
 }

@@ -200,6 +200,9 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
                         : static_cast<int>(std::thread::hardware_concurrency()),
                     static_cast<int>(jobs.size())));
   std::atomic<size_t> next{0};
+  // What all the readers hold at once, whatever their number.
+  pc::ByteBudget in_flight(options.limits.shared_bytes,
+                           options.limits.reading_bytes);
   ResultQueue queue(static_cast<size_t>(threads) * 4);
   std::vector<std::thread> readers;
   for (int t = 0; t < threads && !jobs.empty(); ++t) {
@@ -210,7 +213,7 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
         if (i >= jobs.size()) return;
         const DiskFile& f = *jobs[i];
         queue.push(read_collection_file(f.path, f.kind, f.size, f.mtime_ns,
-                                        options.limits));
+                                        options.limits, &in_flight));
       }
     });
   }

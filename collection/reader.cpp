@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "services/posix_file.h"
@@ -101,14 +102,20 @@ bool read_zip(const std::string& zip,
 
 FileResult read_collection_file(const std::string& path, FileKind kind,
                                 int64_t size, int64_t mtime_ns,
-                                const ReadLimits& limits) {
+                                const ReadLimits& limits,
+                                pc::ByteBudget* in_flight) {
   FileResult r;
   r.path = path;
   r.kind = kind;
   r.size = size;
   r.mtime_ns = mtime_ns;
+  std::optional<pc::ByteBudget> own;
+  if (in_flight == nullptr)
+    in_flight = &own.emplace(limits.shared_bytes, limits.reading_bytes);
+  pc::BudgetShare share(*in_flight);
   if (kind == FileKind::kZip) {
     ZipReading reading{limits, r, {}};
+    reading.counts.share = &share;
     read_zip(path, nullptr, 1, reading, &r.damage);
     return r;
   }
@@ -119,8 +126,22 @@ FileResult read_collection_file(const std::string& path, FileKind kind,
     return r;
   }
   std::vector<uint8_t> bytes;
+  // What is read is held from the budget; both caps are far below a
+  // reading's most.
+  const int64_t start = kind == FileKind::kInfo || size <= limits.piece_bytes
+                            ? 0
+                            : size - limits.piece_bytes;
+  const int64_t length = kind == FileKind::kInfo
+                             ? std::min(size, limits.info_bytes)
+                             : size - start;
+  if (!share.take(length)) {
+    r.damage = "more than " + std::to_string(limits.reading_bytes) +
+               " bytes to hold at once";
+    ::close(fd);
+    return r;
+  }
   if (kind == FileKind::kInfo) {
-    if (read_exactly(fd, 0, std::min(size, limits.info_bytes), &bytes, &why)) {
+    if (read_exactly(fd, 0, length, &bytes, &why)) {
       r.infos.push_back({path, parent_of(path), false,
                          cp437_text(bytes.data(), bytes.size())});
     } else {
@@ -129,9 +150,7 @@ FileResult read_collection_file(const std::string& path, FileKind kind,
   } else {
     // A huge piece is not art anyone will view whole: its record is what
     // the index wants.
-    const int64_t start =
-        size > limits.piece_bytes ? size - limits.piece_bytes : 0;
-    if (read_exactly(fd, start, size - start, &bytes, &why)) {
+    if (read_exactly(fd, start, length, &bytes, &why)) {
       PieceRecord piece;
       piece.path = path;
       piece.pack = parent_of(path);

@@ -10,6 +10,7 @@
 
 #include "platform/headless/headless_backend.h"
 #ifdef PACKVIEW_HAVE_WINDOW
+#include "host/compose_cache.h"
 #include "platform/window/window_module.h"
 #endif
 #ifdef PACKVIEW_HAVE_TERMINAL
@@ -90,7 +91,10 @@ bool window_available(std::string* why_not) {
   std::string error;
   if (!pc::window_display_named()) {
     *why_not = "no display for a window";
-  } else if (!load_window_module(&window, &error)) {
+    return false;
+  }
+  use_compose_cache();
+  if (!load_window_module(&window, &error)) {
     *why_not = "the window back-end cannot be loaded (" + error + ")";
   } else if (!window.display_reachable()) {
     // SDL may be asked for a display with SDL_VIDEODRIVER alone.
@@ -107,6 +111,7 @@ std::unique_ptr<pc::Backend> create_window(const pc::BackendSettings& settings,
                                            std::string* why_not) {
   WindowModule window;
   std::string error;
+  use_compose_cache();
   if (!load_window_module(&window, &error)) {
     *why_not = "cannot load the window back-end: " + error;
     return nullptr;

@@ -442,13 +442,16 @@ bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
       {"--font", cl.settings.font_file},
       {"the art viewed", cl.dir}};
   for (const std::string& input : cl.export_inputs)
-    inputs.emplace_back("--export", input);
+    inputs.emplace_back("the art exported", input);
   std::vector<std::pair<std::string, std::string>> outputs = {
       {"--frame-log", cl.settings.frame_log},
       {"--contact-sheet", cl.contact_sheet}};
   for (const auto& [frame, file] : cl.settings.snaps)
     outputs.emplace_back("--snap", file);
-  // (An export's picture is checked against its input as it is written.)
+  // A one-file export's picture is checked here too; a batch export's,
+  // each under its folder, as it is written.
+  if (cl.export_given && !is_batch_export(cl.export_inputs, cl.export_png))
+    outputs.emplace_back("--export", cl.export_png);
   // The folder viewed: DIR, the folder of FILE, or the current one.
   std::string viewed = cl.dir.empty() ? "." : cl.dir;
   if (!cl.dir.empty() && !fs::is_directory(cl.dir, ec) &&
@@ -465,7 +468,7 @@ bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
     for (const auto& [what, input] : inputs) {
       if (file_identity(input) == target) {
         *error = option + " " + output + " is also " +
-                 (what == "the art viewed" ? what : "the file of " + what) +
+                 (what.rfind("--", 0) == 0 ? "the file of " + what : what) +
                  ": an output never replaces an input";
         return false;
       }

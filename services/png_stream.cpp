@@ -9,6 +9,8 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -123,13 +125,19 @@ PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
   }
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
   if (!compressor) return part;
-  part.blocks.resize(
-      libdeflate_deflate_compress_bound(compressor, rows.size()));
-  const size_t size =
-      libdeflate_deflate_compress(compressor, rows.data(), rows.size(),
-                                  part.blocks.data(), part.blocks.size());
+  // Left uninitialised: zeroing the bound's bytes would touch pages that
+  // the compressor, writing a few times fewer, never does.
+  const size_t bound =
+      libdeflate_deflate_compress_bound(compressor, rows.size());
+  const std::unique_ptr<char[]> out(new (std::nothrow) char[bound]);
+  if (!out) {
+    libdeflate_free_compressor(compressor);
+    return part;
+  }
+  const size_t size = libdeflate_deflate_compress(
+      compressor, rows.data(), rows.size(), out.get(), bound);
   libdeflate_free_compressor(compressor);
-  part.blocks.resize(size);
+  part.blocks.assign(out.get(), size);
   if (size == 0 || (!last && !make_joinable(&part.blocks))) part.blocks.clear();
 #else
   (void)rows;

@@ -374,10 +374,31 @@ class ZipSource : public DosSource {
     return {};
   }
 
+  // Makes the pack a level of the stack that `stack` bounds, holding what
+  // `share` holds (its own bytes) and what its survey keeps; before the
+  // survey.
+  void hold_within(std::shared_ptr<ByteBudget> stack,
+                   std::unique_ptr<BudgetShare> share) {
+    stack_ = std::move(stack);
+    stack_share_ = std::move(share);
+  }
+  const std::shared_ptr<ByteBudget>& stack() const { return stack_; }
+  // Whether member `name` is kept from the survey, and its size.
+  bool is_kept(const std::string& name) const {
+    const auto found = by_name_.find(name);
+    return found != by_name_.end() &&
+           kept_.count(members_[found->second].index) != 0;
+  }
+  int64_t size_of(const std::string& name) const {
+    const auto found = by_name_.find(name);
+    return found == by_name_.end() ? 0 : members_[found->second].size;
+  }
+
   // Reads the whole pack once; false with the reason when it is damaged.
   // With `walk`, hands each member it wants to it instead of keeping any.
   bool survey(std::string* error, const PackWalk* walk = nullptr);
   const PackInput& input() const { return input_; }
+  const ZipLimits& limits() const { return limits_; }
 
   std::vector<DosSourceFile> list() override {
     std::vector<DosSourceFile> files;
@@ -437,6 +458,11 @@ class ZipSource : public DosSource {
   std::map<size_t, std::weak_ptr<const std::vector<uint8_t>>> held_;
   // Members unpacked by the survey and not yet opened, by header index.
   std::map<size_t, std::shared_ptr<const std::vector<uint8_t>>> kept_;
+  // In a tree, the budget of the stack of packs entered from the one on
+  // disk, and this pack's share of it: its own bytes when it lies within
+  // another, and its kept members. None elsewhere.
+  std::shared_ptr<ByteBudget> stack_;
+  std::unique_ptr<BudgetShare> stack_share_;
 };
 
 archive_entry* ZipSource::header_at(size_t index) {
@@ -562,6 +588,10 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
       "unpacks to more than " + size_text(limits_.member_bytes);
   const std::string budget_passed =
       "the pack unpacks to more than " + size_text(limits_.total_bytes);
+  const auto held_too_much = [](const BudgetShare* share) {
+    return "more than " + size_text(share->reading_bytes()) +
+           " to hold at once with the packs it lies in";
+  };
   // A walk's member: its bytes, or none with the reason.
   PackMember met;
   const auto hand_over = [&](Member& member) {
@@ -626,20 +656,51 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
     // Small members are kept from the survey until first opened, so that
     // the catalogue's scan that follows needs no new reading of the pack.
     auto kept = std::make_shared<std::vector<uint8_t>>();
-    bool keep =
-        walk == nullptr && header.claimed >= 0 && header.claimed <= kept_room;
+    // In a tree, what is kept is held in the stack's budget, as it comes.
+    int64_t kept_held = 0;
+    const auto hold_kept = [&](int64_t bytes) {
+      if (stack_share_ && !stack_share_->try_take(bytes - kept_held))
+        return false;
+      kept_held = bytes;
+      return true;
+    };
+    bool keep = walk == nullptr && header.claimed >= 0 &&
+                header.claimed <= kept_room && hold_kept(header.claimed);
     if (keep) kept->reserve(static_cast<size_t>(header.claimed));
-    if (walk != nullptr && claimed > 0)
-      met.bytes.reserve(static_cast<size_t>(claimed));
-    const UnpackResult result =
-        unpack(cursor_->get(), cut_at_wanted ? wanted : limit, scratch_,
-               [&](const uint8_t* data, size_t count) {
-                 if (walk != nullptr)
-                   met.bytes.insert(met.bytes.end(), data, data + count);
-                 if (!keep) return;
-                 keep = static_cast<int64_t>(kept->size() + count) <= kept_room;
-                 if (keep) kept->insert(kept->end(), data, data + count);
-               });
+    // A walk's member is held from the share of bytes in flight, what its
+    // header claims first, and more as more comes.
+    const int64_t most = cut_at_wanted ? wanted : limit;
+    BudgetShare* const share =
+        walk != nullptr && counts_ != nullptr ? counts_->share : nullptr;
+    int64_t taken = 0;
+    bool refused = false;
+    const auto hold = [&](int64_t bytes) {
+      if (share != nullptr && !share->take(bytes - taken)) return false;
+      taken = bytes;
+      met.bytes.reserve(static_cast<size_t>(taken));
+      return true;
+    };
+    if (walk != nullptr && !hold(std::clamp<int64_t>(claimed, 0, most))) {
+      skip(held_too_much(share));
+      continue;
+    }
+    const UnpackResult result = unpack(
+        cursor_->get(), most, scratch_, [&](const uint8_t* data, size_t count) {
+          if (walk != nullptr && !refused) {
+            const auto need = static_cast<int64_t>(met.bytes.size() + count);
+            if (need > taken &&
+                !hold(std::min(std::max(need, taken * 2), most))) {
+              refused = true;
+              met.bytes = {};
+            } else {
+              met.bytes.insert(met.bytes.end(), data, data + count);
+            }
+          }
+          if (!keep) return;
+          const auto grown = static_cast<int64_t>(kept->size() + count);
+          keep = grown <= kept_room && (grown <= kept_held || hold_kept(grown));
+          if (keep) kept->insert(kept->end(), data, data + count);
+        });
     if (counts_ != nullptr) counts_->bytes_unpacked += result.produced;
     // What a member gave counts whether or not it was whole, so that a
     // pack of lying members cannot make the survey unpack without end.
@@ -650,6 +711,7 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
         member.unreadable.clear();
         if (keep) {
           kept_room -= result.produced;
+          kept_held -= result.produced;
           kept_.emplace(member.index, std::move(kept));
         }
         break;
@@ -670,12 +732,16 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
         member.unreadable = "damaged: " + one_line(cursor_->message().c_str());
         break;
     }
+    // What the stack holds of a member not kept, or beyond what it came to.
+    if (stack_share_) stack_share_->give_back(kept_held);
+    if (refused) member.unreadable = held_too_much(share);
     if (total > limits_.total_bytes) budget_spent = true;
     if (!result.reader_usable) {
       cursor_.reset();
       ++fatal_errors;
     }
     if (walk != nullptr) hand_over(member);
+    if (share != nullptr) share->give_back(taken);
   }
   for (size_t i = 0; i < members_.size(); ++i) {
     by_name_.emplace(members_[i].name, i);
@@ -720,6 +786,9 @@ std::shared_ptr<const std::vector<uint8_t>> ZipSource::member_bytes(
     if (auto kept = kept_.find(member.index); kept != kept_.end()) {
       bytes = std::move(kept->second);
       kept_.erase(kept);
+      // Its holder now holds it: a pack entered holds it in its share.
+      if (stack_share_)
+        stack_share_->give_back(static_cast<int64_t>(bytes->size()));
     } else if (!changed_) {
       bytes = unpack_member(member);
     }
@@ -734,6 +803,14 @@ std::shared_ptr<const std::vector<uint8_t>> ZipSource::member_bytes(
   }
   return bytes;
 }
+
+// The pack within a pack held in `bytes`, read as a tree, a level of the
+// stack that `stack` bounds (a new stack when null) whose `share` holds its
+// bytes; null with the reason in `error`.
+std::unique_ptr<DosSource> open_tree(
+    std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
+    const ZipLimits& limits, std::shared_ptr<ByteBudget> stack,
+    std::unique_ptr<BudgetShare> share);
 
 // One folder of a pack read as a tree: the top, a folder within, or the top
 // of a pack within the pack.
@@ -768,14 +845,29 @@ class ZipFolderSource : public DosSource {
       *why = "not a folder or a pack";
       return nullptr;
     }
+    // The pack within is held in the stack's budget with those around it:
+    // when it would take them past it, it is not unpacked (or, kept from
+    // the survey, not kept any longer).
+    const std::string path = folder_ + name;
+    auto share = std::make_unique<BudgetShare>(*pack_->stack());
+    const auto too_much = [&] {
+      *why = "more than " + size_text(share->reading_bytes()) +
+             " to hold at once with the packs it lies in";
+      return nullptr;
+    };
+    const bool kept = pack_->is_kept(path);
+    if (!kept && !share->try_take(pack_->size_of(path))) return too_much();
     std::shared_ptr<const std::vector<uint8_t>> bytes =
-        pack_->member_bytes(folder_ + name);
+        pack_->member_bytes(path);
     if (!bytes) {
-      *why = pack_->why_unreadable(folder_ + name);
+      *why = pack_->why_unreadable(path);
       if (why->empty()) *why = "cannot be unpacked";
       return nullptr;
     }
-    return make_zip_tree_source(std::move(bytes), why);
+    if (kept && !share->try_take(static_cast<int64_t>(bytes->size())))
+      return too_much();
+    return open_tree(std::move(bytes), why, pack_->limits(), pack_->stack(),
+                     std::move(share));
   }
 
  private:
@@ -784,12 +876,15 @@ class ZipFolderSource : public DosSource {
 };
 
 // A pack's source, read as a whole or as a tree; null with the reason.
-std::unique_ptr<ZipSource> open_pack(PackInput input, std::string* error,
-                                     const ZipLimits& limits,
-                                     ZipReadCounts* counts, bool tree,
-                                     const PackWalk* walk = nullptr) {
+// A level of a tree's stack holds what `share` of `stack` does.
+std::unique_ptr<ZipSource> open_pack(
+    PackInput input, std::string* error, const ZipLimits& limits,
+    ZipReadCounts* counts, bool tree, const PackWalk* walk = nullptr,
+    std::shared_ptr<ByteBudget> stack = nullptr,
+    std::unique_ptr<BudgetShare> share = nullptr) {
   auto source =
       std::make_unique<ZipSource>(std::move(input), limits, counts, tree);
+  if (stack) source->hold_within(std::move(stack), std::move(share));
   // A zip whose first record is its end record holds no members; the
   // library does not take it for a zip at all.
   char start[4] = {};
@@ -954,10 +1049,10 @@ namespace {
 
 // The pack in the host file at `path`: an ordinary file only, opened without
 // blocking on a FIFO.
-std::unique_ptr<ZipSource> open_pack_file(const std::string& path,
-                                          std::string* error,
-                                          const ZipLimits& limits,
-                                          ZipReadCounts* counts, bool tree) {
+std::unique_ptr<ZipSource> open_pack_file(
+    const std::string& path, std::string* error, const ZipLimits& limits,
+    ZipReadCounts* counts, bool tree,
+    std::shared_ptr<ByteBudget> stack = nullptr) {
   std::string why_not;
   const int fd = open_regular_file(path, &why_not);
   if (fd < 0) {
@@ -967,10 +1062,40 @@ std::unique_ptr<ZipSource> open_pack_file(const std::string& path,
   std::string why;
   PackInput input;
   input.fd = fd;
+  std::unique_ptr<BudgetShare> share;
+  if (stack) share = std::make_unique<BudgetShare>(*stack);
   std::unique_ptr<ZipSource> source =
-      open_pack(std::move(input), &why, limits, counts, tree);
+      open_pack(std::move(input), &why, limits, counts, tree, nullptr,
+                std::move(stack), std::move(share));
   if (!source) *error = path + ": damaged zip (" + why + ")";
   return source;
+}
+
+// The budget of a stack of packs entered from one on disk.
+std::shared_ptr<ByteBudget> new_stack(const ZipLimits& limits) {
+  return std::make_shared<ByteBudget>(limits.held_bytes, limits.held_bytes);
+}
+
+std::unique_ptr<DosSource> open_tree(
+    std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
+    const ZipLimits& limits, std::shared_ptr<ByteBudget> stack,
+    std::unique_ptr<BudgetShare> share) {
+  if (!stack) {
+    stack = new_stack(limits);
+    share = std::make_unique<BudgetShare>(*stack);
+    share->try_take(static_cast<int64_t>(bytes->size()));
+  }
+  std::string why;
+  PackInput input;
+  input.bytes = std::move(bytes);
+  std::shared_ptr<ZipSource> source =
+      open_pack(std::move(input), &why, limits, nullptr, true, nullptr,
+                std::move(stack), std::move(share));
+  if (!source) {
+    *error = "damaged zip (" + why + ")";
+    return nullptr;
+  }
+  return std::make_unique<ZipFolderSource>(std::move(source), "");
 }
 
 }  // namespace
@@ -1011,7 +1136,7 @@ std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
                                                 std::string* error,
                                                 const ZipLimits& limits) {
   std::shared_ptr<ZipSource> source =
-      open_pack_file(path, error, limits, nullptr, true);
+      open_pack_file(path, error, limits, nullptr, true, new_stack(limits));
   if (!source) return nullptr;
   return std::make_unique<ZipFolderSource>(std::move(source), "");
 }
@@ -1019,16 +1144,7 @@ std::unique_ptr<DosSource> make_zip_tree_source(const std::string& path,
 std::unique_ptr<DosSource> make_zip_tree_source(
     std::shared_ptr<const std::vector<uint8_t>> bytes, std::string* error,
     const ZipLimits& limits) {
-  std::string why;
-  PackInput input;
-  input.bytes = std::move(bytes);
-  std::shared_ptr<ZipSource> source =
-      open_pack(std::move(input), &why, limits, nullptr, true);
-  if (!source) {
-    *error = "damaged zip (" + why + ")";
-    return nullptr;
-  }
-  return std::make_unique<ZipFolderSource>(std::move(source), "");
+  return open_tree(std::move(bytes), error, limits, nullptr, nullptr);
 }
 
 }  // namespace pc

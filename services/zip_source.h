@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_source.h"
+#include "services/byte_budget.h"
 
 namespace pc {
 
@@ -22,6 +23,10 @@ struct ZipLimits {
   // Members unpack in stored order; from the one that takes the pack past
   // this in all, every member is unreadable.
   int64_t total_bytes = int64_t{256} << 20;
+  // A pack read as a tree and the packs entered within it hold at most this
+  // in all (the bytes of the packs within, and the members their surveys
+  // keep); a pack within that would take them past it is not entered.
+  int64_t held_bytes = int64_t{256} << 20;
 };
 
 // What opening and reading a pack cost, for tests and benchmarks.
@@ -31,6 +36,12 @@ struct ZipReadCounts {
   int directory_reads = 0;
   // Bytes that decompression gave, whether kept or not.
   int64_t bytes_unpacked = 0;
+  // When given, a walk takes the bytes it holds from this share of a budget
+  // of bytes in flight, as they unpack, and gives them back once the walk's
+  // `member` has had them (the walks of the packs within a member pack run
+  // while it holds it). A member that would take the share past its most
+  // is unreadable.
+  BudgetShare* share = nullptr;
 };
 
 // True when `path` names a zip by its extension, in any letter case.

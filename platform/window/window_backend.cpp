@@ -254,7 +254,8 @@ bool WindowBackend::open(std::string* why_not) {
   // The keys are read as scan codes; no text input, no input method.
   SDL_StopTextInput();
   set_pace();
-  clock_.set_next_start(Clock::now() + clock_.period());
+  // The first retrace the program waits for starts at once and sets the
+  // beat: the first frame waits for nothing once the window is there.
   return true;
 }
 
@@ -268,8 +269,9 @@ void WindowBackend::close() {
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   // The window is the process's only use of SDL: all of it goes, the
-  // session bus connection it opened included.
-  if (video_) SDL_Quit();
+  // session bus connection it opened included, and the video that the look
+  // for a display left started for a window that did not open.
+  if (video_ || SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_Quit();
   video_ = false;
 }
 
@@ -665,7 +667,10 @@ bool window_display_reachable() {
   if (!window_display_named()) return false;
   if (!init_video_quietly()) return false;
   const bool reached = display_driver();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A display that answers gets the window next: its video stays started
+  // (SDL counts the starts), so that the window does not connect and open
+  // the input method a second time. The window's end quits it all.
+  if (!reached) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return reached;
 }
 

@@ -377,6 +377,45 @@ TEST_F(IndexTest, AZipsBudgetHoldsTheZipsInIt) {
                           {"budget.zip/IN.ZIP/B.ANS", "4000"}}));
 }
 
+// What one reading holds at once, a zip within a zip while its pieces are
+// read and the piece read, is within its most: at the most the piece is
+// kept, one byte below it the piece is damaged and the rest kept.
+TEST_F(IndexTest, AReadingHoldsAtMostItsShareOfTheBytesInFlight) {
+  const std::string piece(3000, 'p');
+  const std::string inner = test_support::zip_of({{"DEEP.ANS", piece}});
+  write_bytes(root_ + "/held.zip",
+              test_support::zip_bytes({{"IN.ZIP", inner}, {"TOP.ANS", "top"}}));
+  const auto most = static_cast<int64_t>(inner.size() + piece.size());
+  for (const int64_t reading : {most, most - 1}) {
+    SCOPED_TRACE(reading);
+    fs::remove(database_);
+    IndexOptions options;
+    options.limits.shared_bytes = 100;
+    options.limits.reading_bytes = reading;
+    index(options);
+    std::unique_ptr<Database> db = open(Database::Mode::kRead);
+    std::vector<std::string> damaged;
+    for (const Problem& p : db->problems())
+      if (p.path.rfind(root_ + "/held.zip", 0) == 0)
+        damaged.push_back(p.path.substr(root_.size() + 1) + ": " + p.reason);
+    Rows pieces;
+    for (const auto& row : column("size"))
+      if (row.first.rfind("held.zip/", 0) == 0) pieces.push_back(row);
+    if (reading == most) {
+      EXPECT_TRUE(damaged.empty()) << testing::PrintToString(damaged);
+      EXPECT_EQ(pieces, (Rows{{"held.zip/IN.ZIP/DEEP.ANS", "3000"},
+                              {"held.zip/TOP.ANS", "3"}}));
+    } else {
+      EXPECT_EQ(damaged, std::vector<std::string>{
+                             "held.zip/IN.ZIP/DEEP.ANS: more than " +
+                             std::to_string(reading) +
+                             " bytes to hold at once with the packs it "
+                             "lies in"});
+      EXPECT_EQ(pieces, (Rows{{"held.zip/TOP.ANS", "3"}}));
+    }
+  }
+}
+
 TEST_F(IndexTest, LockedIndexIsRefusedWithAClearMessage) {
   std::string messages;
   ASSERT_EQ(packview({"--index", root_}, &messages), 0) << messages;

@@ -584,6 +584,8 @@ TEST(BatchExport, OutputsNeverNameAnInputOfTheRun) {
   write_bytes(dir / "keys", "tap esc\n");
   write_bytes(dir / "pack.zip", "");
   fs::create_symlink("keys", dir / "keys-link");
+  fs::create_symlink("art/NFO.ANS", dir / "nfo-link.ans");
+  fs::create_hard_link(dir / "art" / "NFO.ANS", dir / "NFO-HARD.ANS");
   fs::create_directories(dir / "existing");
   const std::string art = (dir / "art").string();
   const std::string keys = (dir / "keys").string();
@@ -605,6 +607,17 @@ TEST(BatchExport, OutputsNeverNameAnInputOfTheRun) {
       {{"--export", pack, (dir / "pic.png").string()}, "end '"},
       {{"--export", pack, (dir / "out").string() + "/"}, nullptr},
       {{"--export", pack, (dir / "existing").string()}, nullptr},
+      // A one-file export onto its own input, by its name, a symlink,
+      // another path or another name of the same file.
+      {{"--export", art + "/NFO.ANS", art + "/NFO.ANS"},
+       "is also the art exported"},
+      {{"--export", art + "/NFO.ANS", (dir / "nfo-link.ans").string()},
+       "is also the art exported"},
+      {{"--export", art + "/NFO.ANS", art + "/../art/./NFO.ANS"},
+       "is also the art exported"},
+      {{"--export", art + "/NFO.ANS", (dir / "NFO-HARD.ANS").string()},
+       "is also the art exported"},
+      {{"--export", art + "/NFO.ANS", art + "/NFO.png"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -618,6 +631,16 @@ TEST(BatchExport, OutputsNeverNameAnInputOfTheRun) {
   }
   EXPECT_EQ(read_text(dir / "art" / "NFO.ANS"), "nfo");
   EXPECT_FALSE(fs::exists(dir / "pic.png"));
+  // The program refuses the one-file export onto its input as it refuses
+  // the others: status 2, the message, the file untouched.
+  const Outcome run = packview(
+      dir, {"--export", art + "/NFO.ANS", (dir / "nfo-link.ans").string()});
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("is also the art exported: an output never "
+                         "replaces an input"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(read_text(dir / "art" / "NFO.ANS"), "nfo");
 }
 
 }  // namespace

@@ -142,12 +142,14 @@ TEST_F(Outputs, ExportGoesWhereThePathLeads) {
   EXPECT_TRUE(S_ISLNK(mode_of(dir_ / "link.png")));
   EXPECT_TRUE(read_text(dir_ / "plain.png") == picture);
 
-  // The input itself, by its name or through a link, is refused.
+  // The input itself, by its name or through a link, is refused as every
+  // output that names an input is, before anything is read.
   fs::create_symlink("NFO.ANS", dir_ / "input.png");
   for (const fs::path& onto : {art_, dir_ / "input.png"}) {
     const Ran onto_input = export_to(onto.string());
-    EXPECT_EQ(onto_input.status, 1) << onto.filename();
-    EXPECT_NE(onto_input.err.find("input file"), std::string::npos)
+    EXPECT_EQ(onto_input.status, 2) << onto.filename();
+    EXPECT_NE(onto_input.err.find("an output never replaces an input"),
+              std::string::npos)
         << onto_input.err;
   }
   EXPECT_TRUE(read_text(art_) == read_text(kDemo / "NFO.ANS"));

@@ -174,5 +174,40 @@ TEST_F(LongNames, APackWithinAPackKeepsTheCaps) {
   EXPECT_NE(why.find("more than"), std::string::npos) << why;
 }
 
+// Packs entered within packs hold their bytes in one budget from the pack
+// on disk down: at the budget the last one enters and its piece opens, one
+// byte below it the last one is refused with the reason; what a pack left
+// held goes back.
+TEST_F(LongNames, PacksWithinPacksHoldAtMostTheStacksBudget) {
+  const std::string in2 = zip_of({{"PIECE.ANS", "piece"}});
+  const std::string in1 = zip_of({{"in2.zip", in2}});
+  write_bytes(dir_ / "stack.zip", zip_of({{"in1.zip", in1}}));
+  const auto most = static_cast<int64_t>(in1.size() + in2.size());
+  for (const int64_t held : {most, most - 1}) {
+    SCOPED_TRACE(held);
+    ZipLimits limits;
+    limits.held_bytes = held;
+    std::string why;
+    std::unique_ptr<DosSource> top =
+        make_zip_tree_source((dir_ / "stack.zip").string(), &why, limits);
+    ASSERT_TRUE(top) << why;
+    std::unique_ptr<DosSource> first = top->enter("in1.zip", &why);
+    ASSERT_TRUE(first) << why;
+    std::unique_ptr<DosSource> second = first->enter("in2.zip", &why);
+    if (held == most) {
+      ASSERT_TRUE(second) << why;
+      EXPECT_TRUE(second->open("PIECE.ANS"));
+      // Left, it gives back what it held: it enters again.
+      second.reset();
+      second = first->enter("in2.zip", &why);
+      EXPECT_TRUE(second) << why;
+    } else {
+      EXPECT_FALSE(second);
+      EXPECT_EQ(why, "more than " + std::to_string(held) +
+                         " bytes to hold at once with the packs it lies in");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pc

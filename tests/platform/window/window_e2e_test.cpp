@@ -813,6 +813,46 @@ TEST_P(ModernWindow, TheGalleryIsTheHeadlessGallery) {
   stop(window);
 }
 
+// The menu idle in its key wait sleeps through many retraces at once, but
+// never through one a snapshot asks for: each frame asked for, two in a
+// row among them, is written, and shows what the headless back-end's
+// snapshot of that frame shows.
+TEST_P(ModernWindow, SnapsEveryFrameAskedForWhileTheMenuIsIdle) {
+  const std::vector<int> frames = {240, 241, 400};
+  for (const bool modern : {false, true}) {
+    SCOPED_TRACE(modern ? "modern" : "classic");
+    std::vector<std::string> options;
+    if (modern) options = {"--modern", "--decoder=standard"};
+    const std::vector<pc::render::Image> reference =
+        headless_pictures("wait 410\n", frames, options);
+    std::vector<std::string> snapped = options;
+    std::vector<fs::path> files;
+    for (int frame : frames) {
+      files.push_back(work_ / ("window-" + std::to_string(frame) + ".png"));
+      fs::remove(files.back());
+      snapped.push_back("--snap");
+      snapped.push_back(std::to_string(frame) + ":" + files.back().string());
+    }
+    const pid_t window = start_window(snapped);
+    ASSERT_GT(window, 0);
+    ASSERT_FALSE(find_window().empty()) << "no window appeared";
+    // No key comes: the last snapshot is written as its frame is shown.
+    EXPECT_TRUE(poll_until([&] { return fs::exists(files.back()); }))
+        << "frame " << frames.back() << " was never written";
+    kill(window, SIGTERM);
+    EXPECT_EQ(wait_exit(window, 5000ms), 0);
+    stop(window);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      pc::render::Image image;
+      std::string why_not;
+      ASSERT_TRUE(pc::render::read_png(files[i].string(), &image, &why_not))
+          << "frame " << frames[i] << ": " << why_not;
+      EXPECT_EQ(differing_pixels(image, 0, 0, reference[i], 1), 0)
+          << "frame " << frames[i] << " differs from the headless snapshot";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, ModernWindow,
     testing::Values(Presentation{"surface", "1280x1024", 2},
