@@ -441,6 +441,12 @@ if (linked) {
 } else {
   startRun();
 }
+// A link to another member of the pack shown opens that one.
+window.addEventListener("hashchange", () => {
+  if (!linked || pack.members === null) return;
+  pack = { ...pack, member: decodeURIComponent(location.hash.slice(1)) };
+  startRun();
+});
 if ("serviceWorker" in navigator && location.protocol !== "file:") {
   navigator.serviceWorker.register(new URL("service_worker.js", import.meta.url))
     .then(() => navigator.serviceWorker.ready)

@@ -141,6 +141,18 @@ export function unpackBudget() {
 
 const sizeText = (bytes) => `${bytes / 2 ** 20} MiB`;
 
+// The zip methods by number, for the reason a member does not unpack, in
+// the words the native build's zip library gives.
+const METHOD_NAMES = new Map([
+  [1, "shrinking"], [2, "reduced-1"], [3, "reduced-2"], [4, "reduced-3"], [5, "reduced-4"],
+  [6, "imploded"], [7, "reserved"], [9, "deflation-64-bit"], [10, "ibm-terse"],
+  [11, "reserved"], [12, "bzip"], [13, "reserved"], [14, "lzma"], [15, "reserved"],
+  [16, "reserved"], [17, "reserved"], [18, "ibm-terse-new"], [19, "ibm-lz777"],
+  [93, "zstd"], [95, "xz"], [96, "jpeg"], [97, "wav-pack"], [98, "ppmd-1"], [99, "aes"],
+]);
+const methodText = (method) =>
+  `cannot be unpacked: Unsupported ZIP compression method (${method}: ${METHOD_NAMES.get(method) ?? "unknown"})`;
+
 // The pack's entries as the program's tree of members takes them (from its
 // top, or from the one folder that holds everything): [{path: Uint8Array
 // with '/' between folders, kind, size, bytes: Uint8Array or null, why,
@@ -204,7 +216,7 @@ export async function readZipTree(data, { nested = false, budget = unpackBudget(
     if (budget.left <= 0) member.why = budgetPassed;
     else if (h.encrypted) member.why = "encrypted";
     else if (h.claimed > MEMBER_BYTES) member.why = tooBig;
-    else if (h.method !== 0 && h.method !== 8) member.why = `cannot be unpacked: method ${h.method}`;
+    else if (h.method !== 0 && h.method !== 8) member.why = methodText(h.method);
     else if (h.claimed > budget.left) {
       member.why = budgetPassed;
       budget.left = 0;
