@@ -272,7 +272,7 @@ test("a zip with its pieces in a folder lists the folder, which opens; a UTF-8 n
   sameCanvas(await pressSettled(["Backspace"]), top, "back at the top");
 });
 
-test("a folder given whole browses down into its sub-folder and its pack and back", async () => {
+test("a dropped folder browses down into its sub-folder and its pack and back; the folder picker gives the same", async () => {
   const folder = join(work, "collection");
   mkdirSync(join(folder, "1996"), { recursive: true });
   writeFileSync(join(folder, "1996", "SKYLINE.ANS"), piece("SKYLINE.ANS"));
@@ -286,14 +286,34 @@ test("a folder given whole browses down into its sub-folder and its pack and bac
   const backFromSub = at("tree-back", ["tap enter", "wait 60", "tap backspace"], 275);
   const pack = at("tree-pack", ["tap end", "wait 20", "tap enter"], 235);
   const backFromPack = at("tree-pack-back", ["tap end", "wait 20", "tap enter", "wait 60", "tap backspace"], 295);
-  const input = await page.$("#pick-folder");
-  await input.uploadFile(folder);
+  // Dropped as a person drops it, through the browser's own drag and drop.
+  const session = await page.createCDPSession();
+  const data = { items: [], files: [folder], dragOperationsMask: 1 };
+  for (const type of ["dragEnter", "dragOver", "drop"]) {
+    await session.send("Input.dispatchDragEvent", { type, x: 300, y: 300, data });
+  }
   await page.waitForFunction(() => window.packviewPage.runs === 7);
-  sameCanvas(await settledPixels(page), top, "the folder");
+  sameCanvas(await settledPixels(page), top, "the dropped folder");
   sameCanvas(await pressSettled(["Enter"]), sub, "its sub-folder");
   sameCanvas(await pressSettled(["Backspace"]), backFromSub, "back from the sub-folder");
   sameCanvas(await pressSettled(["End", "Enter"]), pack, "its pack");
   sameCanvas(await pressSettled(["Backspace"]), backFromPack, "back from the pack");
+
+  // The folder picker gives the same.
+  const input = await page.$("#pick-folder");
+  await input.uploadFile(folder);
+  await page.waitForFunction(() => window.packviewPage.runs === 8);
+  sameCanvas(await settledPixels(page), top, "the folder picked");
+});
+
+test("classic mode, the page's other choice, is the classic program with its decoding", async () => {
+  const folder = join(work, "collection");
+  await page.select("#mode", "classic");
+  await page.waitForFunction(() => window.packviewPage.runs === 9);
+  sameCanvas(await settledPixels(page), nativeSnapshot("classic", folder, ["wait 200"], 190, true),
+             "the classic menu of the folder");
+  assert.equal(await page.$eval("#decoder", (choice) => choice.value), "classic");
+  assert.deepEqual(await page.evaluate(() => window.packviewPage.notListed), ["scene.zip"]);
 });
 
 test("the page's console shows no error", () => {
