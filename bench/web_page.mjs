@@ -1,8 +1,8 @@
 // node bench/web_page.mjs [PAGE_DIR]: the web page's figures in headless
 // Chromium (bench/README.md): its transfer size gzipped, the time from
 // navigation to the first frame drawn, and the CPU that the page's main
-// thread takes (Chromium's TaskDuration) while idle in the menu and while
-// the viewer scrolls. Needs the wasm build and npm ci in tests/web.
+// thread takes (Chromium's TaskDuration) while idle in modern mode's menu
+// and while the viewer scrolls. Needs the wasm build and npm ci in tests/web.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
@@ -53,14 +53,15 @@ const busy = async (seconds, during = async () => sleep(seconds * 1000)) => {
   const wall = (Date.now() - started) / 1000;
   return (100 * (after.TaskDuration - before.TaskDuration)) / wall;
 };
-figure("CPU idle in the menu, 5 s", await busy(5), "%");
+const idle = await busy(5);
+figure("CPU idle in the menu, 5 s", idle, "%", "< 0.5 %", idle < 0.5);
 
-// The tall harbour scene, scrolled down and up for five seconds.
-await page.keyboard.press("ArrowDown");
-await sleep(300);
-await page.keyboard.press("ArrowDown");
-await sleep(300);
-await page.keyboard.press("Enter");
+// The tall harbour scene, fourth in modern mode's menu (the page's own),
+// scrolled down and up for five seconds.
+for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "Enter"]) {
+  await page.keyboard.press(key);
+  await sleep(300);
+}
 await settledPixels(page);
 const scrolling = await busy(5, async () => {
   for (const key of ["ArrowDown", "ArrowUp", "ArrowDown", "ArrowUp"]) {

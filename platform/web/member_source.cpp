@@ -67,8 +67,9 @@ class MemberSource : public DosSource {
 
   std::vector<DosSourceFile> list() override {
     std::vector<DosSourceFile> files;
+    // A pack is a plain file too, as in a folder on disk.
     for (const auto& entry : folder_->entries)
-      if (entry->kind == DosLongKind::kFile)
+      if (entry->kind != DosLongKind::kFolder)
         files.push_back({entry->name, entry->size});
     return files;
   }

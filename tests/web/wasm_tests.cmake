@@ -77,6 +77,8 @@ packview_wasm_tests(catalogue catalogue test_support)
 packview_wasm_tests(menu menu)
 packview_wasm_tests(palette palette)
 packview_wasm_tests(display display platform_headless services)
+# The web page's tree of members, which only the browser build has.
+packview_wasm_tests(platform/web platform_web)
 
 # The same key scripts, the same pack: the same frames, byte for byte.
 set(PACKVIEW_NATIVE_BINARY "" CACHE FILEPATH

@@ -3,7 +3,7 @@
 // user gives it. The module's side is platform/web/web_backend.cpp and
 // host/web_main.cpp.
 import createPackview from "./packview.js";
-import { HostKeyboard } from "./key_map.js";
+import { HostKeyboard, TOGGLE_FULLSCREEN } from "./key_map.js";
 import { DamagedZip, isZipName, readGiven, readZipTree } from "./zip_pack.js";
 
 const RETRACES_A_SECOND = 70;
@@ -181,6 +181,15 @@ function say(text) {
 // A second line, for what the user gave that is not shown, or an error.
 function note(text) {
   noteLine.textContent = text;
+}
+
+// The screen full, as F11 and Alt+Enter make a window full.
+function toggleFullscreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  } else {
+    canvas.requestFullscreen?.().catch((e) => note(`no full screen here: ${e.message}`));
+  }
 }
 
 // The biggest whole-number scale that fits the window.
@@ -371,9 +380,13 @@ function keyEvent(event, down) {
     startRun();
     return;
   }
-  const bytes = current.keyboard.key(event.code, down);
+  const bytes = current.keyboard.key(event.code, down, event.altKey);
   if (bytes === null) return;
   event.preventDefault();
+  if (bytes === TOGGLE_FULLSCREEN) {
+    toggleFullscreen();
+    return;
+  }
   current.addKeys(bytes);
 }
 
