@@ -325,7 +325,9 @@ test("?pack= opens a pack from the server with a progress bar, #member a piece o
   const zip = buildZip([["HARBOUR.ANS", piece("SKYLINE.ANS"), 8], ["LOGO.ANS", piece("PACKLOGO.ANS"), 8]]);
   const zipPath = join(work, "linked.zip");
   writeFileSync(zipPath, zip);
-  const extra = new Map([["/packs/linked.zip", zip], ["/packs/notes.zip", Buffer.from("<html>not a zip</html>")]]);
+  const extra = new Map([["/packs/linked.zip", zip], ["/packs/notes.zip", Buffer.from("<html>not a zip</html>")],
+                         ["/packs/PACKLOGO.ANS", piece("PACKLOGO.ANS")],
+                         ["/packs/page.html", Buffer.from("<html>a page</html>")]]);
   const server = await servePage(pageDir, extra);
   const linked = await browser.newPage();
   const base = server.url;
@@ -347,7 +349,16 @@ test("?pack= opens a pack from the server with a progress bar, #member a piece o
     const harbour = nativeSnapshot("linked-harbour", zipPath, ["wait 120", "tap enter", "wait 200"], 315);
     sameCanvas(await settledPixels(linked), harbour, "the member the hash names now");
 
+    // One piece, linked, is shown as a folder of it (test 5's folder).
+    await linked.goto(`${base}?pack=/packs/PACKLOGO.ANS`);
+    await linked.waitForFunction(() => window.packviewPage?.framesDrawn > 0);
+    sameCanvas(await settledPixels(linked),
+               nativeSnapshot("linked-piece", join(work, "PACKLOGO.ANS"), ["wait 200"], 190),
+               "the linked piece's menu");
+    assert.equal(await linked.evaluate(() => window.packviewPage.error), null);
+
     const cases = [
+      ["/packs/page.html", /page\.html is neither a zip pack nor a piece packview reads/],
       ["/packs/missing.zip", /missing\.zip could not be fetched: 404/],
       ["/packs/notes.zip", /notes\.zip is not a zip pack/],
       ["http://127.0.0.1:1/pack.zip", /could not be fetched: network error/],

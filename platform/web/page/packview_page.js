@@ -47,6 +47,7 @@ class Run {
     this.members = shown.members;
     this.title = shown.title;
     this.startMember = shown.member;
+    this.linkedPiece = shown.linkedPiece ?? false;  // one piece, fetched
     this.modern = modern;
     this.decoder = decoder;
     this.wheel = 0;
@@ -122,6 +123,10 @@ class Run {
     const names = lines.split("\n").filter((line) => line !== "");
     pageState.notListed = names;
     if (names.length === 0) return;
+    if (this.linkedPiece && names.includes(this.title)) {
+      fail(`${this.title} is neither a zip pack nor a piece packview reads`);
+      return;
+    }
     const shown = names.length > 12 ? [...names.slice(0, 12), `${names.length - 12} more`] : names;
     note(`Not listed: ${shown.join(", ")} — ` +
          (this.modern ? "not a kind of file packview reads."
@@ -332,7 +337,7 @@ async function openLinked(address, member) {
     const members = zip
       ? await readZipTree(data, { nested: true })
       : [{ name: encoder.encode(name), kind: 0, size: data.length, bytes: data, why: "", utf8: true }];
-    pack = { title: name, members, member };
+    pack = { title: name, members, member, linkedPiece: !zip };
   } catch (e) {
     fail(`${name} is not a zip pack (${e instanceof DamagedZip ? e.message : e})`);
     return;
