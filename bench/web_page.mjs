@@ -29,10 +29,12 @@ figure("page transfer size, gzip -9", transfer / 1024, "KiB", "< 1 MB", transfer
 const served = await servePage(dir);
 const browser = await launchChromium();
 
+// Loads from the server, as at a first visit: no cache, no service worker.
 const firstFrames = [];
 for (let i = 0; i < 7; i++) {
   const page = await browser.newPage();
   await page.setCacheEnabled(false);
+  await page.setBypassServiceWorker(true);
   await page.goto(served.url);
   await page.waitForFunction(() => window.packviewPage?.firstFrameAt !== null);
   firstFrames.push(await page.evaluate(() => window.packviewPage.firstFrameAt));
@@ -41,6 +43,22 @@ for (let i = 0; i < 7; i++) {
 firstFrames.sort((a, b) => a - b);
 console.log(`first frames after ${firstFrames.map((t) => t.toFixed(0)).join(", ")} ms`);
 figure("load to first frame, median of 7", firstFrames[3], "ms", "< 300 ms", firstFrames[3] < 300);
+
+// Loads once the service worker has kept the page (a later visit): it asks
+// the server first and keeps what comes.
+const kept = await browser.newPage();
+await kept.setCacheEnabled(false);
+await kept.goto(served.url);
+await kept.waitForFunction(() => window.packviewPage?.offlineReady === true);
+const keptFrames = [];
+for (let i = 0; i < 7; i++) {
+  await kept.reload();
+  await kept.waitForFunction(() => window.packviewPage?.firstFrameAt != null);
+  keptFrames.push(await kept.evaluate(() => window.packviewPage.firstFrameAt));
+}
+await kept.close();
+keptFrames.sort((a, b) => a - b);
+figure("later load through the service worker, median", keptFrames[3], "ms");
 
 const page = await browser.newPage();
 await page.goto(served.url);

@@ -162,7 +162,10 @@ class Run {
     this.image.data.set(rgba);
     context.putImageData(this.image, 0, 0);
     pageState.framesDrawn++;
-    if (pageState.firstFrameAt === null) pageState.firstFrameAt = performance.now();
+    if (pageState.firstFrameAt === null) {
+      pageState.firstFrameAt = performance.now();
+      setTimeout(keepPageOffline, 0);
+    }
   }
 
   finished(status, message) {
@@ -264,6 +267,7 @@ async function openGiven(given, title) {
 function fail(error) {
   pageState.error = error;
   say(`packview: ${error}`);
+  keepPageOffline();
 }
 
 function openFiles(files) {
@@ -465,7 +469,14 @@ window.addEventListener("hashchange", () => {
   pack = { ...pack, member: decodeURIComponent(location.hash.slice(1)) };
   startRun();
 });
-if ("serviceWorker" in navigator && location.protocol !== "file:") {
+
+// The service worker that keeps the page for offline use, registered once
+// the first frame is drawn, so that its own fetches of the page's files do
+// not hold the first load up.
+let keepingOffline = false;
+function keepPageOffline() {
+  if (keepingOffline || !("serviceWorker" in navigator) || location.protocol === "file:") return;
+  keepingOffline = true;
   navigator.serviceWorker.register(new URL("service_worker.js", import.meta.url))
     .then(() => navigator.serviceWorker.ready)
     .then(() => { pageState.offlineReady = true; })
