@@ -21,6 +21,7 @@ scroll|standard|wait 100;tap down;wait 8;tap down;wait 8;tap enter;wait 60;press
 colours|classic|wait 100;tap f6;wait 8;tap f6;wait 8;tap enter;wait 60;tap f6;wait 20;tap f6;wait 20;tap enter;wait 30;tap f6;wait 8;tap esc;wait 300
 every_entry|standard|wait 100;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap enter;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap esc;wait 300
 menu|modern|wait 100;tap down;wait 8;tap down;wait 8;tap tab;wait 30;tap tab;wait 8;tap end;wait 8;tap enter;wait 60;press down;wait 120;release down;wait 40;tap esc;wait 40;tap esc;wait 300
+slideshow|modern|wait 100;tap s;wait 700;tap esc;wait 40;tap esc;wait 300
 tree|modern|wait 100;tap enter;wait 30;tap enter;wait 60;tap esc;wait 30;tap down;wait 8;tap enter;wait 60;tap esc;wait 30;tap backspace;wait 30;tap down;wait 8;tap enter;wait 60;tap esc;wait 30;tap esc;wait 300'
 
 # The tree: a sub-folder beside a piece. (packview.js opens no zips: under

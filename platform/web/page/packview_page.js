@@ -217,8 +217,10 @@ async function startRun() {
   const run = new Run(pack, modeChoice.value === "modern", decoderChoice.value);
   current = run;
   note("");
-  say(`${pack.title}: arrows and page keys move, Enter opens, F6 changes ` +
-      "the colours, Esc goes back.");
+  say(`${pack.title}: ` + (run.modern
+    ? "arrows and page keys move, Enter opens, Backspace goes back, s starts a slideshow, " +
+      "F11 fills the screen, Esc quits."
+    : "arrows and page keys move, Enter opens, F6 changes the colours, Esc goes back."));
   if (!compiled) {
     compiled = await WebAssembly.compileStreaming(fetch(new URL("packview.wasm", import.meta.url)));
   }
