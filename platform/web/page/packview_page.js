@@ -87,10 +87,11 @@ class Run {
   sleepUntilRetrace(number) {
     return new Promise((resolve) => {
       const due = this.start + (number * 1000) / RETRACES_A_SECOND;
+      // A stopped run sleeps on, as a stopped run's retrace never comes.
       const done = () => {
         clearTimeout(timer);
         this.wake = null;
-        resolve();
+        if (this.live) resolve();
       };
       const timer = setTimeout(done, Math.max(0, due - performance.now()));
       this.wake = done;
