@@ -375,12 +375,15 @@ test("?pack= opens a pack from the server with a progress bar, #member a piece o
   }
 });
 
-test("once opened, the page works with the server gone (its service worker)", async () => {
+test("the page can be installed, and once opened works with the server gone (its service worker)", async () => {
   const server = await servePage(pageDir);
   const offline = await browser.newPage();
   try {
     await offline.goto(server.url);
     await offline.waitForFunction(() => window.packviewPage?.offlineReady === true);
+    const session = await offline.createCDPSession();
+    assert.deepEqual(await session.send("Page.getInstallabilityErrors"), { installabilityErrors: [] });
+    assert.deepEqual((await session.send("Page.getAppManifest")).errors, [], "the manifest reads");
     // Every file of the page kept, then the server stopped.
     await offline.reload();
     await offline.waitForFunction(() => window.packviewPage?.framesDrawn > 0);
