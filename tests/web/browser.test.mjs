@@ -108,6 +108,15 @@ before(async () => {
     if (message.type() === "error") problems.push(message.text());
   });
   page.on("pageerror", (error) => problems.push(error.message));
+  // Counts the animation frames the page asks for.
+  await page.evaluateOnNewDocument(() => {
+    const ask = window.requestAnimationFrame.bind(window);
+    window.animationFramesAsked = 0;
+    window.requestAnimationFrame = (callback) => {
+      window.animationFramesAsked++;
+      return ask(callback);
+    };
+  });
   await page.goto(served.url);
   await page.waitForFunction(() => window.packviewPage?.framesDrawn > 0);
 });
@@ -122,9 +131,12 @@ test("the menu, the viewer, scrolling and Esc match the native pictures", async 
   const menu = nativeSnapshot("menu", demo, ["wait 200"], 190);
   sameCanvas(await settledPixels(page), menu, "the menu after the slide-in");
   const drawn = await page.evaluate(() => window.packviewPage.framesDrawn);
+  const asked = await page.evaluate(() => window.animationFramesAsked);
   await new Promise((r) => setTimeout(r, 700));
   assert.equal(await page.evaluate(() => window.packviewPage.framesDrawn), drawn,
                "no frame is drawn while the picture stays the same");
+  assert.equal(await page.evaluate(() => window.animationFramesAsked), asked,
+               "the page sleeps: no animation frame is asked for while the menu waits");
 
   // The fourth entry in modern mode's menu is the tall harbour scene.
   const twoDown = ["wait 120", "tap down", "wait 20", "tap down", "wait 20", "tap down", "wait 80"];
