@@ -1,8 +1,8 @@
 // node bench/web_page.mjs [PAGE_DIR]: the web page's figures in headless
 // Chromium (bench/README.md): its transfer size gzipped, the time from
 // navigation to the first frame drawn, and the CPU that the page's main
-// thread takes (Chromium's TaskDuration) while idle in the menu and while
-// the viewer scrolls. Needs the wasm build and npm ci in tests/web.
+// thread takes (Chromium's TaskDuration) while idle in modern mode's menu
+// and while the viewer scrolls. Needs the wasm build and npm ci in tests/web.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
@@ -29,10 +29,12 @@ figure("page transfer size, gzip -9", transfer / 1024, "KiB", "< 1 MB", transfer
 const served = await servePage(dir);
 const browser = await launchChromium();
 
+// Loads from the server, as at a first visit: no cache, no service worker.
 const firstFrames = [];
 for (let i = 0; i < 7; i++) {
   const page = await browser.newPage();
   await page.setCacheEnabled(false);
+  await page.setBypassServiceWorker(true);
   await page.goto(served.url);
   await page.waitForFunction(() => window.packviewPage?.firstFrameAt !== null);
   firstFrames.push(await page.evaluate(() => window.packviewPage.firstFrameAt));
@@ -41,6 +43,22 @@ for (let i = 0; i < 7; i++) {
 firstFrames.sort((a, b) => a - b);
 console.log(`first frames after ${firstFrames.map((t) => t.toFixed(0)).join(", ")} ms`);
 figure("load to first frame, median of 7", firstFrames[3], "ms", "< 300 ms", firstFrames[3] < 300);
+
+// Loads once the service worker has kept the page (a later visit): it asks
+// the server first and keeps what comes.
+const kept = await browser.newPage();
+await kept.setCacheEnabled(false);
+await kept.goto(served.url);
+await kept.waitForFunction(() => window.packviewPage?.offlineReady === true);
+const keptFrames = [];
+for (let i = 0; i < 7; i++) {
+  await kept.reload();
+  await kept.waitForFunction(() => window.packviewPage?.firstFrameAt != null);
+  keptFrames.push(await kept.evaluate(() => window.packviewPage.firstFrameAt));
+}
+await kept.close();
+keptFrames.sort((a, b) => a - b);
+figure("later load through the service worker, median", keptFrames[3], "ms");
 
 const page = await browser.newPage();
 await page.goto(served.url);
@@ -53,14 +71,15 @@ const busy = async (seconds, during = async () => sleep(seconds * 1000)) => {
   const wall = (Date.now() - started) / 1000;
   return (100 * (after.TaskDuration - before.TaskDuration)) / wall;
 };
-figure("CPU idle in the menu, 5 s", await busy(5), "%");
+const idle = await busy(5);
+figure("CPU idle in the menu, 5 s", idle, "%", "< 0.5 %", idle < 0.5);
 
-// The tall harbour scene, scrolled down and up for five seconds.
-await page.keyboard.press("ArrowDown");
-await sleep(300);
-await page.keyboard.press("ArrowDown");
-await sleep(300);
-await page.keyboard.press("Enter");
+// The tall harbour scene, fourth in modern mode's menu (the page's own),
+// scrolled down and up for five seconds.
+for (const key of ["ArrowDown", "ArrowDown", "ArrowDown", "Enter"]) {
+  await page.keyboard.press(key);
+  await sleep(300);
+}
 await settledPixels(page);
 const scrolling = await busy(5, async () => {
   for (const key of ["ArrowDown", "ArrowUp", "ArrowDown", "ArrowUp"]) {

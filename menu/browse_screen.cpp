@@ -17,9 +17,6 @@ using Glyphs = std::vector<uint8_t>;
 
 constexpr uint8_t kHighlight = 0x30;  // black on cyan
 constexpr uint8_t kStatusAttribute = 0x07;
-// The key line's colours, the template's: keys cyan, their words dark grey.
-constexpr uint8_t kKeyAttribute = 0x03;
-constexpr uint8_t kKeyWordAttribute = 0x08;
 
 struct Span {
   int first;

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,6 +23,9 @@ EM_JS(int, page_take_key_bytes, (uint8_t * buffer, int capacity), {
   return Module.packviewPage.takeKeyBytes(
       HEAPU8.subarray(buffer, buffer + capacity));
 });
+EM_ASYNC_JS(void, page_sleep_until_retrace, (double number),
+            { await Module.packviewPage.sleepUntilRetrace(number); });
+EM_JS(int, page_take_wheel, (), { return Module.packviewPage.takeWheel(); });
 EM_JS(void, page_present, (const uint8_t* rgba, int width, int height), {
   Module.packviewPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4),
                               width, height);
@@ -42,7 +46,16 @@ class WebBackend : public Backend {
     pixels_.resize(static_cast<size_t>(renderer_.width()) * renderer_.height());
   }
 
-  void attach(Machine& machine) override { default_shell_screen(machine); }
+  void attach(Machine& machine) override {
+    default_shell_screen(machine);
+    machine_ = &machine;
+  }
+
+  // Keys come from a person, at any moment, as in a window.
+  KeySource key_source() const override { return KeySource::kLive; }
+  bool skips_retraces() const override { return true; }
+  uint64_t skip_retraces(uint64_t first, uint64_t last,
+                         std::vector<uint8_t>& bytes) override;
 
   void wait_retrace_start(std::vector<uint8_t>& bytes) override {
     const double due = page_retraces_due();
@@ -68,7 +81,10 @@ class WebBackend : public Backend {
     }
   }
 
-  void poll(std::vector<uint8_t>& bytes) override { take_keys(bytes); }
+  void poll(std::vector<uint8_t>& bytes) override {
+    take_keys(bytes);
+    take_wheel();
+  }
 
   void finish(const FinalState& state) override {
     // The last screen stays on the canvas: the final text at offset 0.
@@ -91,18 +107,20 @@ class WebBackend : public Backend {
       bytes.insert(bytes.end(), chunk, chunk + got);
   }
 
+  // The wheel's notches toward the user, for the program's mouse driver.
+  void take_wheel() {
+    const int notches = page_take_wheel();
+    if (notches != 0 && machine_ != nullptr) machine_->mouse.wheel += notches;
+  }
+
   // Draws only a picture that changed since the last one drawn.
   void present_latest() {
     if (!latest_) return;
-    // The page's canvas holds the 80x25 mode, the only one this back-end
-    // reports as fitting, or the graphics mode's picture at its own size.
-    if (!latest_->standard_geometry() && !latest_->graphics) {
-      latest_.reset();
-      return;
-    }
+    // The canvas takes the size of the mode's picture, a text mode's or
+    // the graphics mode's.
     const int width = renderer_.width(*latest_);
     const int height = renderer_.height(*latest_);
-    pixels_.resize(static_cast<size_t>(width) * height);
+    pixels_.assign(static_cast<size_t>(width) * height, 0);
     renderer_.render(*latest_, pixels_.data(), width);
     // 0xFFRRGGBB to the canvas's bytes R, G, B, A: red and blue swap
     // places in the little-endian word.
@@ -118,7 +136,30 @@ class WebBackend : public Backend {
   std::optional<Frame> shown_;   // the picture last latched that differed
   std::optional<Frame> latest_;  // that picture, while not yet drawn
   double retraces_ = 0;          // retraces begun so far
+  Machine* machine_ = nullptr;
 };
+
+// The program waits for a key and the picture stays: the page sleeps (no
+// animation frames, a timer) until the retrace that begins frame `last` is
+// due, or until a key comes, and then to the retrace start after it.
+uint64_t WebBackend::skip_retraces(uint64_t first, uint64_t last,
+                                   std::vector<uint8_t>& bytes) {
+  present_latest();
+  const double count = static_cast<double>(last - first + 1);
+  double due = page_retraces_due();
+  if (due > retraces_ + kMostRetracesBehind) retraces_ = due - 1;
+  page_sleep_until_retrace(retraces_ + count);
+  due = page_retraces_due();
+  if (due < retraces_ + count) {
+    page_wait_for_retrace(due + 1);
+    due = page_retraces_due();
+  }
+  const double began = std::max(1.0, std::min(count, due - retraces_));
+  retraces_ += began;
+  take_keys(bytes);
+  take_wheel();
+  return static_cast<uint64_t>(began);
+}
 
 }  // namespace
 

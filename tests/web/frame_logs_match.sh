@@ -12,12 +12,24 @@ fi
 rm -rf "$work" && mkdir -p "$work"
 demo=$source/examples/demo
 
-# name|decoder|key script, commands separated by ';'
+# name|decoder|key script, commands separated by ';'; a decoder of
+# "modern" runs modern mode with its standard decoding, on the demo pack and
+# on a folder with a sub-folder.
 cases='menu|classic|wait 100;tap down;wait 8;tap down;wait 8;tap pgdn;wait 8;tap up;wait 8;tap esc;wait 300
 scroll|classic|wait 100;tap down;wait 8;tap down;wait 8;tap enter;wait 60;press down;wait 200;release down;wait 100;press up;wait 120;release up;wait 80;tap esc;wait 40;tap esc;wait 300
 scroll|standard|wait 100;tap down;wait 8;tap down;wait 8;tap enter;wait 60;press down;wait 200;release down;wait 100;press up;wait 120;release up;wait 80;tap esc;wait 40;tap esc;wait 300
 colours|classic|wait 100;tap f6;wait 8;tap f6;wait 8;tap enter;wait 60;tap f6;wait 20;tap f6;wait 20;tap enter;wait 30;tap f6;wait 8;tap esc;wait 300
-every_entry|standard|wait 100;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap enter;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap esc;wait 300'
+every_entry|standard|wait 100;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap down;wait 8;tap enter;wait 50;tap enter;wait 30;tap down;wait 8;tap enter;wait 50;tap esc;wait 30;tap esc;wait 300
+menu|modern|wait 100;tap down;wait 8;tap down;wait 8;tap tab;wait 30;tap tab;wait 8;tap end;wait 8;tap enter;wait 60;press down;wait 120;release down;wait 40;tap esc;wait 40;tap esc;wait 300
+slideshow|modern|wait 100;tap s;wait 700;tap esc;wait 40;tap esc;wait 300
+tree|modern|wait 100;tap enter;wait 30;tap enter;wait 60;tap esc;wait 30;tap down;wait 8;tap enter;wait 60;tap esc;wait 30;tap backspace;wait 30;tap down;wait 8;tap enter;wait 60;tap esc;wait 30;tap esc;wait 300'
+
+# The tree: a sub-folder beside a piece. (packview.js opens no zips: under
+# Node it has no zip library; the page unpacks them itself.)
+tree=$work/tree
+mkdir -p "$tree/sub"
+cp "$demo/SKYLINE.ANS" "$demo/SCREEN.BIN" "$tree/sub/"
+cp "$demo/PACKLOGO.ANS" "$tree/"
 
 failed=0
 compared=0
@@ -31,9 +43,14 @@ while IFS='|' read -r name decoder script; do
       set -- node --no-experimental-fetch "$wasm"
     fi
     status=0
-    "$@" --backend=headless --decoder="$decoder" --keys "$run.keys" \
-      --frame-log "$run.$side.log" "$demo" >"$run.$side.out" 2>&1 ||
-      status=$?
+    mode="--decoder=$decoder" shown=$demo
+    if [ "$decoder" = modern ]; then
+      mode=--modern
+      [ "$name" = tree ] && shown=$tree
+    fi
+    HOME=$work XDG_CONFIG_HOME=$work "$@" --backend=headless "$mode" \
+      --keys "$run.keys" --frame-log "$run.$side.log" "$shown" \
+      >"$run.$side.out" 2>&1 || status=$?
     echo "$status" >>"$run.$side.out"
   done
   compared=$((compared + 1))

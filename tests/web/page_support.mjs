@@ -10,12 +10,22 @@ const TYPES = {
   ".html": "text/html",
   ".js": "text/javascript",
   ".wasm": "application/wasm",
+  ".svg": "image/svg+xml",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves `dir` on a free loopback port; resolves to {server, url}.
-export function servePage(dir) {
+// Serves `dir` on a free loopback port; resolves to {server, url}. `extra`
+// maps more paths ("/packs/a.zip") to the bytes served there.
+export function servePage(dir, extra = new Map()) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    if (extra.has(path)) {
+      const body = extra.get(path);
+      response.writeHead(200, { "content-type": "application/octet-stream",
+                                "content-length": body.length });
+      response.end(body);
+      return;
+    }
     try {
       const body = await readFile(join(dir, path));
       response.writeHead(200, { "content-type": TYPES[extname(path)] ?? "application/octet-stream" });

@@ -24,7 +24,8 @@ set(wasm_unportable_tests
     services/zip_source_test.cpp        # libarchive
     services/collection_paths_test.cpp  # libarchive
     services/png_test.cpp               # libpng
-    services/deflate_join_test.cpp)     # zlib
+    services/deflate_join_test.cpp      # zlib
+    services/byte_budget_test.cpp)      # threads that wait on each other
 # Cases that need what Node's file system does not give a WebAssembly
 # program: FIFOs (mkfifo makes an ordinary file), sockets, devices, hard
 # links, names that are not UTF-8, permissions (the tests run as root here),
@@ -44,7 +45,8 @@ set(wasm_unportable_cases
     LongNames.EntersAndLeavesFoldersAndPacksWithinPacks
     LongNames.NamesAreUtf8AsTheHostOrTheFlagSays
     LongNames.WhatCannotBeEnteredOrOpenedSaysWhy
-    LongNames.APackWithinAPackKeepsTheCaps)
+    LongNames.APackWithinAPackKeepsTheCaps
+    LongNames.PacksWithinPacksHoldAtMostTheStacksBudget)
 list(JOIN wasm_unportable_cases ":" wasm_filter)
 
 function(packview_wasm_tests folder)
@@ -77,6 +79,8 @@ packview_wasm_tests(catalogue catalogue test_support)
 packview_wasm_tests(menu menu)
 packview_wasm_tests(palette palette)
 packview_wasm_tests(display display platform_headless services)
+# The web page's tree of members, which only the browser build has.
+packview_wasm_tests(platform/web platform_web)
 
 # The same key scripts, the same pack: the same frames, byte for byte.
 set(PACKVIEW_NATIVE_BINARY "" CACHE FILEPATH

@@ -59,16 +59,32 @@ export function set1Bytes(code, pressed) {
   return extended ? [EXTENDED, byte] : [byte];
 }
 
+// What HostKeyboard.key gives for F11 or Alt+Enter, which the page keeps
+// from the program, as the window does: the screen goes full or back.
+export const TOGGLE_FULLSCREEN = "toggle fullscreen";
+
 // Which keys are down, so that a held key repeats its make code (as a
 // typematic keyboard does) and every held key is let go when the page
 // loses the focus.
 export class HostKeyboard {
   constructor() {
     this.held = new Set();
+    this.kept = new Set();  // down as the page's own keys
   }
 
-  // The bytes of one key event, or null when the key is not the program's.
-  key(code, down) {
+  // The bytes of one key event, TOGGLE_FULLSCREEN, or null when the key is
+  // not the program's.
+  key(code, down, alt = false) {
+    const enter = code === "Enter" || code === "NumpadEnter";
+    if (down && !this.held.has(code) && (code === "F11" || (alt && enter))) {
+      const repeat = this.kept.has(code);
+      this.kept.add(code);
+      return repeat ? null : TOGGLE_FULLSCREEN;
+    }
+    if (this.kept.has(code)) {
+      if (!down) this.kept.delete(code);
+      return null;
+    }
     if (down) {
       const bytes = set1Bytes(code, true);
       if (bytes) this.held.add(code);

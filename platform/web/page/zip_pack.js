@@ -86,6 +86,7 @@ function readDirectory(data) {
       directory,
       regular: !directory && (unixType === 0 || unixType === 0o100000),
       encrypted: (view.getUint16(at + 8, true) & 1) !== 0,
+      utf8: (view.getUint16(at + 8, true) & 0x800) !== 0 || raw.every((b) => b < 0x80),
       method: view.getUint16(at + 10, true),
       crc: view.getUint32(at + 16, true),
       packed: view.getUint32(at + 20, true),
@@ -128,9 +129,38 @@ async function inflate(packed, limit) {
   return { bytes };
 }
 
-// The pack's members as the program's file view takes them:
-// [{name: Uint8Array, size, bytes: Uint8Array or null}]. Throws DamagedZip.
-export async function readZipPack(data) {
+// What the file view's source takes of an entry (platform/dos_source.h).
+export const KIND = { file: 0, folder: 1, pack: 2 };
+// Packs within packs are unpacked this many levels down.
+const MOST_NESTED = 4;
+
+// The budget of bytes unpacked that the packs of one given set share.
+export function unpackBudget() {
+  return { left: TOTAL_BYTES };
+}
+
+const sizeText = (bytes) => `${bytes / 2 ** 20} MiB`;
+
+// The zip methods by number, for the reason a member does not unpack, in
+// the words the native build's zip library gives.
+const METHOD_NAMES = new Map([
+  [1, "shrinking"], [2, "reduced-1"], [3, "reduced-2"], [4, "reduced-3"], [5, "reduced-4"],
+  [6, "imploded"], [7, "reserved"], [9, "deflation-64-bit"], [10, "ibm-terse"],
+  [11, "reserved"], [12, "bzip"], [13, "reserved"], [14, "lzma"], [15, "reserved"],
+  [16, "reserved"], [17, "reserved"], [18, "ibm-terse-new"], [19, "ibm-lz777"],
+  [93, "zstd"], [95, "xz"], [96, "jpeg"], [97, "wav-pack"], [98, "ppmd-1"], [99, "aes"],
+]);
+const methodText = (method) =>
+  `cannot be unpacked: Unsupported ZIP compression method (${method}: ${METHOD_NAMES.get(method) ?? "unknown"})`;
+
+// The pack's entries as the program's tree of members takes them (from its
+// top, or from the one folder that holds everything): [{path: Uint8Array
+// with '/' between folders, kind, size, bytes: Uint8Array or null, why,
+// utf8}], in stored order, each folder's members after the folders on their
+// way; dot files and folders and the macOS metadata folder left out.
+// `nested` unpacks the packs among the members too, their own members
+// following each under its path and '/'. Throws DamagedZip.
+export async function readZipTree(data, { nested = false, budget = unpackBudget(), depth = 0 } = {}) {
   if (data.length >= 4 && data[0] === 0x50 && data[1] === 0x4b &&
       data[2] === 5 && data[3] === 6) {
     return [];
@@ -158,29 +188,40 @@ export async function readZipPack(data) {
   const names = new Set();
   for (const header of headers) {
     if (members.length >= MAX_MEMBERS) break;
-    if (!header.regular || !sameBytes(header.path.slice(0, prefix.length), prefix)) {
+    if (!sameBytes(header.path.slice(0, prefix.length), prefix)) continue;
+    let name = header.path.slice(prefix.length);
+    if (header.directory) name = name.slice(0, -1);
+    if (name.length === 0 || names.has(key(name))) continue;
+    const parts = text(name).split("/");
+    if (parts.some((part) => part.startsWith(".")) ||
+        (prefix.length === 0 && parts[0] === MAC_METADATA)) {
       continue;
     }
-    const name = header.path.slice(prefix.length);
-    if (name.length === 0 || name.includes(SLASH) || name[0] === 0x2e ||
-        names.has(key(name))) {
-      continue;
-    }
+    if (!header.directory && !header.regular) continue;
     names.add(key(name));
-    members.push({ header, name: new Uint8Array(name), size: header.claimed, bytes: null });
+    members.push({
+      header, name: new Uint8Array(name), size: header.directory ? 0 : header.claimed,
+      bytes: null, kind: header.directory ? KIND.folder : KIND.file, why: "", utf8: header.utf8,
+    });
   }
 
-  let total = 0;
-  let budgetSpent = false;
+  const tooBig = `unpacks to more than ${sizeText(MEMBER_BYTES)}`;
+  const budgetPassed = `the pack unpacks to more than ${sizeText(TOTAL_BYTES)}`;
+  const entries = [];
   for (const member of members) {
     const h = member.header;
     delete member.header;
-    if (budgetSpent || h.encrypted || h.claimed > MEMBER_BYTES) continue;
-    if (h.method !== 0 && h.method !== 8) continue;
-    if (h.claimed > TOTAL_BYTES - total) {
-      budgetSpent = true;
-      continue;
+    entries.push(member);
+    if (member.kind === KIND.folder) continue;
+    if (budget.left <= 0) member.why = budgetPassed;
+    else if (h.encrypted) member.why = "encrypted";
+    else if (h.claimed > MEMBER_BYTES) member.why = tooBig;
+    else if (h.method !== 0 && h.method !== 8) member.why = methodText(h.method);
+    else if (h.claimed > budget.left) {
+      member.why = budgetPassed;
+      budget.left = 0;
     }
+    if (member.why) continue;
     const where = text(h.path);
     if (h.local + 30 > data.length || view.getUint32(h.local, true) !== 0x04034b50) {
       throw new DamagedZip(`${where}: damaged local header`);
@@ -189,7 +230,7 @@ export async function readZipPack(data) {
                   view.getUint16(h.local + 28, true);
     if (start + h.packed > data.length) throw new DamagedZip(`${where}: truncated`);
     const packed = data.subarray(start, start + h.packed);
-    const limit = Math.min(MEMBER_BYTES, TOTAL_BYTES - total);
+    const limit = Math.min(MEMBER_BYTES, budget.left);
     let result;
     if (h.method === 0) {
       result = packed.length > limit ? { tooBig: true, produced: packed.length }
@@ -199,39 +240,91 @@ export async function readZipPack(data) {
     }
     if (result.damaged) throw new DamagedZip(`${where}: damaged deflate data`);
     if (result.tooBig) {
-      total += result.produced;
-      if (total > TOTAL_BYTES) budgetSpent = true;
+      budget.left -= result.produced;
+      member.why = budget.left < 0 ? budgetPassed : tooBig;
       continue;
     }
     if (result.bytes.length !== h.claimed || crc32(result.bytes) !== h.crc) {
       throw new DamagedZip(`${where}: CRC or size mismatch`);
     }
-    total += result.bytes.length;
+    budget.left -= result.bytes.length;
     member.size = result.bytes.length;
     member.bytes = result.bytes;
+    if (nested && isZipName(text(member.name))) {
+      entries.push(...await packEntries(member, member.bytes, budget, depth + 1));
+    }
   }
-  return members;
+  return entries;
+}
+
+// A member or a given file that is a zip, made a pack: `member` becomes its
+// entry, and the pack's own entries follow under its path; a pack that does
+// not read is an entry with the reason.
+export async function packEntries(member, bytes, budget, depth) {
+  member.kind = KIND.pack;
+  member.bytes = null;
+  if (depth > MOST_NESTED) {
+    member.why = "packed too deep within other packs";
+    return [];
+  }
+  let inner;
+  try {
+    inner = await readZipTree(bytes, { nested: true, budget, depth });
+  } catch (e) {
+    if (!(e instanceof DamagedZip)) throw e;
+    member.why = `damaged zip (${e.message})`;
+    return [];
+  }
+  const under = [...member.name, SLASH];
+  return inner.map((entry) => ({ ...entry, name: new Uint8Array([...under, ...entry.name]) }));
+}
+
+// The pack's top-level members as the program's file view takes them:
+// [{name: Uint8Array, size, bytes: Uint8Array or null}]. Throws DamagedZip.
+export async function readZipPack(data) {
+  return (await readZipTree(data)).filter(
+    (entry) => entry.kind === KIND.file && !entry.name.includes(SLASH));
 }
 
 // Files the user picked, as a folder would list them: sorted bytewise by
 // name, dot files left out.
 export async function readPickedFiles(files) {
+  return readGiven(files.map((file) => ({ path: file.name, file })));
+}
+
+const bytewise = (a, b) => {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; i++) if (a[i] !== b[i]) return a[i] - b[i];
+  return a.length - b.length;
+};
+
+// What the user gave (files, and the files and folders of the folders
+// given: [{path with '/' between folders, file: a File, or none for a
+// folder}]) as the tree of members, a folder's entries in bytewise order;
+// dot files and folders left out; the zips among them packs, unpacked with
+// the packs within them.
+export async function readGiven(given, budget = unpackBudget()) {
   const encoder = new TextEncoder();
+  const wanted = given
+    .filter(({ path }) => !path.split("/").some((part) => part.startsWith(".")))
+    .map((item) => ({ ...item, name: encoder.encode(item.path) }))
+    .sort((a, b) => bytewise(a.name, b.name));
   const members = [];
-  for (const file of files) {
-    if (file.name.startsWith(".")) continue;
-    const name = encoder.encode(file.name);
+  for (const { name, file } of wanted) {
+    if (!file) {
+      members.push({ name, kind: KIND.folder, size: 0, bytes: null, why: "", utf8: true });
+      continue;
+    }
     const readable = file.size <= MEMBER_BYTES;
-    members.push({
-      name,
-      size: file.size,
+    const member = {
+      name, kind: KIND.file, size: file.size, utf8: true,
       bytes: readable ? new Uint8Array(await file.arrayBuffer()) : null,
-    });
+      why: readable ? "" : `more than ${sizeText(MEMBER_BYTES)}`,
+    };
+    members.push(member);
+    if (readable && isZipName(file.name)) {
+      members.push(...await packEntries(member, member.bytes, budget, 1));
+    }
   }
-  members.sort((a, b) => {
-    const n = Math.min(a.name.length, b.name.length);
-    for (let i = 0; i < n; i++) if (a.name[i] !== b.name[i]) return a.name[i] - b.name[i];
-    return a.name.length - b.name.length;
-  });
   return members;
 }
