@@ -1,0 +1,41 @@
+// A terminal's screen for ANSI art as a caller saw it arrive: a screen of
+// fixed size that the bytes of a piece are fed onto a part at a time, with
+// the standard decoding's sequences (art/ansi_decoder.h), writing below the
+// last row (or the scroll region's) scrolling it up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "art/private/standard_screen.h"
+
+namespace art {
+
+class AnsiScreen {
+ public:
+  // A screen of `columns` (80-255) x `rows` cells, all blank (character 0,
+  // attribute 0), the cursor home and shown.
+  AnsiScreen(int columns, int rows);
+
+  // Takes up to `length` bytes from `bytes` on and returns how many it
+  // took: all but a sequence they end inside, which waits for the next
+  // call unless `last` (then it has no effect). Nothing after a 0x1A.
+  size_t feed(const uint8_t* bytes, size_t length, bool last);
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  // Rows of columns() cells, character then attribute.
+  const std::vector<uint8_t>& cells();
+  // The cursor (from 0) and whether it is shown; whether a 0x1A ended the
+  // data, the screen ever scrolled, and iCE colours were asked for.
+  ScreenState state();
+
+ private:
+  int columns_;
+  int rows_;
+  std::vector<uint8_t> grid_;
+  StandardDecoderPointer decoder_;
+};
+
+}  // namespace art
