@@ -4,6 +4,7 @@
 // last row (or the scroll region's) scrolling it up.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,26 @@
 #include "art/private/standard_screen.h"
 
 namespace art {
+
+// Playback rates, in bits a second of a modem line: ten bits a byte (a start
+// bit, eight data bits, a stop bit). kUnlimitedBaud draws everything at once.
+constexpr int kUnlimitedBaud = 0;
+constexpr std::array<int, 11> kBaudRates = {300,   1200,   2400,          9600,
+                                            14400, 19200,  28800,         38400,
+                                            57600, 115200, kUnlimitedBaud};
+// The rate that animations open in when the user chose none.
+constexpr int kDefaultBaud = 14400;
+// Whether `baud` is one of kBaudRates.
+bool is_baud_rate(int baud);
+// The next rate of kBaudRates up (faster) or down (slower) from `baud`,
+// which stays at either end; a rate not in the table goes to the nearest
+// one in that direction.
+int faster_baud(int baud);
+int slower_baud(int baud);
+// The bytes that have arrived by frame `frame` of a playback at `baud` on a
+// display of `frames_per_second`: floor(frame * baud / 10 / fps); all of
+// them (INT64_MAX) when unlimited.
+int64_t bytes_due(int64_t frame, int baud, int frames_per_second);
 
 class AnsiScreen {
  public:

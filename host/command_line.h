@@ -34,6 +34,7 @@ struct CommandLine {
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool decoder_given = false;
   bool slideshow = false;  // --slideshow (modern mode)
+  int baud = -1;           // --baud N: the playback rate; -1 the default
   // --modern; --classic turns it off again and leaves the settings file
   // unread.
   bool modern = false;
@@ -53,6 +54,9 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
 
 // True when `args` hold --classic among their options.
 bool asks_for_classic(const std::vector<std::string>& args);
+// True when `args` hold --baud among their options: the command line asks
+// for playback (a settings file's --baud gives only the rate).
+bool asks_for_playback(const std::vector<std::string>& args);
 
 // One line per option, for --help.
 std::string help_text();

@@ -335,6 +335,8 @@ int run_program(int argc, char** argv, const Program& program) {
   settings.modern = options.modern;
   settings.title = shown.title;
   options.viewer.slideshow = options.modern && cl.slideshow;
+  options.viewer.baud = cl.baud;
+  options.viewer.play_first = options.modern && asks_for_playback(args);
   if (cl.settings.nine_dot || cl.settings.eight_dot)
     options.viewer.nine_dot = cl.settings.nine_dot;
   if (cl.settings.aspect || cl.settings.no_aspect)

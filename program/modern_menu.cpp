@@ -498,6 +498,8 @@ int modern_main(const Options& options) {
   read_folder(b, options.start_entry);
   compose(b);
   if (!bring_in_menu()) return 0;
+  // --baud with a FILE: it plays at once.
+  if (b.viewer.play_first && !options.start_entry.empty()) open_selected(b);
 
   for (;;) {
     follow_display(b);
