@@ -37,6 +37,9 @@ struct BrowseEntry {
   BrowseKind kind = BrowseKind::kAnsi;
   int64_t size = 0;
   art::SauceInfo sauce;  // present only for art with a record
+  // Found to draw over itself as an animation does (art::LoadedArt::
+  // animated), once the modern menu has looked.
+  bool animated = false;
 };
 
 // The art kind a file name stands for, by its extension in any letter case;

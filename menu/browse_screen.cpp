@@ -80,6 +80,10 @@ Mark mark_of(BrowseKind kind) {
   }
   return {0x92, 0x04};
 }
+// An animation's mark: a play sign in bright green, whatever its kind.
+Mark mark_of(const catalogue::BrowseEntry& e) {
+  return e.animated ? Mark{0x10, 0x0A} : mark_of(e.kind);
+}
 
 uint8_t* cell(uint8_t* screen, int row, int column) {
   return screen + row * pc::kRowBytes + column * 2;
@@ -248,7 +252,7 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
     put_glyphs(tmp, row, kAuthorColumns, text_glyphs(e.sauce.author));
     put_glyphs(tmp, row, kTitleColumns, text_glyphs(e.sauce.title));
     put_glyphs(tmp, row, kGroupColumns, text_glyphs(e.sauce.group));
-    const Mark mark = mark_of(e.kind);
+    const Mark mark = mark_of(e);
     cell(tmp, row, kKindColumn)[0] = mark.glyph;
     cell(tmp, row, kKindColumn)[1] = mark.attribute;
   }
@@ -499,7 +503,7 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
     if (page.top + i < 0 || k >= entries.size()) break;
     const BrowseEntry& e = entries[k];
     const int row = kScreenFirstListRow + i;
-    const Mark mark = mark_of(e.kind);
+    const Mark mark = mark_of(e);
     uint8_t* mark_cell = screen_cell(screen, columns, row, cols.mark);
     mark_cell[0] = mark.glyph;
     mark_cell[1] = mark.attribute;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "art/art.h"
@@ -82,6 +83,8 @@ struct Browser {
   std::vector<BrowseEntry> folder_entries;
   menu::BrowsePage folder_page;
   bool note_until_key = false;  // the note goes at the next key
+  // The pieces looked at for an animation, by folder and name.
+  std::unordered_set<std::string> looked_at;
 };
 
 char lower(char c) {
@@ -415,8 +418,23 @@ void follow_preview(Browser& b) {
   b.preview_art = {b.preview_cells.data(), loaded.width, rows};
 }
 
+// Whether the highlighted ANSI piece is an animation, looked at once: its
+// kind mark then says so.
+void look_for_animation(Browser& b) {
+  if (b.entries.empty()) return;
+  BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  if (e.kind != catalogue::BrowseKind::kAnsi &&
+      e.kind != catalogue::BrowseKind::kIceAnsi)
+    return;
+  if (!b.looked_at.insert(b.page.path + '/' + e.name).second) return;
+  e.animated = load_long_entry(e.name.c_str(), *catalogue::art_kind_of(e.kind),
+                               b.decoding)
+                   .animated;
+}
+
 // Composes the page for the mode set and puts it on the screen.
 void show_page(Browser& b) {
+  look_for_animation(b);
   if (b.screen == pc::ScreenSize{}) {
     compose(b);
     std::memcpy(pc::txtscr, state.tmp, kScreenBytes);

@@ -19,6 +19,8 @@ std::string half_and_half() {
   return std::string(1200, 'A') + "\x1b[1;1H" + std::string(1194, 'B');
 }
 
+constexpr uint8_t kPlayMark = 0x10;  // an animation's kind mark
+
 int count_of(const Frame& f, uint8_t c) {
   int n = 0;
   for (int row = 0; row < 25; ++row)
@@ -110,6 +112,7 @@ TEST(Playback, PInTheViewerPlaysAStillPiece) {
   const RunResult run = run_packview(dir / "STILL.ANS", script.text(),
                                      {"--modern", "--baud", "300"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(count_of(run.frame(99), kPlayMark), 0);  // no animation
   EXPECT_EQ(count_of(run.frame(before), 'S'), 500);  // the viewer
   // At 300 baud, 30 bytes a second: the piece arrives again from nothing.
   const int early = count_of(run.frame(playing), 'S');
@@ -139,6 +142,8 @@ TEST(Playback, AnAnimationOpensInPlayback) {
   const RunResult run =
       run_packview(dir / "ANIM.ANS", script.text(), {"--modern"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
+  // The menu marks it with the play sign before it is opened.
+  EXPECT_EQ(count_of(run.frame(99), kPlayMark), 1);
   bool first_seen = false;
   for (const Frame& f : run.frames) {
     if (f.number > 100 && f.ch(0, 0) == 'F' && f.ch(0, 6) == 'D')
