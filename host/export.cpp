@@ -60,6 +60,8 @@ class SingleFileSource : public pc::DosSource {
   std::string name_;
 };
 
+}  // namespace
+
 // The glyphs of a look at the renderer's cell width: the piece's own, else
 // the ROM font its record names.
 pc::render::Renderer::RowFont row_font(const art::Look& look,
@@ -69,6 +71,8 @@ pc::render::Renderer::RowFont row_font(const art::Look& look,
                                  look.font->height);
   return renderer.rom_row_font(look.rom_lines, look.code_page);
 }
+
+namespace {
 
 // What shapes a picture of loaded art: the viewer brings rows 0 to h - 2 of its
 // h rows on screen (the last stays below its window), as cells of the font's
@@ -89,23 +93,31 @@ struct PictureShape {
   int height;
 };
 
-// How many times each line of a picture is written: once, or for a
-// stretched picture as often as a nearest-neighbour stretch repeats it.
-class LineRepeats {
- public:
-  LineRepeats(int height, int stretched_height)
-      : height_(height), stretched_(stretched_height) {}
-  // The copies of the next line.
-  int next() {
-    const int64_t from = int64_t{line_} * stretched_ / height_;
-    ++line_;
-    return static_cast<int>(int64_t{line_} * stretched_ / height_ - from);
-  }
+}  // namespace
 
- private:
-  int height_, stretched_;
-  int line_ = 0;
-};
+LineRepeats::LineRepeats(int height, int stretched_height)
+    : height_(height), stretched_(stretched_height) {}
+
+int LineRepeats::next() {
+  const int64_t from = int64_t{line_} * stretched_ / height_;
+  ++line_;
+  return static_cast<int>(int64_t{line_} * stretched_ / height_ - from);
+}
+
+std::array<uint8_t, 16 * 3> picture_colours(const art::Look& look) {
+  // The piece's own palette or the standard one the opener loads.
+  std::array<uint8_t, 16 * 3> colour_map{};
+  for (int i = 0; i < 16; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      colour_map[3 * i + c] = pc::render::dac_to_8bit(
+          look.palette ? (*look.palette)[i][c]
+                       : static_cast<uint8_t>(palette::npal[3 * i + c]));
+    }
+  }
+  return colour_map;
+}
+
+namespace {
 
 // Art with colours beyond the 16 text colours, as an RGB picture (scaled
 // down by a box filter for a thumbnail), drawn and compressed a text row at
@@ -276,16 +288,8 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
                        const pc::render::Renderer& renderer,
                        const std::string& out_png,
                        const PictureOptions& options, std::string* why_not) {
-  // Colour numbers as PNG colours: the piece's own palette or the standard
-  // one the opener loads.
-  std::array<uint8_t, 16 * 3> colour_map{};
-  for (int i = 0; i < 16; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      colour_map[3 * i + c] = pc::render::dac_to_8bit(
-          look.palette ? (*look.palette)[i][c]
-                       : static_cast<uint8_t>(palette::npal[3 * i + c]));
-    }
-  }
+  // Colour numbers as PNG colours.
+  const std::array<uint8_t, 16 * 3> colour_map = picture_colours(look);
   const PictureShape shape(art, look, renderer);
   if (look.true_colours)
     return write_true_colour_picture(art, look, renderer, shape, colour_map,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "art/ansi_screen.h"
 #include "art/ansi_state.h"
 #include "art/loaded_art.h"
 #include "catalogue/catalogue.h"
@@ -25,6 +26,7 @@
 #endif
 #include "host/command_line.h"
 #include "host/export.h"
+#include "host/export_gif.h"
 #include "host/settings_file.h"
 #include "platform/machine.h"
 #include "platform/printable.h"
@@ -161,6 +163,10 @@ int run_export(const CommandLine& cl, art::DecoderMode decoding) {
                          cl.thumbnail_width, cl.jobs, decoding},
                         cl.settings);
   }
+  // The playback of one piece as an animated GIF.
+  if (is_gif_name(cl.export_png))
+    return export_gif(cl.export_file, cl.export_png, cl.settings,
+                      cl.baud >= 0 ? cl.baud : art::kDefaultBaud);
   return export_png(cl.export_file, cl.export_png, cl.settings,
                     cl.thumbnail_width, decoding);
 }
