@@ -714,6 +714,7 @@ class StandardDecoder {
   bool ended_ = false;
   bool scrolled_ = false;  // rows moved up or down
   bool far_back_ = false;  // the cursor went back more than a screen
+  int overdrawn_ = 0;      // drawn cells drawn again since
   bool animated_ = false;  // drew over itself from there, or cleared
 
   Pen pen_;
@@ -735,11 +736,20 @@ const uint8_t* StandardDecoder::draw_run(const uint8_t* p, const uint8_t* end) {
   const size_t room = static_cast<size_t>(width_ - x_);
   const uint8_t* const run_end =
       p + std::min(room, static_cast<size_t>(end - p));
+  if (far_back_ && !animated_) {
+    // Far back up, a row's worth of characters drawn over cells that held
+    // some: an animation's. Cells passed over until now (a box's sides
+    // drawn last) are not, nor a corner or two drawn again.
+    const uint8_t* stop = p;
+    while (stop < run_end && !kRunStops[*stop]) ++stop;
+    const uint8_t* cell = row_at(y_) + 2 * x_;
+    for (ptrdiff_t i = 0; i < stop - p; ++i) overdrawn_ += cell[2 * i] != 0;
+    animated_ = overdrawn_ >= kArtColumns;
+  }
   const uint8_t* const q =
       copy_plain_run(p, run_end, kRunStops, row_at(y_) + 2 * x_, attr_);
   if (plane_on_) paint(y_, x_, static_cast<int>(q - p), cell_fore_, cell_back_);
   x_ += static_cast<int>(q - p);
-  if (far_back_ && y_ <= written_) animated_ = true;
   written_ = std::max(written_, y_);
   if (x_ > last_column_) {
     x_ = 0;
@@ -930,6 +940,7 @@ void StandardDecoder::erase_in_display(int mode) {
       // not part of it until it reaches them.
       if (written_ >= 0) animated_ = true;
       far_back_ = false;
+      overdrawn_ = 0;
       have_row(std::min(kScreenRows, max_rows_) - 1);
       erase_rows(0,
                  std::max({std::min(kScreenRows, rows_) - 1, bottom, erased_}));

@@ -241,8 +241,12 @@ TEST(AnsiScreen, WaitsForTheRestOfASequence) {
 }
 
 TEST(StandardDecoder, AnimationsAreRecognised) {
-  std::string thirty;
-  for (int i = 0; i < 30; ++i) thirty += "row\r\n";
+  // Thirty full rows (rows 0-29), the cursor below them; thirty rows of
+  // three characters.
+  const std::string thirty(30 * 80, '-');
+  std::string narrow;
+  for (int i = 0; i < 30; ++i) narrow += "row\r\n";
+  const std::string row(80, '#');  // a row's worth drawn over
   struct Case {
     const char* name;
     std::string bytes;
@@ -252,14 +256,22 @@ TEST(StandardDecoder, AnimationsAreRecognised) {
       {"StillPicture", thirty, false},
       {"ClearFirstThenDraw", "\x1b[2J" + thirty, false},
       {"ClearAfterDrawing", "frame one\x1b[2Jframe two", true},
-      {"HomeAndDrawOverThirtyRows", thirty + "\x1b[1;1Hnew", true},
+      {"HomeAndDrawOverThirtyRows", thirty + "\x1b[1;1H" + row, true},
       // Back exactly a screen above the lowest row drawn, the last not
       // counted; one row further counts.
-      {"BackTwentyFourRows", thirty + "\x1b[6;1Hnew", false},
-      {"BackTwentyFiveRows", thirty + "\x1b[5;1Hnew", true},
-      {"UpThirtyRows", thirty + "\x1b[30Anew", true},
-      {"UpTenRows", thirty + "\x1b[10Anew", false},
+      {"BackTwentyFourRows", thirty + "\x1b[6;1H" + row, false},
+      {"BackTwentyFiveRows", thirty + "\x1b[5;1H" + row, true},
+      {"UpThirtyRows", thirty + "\x1b[30A" + row, true},
+      {"UpTenRows", thirty + "\x1b[10A" + row, false},
       {"BackAndNothingDrawn", thirty + "\x1b[1;1H", false},
+      // A row's worth (80) of drawn cells drawn again, 79 not: a corner or
+      // two drawn again is no animation.
+      {"SeventyNineCellsAgain", thirty + "\x1b[1;1H" + row.substr(1), false},
+      {"EightyCellsAgain", thirty + "\x1b[1;1H" + row, true},
+      // Drawn into cells passed over before, as a box's sides drawn last.
+      {"IntoCellsPassedOver", narrow + "\x1b[1;20H" + row, false},
+      {"OverThreeDrawnCells", narrow + "\x1b[1;1H" + row, false},
+      {"OverErasedCells", "\x1b[K" + narrow + "\x1b[1;1H" + row, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
