@@ -7,6 +7,8 @@
 
 #include "art/ansi_screen.h"
 #include "host/command_line.h"
+#include "host/settings_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -44,6 +46,23 @@ TEST(BaudOption, TheCommandLineAsksForPlayback) {
   EXPECT_TRUE(host::asks_for_playback({"--baud=0"}));
   EXPECT_FALSE(host::asks_for_playback({"--modern", "a.ans"}));
   EXPECT_FALSE(host::asks_for_playback({"--", "--baud=0"}));
+}
+
+// In the settings file --baud is the rate only: the command line without
+// it asks for no playback.
+TEST(BaudOption, TheSettingsFileGivesTheRate) {
+  test_support::TempDir dir("baud");
+  test_support::write_bytes(dir / "packview.conf", "--modern\n--baud 9600\n");
+  host::CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(
+      host::read_settings((dir / "packview.conf").string(), &cl, &error))
+      << error;
+  EXPECT_EQ(cl.baud, 9600);
+  const std::vector<std::string> args = {"a.ans"};
+  ASSERT_TRUE(host::parse_command_line(args, &cl, &error)) << error;
+  EXPECT_EQ(cl.baud, 9600);
+  EXPECT_FALSE(host::asks_for_playback(args));
 }
 
 TEST(BaudRates, FasterAndSlowerStopAtTheEnds) {
