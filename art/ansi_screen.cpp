@@ -39,7 +39,7 @@ int64_t bytes_due(int64_t frame, int baud, int frames_per_second) {
 AnsiScreen::AnsiScreen(int columns, int rows)
     : columns_(std::clamp(columns, kArtColumns, kStandardMaxColumns)),
       rows_(std::clamp(rows, 1, kStandardMaxRows)),
-      decoder_(make_screen_decoder(columns_, rows_, &grid_)) {}
+      decoder_(make_screen_decoder(columns_, rows_, &grid_, &music_)) {}
 
 size_t AnsiScreen::feed(const uint8_t* bytes, size_t length, bool last) {
   return feed_screen(*decoder_, bytes, length, !last);
@@ -51,5 +51,11 @@ const std::vector<uint8_t>& AnsiScreen::cells() {
 }
 
 ScreenState AnsiScreen::state() { return screen_state(*decoder_); }
+
+std::vector<std::string> AnsiScreen::take_music() {
+  std::vector<std::string> taken;
+  taken.swap(music_);
+  return taken;
+}
 
 }  // namespace art

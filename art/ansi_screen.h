@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "art/private/standard_screen.h"
@@ -51,11 +52,15 @@ class AnsiScreen {
   // The cursor (from 0) and whether it is shown; whether a 0x1A ended the
   // data, the screen ever scrolled, and iCE colours were asked for.
   ScreenState state();
+  // The text of the music sequences fed since the last call (art/
+  // ansi_music.h reads it); a feed stops after each.
+  std::vector<std::string> take_music();
 
  private:
   int columns_;
   int rows_;
   std::vector<uint8_t> grid_;
+  std::vector<std::string> music_;
   StandardDecoderPointer decoder_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -362,8 +363,10 @@ class StandardDecoder {
   }
   // A screen of `screen_rows` rows in `grid`, sized to it at once: writing
   // below its last row scrolls it up.
-  StandardDecoder(int width, int screen_rows, std::vector<uint8_t>* grid)
-      : growable_(grid),
+  StandardDecoder(int width, int screen_rows, std::vector<uint8_t>* grid,
+                  std::vector<std::string>* music)
+      : music_out_(music),
+        growable_(grid),
         width_(width),
         last_column_(width - 1),
         stride_(static_cast<size_t>(width) * 2),
@@ -664,6 +667,8 @@ class StandardDecoder {
   // it is text after all, null when `end` cuts it.
   static const uint8_t* skip_music(const uint8_t* p, const uint8_t* end);
 
+  // Where a screen hands the text of music on; null for a whole picture.
+  std::vector<std::string>* const music_out_ = nullptr;
   // The grid: rows_ rows of width_ cells from art_ on, at most max_rows_;
   // a growable one holds the rows reached so far. Whole rows that an erase
   // blanks are blanked when they are next written, or at the end: erases of
@@ -1174,6 +1179,17 @@ const uint8_t* StandardDecoder::feed(const uint8_t* p, const uint8_t* end,
         p = end;
         break;
       }
+      if (music_out_ != nullptr && text_end > q + 1) {
+        // A screen hands the music on and stops after it, for the music to
+        // sound before what follows is drawn. ESC[M's text goes on from
+        // its M: ESC[MF is music in the foreground.
+        std::string text(final_byte == 'M' ? "M" : "");
+        const uint8_t* last = text_end;
+        if (last[-1] == kShiftOut) --last;
+        text.append(q + 1, last);
+        music_out_->push_back(std::move(text));
+        return text_end;
+      }
       p = text_end;
       continue;
     }
@@ -1263,10 +1279,11 @@ void StandardDecoderDeleter::operator()(StandardDecoder* decoder) const {
 }
 
 StandardDecoderPointer make_screen_decoder(int columns, int rows,
-                                           std::vector<uint8_t>* grid) {
+                                           std::vector<uint8_t>* grid,
+                                           std::vector<std::string>* music) {
   return StandardDecoderPointer(
       new StandardDecoder(std::clamp(columns, kArtColumns, kStandardMaxColumns),
-                          std::clamp(rows, 1, kStandardMaxRows), grid));
+                          std::clamp(rows, 1, kStandardMaxRows), grid, music));
 }
 
 size_t feed_screen(StandardDecoder& decoder, const uint8_t* bytes,

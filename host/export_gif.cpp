@@ -268,9 +268,13 @@ int export_gif(const std::string& file, const std::string& out_gif,
                             ? bytes.size()
                             : static_cast<size_t>(due);
     const size_t before = taken;
-    if (upto > taken)
-      taken +=
+    // Every byte due, music (which the picture does not hear) or not.
+    while (upto > taken) {
+      const size_t took =
           screen.feed(bytes.data() + taken, upto - taken, upto == bytes.size());
+      if (took == 0) break;
+      taken += took;
+    }
     if (screen.state().ended) taken = bytes.size();
     return taken != before;
   };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace art {
@@ -19,8 +20,11 @@ using StandardDecoderPointer =
 
 // A decoder onto a screen of `columns` (80-255) x `rows` cells in `grid`,
 // which it sizes to them, blank (zero-filled) at first, the cursor home.
+// The text of each music sequence goes to `music` (without its 0x0E; an
+// ESC[M's from its M on), and a feed stops after it.
 StandardDecoderPointer make_screen_decoder(int columns, int rows,
-                                           std::vector<uint8_t>* grid);
+                                           std::vector<uint8_t>* grid,
+                                           std::vector<std::string>* music);
 // Decodes `length` bytes from `bytes` on; returns how many it took. With
 // `more`, a sequence the bytes end inside is left for the next call;
 // without, it has no effect. After a 0x1A nothing more is taken.

@@ -44,9 +44,21 @@ std::vector<uint8_t> whole_picture(const std::string& bytes) {
   return grid;
 }
 
+// Fed until every byte is taken: a feed stops after each music sequence.
+size_t feed_all(AnsiScreen& screen, const std::string& bytes, size_t from) {
+  size_t taken = from;
+  while (taken < bytes.size()) {
+    const size_t took =
+        screen.feed(data(bytes) + taken, bytes.size() - taken, true);
+    if (took == 0) break;
+    taken += took;
+  }
+  return taken;
+}
+
 std::vector<uint8_t> on_screen(const std::string& bytes, int rows) {
   AnsiScreen screen(80, rows);
-  EXPECT_EQ(screen.feed(data(bytes), bytes.size(), true), bytes.size());
+  EXPECT_EQ(feed_all(screen, bytes, 0), bytes.size());
   return screen.cells();
 }
 
@@ -152,7 +164,7 @@ TEST_P(Sequences, BytesFedOneAtATimeGiveTheSameScreen) {
     taken += screen.feed(data(bytes) + taken, arrived - taken,
                          arrived == bytes.size());
   }
-  EXPECT_EQ(taken, bytes.size());
+  EXPECT_EQ(feed_all(screen, bytes, taken), bytes.size());
   EXPECT_EQ(screen.cells(), on_screen(bytes, 25));
 }
 
@@ -218,6 +230,28 @@ TEST(AnsiScreen, WritingBelowTheLastRowScrollsUp) {
     EXPECT_EQ(text_of(screen.cells(), 80, 5), c.rows);
     EXPECT_EQ(screen.state().scrolled, c.scrolled);
   }
+}
+
+TEST(AnsiScreen, HandsTheMusicOnAndStopsAfterIt) {
+  AnsiScreen screen(80, 25);
+  const std::string bytes =
+      "a\x1b[|T200 C\x0e"
+      "b\x1b[=2M\x1b[MFL8 D\x0e"
+      "c\x1b[N E\x0e"
+      "d";
+  EXPECT_EQ(screen.feed(data(bytes), bytes.size(), true), 11u);
+  EXPECT_EQ(screen.take_music(), std::vector<std::string>{"T200 C"});
+  EXPECT_EQ(screen.cells()[0], 'a');
+  EXPECT_EQ(screen.cells()[2], 0);  // b waits for the music
+  size_t taken = 11;
+  taken += screen.feed(data(bytes) + taken, bytes.size() - taken, true);
+  // ESC[M's text from its M: MF, the foreground.
+  EXPECT_EQ(screen.take_music(), std::vector<std::string>{"MFL8 D"});
+  taken += screen.feed(data(bytes) + taken, bytes.size() - taken, true);
+  EXPECT_EQ(screen.take_music(), std::vector<std::string>{" E"});
+  EXPECT_EQ(feed_all(screen, bytes, taken), bytes.size());
+  EXPECT_TRUE(screen.take_music().empty());
+  EXPECT_EQ(text_of(screen.cells(), 80, 1)[0], "abcd___");
 }
 
 TEST(AnsiScreen, WaitsForTheRestOfASequence) {
