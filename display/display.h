@@ -107,6 +107,7 @@ struct ViewerOptions {
   // playback.
   int baud = -1;
   bool play_first = false;
+  bool mute = false;  // the piece's music stays silent
 };
 
 // Where a view stands: its top pixel row and its left column.

@@ -178,6 +178,11 @@ const std::vector<Option>& options() {
          cl.baud = static_cast<int>(n);
          return true;
        }},
+      {"mute", nullptr, "modern mode: playback plays no music",
+       [](CommandLine& cl, const std::string&) {
+         cl.mute = true;
+         return true;
+       }},
       {"classic", nullptr,
        "the classic program, whatever the settings file says (the default)",
        [](CommandLine& cl, const std::string&) {

@@ -35,6 +35,7 @@ struct CommandLine {
   bool decoder_given = false;
   bool slideshow = false;  // --slideshow (modern mode)
   int baud = -1;           // --baud N: the playback rate; -1 the default
+  bool mute = false;       // --mute: playback plays no music
   // --modern; --classic turns it off again and leaves the settings file
   // unread.
   bool modern = false;

@@ -342,6 +342,7 @@ int run_program(int argc, char** argv, const Program& program) {
   settings.title = shown.title;
   options.viewer.slideshow = options.modern && cl.slideshow;
   options.viewer.baud = cl.baud;
+  options.viewer.mute = cl.mute;
   options.viewer.play_first = options.modern && asks_for_playback(args);
   if (cl.settings.nine_dot || cl.settings.eight_dot)
     options.viewer.nine_dot = cl.settings.nine_dot;

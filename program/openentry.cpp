@@ -261,7 +261,7 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
   display::ViewEnd end = display::ViewEnd::kKey;
   // Playback first, at the rate *play; the rate it ended at is kept.
   if (play != nullptr && *play >= 0)
-    *play = play_ansi(loaded.ansi_bytes, width, *play);
+    *play = play_ansi(loaded.ansi_bytes, width, *play, viewer.mute);
   if (viewer.modern) {
     end = display::view_modern(art::bin, art::tottal_y, width, options, notice,
                                place);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <vector>
 
+#include "art/ansi_music.h"
 #include "art/ansi_screen.h"
 #include "display/display.h"
 #include "palette/palette.h"
@@ -44,6 +47,55 @@ void show_screen(art::AnsiScreen& screen, pc::ScreenSize mode) {
   if (cursor_shown) pc::gotoxy(state.x + 1, state.y + 1);
 }
 
+// The PC speaker playing the notes of the piece's music, a frame at a
+// time: timer channel 2 as a square wave at the note's pitch, port 61h on
+// while it sounds.
+class Speaker {
+ public:
+  void queue(const std::vector<art::MusicNote>& notes) {
+    notes_.insert(notes_.end(), notes.begin(), notes.end());
+  }
+  // Whether a note in the foreground is playing or waiting.
+  bool holds() const { return !notes_.empty() && !notes_.front().background; }
+  // This frame's sound.
+  void sound() {
+    tone(notes_.empty() || notes_.front().frames == 0 ? 0 : notes_.front().hz);
+  }
+  void silence() { tone(0); }
+  // One frame of the note has passed.
+  void advance() {
+    if (notes_.empty()) return;
+    art::MusicNote& note = notes_.front();
+    if (note.frames > 0) {
+      --note.frames;
+    } else if (note.rest > 0) {
+      --note.rest;
+    }
+    if (note.frames == 0 && note.rest == 0) notes_.pop_front();
+  }
+
+ private:
+  void tone(int hz) {
+    if (hz == hz_) return;
+    hz_ = hz;
+    const uint8_t control = pc::inportb(pc::kSpeakerPort);
+    if (hz == 0) {
+      pc::outportb(pc::kSpeakerPort,
+                   static_cast<uint8_t>(control & ~pc::kSpeakerOn));
+      return;
+    }
+    const int divisor = std::clamp(pc::kPitHz / hz, 1, 0xFFFF);
+    pc::outportb(pc::kPitCommand, pc::kPitChannel2SquareWave);
+    pc::outportb(pc::kPitChannel2, static_cast<uint8_t>(divisor & 0xFF));
+    pc::outportb(pc::kPitChannel2, static_cast<uint8_t>(divisor >> 8));
+    pc::outportb(pc::kSpeakerPort,
+                 static_cast<uint8_t>(control | pc::kSpeakerOn));
+  }
+
+  std::deque<art::MusicNote> notes_;
+  int hz_ = 0;
+};
+
 // Where the playback stands: the bytes taken, and the clock of the rate in
 // force, which starts again at each change of rate and each step.
 struct Clock {
@@ -67,12 +119,15 @@ struct Clock {
 
 }  // namespace
 
-int play_ansi(const std::vector<uint8_t>& bytes, int columns, int baud) {
+int play_ansi(const std::vector<uint8_t>& bytes, int columns, int baud,
+              bool mute) {
   const pc::ScreenSize mode = pc::screen_size();
   art::AnsiScreen screen(columns, mode.rows);
   Clock clock{baud};
   size_t taken = 0;
   bool paused = false;
+  Speaker speaker;
+  art::MusicState music;
   // A step while paused: one frame's bytes, and one byte at least.
   const auto step = [&] {
     if (!paused) return;
@@ -88,6 +143,7 @@ int play_ansi(const std::vector<uint8_t>& bytes, int columns, int baud) {
         if (pc::getch() == kExtRight) step();
       } else if (ch == kKeyEscape || ch == kKeyEnter) {
         pc::_setcursortype(pc::NOCURSOR);
+        speaker.silence();
         return clock.baud;
       } else if (ch == ' ') {
         paused = !paused;
@@ -101,18 +157,34 @@ int play_ansi(const std::vector<uint8_t>& bytes, int columns, int baud) {
                        static_cast<int64_t>(taken));
       }
     }
+    // Music in the foreground holds the bytes back until it ends.
+    const bool held = speaker.holds();
     const int64_t due = clock.due();
-    if (due > static_cast<int64_t>(taken) && taken < bytes.size()) {
+    while (!held && due > static_cast<int64_t>(taken) && taken < bytes.size() &&
+           !speaker.holds()) {
       const size_t upto = due >= static_cast<int64_t>(bytes.size())
                               ? bytes.size()
                               : static_cast<size_t>(due);
-      taken +=
+      const size_t took =
           screen.feed(bytes.data() + taken, upto - taken, upto == bytes.size());
+      taken += took;
       if (screen.state().ended) taken = bytes.size();
+      for (const std::string& text : screen.take_music()) {
+        if (!mute) speaker.queue(art::parse_music(text, music));
+      }
+      if (took == 0) break;
+    }
+    if (paused) {
+      speaker.silence();
+    } else {
+      speaker.sound();
     }
     show_screen(screen, mode);
     display::waitretrace();
-    if (!paused) ++clock.frame;
+    if (!paused) {
+      speaker.advance();
+      if (!held) ++clock.frame;
+    }
   }
 }
 

@@ -16,8 +16,11 @@ namespace program {
 // (hidden by ESC[?25l). Keys: Space pauses and goes on, Right (or `.`)
 // steps a frame's bytes (one at least) while paused, + and - go faster and
 // slower through the rates, Esc and Enter end it. When every byte has
-// arrived the last screen stays until one of those. Returns the rate it
-// ended at.
-int play_ansi(const std::vector<uint8_t>& bytes, int columns, int baud);
+// arrived the last screen stays until one of those. The piece's music
+// (art/ansi_music.h) sounds on the PC speaker, unless `mute`: in the
+// foreground it holds the bytes back until it ends, in the background they
+// go on arriving. Returns the rate it ended at.
+int play_ansi(const std::vector<uint8_t>& bytes, int columns, int baud,
+              bool mute);
 
 }  // namespace program

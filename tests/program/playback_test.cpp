@@ -157,5 +157,62 @@ TEST(Playback, AnAnimationOpensInPlayback) {
   EXPECT_EQ(last.cursor, std::make_pair(7, 1));
 }
 
+// The frame log's tone, as runs of frames: (hertz or 0, frames, first).
+struct ToneRun {
+  int hz, frames, first;
+  bool operator==(const ToneRun&) const = default;
+};
+
+void PrintTo(const ToneRun& r, std::ostream* os) {
+  *os << "{" << r.hz << "," << r.frames << "," << r.first << "}";
+}
+
+TEST(Playback, MusicSoundsOnTheSpeakerBeforeWhatFollows) {
+  TempDir dir;
+  // T120: a quarter note is 35 frames, 30 of them sounding (MN).
+  write_bytes(dir / "MUSIC.ANS", "\x1b[|T120 L4 O3 C D E\x0eX");
+  Script script;
+  script.wait(300).tap("esc").wait(20).tap("esc").wait(20).tap("esc").wait(50);
+  for (const bool mute : {false, true}) {
+    SCOPED_TRACE(mute ? "muted" : "sounding");
+    std::vector<std::string> options = {"--modern", "--baud", "0"};
+    if (mute) options.push_back("--mute");
+    const RunResult run =
+        run_packview(dir / "MUSIC.ANS", script.text(), options);
+    ASSERT_EQ(run.status, 0) << run.stderr_text;
+    // The playback's frames: those with the cursor shown.
+    std::vector<ToneRun> runs;
+    int start = -1, drawn = -1;  // the first frame, the one X first shows
+    for (const Frame& f : run.frames) {
+      if (!f.cursor.has_value()) continue;
+      if (start < 0) start = f.number;
+      if (drawn < 0 && count_of(f, 'X') == 1) drawn = f.number;
+      if (!runs.empty() && runs.back().hz == f.tone) {
+        ++runs.back().frames;
+      } else {
+        runs.push_back({f.tone, 1, f.number});
+      }
+    }
+    ASSERT_GT(start, 0);
+    if (mute) {
+      // Silent, and nothing held back.
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_EQ(runs[0].hz, 0);
+      EXPECT_EQ(drawn, start);
+      continue;
+    }
+    // Middle C, D and E, each 30 frames with 5 of silence after, from the
+    // first frame of the playback; X is drawn when the music has ended.
+    ASSERT_GE(runs.size(), 6u);
+    const std::vector<ToneRun> notes(runs.begin(), runs.begin() + 5);
+    EXPECT_EQ(notes, (std::vector<ToneRun>{{262, 30, start},
+                                           {0, 5, start + 30},
+                                           {294, 30, start + 35},
+                                           {0, 5, start + 65},
+                                           {330, 30, start + 70}}));
+    EXPECT_EQ(drawn, start + 105);
+  }
+}
+
 }  // namespace
 }  // namespace headless_run

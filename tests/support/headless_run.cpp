@@ -73,6 +73,7 @@ void read_log(const fs::path& path, RunResult& run) {
     }
     if (j.has("dot_width")) f.dot_width = j["dot_width"].as_int();
     f.stretched = j.has("stretched") && j["stretched"].boolean;
+    if (j.has("tone")) f.tone = j["tone"].as_int();
     if (j.has("rgb")) {
       for (const Json& row : j["rgb"].array) f.rgb.push_back(row.string);
     }

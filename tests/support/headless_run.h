@@ -49,6 +49,7 @@ struct Frame {
   // 8 dots and square picture.
   int dot_width = 8;
   bool stretched = false;
+  int tone = 0;  // the PC speaker's pitch in hertz, 0 while silent
 
   uint8_t ch(int row, int col) const {
     return cells[row * kRowBytes + 2 * col];
