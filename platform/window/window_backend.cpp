@@ -20,6 +20,7 @@
 #include "platform/window/private/key_map.h"
 #include "platform/window/private/presentation.h"
 #include "platform/window/private/presenter.h"
+#include "platform/window/private/speaker_audio.h"
 #include "platform/window/window_module.h"
 
 namespace pc {
@@ -99,6 +100,7 @@ class WindowBackend : public Backend {
   int shown_scale_ = 1;    // the one it has now, which the desktop may limit
 
   bool video_ = false;
+  window::SpeakerAudio audio_;  // the PC speaker's tone, once one sounds
   SDL_Window* window_ = nullptr;
   std::unique_ptr<window::Presenter> presenter_;
   bool vsync_ = false;
@@ -243,6 +245,7 @@ void WindowBackend::close() {
   window_ = nullptr;
   // The window is the process's only use of SDL: all of it goes, the
   // session bus connection it opened included.
+  audio_.close();
   if (video_) SDL_Quit();
   video_ = false;
 }
@@ -565,6 +568,7 @@ ScreenSize WindowBackend::fitting_screen() const {
 }
 
 void WindowBackend::show(const Frame& frame) {
+  audio_.set_tone(frame.tone);
   follow_shape(frame);
   for (const auto& [number, path] : settings_.snaps) {
     std::string why_not;
