@@ -20,7 +20,8 @@ bool is_gif_name(const std::string& out);
 // backgrounds; true colours are drawn in the 16), no cursor, a frame
 // every 1/50 second at most, frames where nothing changed merged into the
 // one before (its delay grows), each frame only the part that changed. The
-// last frame is the final screen, shown for five seconds. 0, or 1 with a
+// last frame is the final screen, shown for five seconds. The GIF is
+// silent: music neither sounds nor holds the bytes back. 0, or 1 with a
 // message on stderr when the file cannot be read or is not ANSI art, no
 // font is found or the GIF cannot be written.
 int export_gif(const std::string& file, const std::string& out_gif,
