@@ -46,6 +46,10 @@ struct StandardArt {
   int16_t width = kArtColumns;  // columns of the grid, 80-255
   bool ice = false;             // iCE colours asked for
   bool cut = false;             // the art went on below the grid's last row
+  // The art draws over itself as an animation does: it clears the screen
+  // after drawing, or goes back up more than a screen and draws over rows
+  // drawn before.
+  bool animated = false;
   // The cells' colours beyond the 16, from row 0 to last_row or to the last
   // row an erase reached; empty when the art uses none.
   TrueColours true_colours;

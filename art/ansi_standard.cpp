@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "art/art.h"
 #include "art/loaded_art.h"
 #include "art/private/cell_runs.h"
+#include "art/private/standard_screen.h"
 #include "art/sauce.h"
 #include "platform/pc.h"
 
@@ -24,6 +26,7 @@ constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kShiftOut = 0x0E;  // ends the text of BBS music
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBlank = ' ';
@@ -38,6 +41,9 @@ constexpr ptrdiff_t kMaxSequenceBytes = 256;
 // ESC ] and its BEL or ESC \ (a link's address, a window title): one that
 // runs on further is a stray ESC, and its text is drawn.
 constexpr ptrdiff_t kMaxOscBytes = 1024;
+// The longest text of BBS music skipped: one that runs on further, or has
+// no end in the data, is drawn as text.
+constexpr ptrdiff_t kMaxMusicBytes = 1024;
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan,
 // white) as text-mode colours: bits 0 and 2 exchanged.
@@ -326,8 +332,12 @@ class RowEraseMarks {
   std::vector<int32_t> marks_;
 };
 
+}  // namespace
+
 // One standard decoding: the grid it writes, the cursor on it and the pen
-// it draws with, and one method for each control it obeys.
+// it draws with, and one method for each control it obeys. It decodes a
+// whole picture onto a grid as tall as the art, or, as a terminal does, a
+// stream of bytes onto a screen of a fixed size that scrolls.
 class StandardDecoder {
  public:
   // Onto `art_bytes` bytes at `art`, or when `growable` is given onto that
@@ -351,9 +361,45 @@ class StandardDecoder {
       row_settled_.assign(static_cast<size_t>(rows_), 0);
     }
   }
+  // A screen of `screen_rows` rows in `grid`, sized to it at once: writing
+  // below its last row scrolls it up.
+  StandardDecoder(int width, int screen_rows, std::vector<uint8_t>* grid,
+                  std::vector<std::string>* music)
+      : music_out_(music),
+        growable_(grid),
+        width_(width),
+        last_column_(width - 1),
+        stride_(static_cast<size_t>(width) * 2),
+        max_rows_(screen_rows),
+        erase_marks_(max_rows_),
+        screen_rows_(screen_rows) {
+    growable_->clear();
+    have_row(max_rows_ - 1);
+  }
 
   // Decodes `length` bytes from `p` on; see decode_standard.
-  StandardArt run(const uint8_t* p, size_t length);
+  StandardArt run(const uint8_t* p, size_t length) {
+    feed(p, p + std::min(length, kStandardMaxBytes), false);
+    return finish();
+  }
+  // Decodes the bytes from `p` up to `end` and returns where it stopped:
+  // `end`, or where the decoding ended (ended() is then true), or, when
+  // `more` data is to follow, the start of a sequence that `end` cuts.
+  const uint8_t* feed(const uint8_t* p, const uint8_t* end, bool more);
+  // The picture, once the whole data is fed.
+  StandardArt finish();
+  // A 0x1A or the grid's last row ended the decoding.
+  bool ended() const { return ended_; }
+  // The screen's rows blanked where an erase left them to be.
+  void settle_screen() {
+    for (int r = 0; r < rows_; ++r) settle(r);
+  }
+  int cursor_x() const { return x_; }
+  int cursor_y() const { return y_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool scrolled() const { return scrolled_; }
+  bool animated() const { return animated_; }
+  bool ice() const { return ice_; }
 
  private:
   uint8_t* row_at(int r) const {
@@ -409,16 +455,61 @@ class StandardDecoder {
     }
   }
   // Moves the cursor to row r; false when that is below the grid, which
-  // ends the decoding.
+  // ends the decoding. A screen's cursor stops at its last row.
   bool go_to_row(int r) {
+    if (screen_rows_ > 0) r = std::min(r, screen_rows_ - 1);
     if (!have_row(r)) {
       row_limit_ = true;
       return false;
     }
+    if (r < y_) moved_back(r);
     y_ = r;
     highest_ = std::max(highest_, y_);
     return true;
   }
+  // The cursor goes up to row r: drawing from there over rows drawn before,
+  // more than a screen above the lowest, is an animation's.
+  void moved_back(int r) {
+    if (written_ - r >= kScreenRows) far_back_ = true;
+  }
+  // The next row, as a line feed and the wrap go to it: at the bottom of
+  // the scroll region the region scrolls up instead, and so does a
+  // screen at its last row.
+  bool next_row() {
+    if (y_ == region_bottom() && (region_set_ || screen_rows_ > 0)) {
+      scroll_up(region_top_, y_, 1);
+      return true;
+    }
+    if (screen_rows_ > 0 && y_ == screen_rows_ - 1) return true;
+    return go_to_row(y_ + 1);
+  }
+  // The rows that scrolling, inserting and deleting lines move: the scroll
+  // region, or the whole screen; for a whole picture without a region its
+  // first screen and every row in use.
+  int region_bottom() const {
+    if (region_set_) return region_bottom_;
+    if (screen_rows_ > 0) return screen_rows_ - 1;
+    return std::min(std::max({kScreenRows - 1, highest_, written_}),
+                    max_rows_ - 1);
+  }
+  // The bottom row of the screen that erases of the display reach.
+  int display_bottom() const {
+    return screen_rows_ > 0 ? screen_rows_ - 1 : std::max(highest_, written_);
+  }
+  // Moves rows `from` to `to` up (n > 0) or down (n < 0) by |n|, the rows
+  // left behind blank in the current colours.
+  void shift_rows(int from, int to, int n);
+  void scroll_up(int from, int to, int n) {
+    scrolled_ = true;
+    shift_rows(from, to, count_of(n));
+  }
+  void scroll_down(int from, int to, int n) {
+    scrolled_ = true;
+    shift_rows(from, to, -count_of(n));
+  }
+  // Moves the cells of the cursor's row from its column on right (n > 0)
+  // or left (n < 0) by |n|, the cells left behind blank.
+  void shift_cells(int n);
   void erase_cells(int r, int from, int to) {
     settle(r);
     fill_cells(row_at(r) + 2 * from, to - from + 1, kBlank, attr_);
@@ -454,7 +545,7 @@ class StandardDecoder {
   // LF
   bool line_feed() {
     x_ = 0;
-    return go_to_row(y_ + 1);
+    return next_row();
   }
   // CR
   void carriage_return() { x_ = 0; }
@@ -463,17 +554,37 @@ class StandardDecoder {
   // The control sequence that ends in `final_byte`, without private marker
   // or intermediate bytes.
   void control(uint8_t final_byte, Parameters& parameters);
-  // CSI ? 33 h and CSI ? 33 l, iCE colours on and off; other private modes
-  // have no effect.
+  // CSI ? 33 h and CSI ? 33 l, iCE colours on and off; CSI ? 25 h and
+  // CSI ? 25 l, the cursor shown and hidden; CSI = n M, which of the music
+  // sequences are music (see music_follows); other private modes have no
+  // effect.
   void private_mode(uint8_t marker, uint8_t final_byte,
                     Parameters& parameters) {
-    if (marker != '?' || (final_byte != 'h' && final_byte != 'l')) return;
     int mode = -1, more = -1;
     parameters.next(&mode);
-    if (mode == 33 && !parameters.next(&more)) ice_ = final_byte == 'h';
+    if (marker == '=' && final_byte == 'M') {
+      music_ = std::clamp(mode, 0, 2);
+      return;
+    }
+    if (marker != '?' || (final_byte != 'h' && final_byte != 'l')) return;
+    if (parameters.next(&more)) return;
+    if (mode == 33) ice_ = final_byte == 'h';
+    if (mode == 25) cursor_visible_ = final_byte == 'h';
+  }
+  // Whether the sequence of `final_byte` with no parameters starts the
+  // text of BBS music, which runs to a 0x0E: CSI | always; CSI N once
+  // CSI = 1 M or CSI = 2 M has asked for it; CSI M only after CSI = 2 M,
+  // being delete line otherwise.
+  bool music_follows(uint8_t final_byte) const {
+    return final_byte == '|' || (final_byte == 'N' && music_ >= 1) ||
+           (final_byte == 'M' && music_ == 2);
   }
   // CUU
-  void cursor_up(int n) { y_ = std::max(y_ - count_of(n), 0); }
+  void cursor_up(int n) {
+    const int r = std::max(y_ - count_of(n), 0);
+    moved_back(r);
+    y_ = r;
+  }
   // CUD
   void cursor_down(int n) { go_to_row(y_ + count_of(n)); }
   // CUF
@@ -488,7 +599,7 @@ class StandardDecoder {
   // CPL, cursor previous line
   void previous_line(int n) {
     x_ = 0;
-    y_ = std::max(y_ - count_of(n), 0);
+    cursor_up(n);
   }
   // CUP and HVP
   void cursor_position(int row, int column) {
@@ -502,8 +613,40 @@ class StandardDecoder {
   }
   // SCORC, restore cursor position
   void restore_cursor() {
-    x_ = sx_;
-    y_ = sy_;
+    x_ = std::min(sx_, last_column_);
+    if (sy_ < y_) moved_back(sy_);
+    y_ = std::min(sy_, rows_ - 1);
+  }
+  // DECSC (ESC 7): the position and the pen
+  void save_cursor_and_pen() {
+    save_cursor();
+    saved_pen_ = pen_;
+  }
+  // DECRC (ESC 8)
+  void restore_cursor_and_pen() {
+    restore_cursor();
+    pen_ = saved_pen_;
+    take_pen();
+  }
+  // DECSTBM, the scroll region from row `top` to row `bottom` (from 1); no
+  // parameters, or a bottom of 0 on a whole picture, end it. The cursor
+  // goes home.
+  void set_scroll_region(Parameters& parameters);
+  // IL and DL, insert and delete lines at the cursor's row within the
+  // region; the cursor goes to the row's start.
+  void insert_lines(int n) {
+    if (y_ < region_top_ || y_ > region_bottom()) return;
+    shift_rows(y_, region_bottom(), -count_of(n));
+    x_ = 0;
+  }
+  void delete_lines(int n) {
+    if (y_ < region_top_ || y_ > region_bottom()) return;
+    shift_rows(y_, region_bottom(), count_of(n));
+    x_ = 0;
+  }
+  // ECH, erase characters from the cursor on, to the row's end at most
+  void erase_characters(int n) {
+    erase_cells(y_, x_, std::min(x_ + count_of(n) - 1, last_column_));
   }
   // ED, erase in display: from or up to the cursor the rows in use so far,
   // or the whole screen
@@ -520,7 +663,12 @@ class StandardDecoder {
   // `p`: where the decoding goes on.
   static const uint8_t* skip_command_string(const uint8_t* p,
                                             const uint8_t* end);
+  // The music text from `p` on: where the decoding goes on, `p` itself when
+  // it is text after all, null when `end` cuts it.
+  static const uint8_t* skip_music(const uint8_t* p, const uint8_t* end);
 
+  // Where a screen hands the text of music on; null for a whole picture.
+  std::vector<std::string>* const music_out_ = nullptr;
   // The grid: rows_ rows of width_ cells from art_ on, at most max_rows_;
   // a growable one holds the rows reached so far. Whole rows that an erase
   // blanks are blanked when they are next written, or at the end: erases of
@@ -558,6 +706,21 @@ class StandardDecoder {
   int y_ = 0;
   int sx_ = 0;
   int sy_ = 0;
+  Pen saved_pen_;
+
+  // A screen's rows; 0 for a whole picture.
+  const int screen_rows_ = 0;
+  // The scroll region, rows region_top_ to region_bottom_, when set.
+  bool region_set_ = false;
+  int region_top_ = 0;
+  int region_bottom_ = 0;
+  bool cursor_visible_ = true;
+  int music_ = 0;  // CSI = n M: 0 CSI | only, 1 and CSI N, 2 and CSI M
+  bool ended_ = false;
+  bool scrolled_ = false;  // rows moved up or down
+  bool far_back_ = false;  // the cursor went back more than a screen
+  int overdrawn_ = 0;      // drawn cells drawn again since
+  bool animated_ = false;  // drew over itself from there, or cleared
 
   Pen pen_;
   uint8_t attr_ = attribute(Pen{});
@@ -578,6 +741,16 @@ const uint8_t* StandardDecoder::draw_run(const uint8_t* p, const uint8_t* end) {
   const size_t room = static_cast<size_t>(width_ - x_);
   const uint8_t* const run_end =
       p + std::min(room, static_cast<size_t>(end - p));
+  if (far_back_ && !animated_) {
+    // Far back up, a row's worth of characters drawn over cells that held
+    // some: an animation's. Cells passed over until now (a box's sides
+    // drawn last) are not, nor a corner or two drawn again.
+    const uint8_t* stop = p;
+    while (stop < run_end && !kRunStops[*stop]) ++stop;
+    const uint8_t* cell = row_at(y_) + 2 * x_;
+    for (ptrdiff_t i = 0; i < stop - p; ++i) overdrawn_ += cell[2 * i] != 0;
+    animated_ = overdrawn_ >= kArtColumns;
+  }
   const uint8_t* const q =
       copy_plain_run(p, run_end, kRunStops, row_at(y_) + 2 * x_, attr_);
   if (plane_on_) paint(y_, x_, static_cast<int>(q - p), cell_fore_, cell_back_);
@@ -585,9 +758,97 @@ const uint8_t* StandardDecoder::draw_run(const uint8_t* p, const uint8_t* end) {
   written_ = std::max(written_, y_);
   if (x_ > last_column_) {
     x_ = 0;
-    if (!go_to_row(y_ + 1)) return nullptr;
+    if (!next_row()) return nullptr;
   }
   return q;
+}
+
+void StandardDecoder::shift_rows(int from, int to, int n) {
+  if (from > to || n == 0) return;
+  if (!have_row(to)) {
+    row_limit_ = true;
+    return;
+  }
+  for (int r = from; r <= to; ++r) settle(r);
+  const int span = to - from + 1;
+  const int moved = std::min(std::abs(n), span);
+  const int kept = span - moved;
+  const size_t row_bytes = stride_;
+  // Up: rows from + moved .. to go to from ..; down the other way.
+  const int source = n > 0 ? from + moved : from;
+  const int target = n > 0 ? from : from + moved;
+  std::memmove(row_at(target), row_at(source),
+               static_cast<size_t>(kept) * row_bytes);
+  if (plane_on_) {
+    const auto copy_row = [&](int to_row, int from_row) {
+      const size_t f = static_cast<size_t>(from_row);
+      if (!plane_.has_row(f) && !plane_.has_row(static_cast<size_t>(to_row)))
+        return;
+      const uint32_t* fore = plane_.fore_row(f);
+      const uint32_t* back = plane_.back_row(f);
+      std::vector<uint32_t> saved(2 * static_cast<size_t>(width_),
+                                  TrueColours::kTextColour);
+      if (fore != nullptr) {
+        std::copy_n(fore, width_, saved.begin());
+        std::copy_n(back, width_, saved.begin() + width_);
+      }
+      const TrueColours::WritableRow cells =
+          plane_.writable_row(static_cast<size_t>(to_row));
+      std::copy_n(saved.begin(), width_, cells.fore);
+      std::copy_n(saved.begin() + width_, width_, cells.back);
+    };
+    if (n > 0) {
+      for (int i = 0; i < kept; ++i) copy_row(target + i, source + i);
+    } else {
+      for (int i = kept - 1; i >= 0; --i) copy_row(target + i, source + i);
+    }
+  }
+  const int blank_from = n > 0 ? from + kept : from;
+  for (int i = 0; i < moved; ++i) erase_cells(blank_from + i, 0, last_column_);
+  written_ = std::max(written_, to);
+}
+
+void StandardDecoder::shift_cells(int n) {
+  settle(y_);
+  uint8_t* const row = row_at(y_);
+  const int span = width_ - x_;
+  const int moved = std::min(std::abs(n), span);
+  const int kept = span - moved;
+  const int source = n > 0 ? x_ : x_ + moved;
+  const int target = n > 0 ? x_ + moved : x_;
+  std::memmove(row + 2 * target, row + 2 * source,
+               2 * static_cast<size_t>(kept));
+  if (plane_on_ && plane_.has_row(static_cast<size_t>(y_))) {
+    const TrueColours::WritableRow cells =
+        plane_.writable_row(static_cast<size_t>(y_));
+    std::memmove(cells.fore + target, cells.fore + source,
+                 sizeof(uint32_t) * static_cast<size_t>(kept));
+    std::memmove(cells.back + target, cells.back + source,
+                 sizeof(uint32_t) * static_cast<size_t>(kept));
+  }
+  const int blank_from = n > 0 ? x_ : x_ + kept;
+  if (moved > 0) erase_cells(y_, blank_from, blank_from + moved - 1);
+}
+
+void StandardDecoder::set_scroll_region(Parameters& parameters) {
+  const int top = count_of(parameters.next_or(1));
+  const int bottom = parameters.next_or(0);
+  const int last = screen_rows_ > 0 ? screen_rows_ : max_rows_;
+  region_set_ = false;
+  region_top_ = 0;
+  if (bottom == 0 && screen_rows_ == 0) {
+    // No bottom: the region ends.
+  } else {
+    const int b = std::min(bottom == 0 ? last : bottom, last);
+    if (top < b && have_row(b - 1)) {
+      region_set_ = true;
+      region_top_ = top - 1;
+      region_bottom_ = b - 1;
+    }
+  }
+  x_ = 0;
+  if (y_ > 0) moved_back(0);
+  y_ = 0;
 }
 
 void StandardDecoder::control(uint8_t final_byte, Parameters& parameters) {
@@ -622,6 +883,34 @@ void StandardDecoder::control(uint8_t final_byte, Parameters& parameters) {
     case 'u':
       restore_cursor();
       break;
+    case 'r':
+      set_scroll_region(parameters);
+      break;
+    case 'L':
+      insert_lines(parameters.next_or(1));
+      break;
+    case 'M':
+      delete_lines(parameters.next_or(1));
+      break;
+    case '@':
+      shift_cells(count_of(parameters.next_or(1)));
+      break;
+    case 'P':
+      shift_cells(-count_of(parameters.next_or(1)));
+      break;
+    case 'X':
+      erase_characters(parameters.next_or(1));
+      break;
+    case 'S':
+      scroll_up(region_top_, region_bottom(), parameters.next_or(1));
+      break;
+    case 'T': {
+      // SD has one parameter; with more it is xterm's mouse tracking.
+      const int n = parameters.next_or(1);
+      int more = -1;
+      if (!parameters.next(&more)) scroll_down(region_top_, region_bottom(), n);
+      break;
+    }
     case 'J':
       erase_in_display(parameters.next_or(0));
       break;
@@ -640,7 +929,7 @@ void StandardDecoder::control(uint8_t final_byte, Parameters& parameters) {
 }
 
 void StandardDecoder::erase_in_display(int mode) {
-  const int bottom = std::max(highest_, written_);
+  const int bottom = display_bottom();
   switch (mode) {
     case 0:
       erase_cells(y_, x_, last_column_);
@@ -654,6 +943,9 @@ void StandardDecoder::erase_in_display(int mode) {
       // Everything drawn so far and the screen of 25 rows from the top, and
       // the art starts again: the rows below the cursor's from now on are
       // not part of it until it reaches them.
+      if (written_ >= 0) animated_ = true;
+      far_back_ = false;
+      overdrawn_ = 0;
       have_row(std::min(kScreenRows, max_rows_) - 1);
       erase_rows(0,
                  std::max({std::min(kScreenRows, rows_) - 1, bottom, erased_}));
@@ -774,8 +1066,8 @@ const uint8_t* StandardDecoder::skip_command_string(const uint8_t* p,
   return limit == end && limit - text <= kMaxOscBytes ? end : p + 1;
 }
 
-StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
-  const uint8_t* const end = p + std::min(length, kStandardMaxBytes);
+const uint8_t* StandardDecoder::feed(const uint8_t* p, const uint8_t* end,
+                                     bool more) {
   while (p < end && !row_limit_) {
     const uint8_t c = *p;
     if (!kRunStops[c]) {
@@ -783,7 +1075,10 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
       if (p == nullptr) break;
       continue;
     }
-    if (c == kEndOfFile) break;
+    if (c == kEndOfFile) {
+      ended_ = true;
+      return p;
+    }
     if (c == kLineFeed) {
       ++p;
       if (!line_feed()) break;
@@ -801,9 +1096,21 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
     }
 
     // ESC. One that starts no control sequence or command string is passed
-    // over.
+    // over; ESC 7 and ESC 8 save and restore the cursor.
+    if (more && end - p < 2) return p;
     if (end - p >= 2 && p[1] == ']') {
-      p = skip_command_string(p, end);
+      const uint8_t* const after = skip_command_string(p, end);
+      if (more && after == end) return p;
+      p = after;
+      continue;
+    }
+    if (end - p >= 2 && (p[1] == '7' || p[1] == '8')) {
+      if (p[1] == '7') {
+        save_cursor_and_pen();
+      } else {
+        restore_cursor_and_pen();
+      }
+      p += 2;
       continue;
     }
     if (end - p < 2 || p[1] != '[') {
@@ -844,31 +1151,78 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
       if (kind == kMarker && marker == 0) marker = *q;
     }
     if (foreign) {
+      if (more && q == end) return p;
       p = q;
       continue;
     }
-    if (q == end) break;  // cut off before its final byte: no effect
+    if (q == end) {
+      // Cut off before its final byte: no effect, or wait for the rest.
+      if (more) return p;
+      p = end;
+      break;
+    }
     if (q == limit) {
       ++p;
       continue;
     }
     const uint8_t final_byte = *q;
     Parameters parameters(p + 2, q);
+    if (intermediate) {
+      p = q + 1;
+      continue;
+    }
+    if (marker == 0 && q == p + 2 && music_follows(final_byte)) {
+      // Music text, never drawn, up to and with its 0x0E.
+      const uint8_t* const text_end = skip_music(q + 1, end);
+      if (text_end == nullptr) {
+        if (more) return p;
+        p = end;
+        break;
+      }
+      if (music_out_ != nullptr && text_end > q + 1) {
+        // A screen hands the music on and stops after it, for the music to
+        // sound before what follows is drawn. ESC[M's text goes on from
+        // its M: ESC[MF is music in the foreground.
+        std::string text(final_byte == 'M' ? "M" : "");
+        const uint8_t* last = text_end;
+        if (last[-1] == kShiftOut) --last;
+        text.append(q + 1, last);
+        music_out_->push_back(std::move(text));
+        return text_end;
+      }
+      p = text_end;
+      continue;
+    }
     p = q + 1;
-    if (intermediate) continue;
     if (marker != 0) {
       private_mode(marker, final_byte, parameters);
     } else {
       control(final_byte, parameters);
     }
   }
+  if (row_limit_) ended_ = true;
+  return p;
+}
 
+const uint8_t* StandardDecoder::skip_music(const uint8_t* p,
+                                           const uint8_t* end) {
+  const uint8_t* const limit = p + std::min<ptrdiff_t>(end - p, kMaxMusicBytes);
+  for (const uint8_t* q = p; q < limit; ++q) {
+    if (*q == kShiftOut) return q + 1;
+    if (*q == kEndOfFile || *q == kEscape) return q;
+  }
+  // Music that runs on past its longest is text after all.
+  return limit == end && limit - p < kMaxMusicBytes ? nullptr : p;
+}
+
+StandardArt StandardDecoder::finish() {
   const int bottom = std::max({highest_, written_, erased_});
   for (int r = 0; r <= bottom; ++r) settle(r);
   StandardArt result;
   result.width = static_cast<int16_t>(width_);
   result.ice = ice_;
   result.cut = row_limit_;
+  result.animated = animated_;
   const int last =
       row_limit_ ? max_rows_ - 1 : std::max(highest_, written_ + 1);
   result.last_row = std::min(last, max_rows_ - 1);
@@ -888,8 +1242,6 @@ StandardArt StandardDecoder::run(const uint8_t* p, size_t length) {
   }
   return result;
 }
-
-}  // namespace
 
 StandardArt decode_standard(const uint8_t* bytes, size_t length, int width,
                             uint8_t* art, size_t art_bytes) {
@@ -920,6 +1272,36 @@ StandardArt decode_standard_file(const uint8_t* file, size_t length,
                                        sauce_ansi_width(sauce), art, art_bytes);
   result.ice = result.ice || sauce_ice(sauce);
   return result;
+}
+
+void StandardDecoderDeleter::operator()(StandardDecoder* decoder) const {
+  delete decoder;
+}
+
+StandardDecoderPointer make_screen_decoder(int columns, int rows,
+                                           std::vector<uint8_t>* grid,
+                                           std::vector<std::string>* music) {
+  return StandardDecoderPointer(
+      new StandardDecoder(std::clamp(columns, kArtColumns, kStandardMaxColumns),
+                          std::clamp(rows, 1, kStandardMaxRows), grid, music));
+}
+
+size_t feed_screen(StandardDecoder& decoder, const uint8_t* bytes,
+                   size_t length, bool more) {
+  if (bytes == nullptr || decoder.ended()) return 0;
+  return static_cast<size_t>(decoder.feed(bytes, bytes + length, more) - bytes);
+}
+
+ScreenState screen_state(StandardDecoder& decoder) {
+  decoder.settle_screen();
+  ScreenState state;
+  state.x = decoder.cursor_x();
+  state.y = decoder.cursor_y();
+  state.cursor_visible = decoder.cursor_visible();
+  state.ended = decoder.ended();
+  state.scrolled = decoder.scrolled();
+  state.ice = decoder.ice();
+  return state;
 }
 
 }  // namespace art

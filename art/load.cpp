@@ -98,6 +98,7 @@ LoadedArt load_standard(const ArtSource& source, ArtKind kind,
                      ? std::max<int32_t>(placed.last_row, kBinRows)
                      : placed.last_row;
   art.ice = placed.ice || sauce_ice(art.sauce);
+  art.animated = placed.animated;
   return art;
 }
 

@@ -205,6 +205,12 @@ struct LoadedArt {
   // as its format, or when part of it was cut; empty when all is well.
   std::string notice;
   bool unreadable = false;  // nothing of the file could be read as art
+  // A standard ANSI decoding found the art drawing over itself, as an
+  // animation does (StandardArt::animated).
+  bool animated = false;
+  // The ANSI bytes that were decoded, when the request kept them
+  // (ArtRequest::keep_bytes), for playing the piece as it arrived.
+  std::vector<uint8_t> ansi_bytes;
 };
 
 // The most of a file that a loader of `kind` in `mode` takes: the classic

@@ -128,6 +128,13 @@ LoadedArt read_art(ArtReader* reader, std::string_view why_not_open,
   LoadedArt art = load(source, kind, request.mode, state, buffer);
   if (request.record_wanted && art.decoding == DecoderMode::kClassic)
     art.sauce = far_record(*reader, length);
+  if (request.keep_bytes &&
+      (kind == ArtKind::kAnsi || kind == ArtKind::kIceAnsi) &&
+      art.decoding == DecoderMode::kStandard && source.bytes != nullptr) {
+    art.ansi_bytes.assign(
+        source.bytes,
+        source.bytes + std::min(art.sauce.data_length, source.length));
+  }
   if (bytes != nullptr) reader->release(bytes);
   return art;
 }

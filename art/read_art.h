@@ -38,6 +38,9 @@ struct ArtRequest {
   // a picture takes its cell width, aspect and ROM font from it. Classic
   // viewing reads no more than its decoding takes.
   bool record_wanted = false;
+  // The ANSI bytes of a standard decoding kept in the result (ansi_bytes),
+  // for playback.
+  bool keep_bytes = false;
 };
 
 // Loads the file that `reader` reads into `buffer`, as load() does. Classic

@@ -38,6 +38,9 @@ struct BrowseEntry {
   int64_t size = 0;
   art::SauceInfo sauce;    // present only for art with a record
   bool favourite = false;  // marked by the user (the menu's `*`)
+  // Found to draw over itself as an animation does (art::LoadedArt::
+  // animated), once the modern menu has looked.
+  bool animated = false;
 };
 
 // The art kind a file name stands for, by its extension in any letter case;

@@ -57,4 +57,7 @@ if(NOT EMSCRIPTEN)
                          lz4 bz2 z SHARED:xml2)
   find_package(SQLite3 REQUIRED)
   packview_prefer_static(SQLite::SQLite3 sqlite3 SHARED:m)
+  # giflib, for the animated GIF of a playback (host/export_gif.cpp).
+  find_package(GIF REQUIRED)
+  packview_prefer_static(GIF::GIF gif)
 endif()

@@ -119,6 +119,13 @@ struct ViewerOptions {
   // and a change of what fits end view_modern (ViewEnd::kZoom,
   // kScreenChanged) for its caller to set the mode and view it again.
   bool any_mode = false;
+  // Playback (modern mode): p in the viewer ends it with ViewEnd::kPlay for
+  // the caller to play the piece at `baud` bits a second (0: unlimited; -1:
+  // the program's default rate); with `play_first` the piece opens in
+  // playback.
+  int baud = -1;
+  bool play_first = false;
+  bool mute = false;  // the piece's music stays silent
 };
 
 // Where a view stands: its top pixel row and its left column.
@@ -133,6 +140,7 @@ enum class ViewEnd {
   kSlideshowNext,  // auto-scroll reached the bottom in a slideshow
   kZoom,           // z: the mode of the piece's width, or back to the fit
   kScreenChanged,  // what fits changed (a resize) while the mode followed it
+  kPlay,           // p: play the piece as it arrived over a modem
 };
 
 // Browses an image of h rows of w cells with the arrow keys until Enter or

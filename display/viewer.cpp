@@ -119,6 +119,7 @@ struct ModernSteering {
   bool auto_scroll = false;
   int speed_level = kAutoScrollStartLevel;
   bool zoom = false;  // z was typed
+  bool play = false;  // p was typed
 
   // A push of `rows` pixel rows from where the view is heading.
   void push(int32_t from, int32_t rows) {
@@ -167,6 +168,8 @@ void read_modern_keys(ModernSteering& steer, int32_t y, int32_t range,
       steer.speed_level = std::max(steer.speed_level - 1, 0);
     } else if (any_mode && (ch == 'z' || ch == 'Z')) {
       steer.zoom = true;
+    } else if (ch == 'p' || ch == 'P') {
+      steer.play = true;
     }
   }
   const int notches = pc::mouse_wheel();
@@ -271,6 +274,11 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
   LogicalScreenWidened logical(sized ? int16_t{pc::kScreenColumns} : w);
   while (donekey == 0) {
     read_modern_keys(steer, y, range, page, options.any_mode);
+    if (steer.play) {
+      logical.narrow(bmp, w, x, y, lines);
+      reset_row_scan();
+      return leave(ViewEnd::kPlay);
+    }
     if (steer.zoom || (follows_fit && pc::fitting_screen() != fit)) {
       logical.narrow(bmp, w, x, y, lines);
       reset_row_scan();

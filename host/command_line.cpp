@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "art/ansi_screen.h"
 #include "art/loaded_art.h"
 #include "host/backends.h"
 #include "host/batch_export.h"
@@ -177,6 +178,26 @@ const std::vector<Option>& options() {
          const auto sort = catalogue::sort_for_text(v);
          if (sort) cl.sort = *sort;
          return sort.has_value();
+       }},
+      {"baud", "N",
+       "modern mode: play each piece as it arrived over a modem of N bits a "
+       "second (300, 1200, 2400, 9600, 14400, 19200, 28800, 38400, 57600, "
+       "115200; 0 unlimited), FILE at once; in the settings file the rate of "
+       "p and of animations; with --export FILE OUT.gif, the playback as an "
+       "animated GIF",
+       [](CommandLine& cl, const std::string& v) {
+         long long n = 0;
+         if (!parse_number(v, 0, art::kBaudRates[art::kBaudRates.size() - 2],
+                           &n) ||
+             !art::is_baud_rate(static_cast<int>(n)))
+           return false;
+         cl.baud = static_cast<int>(n);
+         return true;
+       }},
+      {"mute", nullptr, "modern mode: playback plays no music",
+       [](CommandLine& cl, const std::string&) {
+         cl.mute = true;
+         return true;
        }},
       {"classic", nullptr,
        "the classic program, whatever the settings file says (the default)",
@@ -489,6 +510,14 @@ bool outputs_spare_inputs(const CommandLine& cl, std::string* error) {
 }
 
 }  // namespace
+
+bool asks_for_playback(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--baud" || arg.rfind("--baud=", 0) == 0) return true;
+  }
+  return false;
+}
 
 bool asks_for_classic(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {

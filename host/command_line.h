@@ -41,6 +41,8 @@ struct CommandLine {
   bool slideshow = false;  // --slideshow (modern mode)
   // --sort ORDER: the order of modern mode's list (catalogue::sort_for_text).
   catalogue::BrowseSort sort;
+  int baud = -1;      // --baud N: the playback rate; -1 the default
+  bool mute = false;  // --mute: playback plays no music
   // --modern; --classic turns it off again and leaves the settings file
   // unread.
   bool modern = false;
@@ -60,6 +62,9 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* cl,
 
 // True when `args` hold --classic among their options.
 bool asks_for_classic(const std::vector<std::string>& args);
+// True when `args` hold --baud among their options: the command line asks
+// for playback (a settings file's --baud gives only the rate).
+bool asks_for_playback(const std::vector<std::string>& args);
 
 // One line per option, for --help.
 std::string help_text();

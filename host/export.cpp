@@ -61,6 +61,8 @@ class SingleFileSource : public pc::DosSource {
   std::string name_;
 };
 
+}  // namespace
+
 // The glyphs of a look at the renderer's cell width: the piece's own, else
 // the ROM font its record names.
 pc::render::Renderer::RowFont row_font(const art::Look& look,
@@ -70,6 +72,8 @@ pc::render::Renderer::RowFont row_font(const art::Look& look,
                                  look.font->height);
   return renderer.rom_row_font(look.rom_lines, look.code_page);
 }
+
+namespace {
 
 // What shapes a picture of loaded art: the viewer brings rows 0 to h - 2 of its
 // h rows on screen (the last stays below its window), as cells of the font's
@@ -90,27 +94,19 @@ struct PictureShape {
   int height;
 };
 
-// How many times each line of a picture is written: once, or for a
-// stretched picture as often as a nearest-neighbour stretch repeats it.
-class LineRepeats {
- public:
-  LineRepeats(int height, int stretched_height)
-      : height_(height), stretched_(stretched_height) {}
-  // The copies of the next line.
-  int next() {
-    const int64_t from = int64_t{line_} * stretched_ / height_;
-    ++line_;
-    return static_cast<int>(int64_t{line_} * stretched_ / height_ - from);
-  }
+}  // namespace
 
- private:
-  int height_, stretched_;
-  int line_ = 0;
-};
+LineRepeats::LineRepeats(int height, int stretched_height)
+    : height_(height), stretched_(stretched_height) {}
 
-// Colour numbers as PNG colours: the piece's own palette or the standard
-// one the opener loads.
-std::array<uint8_t, 16 * 3> colour_map_of(const art::Look& look) {
+int LineRepeats::next() {
+  const int64_t from = int64_t{line_} * stretched_ / height_;
+  ++line_;
+  return static_cast<int>(int64_t{line_} * stretched_ / height_ - from);
+}
+
+std::array<uint8_t, 16 * 3> picture_colours(const art::Look& look) {
+  // The piece's own palette or the standard one the opener loads.
   std::array<uint8_t, 16 * 3> colour_map{};
   for (int i = 0; i < 16; ++i) {
     for (int c = 0; c < 3; ++c) {
@@ -121,6 +117,8 @@ std::array<uint8_t, 16 * 3> colour_map_of(const art::Look& look) {
   }
   return colour_map;
 }
+
+namespace {
 
 // Where the lines of a picture go, from the top: false once no more are
 // wanted.
@@ -335,7 +333,8 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
                        const pc::render::Renderer& renderer,
                        const std::string& out_png,
                        const PictureOptions& options, std::string* why_not) {
-  const std::array<uint8_t, 16 * 3> colour_map = colour_map_of(look);
+  // Colour numbers as PNG colours.
+  const std::array<uint8_t, 16 * 3> colour_map = picture_colours(look);
   const PictureShape shape(art, look, renderer);
   const int width = shape.width, height = shape.height;
   std::string bytes;
@@ -406,7 +405,7 @@ void draw_thumbnails(const ArtFile& art, const art::Look& look,
                         ++out.height;
                       }});
   }
-  draw_scaled(art, look, renderer, shape, colour_map_of(look), scaled);
+  draw_scaled(art, look, renderer, shape, picture_colours(look), scaled);
 }
 
 int export_png(const std::string& file, const std::string& out_png,

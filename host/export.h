@@ -2,6 +2,7 @@
 // viewer would show it, without a screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,6 +77,27 @@ struct PictureOptions {
 // The lines of a picture `height` lines tall stretched to the 4:3 of an
 // 80-column screen with cells `cell_width` dots wide.
 int stretched_height(int height, int cell_width);
+
+// The glyphs of a look at the renderer's cell width: the piece's own, else
+// the ROM font its record names.
+pc::render::Renderer::RowFont row_font(const art::Look& look,
+                                       const pc::render::Renderer& renderer);
+// How many times each line of a picture is written: once, or for a
+// stretched picture (`height` lines to `stretched_height`) as often as a
+// nearest-neighbour stretch repeats it.
+class LineRepeats {
+ public:
+  LineRepeats(int height, int stretched_height);
+  // The copies of the next line.
+  int next();
+
+ private:
+  int height_, stretched_;
+  int line_ = 0;
+};
+// A picture's 16 colours, 8-bit red, green, blue: the look's palette or the
+// standard one.
+std::array<uint8_t, 16 * 3> picture_colours(const art::Look& look);
 
 // The user's choices of the command line over what a piece asks: --9dot or
 // --8dot, --aspect or --no-aspect.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "art/ansi_screen.h"
 #include "art/ansi_state.h"
 #include "art/loaded_art.h"
 #include "catalogue/catalogue.h"
@@ -27,6 +28,7 @@
 #include "host/command_line.h"
 #include "host/contact_sheet.h"
 #include "host/export.h"
+#include "host/export_gif.h"
 #include "host/favourites.h"
 #include "host/settings_file.h"
 #include "host/thumbnail_maker.h"
@@ -199,6 +201,10 @@ int run_export(const CommandLine& cl, art::DecoderMode decoding) {
                          cl.thumbnail_width, cl.jobs, decoding},
                         cl.settings);
   }
+  // The playback of one piece as an animated GIF.
+  if (is_gif_name(cl.export_png))
+    return export_gif(cl.export_file, cl.export_png, cl.settings,
+                      cl.baud >= 0 ? cl.baud : art::kDefaultBaud);
   return export_png(cl.export_file, cl.export_png, cl.settings,
                     cl.thumbnail_width, decoding, cl.thumbnail_height);
 }
@@ -402,6 +408,9 @@ int run_program(int argc, char** argv, const Program& program) {
   settings.title = shown.title;
   options.viewer.slideshow = options.modern && cl.slideshow;
   options.sort = cl.sort;
+  options.viewer.baud = cl.baud;
+  options.viewer.mute = cl.mute;
+  options.viewer.play_first = options.modern && asks_for_playback(args);
   if (cl.settings.nine_dot || cl.settings.eight_dot)
     options.viewer.nine_dot = cl.settings.nine_dot;
   if (cl.settings.aspect || cl.settings.no_aspect)

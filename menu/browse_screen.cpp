@@ -60,6 +60,10 @@ Mark mark_of(BrowseKind kind) {
   }
   return {0x92, 0x04};
 }
+// An animation's mark: a play sign in bright green, whatever its kind.
+Mark mark_of(const catalogue::BrowseEntry& e) {
+  return e.animated ? Mark{0x10, 0x0A} : mark_of(e.kind);
+}
 
 }  // namespace
 
@@ -451,7 +455,7 @@ void compose_screen_browse(uint8_t* screen, pc::ScreenSize size, int16_t video,
     if (page.top + i < 0 || k >= entries.size()) break;
     const BrowseEntry& e = entries[k];
     const int row = kScreenFirstListRow + i;
-    const Mark mark = mark_of(e.kind);
+    const Mark mark = mark_of(e);
     uint8_t* mark_cell = screen_cell(screen, columns, row, cols.mark);
     mark_cell[0] = mark.glyph;
     mark_cell[1] = mark.attribute;

@@ -227,6 +227,7 @@ Frame Machine::latch_frame() const {
   f.map_b = static_cast<uint8_t>(character_map_b(seq.character_map_select));
   f.dot_width = (seq.clocking_mode & sequencer::kEightDots) != 0 ? 8 : 9;
   f.stretched = display_stretched;
+  f.tone = speaker.tone();
   if (plane.active()) {
     // The same cells as the text, wrapping around text memory alike.
     const size_t from = static_cast<size_t>(f.start) * 2 % text.size();

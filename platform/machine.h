@@ -117,6 +117,8 @@ struct Frame {
   // (which the fields above still describe, as text memory holds it); null
   // in a text mode.
   std::shared_ptr<const GraphicsPicture> graphics;
+  // The PC speaker's tone in hertz, 0 while silent.
+  int tone = 0;
 
   // The bytes of a latched row: two a column.
   size_t row_bytes() const { return size_t{columns} * 2; }
@@ -387,6 +389,19 @@ class Machine {
   // Not a VGA's: the monitor's shape, which a program may ask to be
   // stretched to 4:3 (set_display_stretched).
   bool display_stretched = false;
+  // The PC speaker: timer channel 2's divisor, written low byte then high
+  // byte after a command, and port 61h.
+  struct Speaker {
+    uint16_t divisor = 0;
+    bool high_next = false;
+    uint8_t control = 0;
+    // The tone it gives, in hertz; 0 while silent.
+    int tone() const {
+      return (control & kSpeakerOn) == kSpeakerOn && divisor > 0
+                 ? kPitHz / divisor
+                 : 0;
+    }
+  } speaker;
   // Font memory, copied before a write whenever a latched frame still
   // shares it; null while every block holds the ROM 8x16 font.
   std::shared_ptr<const FontMemory> fonts;

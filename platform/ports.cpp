@@ -82,6 +82,8 @@ uint8_t inportb(uint16_t port) {
       }
     case kMiscOutputRead:
       return m.misc_output;
+    case kSpeakerPort:
+      return m.speaker.control;
     case kDacWriteIndex:
       return m.dac.write_index;
     case kDacData:
@@ -119,6 +121,19 @@ void write_port(Machine& m, uint16_t port, uint8_t value) {
       break;
     case kMiscOutputWrite:
       m.misc_output = value & 0xEF;
+      break;
+    case kPitCommand:
+      // Channel 2 only; any command for it starts a new divisor.
+      if ((value & 0xC0) == 0x80) m.speaker.high_next = false;
+      break;
+    case kPitChannel2:
+      m.speaker.divisor = static_cast<uint16_t>(
+          m.speaker.high_next ? (m.speaker.divisor & 0x00FF) | value << 8
+                              : (m.speaker.divisor & 0xFF00) | value);
+      m.speaker.high_next = !m.speaker.high_next;
+      break;
+    case kSpeakerPort:
+      m.speaker.control = value;
       break;
     case kDacWriteIndex:
       m.dac.write_index = value;

@@ -55,6 +55,16 @@ constexpr uint8_t kRetraceBit = 0x08;      // bit 3: vertical retrace
 constexpr uint16_t kAttrIndexData = 0x3C0;
 constexpr uint16_t kAttrDataRead = 0x3C1;
 
+// The PC speaker: channel 2 of the programmable interval timer, its mode
+// command port, and the speaker's gate (bit 0) and data enable (bit 1) at
+// port 61h; the timer counts down from its divisor at kPitHz.
+constexpr uint16_t kPitChannel2 = 0x42;
+constexpr uint16_t kPitCommand = 0x43;
+constexpr uint16_t kSpeakerPort = 0x61;
+constexpr uint8_t kSpeakerOn = 0x03;
+constexpr uint8_t kPitChannel2SquareWave = 0xB6;  // low then high byte, mode 3
+constexpr int kPitHz = 1193182;
+
 // ---------------------------------------------------------------------------
 // CRT controller register indices (port 3D4h).
 namespace crtc {

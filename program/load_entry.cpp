@@ -51,7 +51,7 @@ art::LoadedArt load_into_bin(art::DosFileReader& file, art::ArtKind kind,
                               classic ? size_t{art::kArtBytes} : 0, &tall};
   art::LoadedArt loaded =
       art::read_art(file.is_open() ? &file : nullptr, file.why_not_open(),
-                    {kind, decoding, false}, art::ansi_state, buffer);
+                    {kind, decoding, false, !classic}, art::ansi_state, buffer);
   art::tottal_y = std::max(art::tottal_y, loaded.last_row);
   size_t art_bytes = art::kArtBytes;
   if (loaded.decoding == art::DecoderMode::kStandard)

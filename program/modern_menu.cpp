@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "art/art.h"
@@ -92,6 +93,8 @@ struct Browser {
   std::vector<BrowseEntry> folder_entries;
   menu::BrowsePage folder_page;
   bool note_until_key = false;  // the note goes at the next key
+  // The pieces looked at for an animation, by folder and name.
+  std::unordered_set<std::string> looked_at;
 };
 
 char lower(char c) {
@@ -513,8 +516,23 @@ void compose_page(Browser& b, uint8_t* screen, pc::ScreenSize size) {
     b.help_first = menu::compose_screen_help(screen, size, b.help_first);
 }
 
+// Whether the highlighted ANSI piece is an animation, looked at once: its
+// kind mark then says so.
+void look_for_animation(Browser& b) {
+  if (b.entries.empty()) return;
+  BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  if (e.kind != catalogue::BrowseKind::kAnsi &&
+      e.kind != catalogue::BrowseKind::kIceAnsi)
+    return;
+  if (!b.looked_at.insert(b.page.path + '/' + e.name).second) return;
+  e.animated = load_long_entry(e.name.c_str(), *catalogue::art_kind_of(e.kind),
+                               b.decoding)
+                   .animated;
+}
+
 // Composes the page for the mode set and puts it on the screen.
 void show_page(Browser& b) {
+  look_for_animation(b);
   b.cells.resize(static_cast<size_t>(b.screen.columns) * b.screen.rows * 2);
   compose_page(b, b.cells.data(), b.screen);
   std::memcpy(pc::txtscr, b.cells.data(), b.cells.size());
@@ -658,6 +676,8 @@ int modern_main(const Options& options) {
   }
   compose(b);
   if (!bring_in_menu()) return 0;
+  // --baud with a FILE: it plays at once.
+  if (b.viewer.play_first && !options.start_entry.empty()) open_selected(b);
 
   for (;;) {
     follow_display(b);

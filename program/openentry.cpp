@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "art/ansi_screen.h"
 #include "art/art.h"
 #include "art/art_size.h"
 #include "art/look.h"
@@ -11,6 +12,7 @@
 #include "palette/palette.h"
 #include "platform/pc.h"
 #include "program/load_entry.h"
+#include "program/playback.h"
 #include "program/program.h"
 
 namespace program {
@@ -218,7 +220,7 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
                                     const display::ViewerOptions& viewer,
                                     pc::ScreenSize screen, bool zoomed,
                                     const std::string& notice,
-                                    display::ViewPlace* place) {
+                                    display::ViewPlace* place, int* play) {
   const bool standard = loaded.decoding == art::DecoderMode::kStandard;
   const int16_t width = loaded.width;
   // The piece's own look in the standard decoding; its colours and font in
@@ -261,6 +263,9 @@ display::ViewEnd view_piece_in_mode(const art::LoadedArt& loaded,
   display::ViewerOptions options = viewer;
   options.look = look.image();
   display::ViewEnd end = display::ViewEnd::kKey;
+  // Playback first, at the rate *play; the rate it ended at is kept.
+  if (play != nullptr && *play >= 0)
+    *play = play_ansi(loaded.ansi_bytes, width, *play, viewer.mute);
   if (viewer.modern) {
     end = display::view_modern(art::bin, art::tottal_y, width, options, notice,
                                place);
@@ -293,11 +298,21 @@ display::ViewEnd show_art(const art::LoadedArt& loaded,
   bool zoomed = false;
   display::ViewPlace place;
   std::string notice = viewer_notice(loaded);
+  // Playback: an animation, or a piece asked to, opens in it; p plays.
+  const bool playable = viewer.modern && !loaded.ansi_bytes.empty();
+  int baud = viewer.baud >= 0 ? viewer.baud : art::kDefaultBaud;
+  bool play =
+      playable && (viewer.play_first || loaded.animated) && !viewer.slideshow;
   for (;;) {
+    int play_at = play ? baud : -1;
     const display::ViewEnd end = view_piece_in_mode(
         loaded, options, zoomed ? zoomed_screen(loaded.width, fit) : fit,
-        zoomed, notice, &place);
-    if (end == display::ViewEnd::kZoom) {
+        zoomed, notice, &place, &play_at);
+    if (play) baud = play_at;
+    play = end == display::ViewEnd::kPlay && playable;
+    if (end == display::ViewEnd::kPlay) {
+      // played at the top of the loop
+    } else if (end == display::ViewEnd::kZoom) {
       zoomed = !zoomed;
     } else if (end == display::ViewEnd::kScreenChanged) {
       // A window that took the zoomed mode's size fits that mode; any other

@@ -195,6 +195,10 @@ std::string frame_log_line(const Frame& frame) {
     append_number(out, frame.dot_width);
     if (frame.stretched) out += ",\"stretched\":true";
   }
+  if (frame.tone > 0) {
+    out += ",\"tone\":";
+    append_number(out, frame.tone);
+  }
   // Rows past the 26 come last, so that every other field stays where it
   // always was.
   if (frame.rows() > kFrameRows) {

@@ -22,6 +22,7 @@
 #include "platform/window/private/key_map.h"
 #include "platform/window/private/presentation.h"
 #include "platform/window/private/presenter.h"
+#include "platform/window/private/speaker_audio.h"
 #include "platform/window/window_module.h"
 
 namespace pc {
@@ -110,6 +111,7 @@ class WindowBackend : public Backend {
   int shown_scale_ = 1;    // the one it has now, which the desktop may limit
 
   bool video_ = false;
+  window::SpeakerAudio audio_;  // the PC speaker's tone, once one sounds
   SDL_Window* window_ = nullptr;
   std::unique_ptr<window::Presenter> presenter_;
   bool vsync_ = false;
@@ -271,6 +273,7 @@ void WindowBackend::close() {
   // The window is the process's only use of SDL: all of it goes, the
   // session bus connection it opened included, and the video that the look
   // for a display left started for a window that did not open.
+  audio_.close();
   if (video_ || SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_Quit();
   video_ = false;
 }
@@ -609,6 +612,7 @@ void WindowBackend::draw_picture(const Frame& frame) {
 }
 
 void WindowBackend::show(const Frame& frame) {
+  audio_.set_tone(frame.tone);
   if (frame.graphics) {
     // The shape of the text mode whose cells the picture fills.
     Frame shape = frame;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "art/ansi_decoder.h"
+#include "art/ansi_screen.h"
 #include "art/art.h"
 
 namespace {
@@ -106,6 +107,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(grid.size() % (2 * static_cast<size_t>(r.width)) == 0);
     check(rows <= static_cast<size_t>(art::kStandardMaxRows));
     check(r.last_row >= 0 && static_cast<size_t>(r.last_row) < rows + bin);
+  }
+  // Playback's screen: fed in parts of a size the first byte gives, it
+  // keeps its size and its cursor on it, and ends as when fed at once.
+  if (size > 0) {
+    const size_t part = data[0] % 17 + 1;
+    art::AnsiScreen parts(80, 5), whole(80, 5);
+    // Each feed stops after a music sequence: fed again until it takes
+    // nothing more of what has arrived.
+    const auto feed = [](art::AnsiScreen& screen, const uint8_t* bytes,
+                         size_t taken, size_t arrived, bool last) {
+      for (;;) {
+        const size_t took = screen.feed(bytes + taken, arrived - taken, last);
+        check(took <= arrived - taken);
+        if (took == 0) return taken;
+        taken += took;
+      }
+    };
+    size_t taken = 0;
+    for (size_t arrived = 0; arrived < size;) {
+      arrived = std::min(size, arrived + part);
+      taken = feed(parts, data, taken, arrived, arrived == size);
+    }
+    feed(whole, data, 0, size, true);
+    const art::ScreenState state = parts.state();
+    check(state.x >= 0 && state.x < 80 && state.y >= 0 && state.y < 5);
+    check(parts.cells().size() == size_t{80} * 5 * 2);
+    check(parts.cells() == whole.cells());
   }
   return 0;
 }

@@ -77,6 +77,7 @@ void read_log(const fs::path& path, RunResult& run) {
       f.graphics = {j["graphics"][0].as_int(), j["graphics"][1].as_int()};
       f.pixels = j["pixels"].string;
     }
+    if (j.has("tone")) f.tone = j["tone"].as_int();
     if (j.has("rgb")) {
       for (const Json& row : j["rgb"].array) f.rgb.push_back(row.string);
     }

@@ -52,6 +52,7 @@ struct Frame {
   // In the graphics mode, its size and the digest of its pixels.
   std::optional<std::pair<int, int>> graphics;
   std::string pixels;
+  int tone = 0;  // the PC speaker's pitch in hertz, 0 while silent
 
   uint8_t ch(int row, int col) const {
     return cells[row * kRowBytes + 2 * col];

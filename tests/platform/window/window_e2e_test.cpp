@@ -1001,4 +1001,60 @@ TEST(WindowWithoutDisplay, NoLineFromTheWaylandLibrary) {
   EXPECT_NE(out.find("status=1"), std::string::npos) << out;
 }
 
+// A piece's music through SDL audio, under SDL's disk audio driver: one
+// note of 440 Hz at T120, 30 frames of the 70 a second, as a square wave
+// of that length in the samples written.
+TEST(SpeakerWindow, MusicIsASquareWaveOfTheNotesLength) {
+  for (const char* tool : {"Xvfb", "timeout"}) {
+    if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (pc::render::find_vga_font(false).empty())
+    GTEST_SKIP() << "the VGA font (fonts-pc) is not installed";
+  const std::string display = virtual_display("800x600").name;
+  if (display.empty()) GTEST_SKIP() << "Xvfb did not start";
+  const fs::path work = fs::temp_directory_path() /
+                        ("packview-speaker-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  const fs::path piece = work / "MUSIC.ANS";
+  std::ofstream(piece, std::ios::binary) << "\x1b[|T120 L4 O3 A\x0e";
+  const fs::path samples = work / "audio.raw";
+  pid_t window = spawn({PACKVIEW_BINARY, "--backend=window", "--modern",
+                        "--baud", "0", piece.string()},
+                       {{"DISPLAY", display},
+                        {"SDL_AUDIODRIVER", "disk"},
+                        {"SDL_DISKAUDIOFILE", samples.string()},
+                        {"ASAN_OPTIONS", "detect_leaks=0"}},
+                       (work / "window.log").string());
+  ASSERT_GT(window, 0);
+  // A second of samples after the note: it has ended.
+  constexpr int kRate = 44100;
+  poll_until([&] {
+    std::error_code ec;
+    return fs::file_size(samples, ec) >= 2 * kRate * 2 && !ec;
+  });
+  kill(window, SIGTERM);
+  EXPECT_EQ(wait_exit(window, 5000ms), 0);
+  stop(window);
+  std::ifstream in(samples, std::ios::binary);
+  std::vector<int16_t> wave;
+  int16_t sample = 0;
+  while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+    wave.push_back(sample);
+  size_t first = 0;
+  while (first < wave.size() && wave[first] == 0) ++first;
+  size_t last = wave.size();
+  while (last > first && wave[last - 1] == 0) --last;
+  ASSERT_LT(first, last) << "no sound";
+  // 30 frames, within eight either way: the window's frames and the
+  // audio buffers keep real time, each with its own jitter, and a loaded
+  // machine delays both (a wrong length is a note of another length).
+  const double seconds = static_cast<double>(last - first) / kRate;
+  EXPECT_NEAR(seconds, 30.0 / 70.0, 8.0 / 70.0);
+  int flips = 0;
+  for (size_t i = first + 1; i < last; ++i)
+    flips += (wave[i] > 0) != (wave[i - 1] > 0);
+  EXPECT_NEAR(flips / 2.0 / seconds, 440.0, 5.0);
+  fs::remove_all(work);
+}
+
 }  // namespace
