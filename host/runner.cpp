@@ -189,7 +189,9 @@ bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
       return false;
     }
     shown->title = folder_title(dir);
-  } else if (pc::is_zip_name(dir)) {
+  } else if (modern ? pc::is_zip_name(dir)
+                    : pc::pack_kind_for_name(dir) == pc::PackKind::kZip) {
+    // Classic mode opens zips only, as it always has.
     std::string why;
     shown->pack = modern ? pc::make_zip_tree_source(dir, &why)
                          : pc::make_zip_source(dir, &why);
