@@ -101,6 +101,11 @@ struct ViewerOptions {
   // and a change of what fits end view_modern (ViewEnd::kZoom,
   // kScreenChanged) for its caller to set the mode and view it again.
   bool any_mode = false;
+  // In a slideshow: a line of code page 437 text (the piece's title, author
+  // and group) over the top row for the first three seconds. Space pauses
+  // the show, Right skips to the next piece (ViewEnd::kSlideshowNext), r
+  // asks for the order of the rest to change (kSlideshowShuffle).
+  std::string banner = {};
 };
 
 // Where a view stands: its top pixel row and its left column.
@@ -115,6 +120,8 @@ enum class ViewEnd {
   kSlideshowNext,  // auto-scroll reached the bottom in a slideshow
   kZoom,           // z: the mode of the piece's width, or back to the fit
   kScreenChanged,  // what fits changed (a resize) while the mode followed it
+  // r in a slideshow: the pieces to come shuffled, or put back in order.
+  kSlideshowShuffle,
 };
 
 // Browses an image of h rows of w cells with the arrow keys until Enter or

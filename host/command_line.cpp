@@ -162,6 +162,20 @@ const std::vector<Option>& options() {
          cl.slideshow = true;
          return true;
        }},
+      {"shuffle", nullptr, "modern mode: the slideshow in a random order",
+       [](CommandLine& cl, const std::string&) {
+         cl.shuffle = true;
+         return true;
+       }},
+      {"seed", "N",
+       "the slideshow's shuffle from seed N (0 to 4294967295): the same "
+       "order each run",
+       [](CommandLine& cl, const std::string& v) {
+         long long n = 0;
+         if (!parse_number(v, 0, 4294967295LL, &n)) return false;
+         cl.seed = static_cast<uint32_t>(n);
+         return true;
+       }},
       {"classic", nullptr,
        "the classic program, whatever the settings file says (the default)",
        [](CommandLine& cl, const std::string&) {

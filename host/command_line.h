@@ -1,6 +1,8 @@
 // The command line of packview.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ struct CommandLine {
   art::DecoderMode decoder = art::DecoderMode::kClassic;  // --decoder
   bool decoder_given = false;
   bool slideshow = false;  // --slideshow (modern mode)
+  bool shuffle = false;    // --shuffle
+  // --seed
+  std::optional<uint32_t> seed;
   // --modern; --classic turns it off again and leaves the settings file
   // unread.
   bool modern = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "art/look.h"
 #include "art/read_art.h"
 #include "palette/palette.h"
+#include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "platform/printable.h"
@@ -382,6 +384,42 @@ int export_png(const std::string& file, const std::string& out_png,
   options.thumbnail_width = thumbnail_width;
   options.source = file;
   if (!write_art_picture(art, look, *renderer, out_png, options, &why_not)) {
+    std::cerr << "packview: " << why_not << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+bool is_text_output(const std::string& out) {
+  if (out.size() <= 4) return false;
+  std::string tail = out.substr(out.size() - 4);
+  for (char& c : tail)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".txt";
+}
+
+int export_text(const std::string& file, const std::string& out_txt,
+                art::DecoderMode mode) {
+  ArtFile art;
+  if (!load_art_file(file, &art, mode)) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
+    return 1;
+  }
+  if (art.unreadable) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
+              << art.notice << '\n';
+    return 1;
+  }
+  if (!art.notice.empty())
+    std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
+              << '\n';
+  const std::string text = pc::cells_utf8_text(art.cells.data(), art.width,
+                                               std::max(art.rows - 1, 0));
+  pc::OutputOptions options;
+  options.source = file;
+  options.what = "text";
+  std::string why_not;
+  if (!pc::write_output_file(out_txt, text, options, &why_not)) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,8 @@ int run_export(const CommandLine& cl, art::DecoderMode decoding) {
                          cl.thumbnail_width, cl.jobs, decoding},
                         cl.settings);
   }
+  if (is_text_output(cl.export_png))
+    return export_text(cl.export_file, cl.export_png, decoding);
   return export_png(cl.export_file, cl.export_png, cl.settings,
                     cl.thumbnail_width, decoding);
 }
@@ -337,6 +340,9 @@ int run_program(int argc, char** argv, const Program& program) {
   settings.modern = options.modern;
   settings.title = shown.title;
   options.viewer.slideshow = options.modern && cl.slideshow;
+  options.shuffle = cl.shuffle;
+  if (options.modern)
+    options.seed = cl.seed ? *cl.seed : std::random_device{}();
   if (cl.settings.nine_dot || cl.settings.eight_dot)
     options.viewer.nine_dot = cl.settings.nine_dot;
   if (cl.settings.aspect || cl.settings.no_aspect)

@@ -232,6 +232,9 @@ class Backend {
   // True when no key will ever come again (a finished key script): a getch
   // on an empty queue then ends the program instead of waiting forever.
   virtual bool input_exhausted() const { return false; }
+  // The program copies text (UTF-8) to the host's clipboard; false when the
+  // back-end has none.
+  virtual bool copy_to_clipboard(const std::string& /*utf8*/) { return false; }
   // The program has ended; the last word on the screen.
   virtual void finish(const FinalState& /*state*/) {}
   // After finish: one message for each file the back-end was asked to write

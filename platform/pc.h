@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/vga.h"
 
@@ -157,6 +158,13 @@ bool wait_key_or_screen_change(ScreenSize shown);
 // the last call, in notches, positive when rolled toward the user; reading
 // it clears the counter. 0 on a machine without a wheel.
 int mouse_wheel();
+
+// ---------------------------------------------------------------------------
+// The host's clipboard, beyond a PC: hands `utf8` to the clipboard of the
+// host's screen (a window's, a terminal's through its OSC 52 report, the
+// headless frame log's record). False when the host has no clipboard to take
+// it.
+bool copy_to_clipboard(const std::string& utf8);
 
 // ---------------------------------------------------------------------------
 // Memory.

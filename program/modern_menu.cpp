@@ -15,10 +15,12 @@
 #include "menu/browse_screen.h"
 #include "menu/menu.h"
 #include "palette/palette.h"
+#include "platform/cp437.h"
 #include "platform/pc.h"
 #include "program/load_entry.h"
 #include "program/program.h"
 #include "program/search_prompt.h"
+#include "program/slideshow.h"
 
 namespace program {
 
@@ -30,6 +32,7 @@ constexpr int kKeyBackspace = 8;
 constexpr int kKeyTab = 9;
 constexpr int kKeyHome = 71;
 constexpr int kKeyEnd = 79;
+constexpr int kKeyF5 = 63;
 // How long a typed prefix is kept: about a second of retraces.
 constexpr int kPrefixRetraces = 70;
 // The results of a collection search that the menu holds at most, and the
@@ -71,6 +74,7 @@ struct Browser {
   Search search = Search::kOff;
   std::string query;
   display::ViewerOptions viewer;  // the viewer's keys and slideshow
+  Slideshow show;                 // s and --slideshow: its order and seed
   art::DecoderMode decoding = art::DecoderMode::kStandard;
   // The search over the whole collection: the prompt's text while it is
   // open, with the note it covers, and while its results are shown, the
@@ -234,20 +238,48 @@ void open_selected(Browser& b) {
   }
 }
 
-// `s`: a slideshow from the highlighted file (or the first file after a
-// highlighted folder or pack).
+// `s`: a slideshow of every piece below the highlighted folder or pack, or
+// from the highlighted file on through all below the folder shown.
 void start_slideshow(Browser& b) {
-  if (b.entries.empty()) return;
-  if (catalogue::is_container(
-          b.entries[static_cast<size_t>(b.page.selected)].kind)) {
-    const int next = next_file(b, b.page.selected);
-    if (next < 0) return;
-    select(b, next);
+  if (b.entries.empty() || b.in_results) return;
+  const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  b.show.viewer = b.viewer;
+  b.show.decoding = b.decoding;
+  if (catalogue::is_container(e.kind)) {
+    const std::string name = e.name;
+    if (pc::lfn_chdir(name.c_str()) != 0) return;
+    b.page.note = run_slideshow(b.show, slideshow_pieces(), 0, false);
+    pc::lfn_chdir("..");
+    return;
   }
-  const bool was = b.viewer.slideshow;
-  b.viewer.slideshow = true;
-  open_selected(b);
-  b.viewer.slideshow = was;
+  std::vector<SlidePiece> pieces = slideshow_pieces();
+  size_t first = 0;
+  while (first < pieces.size() &&
+         (!pieces[first].folders.empty() || pieces[first].name != e.name))
+    ++first;
+  if (first == pieces.size()) first = 0;
+  b.page.note = run_slideshow(b.show, std::move(pieces), first, true);
+}
+
+// F5: the highlighted piece's text to the clipboard.
+void copy_selected_text(Browser& b) {
+  if (b.entries.empty()) return;
+  const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  const auto kind = catalogue::art_kind_of(e.kind);
+  if (!kind) return;
+  const art::LoadedArt loaded =
+      load_long_entry(e.name.c_str(), *kind, b.decoding);
+  const std::string name(file_name(e.name));
+  if (loaded.unreadable || loaded.cells == nullptr) {
+    b.page.note = name + ": " +
+                  (loaded.notice.empty() ? "cannot be read" : loaded.notice);
+    return;
+  }
+  const std::string text =
+      pc::cells_utf8_text(loaded.cells, loaded.width, loaded.last_row + 1);
+  b.page.note = pc::copy_to_clipboard(text)
+                    ? "the text of " + name + " is copied"
+                    : "no clipboard here to copy " + name + " to";
 }
 
 // Back up to the folder or pack this one was entered from; false at the top.
@@ -496,6 +528,23 @@ int modern_main(const Options& options) {
   b.viewer.modern = true;
   b.decoding = options.decoding;
   read_folder(b, options.start_entry);
+  b.show.shuffled = options.shuffle;
+  b.show.seed = options.seed;
+  if (options.viewer.slideshow) {
+    // --slideshow: the show over all below the folder starts at once, from
+    // the file named on the command line where one is.
+    b.show.viewer = b.viewer;
+    b.show.decoding = b.decoding;
+    std::vector<SlidePiece> pieces = slideshow_pieces();
+    size_t first = 0;
+    while (first < pieces.size() && !options.start_entry.empty() &&
+           (!pieces[first].folders.empty() ||
+            pieces[first].name != options.start_entry))
+      ++first;
+    const bool named = first < pieces.size() && !options.start_entry.empty();
+    b.page.note =
+        run_slideshow(b.show, std::move(pieces), named ? first : 0, named);
+  }
   compose(b);
   if (!bring_in_menu()) return 0;
 
@@ -554,6 +603,8 @@ int modern_main(const Options& options) {
     } else if (key.is('s') && b.prefix.empty()) {
       b.info = false;
       start_slideshow(b);
+    } else if (key.is_extended(kKeyF5)) {
+      copy_selected_text(b);
     } else if (key.is('/')) {
       b.search = Search::kTyping;
       b.query.clear();

@@ -26,6 +26,10 @@ struct Options {
   // 0. In modern mode the real name of a file of the top folder.
   std::string start_entry;
   display::ViewerOptions viewer;
+  // Modern mode's slideshow: shuffled from the start (--shuffle), by the
+  // seed given (--seed) or one of the host's.
+  bool shuffle = false;
+  uint32_t seed = 0;
 };
 
 // What a run hands back to the host.

@@ -16,6 +16,7 @@
 
 #include "platform/retrace_clock.h"
 #include "platform/shell_screen.h"
+#include "platform/terminal/private/clipboard.h"
 #include "platform/terminal/private/key_input.h"
 #include "platform/terminal/private/screen_writer.h"
 #include "platform/terminal/private/terminal_session.h"
@@ -161,6 +162,15 @@ class TerminalBackend final : public Backend {
   }
 
   KeySource key_source() const override { return KeySource::kLive; }
+
+  // The OSC 52 report, where the terminal's type allows it.
+  bool copy_to_clipboard(const std::string& utf8) override {
+    if (session.level < terminal::kSessionScreen) return false;
+    const std::optional<std::string> report =
+        terminal::clipboard_report(std::getenv("TERM"), utf8);
+    if (report) output(*report);
+    return report.has_value();
+  }
 
   void finish(const FinalState& /*state*/) override {
     // The program has put the cursor back where it found it; the main

@@ -54,6 +54,10 @@ class WindowBackend : public Backend {
   uint64_t skip_retraces(uint64_t first, uint64_t last,
                          std::vector<uint8_t>& bytes) override;
   KeySource key_source() const override { return KeySource::kLive; }
+  // SDL's clipboard, the window system's.
+  bool copy_to_clipboard(const std::string& utf8) override {
+    return video_ && SDL_SetClipboardText(utf8.c_str()) == 0;
+  }
   void finish(const FinalState& state) override;
   std::vector<std::string> output_failures() const override {
     return snap_failures_;
