@@ -292,6 +292,8 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
   int notice_frames = notice.empty() ? 0 : kNoticeFrames;
   int banner_frames =
       options.slideshow && !options.banner.empty() ? kBannerFrames : 0;
+  bool dragging = false;
+  int drag_x = 0, drag_y = 0;  // where the pointer was, the driver's pixels
   KeyboardHandlerInstalled handler;
   LogicalScreenWidened logical(sized ? int16_t{pc::kScreenColumns} : w);
   while (donekey == 0) {
@@ -305,6 +307,24 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
                                        : "No clipboard here to copy to");
       notice_frames = kNoticeFrames;
     }
+    // Dragging with the left button held pans the picture with the pointer;
+    // the viewer's clicks are its own and not left for the menu.
+    const pc::MouseStatus mouse = pc::mouse_status();
+    pc::mouse_presses(0);
+    if ((mouse.buttons & 1) != 0 && dragging) {
+      const int columns = (mouse.x - drag_x) / 8, rows = (mouse.y - drag_y) / 8;
+      if (columns != 0 || rows != 0) {
+        x = static_cast<int16_t>(std::clamp(x - columns, 0, int{across}));
+        y = std::clamp(y - rows * int32_t{pc::kCellLines}, int32_t{0}, range);
+        xv = 0;
+        yv = 0;
+        steer.glide.active = false;
+        steer.auto_scroll = false;
+      }
+    }
+    dragging = (mouse.buttons & 1) != 0;
+    drag_x = mouse.x;
+    drag_y = mouse.y;
     if (steer.skip || steer.shuffle) {
       logical.narrow(bmp, w, x, y, lines);
       reset_row_scan();

@@ -454,6 +454,10 @@ int list_rows(pc::ScreenSize screen) {
   return screen.rows - kScreenFirstListRow - 2;
 }
 
+int first_list_row(pc::ScreenSize screen) {
+  return screen == pc::ScreenSize{} ? kFirstListRow : kScreenFirstListRow;
+}
+
 int name_cells(int columns) { return screen_columns(columns).name.width(); }
 
 int preview_columns(pc::ScreenSize screen) {

@@ -52,6 +52,8 @@ void compose_browse(uint8_t* tmp, const uint8_t* menu, int16_t video,
 // its whole width.
 // The entries one page of the list shows: kBrowseRows in 80x25.
 int list_rows(pc::ScreenSize screen);
+// The screen row (from 0) of the list's first entry, as a click finds it.
+int first_list_row(pc::ScreenSize screen);
 // The cells of the name column in a mode `columns` wide.
 int name_cells(int columns);
 // Composes the page into `screen`, screen.columns x screen.rows cells.

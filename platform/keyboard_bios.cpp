@@ -293,6 +293,30 @@ bool wait_key_or_screen_change(ScreenSize shown) {
   return true;
 }
 
+InputWait wait_for_input(ScreenSize shown) {
+  Machine& m = Machine::current();
+  KeyboardBios& k = m.kbd;
+  if (k.pending_scan >= 0) return InputWait::kKey;
+  m.poll_host_bytes();
+  // wait_key_or_screen_change's wait, ending also on a press or a notch.
+  const auto mouse_waits = [&m] {
+    const MouseDriver& mouse = m.mouse;
+    return mouse.wheel != 0 || mouse.presses[0] != 0 || mouse.presses[1] != 0 ||
+           mouse.presses[2] != 0;
+  };
+  bool waited = false;
+  while (k.head == k.tail) {
+    if (mouse_waits()) return InputWait::kMouse;
+    if (fitting_screen() != shown) return InputWait::kScreenChanged;
+    Backend* backend = m.backend();
+    if (backend == nullptr) throw ProgramExit{3, "no keyboard"};
+    if (backend->input_exhausted())
+      throw ProgramExit{3, "key script exhausted"};
+    waited = m.wait_for_keys(waited);
+  }
+  return InputWait::kKey;
+}
+
 int kbhit() {
   Machine& m = Machine::current();
   if (m.kbd.pending_scan >= 0) return 1;

@@ -75,6 +75,11 @@ struct Browser {
   std::string query;
   display::ViewerOptions viewer;  // the viewer's keys and slideshow
   Slideshow show;                 // s and --slideshow: its order and seed
+  // The mouse: whether there is one, and the entry and BIOS tick of the
+  // last click, for a second click on it to open it.
+  bool mouse = false;
+  int clicked = -1;
+  uint32_t clicked_at = 0;
   art::DecoderMode decoding = art::DecoderMode::kStandard;
   // The search over the whole collection: the prompt's text while it is
   // open, with the note it covers, and while its results are shown, the
@@ -482,9 +487,69 @@ void follow_display(Browser& b) {
   select(b, b.page.selected);
 }
 
+// The list moved by `rows` under the highlight, which stays on the page.
+void scroll_list(Browser& b, int rows) {
+  const int last_top = std::max(0, static_cast<int>(b.entries.size()) - b.rows);
+  b.page.top = std::clamp(b.page.top + rows, 0, last_top);
+  b.page.selected =
+      std::clamp(b.page.selected, b.page.top,
+                 std::min(b.page.top + b.rows - 1, last_index(b)));
+}
+
+// The mouse in the list: a click highlights the entry under it, a second
+// click on it within half a second (9 BIOS ticks) opens it, and each notch
+// of the wheel scrolls the list three rows.
+void mouse_input(Browser& b) {
+  constexpr int kWheelRows = 3;
+  constexpr uint32_t kDoubleClickTicks = 9;
+  const int before = b.page.selected;
+  if (const int notches = pc::mouse_wheel(); notches != 0 && !b.prompt_open)
+    scroll_list(b, notches * kWheelRows);
+  const pc::MouseButtonCount press = pc::mouse_presses(0);
+  pc::mouse_presses(1);  // the other buttons do nothing here
+  pc::mouse_presses(2);
+  if (press.count == 0 || b.prompt_open || b.entries.empty()) {
+    if (b.info && b.page.selected != before) find_decoded_shape(b);
+    return;
+  }
+  const int row = press.y / 8 - menu::first_list_row(b.screen);
+  const int k = b.page.top + row;
+  if (row < 0 || row >= b.rows || k > last_index(b)) return;
+  const uint32_t now = pc::timer_ticks();
+  const bool second =
+      press.count > 1 ||
+      (k == b.clicked && now - b.clicked_at <= kDoubleClickTicks);
+  select(b, k);
+  b.prefix.clear();
+  if (second) {
+    b.clicked = -1;
+    b.info = false;
+    open_selected(b);
+    return;
+  }
+  b.clicked = k;
+  b.clicked_at = now;
+  if (b.info && b.page.selected != before) {
+    read_result_file(b);
+    find_decoded_shape(b);
+  }
+}
+
 // Waits for a key; on a display that can be resized, only until the size
-// that fits changes (then false, and no key taken).
-bool wait_key_or_resize(const Browser& b) {
+// that fits changes (then false, and no key taken), and with a mouse, only
+// until it has been handled (false too, for the page to be drawn again).
+bool wait_key_or_resize(Browser& b) {
+  if (b.mouse) {
+    switch (pc::wait_for_input(b.screen)) {
+      case pc::InputWait::kKey:
+        return true;
+      case pc::InputWait::kMouse:
+        mouse_input(b);
+        return false;
+      case pc::InputWait::kScreenChanged:
+        return false;
+    }
+  }
   if (!pc::screen_resizable()) return true;
   return pc::wait_key_or_screen_change(b.screen);
 }
@@ -528,6 +593,7 @@ int modern_main(const Options& options) {
   b.viewer.modern = true;
   b.decoding = options.decoding;
   read_folder(b, options.start_entry);
+  b.mouse = pc::mouse_reset() > 0;
   b.show.shuffled = options.shuffle;
   b.show.seed = options.seed;
   if (options.viewer.slideshow) {

@@ -70,6 +70,9 @@ class HeadlessBackend : public Backend {
 
   void poll(std::vector<uint8_t>& bytes) override { emit_due(bytes); }
 
+  // A key script's mouse.
+  bool reports_mouse() const override { return true; }
+
   // The text goes in the frame log, with the next frame.
   bool copy_to_clipboard(const std::string& utf8) override {
     clipboard_ = utf8;
@@ -109,7 +112,10 @@ class HeadlessBackend : public Backend {
            script_.events[next_event_].retrace <= retrace_) {
       const headless::KeyEvent& due = script_.events[next_event_++];
       bytes.insert(bytes.end(), due.bytes.begin(), due.bytes.end());
-      if (machine_ != nullptr) machine_->mouse.wheel += due.wheel;
+      if (machine_ == nullptr) continue;
+      machine_->mouse.wheel += due.wheel;
+      for (const headless::KeyEvent::Mouse& m : due.mouse)
+        machine_->mouse_report(m.column, m.row, m.buttons);
     }
   }
 

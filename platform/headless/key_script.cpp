@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/printable.h"
+#include "platform/vga.h"
 
 namespace pc::headless {
 
@@ -130,11 +131,15 @@ class Timeline {
   void add_wheel(uint64_t retrace, int notches) {
     events_[retrace].wheel += notches;
   }
+  void add_mouse(uint64_t retrace, const KeyEvent::Mouse& report) {
+    events_[retrace].mouse.push_back(report);
+  }
   KeyScript finish(uint64_t end_retrace) const {
     KeyScript script;
     for (const auto& [retrace, event] : events_)
-      if (!event.bytes.empty() || event.wheel != 0)
-        script.events.push_back({retrace, event.bytes, event.wheel});
+      if (!event.bytes.empty() || event.wheel != 0 || !event.mouse.empty())
+        script.events.push_back(
+            {retrace, event.bytes, event.wheel, event.mouse});
     script.end_retrace = end_retrace;
     return script;
   }
@@ -238,6 +243,39 @@ bool parse_key_script(const std::string& text, KeyScript* script,
         return fail("wheel takes a count of notches from -1000 to 1000, not 0");
       const int notches = static_cast<int>(n);
       timeline.add_wheel(now, away ? -notches : notches);
+    } else if (command == "mouse" || command == "click") {
+      // mouse COL ROW [BUTTONS]: the pointer at a cell (from 1), BUTTONS
+      // held ("-" none, else some of l, r, m); click COL ROW: the left
+      // button pressed there now, released at the next retrace.
+      uint64_t col = 0, row = 0;
+      const size_t most_args = command == "mouse" ? 3 : 2;
+      if (args.size() < 2 || args.size() > most_args ||
+          !parse_count(args[0], &col) || !parse_count(args[1], &row) ||
+          col < 1 || col > kMostTextColumns || row < 1 || row > kMostTextRows)
+        return fail(command + " takes a column from 1 to " +
+                    std::to_string(kMostTextColumns) + " and a row from 1 to " +
+                    std::to_string(kMostTextRows) +
+                    (command == "mouse" ? ", then the buttons held" : ""));
+      KeyEvent::Mouse report{static_cast<int>(col) - 1,
+                             static_cast<int>(row) - 1, 0};
+      if (command == "click") {
+        report.buttons = 1;
+        timeline.add_mouse(now, report);
+        report.buttons = 0;
+        timeline.add_mouse(now + 1, report);
+        continue;
+      }
+      const std::string held = args.size() == 3 ? lower(args[2]) : "-";
+      if (held != "-") {
+        for (const char b : held) {
+          const int bit = b == 'l' ? 1 : b == 'r' ? 2 : b == 'm' ? 4 : 0;
+          if (bit == 0 || (report.buttons & bit) != 0)
+            return fail("mouse buttons are '-' or some of l, r, m, not '" +
+                        printable(args[2]) + "'");
+          report.buttons |= bit;
+        }
+      }
+      timeline.add_mouse(now, report);
     } else {
       return fail("unknown command '" + printable(command) + "'");
     }

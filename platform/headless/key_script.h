@@ -15,6 +15,13 @@ struct KeyEvent {
   uint64_t retrace = 0;  // 0: before the first displayed frame
   std::vector<uint8_t> bytes;
   int wheel = 0;  // mouse wheel notches, positive toward the user
+  // Reports of the pointer at this retrace, in order: its cell from 0 and
+  // the buttons held (bit 0 left, 1 right, 2 middle).
+  struct Mouse {
+    int column = 0, row = 0, buttons = 0;
+    bool operator==(const Mouse&) const = default;
+  };
+  std::vector<Mouse> mouse = {};
   bool operator==(const KeyEvent&) const = default;
 };
 

@@ -54,6 +54,7 @@ class WindowBackend : public Backend {
   uint64_t skip_retraces(uint64_t first, uint64_t last,
                          std::vector<uint8_t>& bytes) override;
   KeySource key_source() const override { return KeySource::kLive; }
+  bool reports_mouse() const override { return settings_.modern; }
   // SDL's clipboard, the window system's.
   bool copy_to_clipboard(const std::string& utf8) override {
     return video_ && SDL_SetClipboardText(utf8.c_str()) == 0;
@@ -82,6 +83,9 @@ class WindowBackend : public Backend {
   void drain_if_any(std::vector<uint8_t>& bytes);
   void handle(const SDL_Event& event, std::vector<uint8_t>& bytes);
   void toggle_fullscreen();
+  // Modern mode: the pointer at window point (`x`, `y`) with SDL's
+  // `buttons` held, to the mouse driver as the cell it is over.
+  void report_pointer(int x, int y, uint32_t buttons);
   void draw_fitted(const Frame& frame);
   // Takes the cell width and shape that `frame` asks for, unless the user
   // chose them: another renderer, and the window resized to keep its scale.
@@ -125,6 +129,8 @@ class WindowBackend : public Backend {
   std::vector<uint32_t> wide_pixels_, fitted_pixels_;
   bool stale_ = true;     // the window needs presenting again
   bool resized_ = false;  // its size changed during a wait for keys
+  // The mouse reported during a wait for keys.
+  bool mouse_came_ = false;
   bool closed_ = false;
   std::vector<std::string> snap_failures_;  // reported after the run
 
@@ -310,6 +316,7 @@ uint64_t WindowBackend::skip_retraces(uint64_t first, uint64_t last,
   const Clock::time_point upcoming = clock_.upcoming_start(Clock::now());
   const Clock::time_point until = clock_.start_after(upcoming, count - 1);
   resized_ = false;
+  mouse_came_ = false;
   pump_until(until, bytes, true);
   Clock::time_point now = Clock::now();
   if (now < until) {
@@ -384,7 +391,7 @@ void WindowBackend::pump_until(Clock::time_point deadline,
     }
     end_if_closed();
     // A resize ends a wait for keys too: what fits has changed.
-    if (keys && (bytes.size() > had || resized_)) break;
+    if (keys && (bytes.size() > had || resized_ || mouse_came_)) break;
     now = Clock::now();
     if (now >= deadline) break;
     // Keys are waited for: the connection wakes the sleep.
@@ -468,7 +475,16 @@ void WindowBackend::handle(const SDL_Event& event,
                              ? -event.wheel.y
                              : event.wheel.y;
         machine_->mouse.wheel -= away;
+        mouse_came_ = true;
       }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      report_pointer(event.button.x, event.button.y,
+                     SDL_GetMouseState(nullptr, nullptr));
+      break;
+    case SDL_MOUSEMOTION:
+      report_pointer(event.motion.x, event.motion.y, event.motion.state);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -645,6 +661,31 @@ void WindowBackend::present(bool paced) {
   if (paced && vsync_ && blocked > refresh_ / 4 && blocked < refresh_ * 5 / 4) {
     clock_.set_next_start(returned + clock_.period() - refresh_ / 2);
   }
+}
+
+void WindowBackend::report_pointer(int x, int y, uint32_t buttons) {
+  if (!settings_.modern || machine_ == nullptr || window_ == nullptr ||
+      renderer_ == nullptr)
+    return;
+  int win_w = 0, win_h = 0;
+  SDL_GetWindowSize(window_, &win_w, &win_h);
+  const int picture_w = renderer_->width(mode_);
+  const int lines = renderer_->height(mode_);
+  const window::Rect r =
+      window::picture_rect(win_w, win_h, picture_w, aspect_, lines);
+  const int cell_lines =
+      drawn_ ? std::max<int>(last_.cell_height, 1) : kCellLines;
+  const int columns = std::max(mode_.columns, 1);
+  const int rows = std::max(lines / cell_lines, 1);
+  if (r.w <= 0 || r.h <= 0) return;
+  const int column = std::clamp((x - r.x) * columns / r.w, 0, columns - 1);
+  const int row = std::clamp((y - r.y) * lines / r.h / cell_lines, 0, rows - 1);
+  int held = 0;
+  if ((buttons & SDL_BUTTON_LMASK) != 0) held |= 1;
+  if ((buttons & SDL_BUTTON_RMASK) != 0) held |= 2;
+  if ((buttons & SDL_BUTTON_MMASK) != 0) held |= 4;
+  machine_->mouse_report(column, row, held);
+  mouse_came_ = true;
 }
 
 void WindowBackend::finish(const FinalState& /*state*/) { close(); }

@@ -73,7 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"WaitsAddUp", "wait 10\nwait 5\n", {}, 15},
         ScriptCase{"WheelNotchesAddUpAtTheirRetrace",
                    "wheel 2\nwheel -5\ntap a\nwait 1\nwheel 1000\n",
-                   {{0, {0x1E}, -3}, {1, {0x9E}, 1000}}, 1}),
+                   {{0, {0x1E}, -3}, {1, {0x9E}, 1000}}, 1},
+        ScriptCase{"MouseReportsInOrderAtTheirRetrace",
+                   "mouse 1 1\nmouse 256 120 lrm\nwait 2\nclick 80 25\n"
+                   "mouse 3 4 R\n",
+                   {{0, {}, 0, {{0, 0, 0}, {255, 119, 7}}},
+                    {2, {}, 0, {{79, 24, 1}, {2, 3, 2}}},
+                    {3, {}, 0, {{79, 24, 0}}}}, 2}),
     [](const testing::TestParamInfo<ScriptCase>& info) {
       return std::string(info.param.name);
     });
@@ -124,7 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"wheel -1001\n", "line 1: wheel takes a count of notches "
                                     "from -1000 to 1000, not 0"},
         BadScript{"wheel --1\n", "line 1: wheel takes a count of notches "
-                                  "from -1000 to 1000, not 0"}));
+                                  "from -1000 to 1000, not 0"},
+        BadScript{"mouse 0 1\n", "line 1: mouse takes a column from 1 to "
+                                 "256 and a row from 1 to 120, then the "
+                                 "buttons held"},
+        BadScript{"mouse 257 1\n", "line 1: mouse takes a column from 1 to "
+                                   "256 and a row from 1 to 120, then the "
+                                   "buttons held"},
+        BadScript{"mouse 1 121 l\n", "line 1: mouse takes a column from 1 "
+                                     "to 256 and a row from 1 to 120, then "
+                                     "the buttons held"},
+        BadScript{"click 5\n", "line 1: click takes a column from 1 to 256 "
+                               "and a row from 1 to 120"},
+        BadScript{"click 5 5 l\n", "line 1: click takes a column from 1 to "
+                                   "256 and a row from 1 to 120"},
+        BadScript{"mouse 5 5 lx\n", "line 1: mouse buttons are '-' or some "
+                                    "of l, r, m, not 'lx'"},
+        BadScript{"mouse 5 5 ll\n", "line 1: mouse buttons are '-' or some "
+                                    "of l, r, m, not 'll'"}));
 // clang-format on
 
 }  // namespace
