@@ -131,6 +131,7 @@ class WindowBackend : public Backend {
   bool resized_ = false;  // its size changed during a wait for keys
   // The mouse reported during a wait for keys.
   bool mouse_came_ = false;
+  uint32_t mouse_buttons_ = 0;  // held, in SDL's button mask
   bool closed_ = false;
   std::vector<std::string> snap_failures_;  // reported after the run
 
@@ -479,12 +480,18 @@ void WindowBackend::handle(const SDL_Event& event,
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      report_pointer(event.button.x, event.button.y,
-                     SDL_GetMouseState(nullptr, nullptr));
+    case SDL_MOUSEBUTTONUP: {
+      // The buttons as the events tell them: SDL's own state may already
+      // hold the release queued behind a press.
+      const uint32_t bit = SDL_BUTTON(event.button.button);
+      mouse_buttons_ = event.type == SDL_MOUSEBUTTONDOWN
+                           ? mouse_buttons_ | bit
+                           : mouse_buttons_ & ~bit;
+      report_pointer(event.button.x, event.button.y, mouse_buttons_);
       break;
+    }
     case SDL_MOUSEMOTION:
-      report_pointer(event.motion.x, event.motion.y, event.motion.state);
+      report_pointer(event.motion.x, event.motion.y, mouse_buttons_);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {

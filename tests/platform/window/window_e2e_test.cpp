@@ -736,6 +736,55 @@ TEST_P(ModernWindow, AWindowMadeLargerGetsALargerMode) {
   stop(window);
 }
 
+// The mouse in the modern menu, by xdotool: a click highlights the entry
+// under the pointer, the wheel scrolls the list, a double click opens the
+// entry; each step shows what the headless back-end's mouse commands show.
+TEST_P(ModernWindow, ClicksTheWheelAndADoubleClickInTheMenu) {
+  for (int i = 3; i < 20; ++i) {
+    std::ofstream(art_ / ("PIECE" + std::to_string(i) + ".ANS"),
+                  std::ios::binary)
+        << "piece " << i << "\r\n";
+  }
+  const std::vector<std::string> modern = {"--modern", "--decoder=standard"};
+  // The list's second row is screen row 17 (from 1), its first row 16.
+  const std::vector<pc::render::Image> pictures = headless_pictures(
+      "wait 250\nclick 10 17\nwait 60\nwheel 1\nwait 60\nclick 10 16\n"
+      "wait 4\nclick 10 16\nwait 100\ntap escape\nwait 100\n",
+      {240, 300, 360, 460}, modern);
+  ASSERT_EQ(pictures.size(), 4u);
+  pid_t window = start_window(modern);
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no modern window appeared";
+  const int k = GetParam().scale;
+  // The middle of cell (9, row) at the window's scale.
+  const auto at = [&](int row) {
+    return std::to_string(9 * 8 * k + 4 * k) + " " +
+           std::to_string(row * 16 * k + 8 * k);
+  };
+  const auto shows = [&](const pc::render::Image& expected,
+                         const std::string& name) {
+    return poll_until([&] {
+      std::map<std::string, int> geometry = geometry_of(id);
+      return differing_pixels(screenshot(name), geometry["X"], geometry["Y"],
+                              expected, k) == 0;
+    });
+  };
+  ASSERT_TRUE(shows(pictures[0], "mouse-menu.png"));
+  x("xdotool mousemove --window " + id + " " + at(16) + " click 1");
+  ASSERT_TRUE(shows(pictures[1], "mouse-click.png"));
+  x("xdotool click 5");
+  ASSERT_TRUE(shows(pictures[2], "mouse-wheel.png"));
+  x("xdotool mousemove --window " + id + " " + at(15) +
+    " click --repeat 2 --delay 100 1");
+  ASSERT_TRUE(shows(pictures[3], "mouse-open.png"));
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Escape");
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, ModernWindow,
     testing::Values(Presentation{"surface", "1280x1024", 2},
