@@ -157,7 +157,7 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"slideshow", nullptr,
-       "modern mode: each piece scrolls by itself, then the next one opens",
+       "modern mode: a slideshow of every piece below the folder, at once",
        [](CommandLine& cl, const std::string&) {
          cl.slideshow = true;
          return true;
@@ -183,7 +183,8 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"export", "FILE OUT.png",
-       "write FILE as a PNG and exit; FILE|DIR|PACK.zip... OUTDIR/: each "
+       "write FILE as a PNG (OUT.txt: its text) and exit; "
+       "FILE|DIR|PACK.zip... OUTDIR/: each "
        "piece",
        [](CommandLine&, const std::string&) { return false; }},
       {"index", nullptr,
