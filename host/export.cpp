@@ -341,24 +341,37 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
   return pc::write_output_file(out_png, bytes, output, why_not);
 }
 
+namespace {
+
+// The piece an export writes, loaded; false, with the message on stderr,
+// when it cannot be read. What was left out of the file, if anything, goes
+// on stderr too.
+bool load_for_export(const std::string& file, art::DecoderMode mode,
+                     ArtFile* art) {
+  if (!load_art_file(file, art, mode)) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
+    return false;
+  }
+  if (art->unreadable) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
+              << art->notice << '\n';
+    return false;
+  }
+  if (!art->notice.empty())
+    std::cerr << "packview: " << pc::printable(file) << ": " << art->notice
+              << '\n';
+  return true;
+}
+
+}  // namespace
+
 int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings, int thumbnail_width,
                art::DecoderMode mode) {
   ArtFile art;
-  if (!load_art_file(file, &art, mode)) {
-    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
-    return 1;
-  }
-  if (art.unreadable) {
-    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
-              << art.notice << '\n';
-    return 1;
-  }
-  // What was left out of the file, if anything, and in standard decoding a
-  // font it names that is not drawn (a font of the piece's own is).
-  if (!art.notice.empty())
-    std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
-              << '\n';
+  if (!load_for_export(file, mode, &art)) return 1;
+  // In standard decoding, a font the piece names that is not drawn (a font
+  // of its own is).
   const art::Look look = look_of(art, settings);
   if (mode == art::DecoderMode::kStandard && !look.rom_font_notice.empty())
     std::cerr << "packview: " << pc::printable(file) << ": "
@@ -401,18 +414,7 @@ bool is_text_output(const std::string& out) {
 int export_text(const std::string& file, const std::string& out_txt,
                 art::DecoderMode mode) {
   ArtFile art;
-  if (!load_art_file(file, &art, mode)) {
-    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
-    return 1;
-  }
-  if (art.unreadable) {
-    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
-              << art.notice << '\n';
-    return 1;
-  }
-  if (!art.notice.empty())
-    std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
-              << '\n';
+  if (!load_for_export(file, mode, &art)) return 1;
   const std::string text = pc::cells_utf8_text(art.cells.data(), art.width,
                                                std::max(art.rows - 1, 0));
   pc::OutputOptions options;
