@@ -141,4 +141,60 @@ TEST_F(Slideshow, SpacePausesRightSkipsEscEnds) {
       << row_text(menu, 14, 0, 79);
 }
 
+TEST_F(Slideshow, RShufflesTheRestAndGoesOn) {
+  Script script;
+  script.wait(50).tap("r").wait(1300).tap("esc").wait(100);
+  const RunResult run = Run(script, {"--seed", "7"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  const auto banners = Banners(run);
+  ASSERT_EQ(banners.size(), 5u);
+  EXPECT_EQ(banners[0].first, "p1.ans");
+  EXPECT_LT(banners[1].second, 60);  // r went on to the next at once
+  EXPECT_EQ(Names(run),
+            (std::vector<std::string>{"p1.ans", "p2.ans",
+                                      "First Light by Somebody / Grand Group",
+                                      "c.ans", "b.ans"}));
+}
+
+TEST_F(Slideshow, SOnAFolderShowsWhatIsBelowIt) {
+  Script script;
+  // The menu: pack.zip, sub, a, b; s on sub.
+  script.wait(100).tap("down").wait(10).tap("s").wait(400);
+  script.tap("esc").wait(100);
+  const RunResult run =
+      headless_run::run_packview(dir_.path(), script.text(), {"--modern"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  std::vector<std::string> shown;
+  std::string last;
+  for (const Frame& f : run.frames) {
+    const std::string banner = Banner(f);
+    if (!banner.empty() && banner != last) shown.push_back(banner);
+    last = banner;
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"c.ans"});
+  const Frame& menu = run.frame(500);  // back in the menu, before Esc
+  EXPECT_TRUE(shows_modern_menu(menu));
+  EXPECT_NE(row_text(menu, 14, 0, 79).find("slideshow: 1 of 1 piece shown"),
+            std::string::npos)
+      << row_text(menu, 14, 0, 79);
+}
+
+// Folders sixteen deep are gone into, the seventeenth is not.
+TEST(SlideshowDepth, SixteenFoldersDownAndNoFurther) {
+  TempDir dir{"deep"};
+  fs::path at = dir.path();
+  for (int level = 1; level <= 17; ++level) {
+    at /= "d" + std::to_string(level);
+    fs::create_directories(at);
+    if (level >= 16)
+      write_bytes(at / ("deep" + std::to_string(level) + ".ans"), "deep\r\n");
+  }
+  Script script;
+  script.wait(500).tap("esc").wait(100);
+  const RunResult run = headless_run::run_packview(dir.path(), script.text(),
+                                                   {"--modern", "--slideshow"});
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  EXPECT_EQ(Names(run), std::vector<std::string>{"deep16.ans"});
+}
+
 }  // namespace
