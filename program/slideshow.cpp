@@ -5,6 +5,7 @@
 #include <random>
 
 #include "catalogue/browse_list.h"
+#include "menu/browse_screen.h"
 #include "palette/palette.h"
 #include "platform/pc.h"
 #include "program/load_entry.h"
@@ -73,7 +74,12 @@ std::vector<SlidePiece> slideshow_pieces() {
 }
 
 std::string slide_banner(const std::string& name, const art::SauceInfo& sauce) {
-  std::string banner = sauce.title.empty() ? name : sauce.title;
+  // A name in UTF-8 shows in the code page's glyphs, as the menu shows it.
+  const std::vector<uint8_t> glyphs =
+      menu::name_glyphs(name, catalogue::reads_as_utf8(name));
+  std::string banner = sauce.title.empty()
+                           ? std::string(glyphs.begin(), glyphs.end())
+                           : sauce.title;
   if (!sauce.author.empty()) banner += " by " + sauce.author;
   if (!sauce.group.empty()) banner += " / " + sauce.group;
   return banner;

@@ -40,8 +40,9 @@ std::vector<SlidePiece> slideshow_pieces();
 std::string run_slideshow(Slideshow& show, std::vector<SlidePiece> pieces,
                           size_t first, bool first_first);
 
-// The banner of a piece: its title (else its name), " by " its author and
-// " / " its group, where its record gives them.
+// The banner of a piece, code page 437: its title (else its name, in the
+// code page's glyphs), " by " its author and " / " its group, where its
+// record gives them.
 std::string slide_banner(const std::string& name, const art::SauceInfo& sauce);
 
 }  // namespace program

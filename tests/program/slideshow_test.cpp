@@ -1,6 +1,8 @@
 // Modern mode's slideshow end to end: --slideshow over a folder with a
 // folder and a pack in it, in list order and shuffled by a seed, and its
 // keys (Space pauses, Right skips, Esc ends).
+#include "program/slideshow.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,6 +197,28 @@ TEST(SlideshowDepth, SixteenFoldersDownAndNoFurther) {
                                                    {"--modern", "--slideshow"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(Names(run), std::vector<std::string>{"deep16.ans"});
+}
+
+TEST(SlideBanner, TitleAuthorAndGroupWhereTheRecordGivesThem) {
+  struct Case {
+    std::string name, title, author, group, banner;
+  };
+  const std::vector<Case> cases = {
+      {"a.ans", "Title", "Author", "Group", "Title by Author / Group"},
+      {"a.ans", "", "Author", "", "a.ans by Author"},
+      {"a.ans", "Title", "", "Group", "Title / Group"},
+      {"a.ans", "", "", "", "a.ans"},
+      // A UTF-8 name in code page 437's glyphs; one that is not UTF-8 as is.
+      {"D\xc3\xa9j\xc3\xa0.ans", "", "", "", "D\x82j\x85.ans"},
+      {"D\x82j\x85.ans", "", "", "", "D\x82j\x85.ans"},
+  };
+  for (const Case& c : cases) {
+    art::SauceInfo sauce;
+    sauce.title = c.title;
+    sauce.author = c.author;
+    sauce.group = c.group;
+    EXPECT_EQ(program::slide_banner(c.name, sauce), c.banner) << c.banner;
+  }
 }
 
 }  // namespace
