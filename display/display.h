@@ -126,6 +126,11 @@ struct ViewerOptions {
   int baud = -1;
   bool play_first = false;
   bool mute = false;  // the piece's music stays silent
+  // In a slideshow: a line of code page 437 text (the piece's title, author
+  // and group) over the top row for the first three seconds. Space pauses
+  // the show, Right skips to the next piece (ViewEnd::kSlideshowNext), r
+  // asks for the order of the rest to change (kSlideshowShuffle).
+  std::string banner = {};
 };
 
 // Where a view stands: its top pixel row and its left column.
@@ -141,6 +146,8 @@ enum class ViewEnd {
   kZoom,           // z: the mode of the piece's width, or back to the fit
   kScreenChanged,  // what fits changed (a resize) while the mode followed it
   kPlay,           // p: play the piece as it arrived over a modem
+  // r in a slideshow: the pieces to come shuffled, or put back in order.
+  kSlideshowShuffle,
 };
 
 // Browses an image of h rows of w cells with the arrow keys until Enter or

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "platform/cp437.h"
 #include "platform/pc.h"
 
 namespace display {
@@ -112,6 +113,9 @@ constexpr int kExtHome = 0x47;
 constexpr int kExtPgUp = 0x49;
 constexpr int kExtEnd = 0x4F;
 constexpr int kExtPgDn = 0x51;
+constexpr int kExtRight = 0x4D;
+// A slideshow's banner stays three seconds over the top row.
+constexpr int kBannerFrames = 3 * 70;
 
 // The vertical steering of the modern viewer beyond the held arrows.
 struct ModernSteering {
@@ -120,6 +124,11 @@ struct ModernSteering {
   int speed_level = kAutoScrollStartLevel;
   bool zoom = false;  // z was typed
   bool play = false;  // p was typed
+  bool copy = false;  // c: the piece's text to the clipboard
+  // A slideshow's keys: Space pauses it, Right skips, r changes the order.
+  bool paused = false;
+  bool skip = false;
+  bool shuffle = false;
 
   // A push of `rows` pixel rows from where the view is heading.
   void push(int32_t from, int32_t rows) {
@@ -138,7 +147,7 @@ struct ModernSteering {
 // Reads the keys typed since the last frame: the modern viewer's own steer
 // it, every other one is read and dropped as the classic viewer drops all.
 void read_modern_keys(ModernSteering& steer, int32_t y, int32_t range,
-                      int32_t page, bool any_mode) {
+                      int32_t page, bool any_mode, bool slideshow) {
   while (pc::kbhit()) {
     const int ch = pc::getch();
     if (ch == 0) {
@@ -155,9 +164,16 @@ void read_modern_keys(ModernSteering& steer, int32_t y, int32_t range,
         case kExtEnd:
           steer.glide_to(range);
           break;
+        case kExtRight:
+          if (slideshow) steer.skip = true;
+          break;
         default:
           break;
       }
+    } else if (ch == ' ' && slideshow) {
+      steer.paused = !steer.paused;
+      steer.auto_scroll = !steer.paused;
+      steer.glide.active = false;
     } else if (ch == ' ') {
       steer.auto_scroll = !steer.auto_scroll;
       steer.glide.active = false;
@@ -170,6 +186,10 @@ void read_modern_keys(ModernSteering& steer, int32_t y, int32_t range,
       steer.zoom = true;
     } else if (ch == 'p' || ch == 'P') {
       steer.play = true;
+    } else if (ch == 'c' || ch == 'C') {
+      steer.copy = true;
+    } else if (slideshow && (ch == 'r' || ch == 'R')) {
+      steer.shuffle = true;
     }
   }
   const int notches = pc::mouse_wheel();
@@ -223,6 +243,23 @@ class LogicalScreenWidened {
   int16_t pitch_;
 };
 
+// The banner over the top row of the page shown, the colour plane's row
+// under it left to the attribute.
+void show_banner(const std::string& banner, int columns, bool plane) {
+  std::array<uint32_t, pc::kMostTextColumns> text_colours;
+  text_colours.fill(pc::kPlaneTextColour);
+  const std::array<uint8_t, pc::kRowBytes> row = notice_cells(banner);
+  for (int col = 0; col < columns; ++col) {
+    const size_t i = static_cast<size_t>(col);
+    pc::txtscr[2 * i] =
+        col < pc::kScreenColumns ? row[2 * i] : static_cast<uint8_t>(' ');
+    pc::txtscr[2 * i + 1] = kNoticeAttribute;
+  }
+  if (plane)
+    pc::write_colour_plane(0, text_colours.data(), text_colours.data(),
+                           static_cast<size_t>(columns));
+}
+
 }  // namespace
 
 ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
@@ -266,18 +303,57 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
   // fits changes.
   const bool follows_fit = options.any_mode && pc::screen_resizable();
   const pc::ScreenSize fit = follows_fit ? pc::fitting_screen() : screen;
-  const std::array<uint8_t, pc::kRowBytes> notice_row = notice_cells(notice);
-  const std::vector<uint8_t> screen_notice_row =
+  std::array<uint8_t, pc::kRowBytes> notice_row = notice_cells(notice);
+  std::vector<uint8_t> screen_notice_row =
       sized ? notice_cells(notice, screen.columns) : std::vector<uint8_t>();
   int notice_frames = notice.empty() ? 0 : kNoticeFrames;
+  int banner_frames =
+      options.slideshow && !options.banner.empty() ? kBannerFrames : 0;
+  bool dragging = false;
+  int drag_x = 0, drag_y = 0;  // where the pointer was, the driver's pixels
   KeyboardHandlerInstalled handler;
   LogicalScreenWidened logical(sized ? int16_t{pc::kScreenColumns} : w);
   while (donekey == 0) {
-    read_modern_keys(steer, y, range, page, options.any_mode);
+    read_modern_keys(steer, y, range, page, options.any_mode,
+                     options.slideshow);
+    if (steer.copy) {
+      steer.copy = false;
+      const bool copied = pc::copy_to_clipboard(
+          pc::cells_utf8_text(bmp, w, std::max<int32_t>(h - 1, 0)));
+      const char* said =
+          copied ? "The text is copied" : "No clipboard here to copy to";
+      notice_row = notice_cells(said);
+      if (sized) screen_notice_row = notice_cells(said, screen.columns);
+      notice_frames = kNoticeFrames;
+    }
+    // Dragging with the left button held pans the picture with the pointer;
+    // the viewer's clicks are its own and not left for the menu.
+    const pc::MouseStatus mouse = pc::mouse_status();
+    pc::mouse_presses(0);
+    if ((mouse.buttons & 1) != 0 && dragging) {
+      const int columns = (mouse.x - drag_x) / 8, rows = (mouse.y - drag_y) / 8;
+      if (columns != 0 || rows != 0) {
+        x = static_cast<int16_t>(std::clamp(x - columns, 0, int{across}));
+        y = std::clamp(y - rows * int32_t{pc::kCellLines}, int32_t{0}, range);
+        xv = 0;
+        yv = 0;
+        steer.glide.active = false;
+        steer.auto_scroll = false;
+      }
+    }
+    dragging = (mouse.buttons & 1) != 0;
+    drag_x = mouse.x;
+    drag_y = mouse.y;
     if (steer.play) {
       logical.narrow(bmp, w, x, y, lines);
       reset_row_scan();
       return leave(ViewEnd::kPlay);
+    }
+    if (steer.skip || steer.shuffle) {
+      logical.narrow(bmp, w, x, y, lines);
+      reset_row_scan();
+      return leave(steer.shuffle ? ViewEnd::kSlideshowShuffle
+                                 : ViewEnd::kSlideshowNext);
     }
     if (steer.zoom || (follows_fit && pc::fitting_screen() != fit)) {
       logical.narrow(bmp, w, x, y, lines);
@@ -311,6 +387,11 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
                       options.look);
     }
     if (notice_frames > 0) --notice_frames;
+    if (banner_frames > 0 && logical.pitch() == 0) {
+      show_banner(options.banner, sized ? screen.columns : pc::kScreenColumns,
+                  options.look != nullptr && options.look->fore != nullptr);
+      --banner_frames;
+    }
     if (steer.auto_scroll && y == range) {
       steer.auto_scroll = false;
       yv = 0;
@@ -318,7 +399,7 @@ ViewEnd view_modern(const uint8_t* bmp, int32_t h, int16_t w,
     } else if (rest_frames > 0 &&
                (steer.auto_scroll || steer.glide.active || ukey || dkey)) {
       rest_frames = 0;  // the user took over
-    } else if (rest_frames > 0 && --rest_frames == 0) {
+    } else if (rest_frames > 0 && !steer.paused && --rest_frames == 0) {
       logical.narrow(bmp, w, x, y, lines);
       reset_row_scan();
       return leave(ViewEnd::kSlideshowNext);

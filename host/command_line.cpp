@@ -166,7 +166,7 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"slideshow", nullptr,
-       "modern mode: each piece scrolls by itself, then the next one opens",
+       "modern mode: a slideshow of every piece below the folder, at once",
        [](CommandLine& cl, const std::string&) {
          cl.slideshow = true;
          return true;
@@ -199,6 +199,20 @@ const std::vector<Option>& options() {
          cl.mute = true;
          return true;
        }},
+      {"shuffle", nullptr, "modern mode: the slideshow in a random order",
+       [](CommandLine& cl, const std::string&) {
+         cl.shuffle = true;
+         return true;
+       }},
+      {"seed", "N",
+       "the slideshow's shuffle from seed N (0 to 4294967295): the same "
+       "order each run",
+       [](CommandLine& cl, const std::string& v) {
+         long long n = 0;
+         if (!parse_number(v, 0, 4294967295LL, &n)) return false;
+         cl.seed = static_cast<uint32_t>(n);
+         return true;
+       }},
       {"classic", nullptr,
        "the classic program, whatever the settings file says (the default)",
        [](CommandLine& cl, const std::string&) {
@@ -206,7 +220,8 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"export", "FILE OUT.png",
-       "write FILE as a PNG and exit; FILE|DIR|PACK.zip... OUTDIR/: each "
+       "write FILE as a PNG (OUT.txt: its text) and exit; "
+       "FILE|DIR|PACK.zip... OUTDIR/: each "
        "piece",
        [](CommandLine&, const std::string&) { return false; }},
       {"index", nullptr,

@@ -1,6 +1,8 @@
 // The command line of packview.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,11 @@ struct CommandLine {
   bool slideshow = false;  // --slideshow (modern mode)
   // --sort ORDER: the order of modern mode's list (catalogue::sort_for_text).
   catalogue::BrowseSort sort;
-  int baud = -1;      // --baud N: the playback rate; -1 the default
-  bool mute = false;  // --mute: playback plays no music
+  int baud = -1;         // --baud N: the playback rate; -1 the default
+  bool mute = false;     // --mute: playback plays no music
+  bool shuffle = false;  // --shuffle
+  // --seed
+  std::optional<uint32_t> seed;
   // --modern; --classic turns it off again and leaves the settings file
   // unread.
   bool modern = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "art/look.h"
 #include "art/read_art.h"
 #include "palette/palette.h"
+#include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "platform/printable.h"
@@ -408,24 +410,37 @@ void draw_thumbnails(const ArtFile& art, const art::Look& look,
   draw_scaled(art, look, renderer, shape, picture_colours(look), scaled);
 }
 
+namespace {
+
+// The piece an export writes, loaded; false, with the message on stderr,
+// when it cannot be read. What was left out of the file, if anything, goes
+// on stderr too.
+bool load_for_export(const std::string& file, art::DecoderMode mode,
+                     ArtFile* art) {
+  if (!load_art_file(file, art, mode)) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
+    return false;
+  }
+  if (art->unreadable) {
+    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
+              << art->notice << '\n';
+    return false;
+  }
+  if (!art->notice.empty())
+    std::cerr << "packview: " << pc::printable(file) << ": " << art->notice
+              << '\n';
+  return true;
+}
+
+}  // namespace
+
 int export_png(const std::string& file, const std::string& out_png,
                const pc::BackendSettings& settings, int thumbnail_width,
                art::DecoderMode mode, int thumbnail_height) {
   ArtFile art;
-  if (!load_art_file(file, &art, mode)) {
-    std::cerr << "packview: cannot read " << pc::printable(file) << '\n';
-    return 1;
-  }
-  if (art.unreadable) {
-    std::cerr << "packview: cannot read " << pc::printable(file) << ": "
-              << art.notice << '\n';
-    return 1;
-  }
-  // What was left out of the file, if anything, and in standard decoding a
-  // font it names that is not drawn (a font of the piece's own is).
-  if (!art.notice.empty())
-    std::cerr << "packview: " << pc::printable(file) << ": " << art.notice
-              << '\n';
+  if (!load_for_export(file, mode, &art)) return 1;
+  // In standard decoding, a font the piece names that is not drawn (a font
+  // of its own is).
   const art::Look look = look_of(art, settings);
   if (mode == art::DecoderMode::kStandard && !look.rom_font_notice.empty())
     std::cerr << "packview: " << pc::printable(file) << ": "
@@ -452,6 +467,31 @@ int export_png(const std::string& file, const std::string& out_png,
   options.thumbnail_height = thumbnail_height;
   options.source = file;
   if (!write_art_picture(art, look, *renderer, out_png, options, &why_not)) {
+    std::cerr << "packview: " << why_not << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+bool is_text_output(const std::string& out) {
+  if (out.size() <= 4) return false;
+  std::string tail = out.substr(out.size() - 4);
+  for (char& c : tail)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".txt";
+}
+
+int export_text(const std::string& file, const std::string& out_txt,
+                art::DecoderMode mode) {
+  ArtFile art;
+  if (!load_for_export(file, mode, &art)) return 1;
+  const std::string text = pc::cells_utf8_text(art.cells.data(), art.width,
+                                               std::max(art.rows - 1, 0));
+  pc::OutputOptions options;
+  options.source = file;
+  options.what = "text";
+  std::string why_not;
+  if (!pc::write_output_file(out_txt, text, options, &why_not)) {
     std::cerr << "packview: " << why_not << '\n';
     return 1;
   }

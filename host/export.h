@@ -40,6 +40,16 @@ int export_png(const std::string& file, const std::string& out_png,
                art::DecoderMode mode = art::DecoderMode::kClassic,
                int thumbnail_height = 0);
 
+// packview --export FILE OUT.txt: the text of the piece, as the viewer's c
+// and the menu's F5 copy it (pc::cells_utf8_text of the rows the viewer
+// shows), written to `out_txt`. 0, or 1 with a message on stderr as
+// export_png.
+int export_text(const std::string& file, const std::string& out_txt,
+                art::DecoderMode mode = art::DecoderMode::kClassic);
+// Whether `out` names a text file (".txt" in any letter case), which an
+// export writes as text rather than as a picture.
+bool is_text_output(const std::string& out);
+
 // The art the viewer would be handed for one file.
 struct ArtFile {
   std::vector<uint8_t> cells;  // the art buffer: rows of 2 * width bytes

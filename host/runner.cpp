@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,8 @@ int run_export(const CommandLine& cl, art::DecoderMode decoding) {
   if (is_gif_name(cl.export_png))
     return export_gif(cl.export_file, cl.export_png, cl.settings,
                       cl.baud >= 0 ? cl.baud : art::kDefaultBaud);
+  if (is_text_output(cl.export_png))
+    return export_text(cl.export_file, cl.export_png, decoding);
   return export_png(cl.export_file, cl.export_png, cl.settings,
                     cl.thumbnail_width, decoding, cl.thumbnail_height);
 }
@@ -237,7 +240,9 @@ bool resolve_argument(const std::string& dir, bool modern, Shown* shown) {
       return false;
     }
     shown->title = folder_title(dir);
-  } else if (pc::is_zip_name(dir)) {
+  } else if (modern ? pc::is_zip_name(dir)
+                    : pc::pack_kind_for_name(dir) == pc::PackKind::kZip) {
+    // Classic mode opens zips only, as it always has.
     std::string why;
     shown->pack = modern ? pc::make_zip_tree_source(dir, &why)
                          : pc::make_zip_source(dir, &why);
@@ -411,6 +416,9 @@ int run_program(int argc, char** argv, const Program& program) {
   options.viewer.baud = cl.baud;
   options.viewer.mute = cl.mute;
   options.viewer.play_first = options.modern && asks_for_playback(args);
+  options.shuffle = cl.shuffle;
+  if (options.modern)
+    options.seed = cl.seed ? *cl.seed : std::random_device{}();
   if (cl.settings.nine_dot || cl.settings.eight_dot)
     options.viewer.nine_dot = cl.settings.nine_dot;
   if (cl.settings.aspect || cl.settings.no_aspect)

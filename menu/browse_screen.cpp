@@ -410,6 +410,8 @@ int list_rows(pc::ScreenSize screen) {
   return screen.rows - kScreenFirstListRow - 2;
 }
 
+int first_list_row(pc::ScreenSize /*screen*/) { return kScreenFirstListRow; }
+
 int name_cells(int columns) { return screen_columns(columns).name.width(); }
 
 int preview_columns(pc::ScreenSize screen) {

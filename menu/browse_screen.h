@@ -65,6 +65,8 @@ constexpr int kScreenFirstListRow = 2;
 // The entries one page of the list shows: the rows between the headings
 // and the status and key lines, 21 in 80x25.
 int list_rows(pc::ScreenSize screen);
+// The screen row (from 0) of the list's first entry, as a click finds it.
+int first_list_row(pc::ScreenSize screen);
 // The cells of the name column in a mode `columns` wide.
 int name_cells(int columns);
 // Composes the page into `screen`, screen.columns x screen.rows cells.

@@ -1,5 +1,6 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -134,6 +135,23 @@ std::string cp437_of_utf8(std::string_view text, char stand_in) {
     i += length;
   }
   return out;
+}
+
+std::string cells_utf8_text(const uint8_t* cells, int width, int rows) {
+  std::string text;
+  size_t kept = 0;  // the text up to the last row that holds anything
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* cell = cells + 2 * static_cast<size_t>(row) *
+                                      static_cast<size_t>(std::max(width, 0));
+    int end = width;
+    while (end > 0 && (cell[2 * (end - 1)] == ' ' || cell[2 * (end - 1)] == 0))
+      --end;
+    for (int col = 0; col < end; ++col) text += cp437_utf8(cell[2 * col]);
+    text += '\n';
+    if (end > 0) kept = text.size();
+  }
+  text.resize(kept);
+  return text;
 }
 
 }  // namespace pc

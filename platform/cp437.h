@@ -25,4 +25,11 @@ bool reads_as_utf8(std::string_view name);
 // check with reads_as_utf8 first.
 std::string cp437_of_utf8(std::string_view text, char stand_in);
 
+// The text of `rows` rows of `width` cells (character byte, then attribute
+// byte) as UTF-8, each character as code page 437 shows it: one line a row,
+// each ending in '\n', its blanks (spaces and 0x00) at the end cut, and the
+// blank rows after the last that holds anything left out. What copying a
+// piece's text gives, to the clipboard or to a file.
+std::string cells_utf8_text(const uint8_t* cells, int width, int rows);
+
 }  // namespace pc

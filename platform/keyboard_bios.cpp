@@ -277,35 +277,44 @@ int getch() {
 namespace {
 
 // getch's wait, asleep between retraces, ending also when what fits is no
-// longer the mode shown and, with `pictures`, when the host's pictures
-// asked for are ready or the mouse wheel has moved.
-bool wait_key_or_change(ScreenSize shown, bool pictures) {
+// longer the mode shown, with `wheel` when the mouse wheel has moved, with
+// `presses` when a button was pressed, and with `pictures` when the host's
+// pictures asked for are ready.
+InputWait wait_for(ScreenSize shown, bool wheel, bool presses, bool pictures) {
   Machine& m = Machine::current();
   KeyboardBios& k = m.kbd;
-  if (k.pending_scan >= 0) return true;
+  if (k.pending_scan >= 0) return InputWait::kKey;
   m.poll_host_bytes();
+  const MouseDriver& mouse = m.mouse;
   bool waited = false;
   while (k.head == k.tail) {
-    if (fitting_screen() != shown) return false;
-    if (pictures && (m.thumbnails_ready.load() || m.mouse.wheel != 0))
-      return false;
+    if ((wheel && mouse.wheel != 0) ||
+        (presses && (mouse.presses[0] != 0 || mouse.presses[1] != 0 ||
+                     mouse.presses[2] != 0)))
+      return InputWait::kMouse;
+    if (fitting_screen() != shown) return InputWait::kScreenChanged;
+    if (pictures && m.thumbnails_ready.load()) return InputWait::kPictures;
     Backend* backend = m.backend();
     if (backend == nullptr) throw ProgramExit{3, "no keyboard"};
     if (backend->input_exhausted())
       throw ProgramExit{3, "key script exhausted"};
     waited = m.wait_for_keys(waited);
   }
-  return true;
+  return InputWait::kKey;
 }
 
 }  // namespace
 
 bool wait_key_or_screen_change(ScreenSize shown) {
-  return wait_key_or_change(shown, false);
+  return wait_for(shown, false, false, false) == InputWait::kKey;
 }
 
 bool wait_key_screen_or_pictures(ScreenSize shown) {
-  return wait_key_or_change(shown, true);
+  return wait_for(shown, true, false, true) == InputWait::kKey;
+}
+
+InputWait wait_for_input(ScreenSize shown) {
+  return wait_for(shown, true, true, false);
 }
 
 int kbhit() {

@@ -263,6 +263,12 @@ class Backend {
   // True when no key will ever come again (a finished key script): a getch
   // on an empty queue then ends the program instead of waiting forever.
   virtual bool input_exhausted() const { return false; }
+  // True when the host reports a pointer to the mouse driver (a window, a
+  // terminal that sends mouse reports, a key script's mouse).
+  virtual bool reports_mouse() const { return false; }
+  // The program copies text (UTF-8) to the host's clipboard; false when the
+  // back-end has none.
+  virtual bool copy_to_clipboard(const std::string& /*utf8*/) { return false; }
   // The program has ended; the last word on the screen.
   virtual void finish(const FinalState& /*state*/) {}
   // After finish: one message for each file the back-end was asked to write
@@ -323,10 +329,20 @@ struct KeyboardBios {
   int pending_scan = -1;   // second byte of an extended key
 };
 
-// The mouse driver's state: only the wheel, counted in notches (positive
-// toward the user) as the back-end reports them, until the program reads it.
+// The mouse driver's state: the wheel, counted in notches (positive toward
+// the user) as the back-end reports them, until the program reads it; the
+// pointer's cell and the buttons held, and the presses and releases of each
+// button (0 left, 1 right, 2 middle) since the program last asked, with the
+// cell of the last one.
 struct MouseDriver {
   int wheel = 0;
+  // The host has reported the pointer at least once.
+  bool reported = false;
+  int column = 0, row = 0;  // the cell under the pointer, from 0
+  int buttons = 0;          // bit 0 left, bit 1 right, bit 2 middle
+  std::array<int, 3> presses{}, releases{};
+  std::array<std::pair<int, int>, 3> pressed_at{}, released_at{};
+  uint64_t reports = 0;  // every report, for a wait that ends on one
 };
 
 class Machine {
@@ -373,6 +389,10 @@ class Machine {
   ScreenSize screen() const {
     return {screen_columns(), screen_scan_lines() / kCellLines};
   }
+  // A back-end's report of the pointer at cell (`column`, `row`), from 0,
+  // with `buttons` held (bit 0 left, 1 right, 2 middle): the mouse driver
+  // counts the presses and releases it makes.
+  void mouse_report(int column, int row, int buttons);
   // Polls the back-end without waiting; what a key script gave is delivered
   // at once, what a live keyboard gave at the next retrace edge.
   void poll_host_bytes();

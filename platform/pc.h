@@ -162,6 +162,45 @@ bool wait_key_or_screen_change(ScreenSize shown);
 // it clears the counter. 0 on a machine without a wheel.
 int mouse_wheel();
 
+// Mouse driver (interrupt 33h), buttons and position. Positions are the
+// driver's virtual pixels of a text mode, 8 to a column and 8 to a row, as
+// DOS drivers report them: the cell is (x / 8, y / 8).
+struct MouseStatus {
+  int buttons = 0;  // held: bit 0 left, bit 1 right, bit 2 middle
+  int x = 0, y = 0;
+};
+struct MouseButtonCount {
+  int count = 0;     // presses (or releases) since the last call
+  int x = 0, y = 0;  // where the last of them was
+};
+// Function 00h: resets the driver; the number of buttons (3), or 0 when the
+// host reports no pointer (a terminal without mouse reports).
+int mouse_reset();
+// Function 03h: the buttons held and the pointer's position.
+MouseStatus mouse_status();
+// Functions 05h and 06h: the presses (releases) of `button` (0 left, 1
+// right, 2 middle) since the last call for it, which clears the count.
+MouseButtonCount mouse_presses(int button);
+MouseButtonCount mouse_releases(int button);
+
+// The BIOS timer (interrupt 1Ah function 00h): ticks since the machine
+// started, about 18.2 a second, as a program times a double click.
+uint32_t timer_ticks();
+
+// Waits as getch does, without taking the key, until a key waits (kKey), the
+// mouse driver holds presses or wheel notches not yet read (kMouse), or the
+// screen that fits (fitting_screen) is no longer `shown` (kScreenChanged);
+// kPictures is the gallery's wait's (wait_key_screen_or_pictures).
+enum class InputWait { kKey, kMouse, kScreenChanged, kPictures };
+InputWait wait_for_input(ScreenSize shown);
+
+// ---------------------------------------------------------------------------
+// The host's clipboard, beyond a PC: hands `utf8` to the clipboard of the
+// host's screen (a window's, a terminal's through its OSC 52 report, the
+// headless frame log's record). False when the host has no clipboard to take
+// it.
+bool copy_to_clipboard(const std::string& utf8);
+
 // ---------------------------------------------------------------------------
 // Memory.
 // A block of `bytes` bytes, or a null pointer when it cannot be had.

@@ -17,11 +17,13 @@
 #include "menu/browse_screen.h"
 #include "menu/key_help.h"
 #include "palette/palette.h"
+#include "platform/cp437.h"
 #include "platform/pc.h"
 #include "program/gallery.h"
 #include "program/load_entry.h"
 #include "program/program.h"
 #include "program/search_prompt.h"
+#include "program/slideshow.h"
 
 namespace program {
 
@@ -36,6 +38,7 @@ constexpr int kKeyEnd = 79;
 constexpr int kKeyF1 = 59;
 constexpr int kKeyF3 = 61;
 constexpr int kKeyF4 = 62;
+constexpr int kKeyF5 = 63;
 // How long a typed prefix is kept: about a second of retraces.
 constexpr int kPrefixRetraces = 70;
 // The results of a collection search that the menu holds at most, and the
@@ -82,6 +85,12 @@ struct Browser {
   Search search = Search::kOff;
   std::string query;
   display::ViewerOptions viewer;  // the viewer's keys and slideshow
+  Slideshow show;                 // s and --slideshow: its order and seed
+  // The mouse: whether there is one, and the entry and BIOS tick of the
+  // last click, for a second click on it to open it.
+  bool mouse = false;
+  int clicked = -1;
+  uint32_t clicked_at = 0;
   art::DecoderMode decoding = art::DecoderMode::kStandard;
   // The search over the whole collection: the prompt's text while it is
   // open, with the note it covers, and while its results are shown, the
@@ -314,20 +323,48 @@ void open_selected(Browser& b) {
   }
 }
 
-// `s`: a slideshow from the highlighted file (or the first file after a
-// highlighted folder or pack).
+// `s`: a slideshow of every piece below the highlighted folder or pack, or
+// from the highlighted file on through all below the folder shown.
 void start_slideshow(Browser& b) {
-  if (b.entries.empty()) return;
-  if (catalogue::is_container(
-          b.entries[static_cast<size_t>(b.page.selected)].kind)) {
-    const int next = next_file(b, b.page.selected);
-    if (next < 0) return;
-    select(b, next);
+  if (b.entries.empty() || b.in_results) return;
+  const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  b.show.viewer = b.viewer;
+  b.show.decoding = b.decoding;
+  if (catalogue::is_container(e.kind)) {
+    const std::string name = e.name;
+    if (pc::lfn_chdir(name.c_str()) != 0) return;
+    b.page.note = run_slideshow(b.show, slideshow_pieces(), 0, false);
+    pc::lfn_chdir("..");
+    return;
   }
-  const bool was = b.viewer.slideshow;
-  b.viewer.slideshow = true;
-  open_selected(b);
-  b.viewer.slideshow = was;
+  std::vector<SlidePiece> pieces = slideshow_pieces();
+  size_t first = 0;
+  while (first < pieces.size() &&
+         (!pieces[first].folders.empty() || pieces[first].name != e.name))
+    ++first;
+  if (first == pieces.size()) first = 0;
+  b.page.note = run_slideshow(b.show, std::move(pieces), first, true);
+}
+
+// F5: the highlighted piece's text to the clipboard.
+void copy_selected_text(Browser& b) {
+  if (b.entries.empty()) return;
+  const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  const auto kind = catalogue::art_kind_of(e.kind);
+  if (!kind) return;
+  const art::LoadedArt loaded =
+      load_long_entry(e.name.c_str(), *kind, b.decoding);
+  const std::string name(file_name(e.name));
+  if (loaded.unreadable || loaded.cells == nullptr) {
+    b.page.note = name + ": " +
+                  (loaded.notice.empty() ? "cannot be read" : loaded.notice);
+    return;
+  }
+  const std::string text =
+      pc::cells_utf8_text(loaded.cells, loaded.width, loaded.last_row + 1);
+  b.page.note = pc::copy_to_clipboard(text)
+                    ? "the text of " + name + " is copied"
+                    : "no clipboard here to copy " + name + " to";
 }
 
 // Back up to the folder or pack this one was entered from; false at the top.
@@ -555,9 +592,70 @@ void follow_display(Browser& b) {
   select(b, b.page.selected);
 }
 
+// The list moved by `rows` under the highlight, which stays on the page.
+void scroll_list(Browser& b, int rows) {
+  const int last_top = std::max(0, static_cast<int>(b.entries.size()) - b.rows);
+  b.page.top = std::clamp(b.page.top + rows, 0, last_top);
+  b.page.selected =
+      std::clamp(b.page.selected, b.page.top,
+                 std::min(b.page.top + b.rows - 1, last_index(b)));
+}
+
+// The mouse in the list: a click highlights the entry under it, a second
+// click on it within half a second (9 BIOS ticks) opens it, and each notch
+// of the wheel scrolls the list three rows.
+void mouse_input(Browser& b) {
+  constexpr int kWheelRows = 3;
+  constexpr uint32_t kDoubleClickTicks = 9;
+  const int before = b.page.selected;
+  if (const int notches = pc::mouse_wheel(); notches != 0 && !b.prompt_open)
+    scroll_list(b, notches * kWheelRows);
+  const pc::MouseButtonCount press = pc::mouse_presses(0);
+  pc::mouse_presses(1);  // the other buttons do nothing here
+  pc::mouse_presses(2);
+  if (press.count == 0 || b.prompt_open || b.entries.empty()) {
+    if (b.info && b.page.selected != before) find_decoded_shape(b);
+    return;
+  }
+  const int row = press.y / 8 - menu::first_list_row(b.screen);
+  const int k = b.page.top + row;
+  if (row < 0 || row >= b.rows || k > last_index(b)) return;
+  const uint32_t now = pc::timer_ticks();
+  const bool second =
+      press.count > 1 ||
+      (k == b.clicked && now - b.clicked_at <= kDoubleClickTicks);
+  select(b, k);
+  b.prefix.clear();
+  if (second) {
+    b.clicked = -1;
+    b.info = false;
+    open_selected(b);
+    return;
+  }
+  b.clicked = k;
+  b.clicked_at = now;
+  if (b.info && b.page.selected != before) {
+    read_result_file(b);
+    find_decoded_shape(b);
+  }
+}
+
 // Waits for a key; on a display that can be resized, only until the size
-// that fits changes (then false, and no key taken).
-bool wait_key_or_resize(const Browser& b) {
+// that fits changes (then false, and no key taken), and with a mouse, only
+// until it has been handled (false too, for the page to be drawn again).
+bool wait_key_or_resize(Browser& b) {
+  if (b.mouse) {
+    switch (pc::wait_for_input(b.screen)) {
+      case pc::InputWait::kKey:
+        return true;
+      case pc::InputWait::kMouse:
+        mouse_input(b);
+        return false;
+      case pc::InputWait::kScreenChanged:
+      case pc::InputWait::kPictures:
+        return false;
+    }
+  }
   if (!pc::screen_resizable()) return true;
   return pc::wait_key_or_screen_change(b.screen);
 }
@@ -674,6 +772,24 @@ int modern_main(const Options& options) {
     b.page.note = problem;
     b.note_until_key = true;
   }
+  b.mouse = pc::mouse_reset() > 0;
+  b.show.shuffled = options.shuffle;
+  b.show.seed = options.seed;
+  if (options.viewer.slideshow) {
+    // --slideshow: the show over all below the folder starts at once, from
+    // the file named on the command line where one is.
+    b.show.viewer = b.viewer;
+    b.show.decoding = b.decoding;
+    std::vector<SlidePiece> pieces = slideshow_pieces();
+    size_t first = 0;
+    while (first < pieces.size() && !options.start_entry.empty() &&
+           (!pieces[first].folders.empty() ||
+            pieces[first].name != options.start_entry))
+      ++first;
+    const bool named = first < pieces.size() && !options.start_entry.empty();
+    b.page.note =
+        run_slideshow(b.show, std::move(pieces), named ? first : 0, named);
+  }
   compose(b);
   if (!bring_in_menu()) return 0;
   // --baud with a FILE: it plays at once.
@@ -747,6 +863,8 @@ int modern_main(const Options& options) {
     } else if (key.is('s') && b.prefix.empty()) {
       b.info = false;
       start_slideshow(b);
+    } else if (key.is_extended(kKeyF5)) {
+      copy_selected_text(b);
     } else if (key.is('/')) {
       b.search = Search::kTyping;
       b.query.clear();

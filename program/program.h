@@ -28,6 +28,10 @@ struct Options {
   std::string start_entry;
   display::ViewerOptions viewer;
   catalogue::BrowseSort sort;  // modern mode's list order (--sort)
+  // Modern mode's slideshow: shuffled from the start (--shuffle), by the
+  // seed given (--seed) or one of the host's.
+  bool shuffle = false;
+  uint32_t seed = 0;
 };
 
 // What a run hands back to the host.

@@ -59,14 +59,65 @@ class Utf8Names {
 struct PackInput {
   int fd = -1;
   std::shared_ptr<const std::vector<uint8_t>> bytes;
+  PackKind kind = PackKind::kZip;  // for a file, as its name says
 };
+
+// The kind of a pack held in memory, a member of another pack, by its first
+// bytes; a zip, as before there were other kinds, when none is known.
+PackKind kind_of_bytes(const std::vector<uint8_t>& bytes) {
+  const auto starts = [&](size_t at, std::string_view magic) {
+    return bytes.size() >= at + magic.size() &&
+           std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+  };
+  if (starts(0, "Rar!\x1a\x07")) return PackKind::kRar;
+  if (starts(0, "7z\xbc\xaf\x27\x1c")) return PackKind::kSevenZip;
+  if (starts(2, "-lh") || starts(2, "-lz")) return PackKind::kLha;
+  if (starts(0, "\x1f\x8b") || starts(0, "BZh") ||
+      starts(0,
+             "\xfd"
+             "7zXZ") ||
+      starts(257, "ustar"))
+    return PackKind::kTar;
+  return PackKind::kZip;
+}
+
+PackKind kind_of(const PackInput& input) {
+  return input.bytes ? kind_of_bytes(*input.bytes) : input.kind;
+}
+
+// Lets the reading take the formats of a pack of `kind`, and no others, so
+// that a zip is read as it always was.
+void enable_formats(archive* a, PackKind kind) {
+  switch (kind) {
+    case PackKind::kNone:
+    case PackKind::kZip:
+      archive_read_support_format_zip_seekable(a);
+      break;
+    case PackKind::kLha:
+      archive_read_support_format_lha(a);
+      break;
+    case PackKind::kRar:
+      archive_read_support_format_rar(a);
+      archive_read_support_format_rar5(a);
+      break;
+    case PackKind::kSevenZip:
+      archive_read_support_format_7zip(a);
+      break;
+    case PackKind::kTar:
+      archive_read_support_format_tar(a);
+      archive_read_support_filter_gzip(a);
+      archive_read_support_filter_bzip2(a);
+      archive_read_support_filter_xz(a);
+      break;
+  }
+}
 
 // One open reading of the pack.
 class Reader {
  public:
   explicit Reader(const PackInput& input) : archive_(archive_read_new()) {
     if (archive_ == nullptr) return;
-    archive_read_support_format_zip_seekable(archive_);
+    enable_formats(archive_, kind_of(input));
     if (input.bytes) {
       failed_ = archive_read_open_memory(archive_, input.bytes->data(),
                                          input.bytes->size()) != ARCHIVE_OK;
@@ -541,7 +592,9 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
   const std::string prefix = one_folder ? folder + "/" : std::string();
 
   const std::optional<std::unordered_set<std::string>> flagged =
-      tree_ && walk == nullptr ? utf8_flagged_names(input_) : std::nullopt;
+      tree_ && walk == nullptr && kind_of(input_) == PackKind::kZip
+          ? utf8_flagged_names(input_)
+          : std::nullopt;
 
   // What the view lists: ordinary files right in that folder, dot files
   // left out (hidden, as on the host), the first of equal names kept.
@@ -994,6 +1047,7 @@ class CollectionSource : public DosSource {
       }
       PackInput input;
       input.fd = fd;
+      input.kind = pack_kind_for_name(zip);
       if (!pack_at(zip, std::move(input))) return nullptr;
     }
     std::string key = zip;
@@ -1064,6 +1118,7 @@ std::unique_ptr<ZipSource> open_pack_file(
   input.fd = fd;
   std::unique_ptr<BudgetShare> share;
   if (stack) share = std::make_unique<BudgetShare>(*stack);
+  input.kind = pack_kind_for_name(path);
   std::unique_ptr<ZipSource> source =
       open_pack(std::move(input), &why, limits, counts, tree, nullptr,
                 std::move(stack), std::move(share));
@@ -1106,6 +1161,7 @@ bool walk_pack(const std::string& path, const PackWalk& walk,
   PackInput input;
   input.fd = open_regular_file(path, error);
   if (input.fd < 0) return false;
+  input.kind = pack_kind_for_name(path);
   std::string why;
   if (open_pack(std::move(input), &why, limits, counts, true, &walk))
     return true;

@@ -44,7 +44,14 @@ struct ZipReadCounts {
   BudgetShare* share = nullptr;
 };
 
-// True when `path` names a zip by its extension, in any letter case.
+// The kinds of archive a pack may be, known by the name's extension in any
+// letter case: .zip; .lzh or .lha; .rar; .7z; .tar, alone or compressed
+// (.tar.gz, .tgz, .tar.bz2, .tbz, .tbz2, .tar.xz, .txz).
+enum class PackKind { kNone, kZip, kLha, kRar, kSevenZip, kTar };
+PackKind pack_kind_for_name(std::string_view path);
+
+// True when `path` names a pack of any kind by its extension (the name is
+// older than the other kinds: every pack is a "zip" here).
 bool is_zip_name(std::string_view path);
 
 // Reads the pack's directory and unpacks every member the view will list

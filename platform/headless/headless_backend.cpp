@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "platform/headless/frame_log.h"
 #include "platform/headless/key_script.h"
@@ -58,7 +60,7 @@ class HeadlessBackend : public Backend {
   void show(const Frame& frame) override {
     // A log that cannot be written ends the run: its frames are lost.
     if (log_ != nullptr &&
-        !write_log_line(headless::frame_log_line(frame) + '\n'))
+        !write_log_line(with_clipboard(headless::frame_log_line(frame)) + '\n'))
       throw ProgramExit{1, failures_.back()};
     const auto snap = snaps_.find(frame.number);
     if (snap != snaps_.end()) {
@@ -68,6 +70,15 @@ class HeadlessBackend : public Backend {
   }
 
   void poll(std::vector<uint8_t>& bytes) override { emit_due(bytes); }
+
+  // A key script's mouse.
+  bool reports_mouse() const override { return true; }
+
+  // The text goes in the frame log, with the next frame.
+  bool copy_to_clipboard(const std::string& utf8) override {
+    clipboard_ = utf8;
+    return true;
+  }
 
   // --screen-size, until the key script resizes it.
   ScreenSize fitting_screen() const override { return fitting_; }
@@ -110,10 +121,38 @@ class HeadlessBackend : public Backend {
            script_.events[next_event_].retrace <= retrace_) {
       const headless::KeyEvent& due = script_.events[next_event_++];
       bytes.insert(bytes.end(), due.bytes.begin(), due.bytes.end());
-      if (machine_ != nullptr) machine_->mouse.wheel += due.wheel;
       if (due.resize_columns != 0)
         fitting_ = {due.resize_columns, due.resize_rows};
+      if (machine_ == nullptr) continue;
+      machine_->mouse.wheel += due.wheel;
+      for (const headless::KeyEvent::Mouse& m : due.mouse)
+        machine_->mouse_report(m.column, m.row, m.buttons);
     }
+  }
+
+  // The frame's line with ,"clipboard":TEXT last when text was copied since
+  // the frame before.
+  std::string with_clipboard(std::string line) {
+    if (!clipboard_) return line;
+    std::string field = ",\"clipboard\":\"";
+    for (const char c : *clipboard_) {
+      if (c == '"' || c == '\\') {
+        field += '\\';
+        field += c;
+      } else if (c == '\n') {
+        field += "\\n";
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        field += escape;
+      } else {
+        field += c;
+      }
+    }
+    field += '"';
+    clipboard_.reset();
+    line.insert(line.size() - 1, field);
+    return line;
   }
 
   // Each line goes out whole as it comes, so that a run that dies keeps the
@@ -150,6 +189,7 @@ class HeadlessBackend : public Backend {
   std::map<uint64_t, std::string> snaps_;  // frame -> PNG still to write
   uint64_t retrace_ = 0;                   // retraces begun so far
   ScreenSize fitting_;                     // what fits now
+  std::optional<std::string> clipboard_;   // copied, for the next frame
   size_t next_event_ = 0;
 };
 

@@ -136,11 +136,15 @@ class Timeline {
     events_[retrace].resize_columns = columns;
     events_[retrace].resize_rows = rows;
   }
+  void add_mouse(uint64_t retrace, const KeyEvent::Mouse& report) {
+    events_[retrace].mouse.push_back(report);
+  }
   KeyScript finish(uint64_t end_retrace) const {
     KeyScript script;
     for (const auto& [retrace, event] : events_) {
       const bool resize = event.resize_columns != 0;
-      if (!event.bytes.empty() || event.wheel != 0 || resize) {
+      if (!event.bytes.empty() || event.wheel != 0 || resize ||
+          !event.mouse.empty()) {
         KeyEvent e = event;
         e.retrace = retrace;
         script.events.push_back(std::move(e));
@@ -261,6 +265,39 @@ bool parse_key_script(const std::string& text, KeyScript* script,
         return fail("resize takes COLSxROWS from 80x25 to 256x120");
       timeline.add_resize(now, static_cast<int>(columns),
                           static_cast<int>(rows));
+    } else if (command == "mouse" || command == "click") {
+      // mouse COL ROW [BUTTONS]: the pointer at a cell (from 1), BUTTONS
+      // held ("-" none, else some of l, r, m); click COL ROW: the left
+      // button pressed there now, released at the next retrace.
+      uint64_t col = 0, row = 0;
+      const size_t most_args = command == "mouse" ? 3 : 2;
+      if (args.size() < 2 || args.size() > most_args ||
+          !parse_count(args[0], &col) || !parse_count(args[1], &row) ||
+          col < 1 || col > kMostTextColumns || row < 1 || row > kMostTextRows)
+        return fail(command + " takes a column from 1 to " +
+                    std::to_string(kMostTextColumns) + " and a row from 1 to " +
+                    std::to_string(kMostTextRows) +
+                    (command == "mouse" ? ", then the buttons held" : ""));
+      KeyEvent::Mouse report{static_cast<int>(col) - 1,
+                             static_cast<int>(row) - 1, 0};
+      if (command == "click") {
+        report.buttons = 1;
+        timeline.add_mouse(now, report);
+        report.buttons = 0;
+        timeline.add_mouse(now + 1, report);
+        continue;
+      }
+      const std::string held = args.size() == 3 ? lower(args[2]) : "-";
+      if (held != "-") {
+        for (const char b : held) {
+          const int bit = b == 'l' ? 1 : b == 'r' ? 2 : b == 'm' ? 4 : 0;
+          if (bit == 0 || (report.buttons & bit) != 0)
+            return fail("mouse buttons are '-' or some of l, r, m, not '" +
+                        printable(args[2]) + "'");
+          report.buttons |= bit;
+        }
+      }
+      timeline.add_mouse(now, report);
     } else {
       return fail("unknown command '" + printable(command) + "'");
     }

@@ -18,6 +18,13 @@ struct KeyEvent {
   // A resize: the screen that fits from this retrace on, as a terminal or
   // a window resized reports it; 0x0 for none.
   int resize_columns = 0, resize_rows = 0;
+  // Reports of the pointer at this retrace, in order: its cell from 0 and
+  // the buttons held (bit 0 left, 1 right, 2 middle).
+  struct Mouse {
+    int column = 0, row = 0, buttons = 0;
+    bool operator==(const Mouse&) const = default;
+  };
+  std::vector<Mouse> mouse = {};
   bool operator==(const KeyEvent&) const = default;
 };
 

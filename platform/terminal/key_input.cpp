@@ -318,6 +318,13 @@ struct Parsed {
   size_t used = 0;  // 0: the sequence is not complete yet
   std::optional<KeyEvent> event;
   int wheel = 0;  // notches of a mouse wheel report, positive toward the user
+  // A button report: the cell (from 1), the button (bit 0 left, 1 right,
+  // 2 middle; 0 for motion alone) and whether it went down or up.
+  struct Button {
+    int column = 0, row = 0, bit = 0;
+    bool down = false;
+  };
+  std::optional<Button> button = std::nullopt;
 };
 
 class SequenceReader {
@@ -409,10 +416,21 @@ class SequenceReader {
     // An SGR mouse report, "CSI < button ; column ; row M": buttons 64 and
     // 65 are the wheel rolled away from and toward the user, with the
     // modifiers in bits 2 to 4.
-    if (marker == '<' && !intermediates && final_byte == 'M') {
+    // Otherwise the low two bits are the button (0 left, 1 middle, 2
+    // right, 3 none), bit 5 marks motion, and a final 'm' a release.
+    if (marker == '<' && !intermediates &&
+        (final_byte == 'M' || final_byte == 'm')) {
       const int button = param(p, 0);
-      if (button >= 0 && (button & ~0x1C) == 64) out.wheel = -1;
-      if (button >= 0 && (button & ~0x1C) == 65) out.wheel = 1;
+      const int column = param(p, 1), row = param(p, 2);
+      if (button < 0) return out;
+      if ((button & ~0x1C) == 64 || (button & ~0x1C) == 65) {
+        if (final_byte == 'M') out.wheel = (button & ~0x1C) == 64 ? -1 : 1;
+      } else if ((button & 64) == 0 && column >= 1 && row >= 1) {
+        static constexpr int kBits[] = {1, 4, 2, 0};
+        const bool motion = (button & 32) != 0;
+        out.button = Parsed::Button{column, row, motion ? 0 : kBits[button & 3],
+                                    final_byte == 'M'};
+      }
       return out;
     }
     if (marker != 0 || intermediates) return out;  // replies, not keys
@@ -551,6 +569,15 @@ size_t KeySequenceParser::parse(std::vector<KeyEvent>& out, bool timed_out) {
     }
     if (p.event) out.push_back(*p.event);
     wheel_ += p.wheel;
+    if (p.button) {
+      if (p.button->down) {
+        mouse_buttons_ |= p.button->bit;
+      } else {
+        mouse_buttons_ &= ~p.button->bit;
+      }
+      mouse_.push_back(
+          {p.button->column - 1, p.button->row - 1, mouse_buttons_});
+    }
     at += p.used;
   }
   pending_.erase(0, at);

@@ -17,6 +17,7 @@
 
 #include "platform/retrace_clock.h"
 #include "platform/shell_screen.h"
+#include "platform/terminal/private/clipboard.h"
 #include "platform/terminal/private/key_input.h"
 #include "platform/terminal/private/pixel_writer.h"
 #include "platform/terminal/private/screen_writer.h"
@@ -100,7 +101,8 @@ class TerminalBackend final : public Backend {
       : pixels_(pixels),
         writer_(depth, modern ? kScreenRows - 1 : kScreenRows),
         screen_(std::move(screen)),
-        cursor_found_(cursor) {
+        cursor_found_(cursor),
+        modern_(modern) {
     parser_.set_event_types(event_types);
     const auto [cols, rows] = terminal_size();
     writer_.set_size(cols, rows);
@@ -208,6 +210,16 @@ class TerminalBackend final : public Backend {
   }
 
   KeySource key_source() const override { return KeySource::kLive; }
+  bool reports_mouse() const override { return modern_; }
+
+  // The OSC 52 report, where the terminal's type allows it.
+  bool copy_to_clipboard(const std::string& utf8) override {
+    if (session.level < terminal::kSessionScreen) return false;
+    const std::optional<std::string> report =
+        terminal::clipboard_report(std::getenv("TERM"), utf8);
+    if (report) output(*report);
+    return report.has_value();
+  }
 
   void finish(const FinalState& /*state*/) override {
     // The program has put the cursor back where it found it; the main
@@ -221,13 +233,15 @@ class TerminalBackend final : public Backend {
   // has grown beyond that many or the screen is to be drawn again.
   void sleep_until(int64_t deadline_ns, std::vector<uint8_t>& bytes,
                    const size_t* had = nullptr) {
+    mouse_came_ = false;
     for (;;) {
       check_signals(bytes);
       const int64_t now = monotonic_ns();
       settle_input(now, bytes);
       if (now >= deadline_ns ||
-          (had != nullptr && (bytes.size() > *had || redraw_ ||
-                              session.resized != 0 || woken_.exchange(false))))
+          (had != nullptr &&
+           (bytes.size() > *had || redraw_ || session.resized != 0 ||
+            woken_.exchange(false) || mouse_came_)))
         return;
       int64_t wake_ns = deadline_ns;
       for (int64_t us : {parser_.deadline_us(), translator_.deadline_us()}) {
@@ -265,7 +279,14 @@ class TerminalBackend final : public Backend {
     const int64_t now_us = monotonic_ns() / 1000;
     events_.clear();
     parser_.feed(buf, static_cast<size_t>(n), now_us, events_);
-    if (machine_ != nullptr) machine_->mouse.wheel += parser_.take_wheel();
+    if (machine_ != nullptr) {
+      const int notches = parser_.take_wheel();
+      machine_->mouse.wheel += notches;
+      const auto reports = parser_.take_mouse();
+      for (const auto& r : reports)
+        machine_->mouse_report(r.column, r.row, r.buttons);
+      mouse_came_ = mouse_came_ || notches != 0 || !reports.empty();
+    }
     take_events(now_us, bytes);
   }
 
@@ -363,6 +384,10 @@ class TerminalBackend final : public Backend {
   RetraceClock clock_;
   bool gone_ = false;
   bool redraw_ = false;  // the terminal's size is to be read again
+  // The mouse reported something during the sleep under way: a wait for
+  // keys ends, for the program to ask the mouse driver.
+  bool mouse_came_ = false;
+  bool modern_ = false;  // the terminal sends mouse reports
 };
 
 }  // namespace
@@ -407,13 +432,14 @@ std::unique_ptr<Backend> make_terminal_backend(const BackendSettings& settings,
   std::string enter = "\x1b[?1049h";
   if (protocol) enter += "\x1b[>" + std::to_string(kKeyboardFlags) + "u";
   enter += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
-  // Modern mode: button reports in the SGR form, for the wheel.
-  if (settings.modern) enter += "\x1b[?1000h\x1b[?1006h";
+  // Modern mode: button reports in the SGR form, for clicks and the wheel,
+  // and motion while a button is held, for dragging.
+  if (settings.modern) enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
   // Giving back: CAN first ends any sequence a signal may have cut short.
   // The cursor goes back where it was found, in case the terminal keeps no
   // cursor with the alternate screen.
   std::string leave = "\x18";
-  if (settings.modern) leave += "\x1b[?1006l\x1b[?1000l";
+  if (settings.modern) leave += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
   if (protocol) leave += "\x1b[<u";
   leave += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
   const size_t leave_without_cursor = leave.size();

@@ -60,6 +60,11 @@ class WindowBackend : public Backend {
   // The graphics mode of the text mode that fits, at scale 1.
   PixelSize graphics_screen() const override;
   void wake() override;
+  bool reports_mouse() const override { return settings_.modern; }
+  // SDL's clipboard, the window system's.
+  bool copy_to_clipboard(const std::string& utf8) override {
+    return video_ && SDL_SetClipboardText(utf8.c_str()) == 0;
+  }
   void finish(const FinalState& state) override;
   std::vector<std::string> output_failures() const override {
     return snap_failures_;
@@ -87,6 +92,9 @@ class WindowBackend : public Backend {
   // The graphics mode's picture, in the shape of the text mode of its size
   // (cropped or padded with black to it).
   void draw_picture(const Frame& frame);
+  // Modern mode: the pointer at window point (`x`, `y`) with SDL's
+  // `buttons` held, to the mouse driver as the cell it is over.
+  void report_pointer(int x, int y, uint32_t buttons);
   // Takes the cell width and shape that `frame` asks for, unless the user
   // chose them: another renderer, and the window resized to keep its scale.
   void follow_shape(const Frame& frame);
@@ -130,6 +138,9 @@ class WindowBackend : public Backend {
   bool drawn_ = false;
   bool stale_ = true;     // the window needs presenting again
   bool resized_ = false;  // its size changed during a wait for keys
+  // The mouse reported during a wait for keys.
+  bool mouse_came_ = false;
+  uint32_t mouse_buttons_ = 0;  // held, in SDL's button mask
   bool closed_ = false;
   std::vector<std::string> snap_failures_;  // reported after the run
 
@@ -337,6 +348,7 @@ uint64_t WindowBackend::skip_retraces(uint64_t first, uint64_t last,
   const Clock::time_point upcoming = clock_.upcoming_start(Clock::now());
   const Clock::time_point until = clock_.start_after(upcoming, count - 1);
   resized_ = false;
+  mouse_came_ = false;
   pump_until(until, bytes, true);
   Clock::time_point now = Clock::now();
   if (now < until) {
@@ -410,9 +422,10 @@ void WindowBackend::pump_until(Clock::time_point deadline,
       drain_if_any(bytes);
     }
     end_if_closed();
-    // A resize ends a wait for keys too: what fits has changed; so does a
-    // wake (pictures finished).
-    if (keys && (bytes.size() > had || resized_ || woken_.exchange(false)))
+    // A resize ends a wait for keys too: what fits has changed; so do the
+    // mouse and a wake (pictures finished).
+    if (keys && (bytes.size() > had || resized_ || mouse_came_ ||
+                 woken_.exchange(false)))
       break;
     now = Clock::now();
     if (now >= deadline) break;
@@ -481,7 +494,22 @@ void WindowBackend::handle(const SDL_Event& event,
                              ? -event.wheel.y
                              : event.wheel.y;
         machine_->mouse.wheel -= away;
+        mouse_came_ = true;
       }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      // The buttons as the events tell them: SDL's own state may already
+      // hold the release queued behind a press.
+      const uint32_t bit = SDL_BUTTON(event.button.button);
+      mouse_buttons_ = event.type == SDL_MOUSEBUTTONDOWN
+                           ? mouse_buttons_ | bit
+                           : mouse_buttons_ & ~bit;
+      report_pointer(event.button.x, event.button.y, mouse_buttons_);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      report_pointer(event.motion.x, event.motion.y, mouse_buttons_);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -661,6 +689,31 @@ void WindowBackend::present(bool paced) {
   if (paced && vsync_ && blocked > refresh_ / 4 && blocked < refresh_ * 5 / 4) {
     clock_.set_next_start(returned + clock_.period() - refresh_ / 2);
   }
+}
+
+void WindowBackend::report_pointer(int x, int y, uint32_t buttons) {
+  if (!settings_.modern || machine_ == nullptr || window_ == nullptr ||
+      renderer_ == nullptr)
+    return;
+  int win_w = 0, win_h = 0;
+  SDL_GetWindowSize(window_, &win_w, &win_h);
+  const int picture_w = renderer_->width(mode_);
+  const int lines = renderer_->height(mode_);
+  const window::Rect r =
+      window::picture_rect(win_w, win_h, picture_w, aspect_, lines);
+  const int cell_lines =
+      drawn_ ? std::max<int>(last_.cell_height, 1) : kCellLines;
+  const int columns = std::max(mode_.columns, 1);
+  const int rows = std::max(lines / cell_lines, 1);
+  if (r.w <= 0 || r.h <= 0) return;
+  const int column = std::clamp((x - r.x) * columns / r.w, 0, columns - 1);
+  const int row = std::clamp((y - r.y) * lines / r.h / cell_lines, 0, rows - 1);
+  int held = 0;
+  if ((buttons & SDL_BUTTON_LMASK) != 0) held |= 1;
+  if ((buttons & SDL_BUTTON_RMASK) != 0) held |= 2;
+  if ((buttons & SDL_BUTTON_MMASK) != 0) held |= 4;
+  machine_->mouse_report(column, row, held);
+  mouse_came_ = true;
 }
 
 void WindowBackend::finish(const FinalState& /*state*/) { close(); }

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <iostream>
 #include <set>
 
 #include "collection/commands.h"
 #include "collection/database.h"
 #include "collection/indexer.h"
 #include "tests/collection/collection_tree.h"
+#include "tests/support/archive_kinds.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 
@@ -348,6 +350,28 @@ TEST_F(IndexTest, AZipHoldsWhatTheMenuListsOfIt) {
                            "b.ans",
                            "4"},
                           {"named.zip/\xC3\x9C.ans", "6"}}));
+}
+
+TEST_F(IndexTest, EveryArchiveKindHoldsItsPieces) {
+  Rows expected;
+  for (const std::string& kind : test_support::archive_kind_extensions()) {
+    std::string why;
+    if (!test_support::write_archive(
+            root_ + "/p" + kind, {{"GRP/A.ANS", "in a folder"}, {"B.ANS", "b"}},
+            &why)) {
+      std::cerr << "left out: " << why << '\n';
+      continue;
+    }
+    expected.push_back({"p" + kind + "/B.ANS", "1"});
+    expected.push_back({"p" + kind + "/GRP/A.ANS", "11"});
+  }
+  std::sort(expected.begin(), expected.end());
+  index();
+  Rows pieces;
+  for (const auto& row : column("size"))
+    if (row.first.rfind("p.", 0) == 0) pieces.push_back(row);
+  std::sort(pieces.begin(), pieces.end());
+  EXPECT_EQ(pieces, expected);
 }
 
 // The budget of a zip on disk holds the zips in it: what they unpack

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "platform/render/font.h"
 #include "services/host_files.h"
 #include "services/png_image.h"
+#include "tests/support/archive_kinds.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -217,6 +220,38 @@ TEST(BatchExport, FoldersPacksAndFilesWithFailuresAmongThem) {
   EXPECT_EQ(run.out,
             "packview: 7 written, 2 failed, 2 skipped (0 already there, "
             "2 not art)\n");
+}
+
+// Packs of the other archive kinds export as zips do, each into a folder
+// named after it.
+TEST(BatchExport, EveryArchiveKindExportsItsPieces) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  const fs::path art = dir / "art";
+  fs::create_directories(art);
+  std::vector<std::string> expected;
+  for (const std::string kind : {".lzh", ".rar", ".7z", ".tgz"}) {
+    const std::string stem = "p" + kind.substr(1);
+    std::string why;
+    // .tgz is the tar writer's .tar.gz under its short name.
+    const fs::path pack = art / (stem + kind);
+    const fs::path made =
+        kind == ".tgz" ? fs::path(art / (stem + ".tar.gz")) : pack;
+    if (!test_support::write_archive(
+            made, {{"ONE.ANS", "\x1b[1;32mone\r\n"}, {"IN/TWO.ANS", "two"}},
+            &why)) {
+      std::cerr << "left out: " << why << '\n';
+      continue;
+    }
+    if (made != pack) fs::rename(made, pack);
+    expected.push_back(stem + "/IN/TWO.ANS.png");
+    expected.push_back(stem + "/ONE.ANS.png");
+  }
+  std::sort(expected.begin(), expected.end());
+  const fs::path out = dir / "out";
+  const Outcome run = packview(dir, {"--export", art.string(), out.string() + "/"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(pictures_in(out), expected);
 }
 
 // Pictures already there are kept unless --force is given; a picture is

@@ -23,6 +23,7 @@
 #include "services/host_files.h"
 #include "services/png_image.h"
 #include "tests/support/art_fixtures.h"
+#include "tests/support/child_process.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/headless_run.h"
 
@@ -185,6 +186,43 @@ TEST(Export, UnreadableFilesAndUnwritablePicturesFailWithAMessage) {
     EXPECT_NE(message.find("packview: "), std::string::npos) << message;
   }
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// --export FILE OUT.txt: the piece's text as UTF-8, one line a row, equal
+// to the text written out by hand; in either decoding, and never over its
+// source.
+TEST(ExportText, ThePiecesTextAsUtf8) {
+  TempDir dir;
+  const std::string data = std::string(PACKVIEW_TEST_DATA) + "/text/";
+  const std::string expected = test_support::read_text(data + "copy.txt");
+  ASSERT_FALSE(expected.empty());
+  for (const char* decoder : {"--decoder=classic", "--decoder=standard"}) {
+    SCOPED_TRACE(decoder);
+    const std::string out = (dir / "OUT.TXT").string();
+    EXPECT_EQ(
+        test_support::run_to_end(
+            {PACKVIEW_BINARY, decoder, "--export", data + "copy.ans", out}, {}),
+        0);
+    EXPECT_EQ(test_support::read_text(out), expected);
+  }
+  write_bytes(dir / "A.TXT", "a piece of plain text\r\n");
+  const std::string err = (dir / "err").string();
+  EXPECT_EQ(test_support::run_to_end(
+                {PACKVIEW_BINARY, "--export", (dir / "A.TXT").string(),
+                 (dir / "A.TXT").string()},
+                {err}),
+            2)
+      << "an output never replaces an input";
+  EXPECT_EQ(test_support::read_text(dir / "A.TXT"),
+            "a piece of plain text\r\n");
+  EXPECT_EQ(test_support::run_to_end(
+                {PACKVIEW_BINARY, "--export", (dir / "MISSING.ANS").string(),
+                 (dir / "m.txt").string()},
+                {err}),
+            1);
+  EXPECT_NE(test_support::read_text(err).find("packview: cannot read"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "m.txt"));
 }
 
 // The cells the export draws are those the viewer shows: the same pack

@@ -169,6 +169,19 @@ TEST(Runner, ScreenSizesAtTheEdgesAreTaken) {
   }
 }
 
+// The slideshow's seed from 0 to 4294967295 (SeedPastItsEdgesIsRefused).
+TEST(Runner, SeedsAtTheEdgesAreTaken) {
+  const fs::path dir = TempDir("seeds");
+  std::ofstream(dir / "Art.ans") << "x";
+  for (const char* seed : {"0", "4294967295"}) {
+    EXPECT_EQ(RunPackview({"--backend=headless", "--shuffle", "--seed", seed,
+                           dir.string()},
+                          ListsAndAllocates),
+              20)
+        << seed;
+  }
+}
+
 struct RefusalCase {
   const char* name;
   std::vector<std::string> args;
@@ -218,6 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "packview: --screen-size wants COLSxROWS"},
         RefusalCase{"ScreenTooShort", {"--screen-size", "80x24"}, 2,
                     "packview: --screen-size wants COLSxROWS"},
+        RefusalCase{"SeedPastItsEdgesIsRefused",
+                    {"--seed", "4294967296"}, 2,
+                    "packview: --seed wants N"},
+        RefusalCase{"NegativeSeed", {"--seed", "-1"}, 2,
+                    "packview: --seed wants N"},
         RefusalCase{"TwoFolders", {"a", "b"}, 2,
                     "packview: one folder, pack or file only"},
         RefusalCase{"NoSuchFolder",

@@ -239,7 +239,8 @@ TEST(ModernViewer, SlideshowOpensTheNextPieceAtTheEnd) {
     for (int row = 0; row < rows; ++row)
       first += "FIRST " + std::to_string(row) + "\r\n";
     write_bytes(pack / "A.ANS", first);
-    write_bytes(pack / "B.TXT", "SECOND PIECE\r\n");
+    // Its first row shows under the slideshow's banner: the second is seen.
+    write_bytes(pack / "B.TXT", "SECOND PIECE\r\nSECOND PIECE\r\n");
     auto shows = [](const Frame& f, const std::string& text) {
       std::string chars;
       for (size_t i = 0; i < f.cells.size(); i += 2)
@@ -252,13 +253,15 @@ TEST(ModernViewer, SlideshowOpensTheNextPieceAtTheEnd) {
       const char* key;
     };
     const Case cases[] = {
-        {"--slideshow", {"--modern", "--slideshow"}, "enter"},
+        // --slideshow starts at once: no key opens the first piece.
+        {"--slideshow", {"--modern", "--slideshow"}, nullptr},
         {"s in the menu", {"--modern"}, "s"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       Script script;
-      script.wait(kMenuReady).tap(c.key).wait(20);
+      if (c.key != nullptr) script.wait(kMenuReady).tap(c.key);
+      script.wait(20);
       // At the fastest auto-scroll.
       for (int i = 0; i < 3; ++i) script.tap("+").wait(2);
       script.wait(rows + 2000).tap("esc").wait(kGap);
@@ -267,7 +270,8 @@ TEST(ModernViewer, SlideshowOpensTheNextPieceAtTheEnd) {
       ASSERT_EQ(run.status, 0) << run.stderr_text;
       int first_at = 0, second_at = 0;
       for (const Frame& f : run.frames) {
-        if (first_at == 0 && shows(f, "FIRST 0")) first_at = f.number;
+        // (The piece's banner covers its top row at first.)
+        if (first_at == 0 && shows(f, "FIRST 1")) first_at = f.number;
         if (second_at == 0 && shows(f, "SECOND PIECE")) second_at = f.number;
       }
       EXPECT_GT(first_at, 0);

@@ -71,6 +71,17 @@ class KeySequenceParser {
     wheel_ = 0;
     return notches;
   }
+  // The pointer as the SGR reports of presses, releases and motion gave it
+  // since the last call, in order: its cell from 0 and the buttons held
+  // then (bit 0 left, 1 right, 2 middle).
+  struct MouseReport {
+    int column = 0, row = 0, buttons = 0;
+  };
+  std::vector<MouseReport> take_mouse() {
+    std::vector<MouseReport> reports;
+    reports.swap(mouse_);
+    return reports;
+  }
 
  private:
   // Takes every complete key off the front of the pending bytes; returns
@@ -81,6 +92,8 @@ class KeySequenceParser {
   int64_t pending_since_us_ = 0;
   bool event_types_ = false;
   int wheel_ = 0;
+  int mouse_buttons_ = 0;  // held, as the reports so far tell
+  std::vector<MouseReport> mouse_;
 };
 
 // Turns key events into the bytes of a PC keyboard: make codes for presses

@@ -80,7 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The edges of the sizes taken, the last at a retrace winning.
         ScriptCase{"ResizesAtTheirRetrace",
                    "resize 80x25\nwait 2\nresize 132x50\nresize 256x120\n",
-                   {{0, {}, 0, 80, 25}, {2, {}, 0, 256, 120}}, 2}),
+                   {{0, {}, 0, 80, 25}, {2, {}, 0, 256, 120}}, 2},
+        ScriptCase{"MouseReportsInOrderAtTheirRetrace",
+                   "mouse 1 1\nmouse 256 120 lrm\nwait 2\nclick 80 25\n"
+                   "mouse 3 4 R\n",
+                   {{0, {}, 0, 0, 0, {{0, 0, 0}, {255, 119, 7}}},
+                    {2, {}, 0, 0, 0, {{79, 24, 1}, {2, 3, 2}}},
+                    {3, {}, 0, 0, 0, {{79, 24, 0}}}}, 2}),
     [](const testing::TestParamInfo<ScriptCase>& info) {
       return std::string(info.param.name);
     });
@@ -143,7 +149,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"resize 132\n", "line 1: resize takes COLSxROWS from "
                                   "80x25 to 256x120"},
         BadScript{"resize 132x50 x\n", "line 1: resize takes COLSxROWS from "
-                                       "80x25 to 256x120"}));
+                                       "80x25 to 256x120"},
+        BadScript{"mouse 0 1\n", "line 1: mouse takes a column from 1 to "
+                                 "256 and a row from 1 to 120, then the "
+                                 "buttons held"},
+        BadScript{"mouse 257 1\n", "line 1: mouse takes a column from 1 to "
+                                   "256 and a row from 1 to 120, then the "
+                                   "buttons held"},
+        BadScript{"mouse 1 121 l\n", "line 1: mouse takes a column from 1 "
+                                     "to 256 and a row from 1 to 120, then "
+                                     "the buttons held"},
+        BadScript{"click 5\n", "line 1: click takes a column from 1 to 256 "
+                               "and a row from 1 to 120"},
+        BadScript{"click 5 5 l\n", "line 1: click takes a column from 1 to "
+                                   "256 and a row from 1 to 120"},
+        BadScript{"mouse 5 5 lx\n", "line 1: mouse buttons are '-' or some "
+                                    "of l, r, m, not 'lx'"},
+        BadScript{"mouse 5 5 ll\n", "line 1: mouse buttons are '-' or some "
+                                    "of l, r, m, not 'll'"}));
 // clang-format on
 
 }  // namespace

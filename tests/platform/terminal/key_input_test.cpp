@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,31 @@ INSTANTIATE_TEST_SUITE_P(Terminals, SequenceTest, testing::ValuesIn(kSequences),
 // SGR mouse reports: the wheel's notches are counted, toward the user
 // positive, with or without modifiers; clicks, releases and motion count
 // nothing, and no report ever becomes a key.
+// Presses, releases and motion with a button held: the cell (from 0) and
+// the buttons held after each report.
+TEST(MouseReports, ButtonsAndMotionGiveTheCellAndTheButtonsHeld) {
+  KeySequenceParser parser;
+  std::vector<KeyEvent> events;
+  const std::string input =
+      "\x1b[<0;10;4M\x1b[<32;11;5M\x1b[<2;11;5M\x1b[<0;12;6m"
+      "\x1b[<1;1;1M\x1b[<2;1;1m\x1b[<1;256;120m\x1b[<65;3;3M";
+  parser.feed(reinterpret_cast<const uint8_t*>(input.data()), input.size(), 0,
+              events);
+  EXPECT_TRUE(events.empty());
+  std::vector<std::array<int, 3>> reports;
+  for (const auto& r : parser.take_mouse())
+    reports.push_back({r.column, r.row, r.buttons});
+  EXPECT_EQ(reports, (std::vector<std::array<int, 3>>{{9, 3, 1},
+                                                      {10, 4, 1},
+                                                      {10, 4, 3},
+                                                      {11, 5, 2},
+                                                      {0, 0, 6},
+                                                      {0, 0, 4},
+                                                      {255, 119, 0}}));
+  EXPECT_TRUE(parser.take_mouse().empty());
+  EXPECT_EQ(parser.take_wheel(), 1);
+}
+
 TEST(MouseReports, WheelNotchesAreCountedAndNoReportIsAKey) {
   struct Case {
     const char* name;

@@ -325,6 +325,37 @@ TEST_F(TerminalEndToEnd, TheGalleryShowsAsHalfBlocks) {
   expect_shell_back("0");
 }
 
+// The mouse in modern mode, as SGR reports: a click highlights the entry
+// under it, a second click opens it, and dragging in the viewer pans.
+TEST_F(TerminalEndToEnd, ModernModeTakesTheMouse) {
+  start_packview("", "--modern --decoder=standard");
+  ASSERT_TRUE(wait_for_text("1 of 2")) << screen();
+  // The list starts on the third row: TALL.ANS is on the fourth.
+  const std::string tall = "\x1b[<0;10;4M\x1b[<0;10;4m";
+  tmux("send-keys -l " + quoted(tall));
+  ASSERT_TRUE(wait_for_text("2 of 2")) << screen();
+  tmux("send-keys -l " + quoted("\x1b[<0;10;3M\x1b[<0;10;3m"));
+  ASSERT_TRUE(wait_for_text("1 of 2")) << screen();
+  EXPECT_EQ(screen().find("Line 00"), std::string::npos);
+  // A double click, both clicks in one report.
+  tmux("send-keys -l " + quoted(tall + tall));
+  ASSERT_TRUE(wait_for_text("Line 00")) << screen();
+  // Held on row 20 and moved up to row 10, as a hand moves, a report at a
+  // time: ten rows on.
+  for (const char* report : {"\x1b[<0;10;20M", "\x1b[<32;10;15M",
+                             "\x1b[<32;10;10M", "\x1b[<0;10;10m"}) {
+    tmux("send-keys -l " + quoted(report));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(wait_for([](const std::string& s) {
+    return s.rfind("Line 10", 0) == 0;
+  })) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for_text("TALL")) << screen();
+  keys("Escape");
+  expect_shell_back("0");
+}
+
 // Resizing the terminal while viewing sets the mode that fits at the next
 // frame and keeps the view's top row.
 TEST_F(TerminalEndToEnd, AResizeWhileViewingKeepsTheViewsRow) {

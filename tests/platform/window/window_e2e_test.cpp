@@ -813,6 +813,57 @@ TEST_P(ModernWindow, TheGalleryIsTheHeadlessGallery) {
   stop(window);
 }
 
+// The mouse in the modern menu, by xdotool: a click highlights the entry
+// under the pointer, the wheel scrolls the list, a double click opens the
+// entry; each step shows what the headless back-end's mouse commands show.
+TEST_P(ModernWindow, ClicksTheWheelAndADoubleClickInTheMenu) {
+  for (int i = 3; i < 40; ++i) {  // more than a page of 21
+    std::ofstream(art_ / ("PIECE" + std::to_string(i) + ".ANS"),
+                  std::ios::binary)
+        << "piece " << i << "\r\n";
+  }
+  const std::vector<std::string> modern = {"--modern", "--decoder=standard"};
+  // The list's second row is screen row 4 (from 1), its first row 3.
+  const std::vector<pc::render::Image> pictures = headless_pictures(
+      "wait 250\nclick 10 4\nwait 60\nwheel 1\nwait 60\nclick 10 3\n"
+      "wait 4\nclick 10 3\nwait 100\ntap escape\nwait 100\n",
+      {240, 300, 360, 460}, modern);
+  ASSERT_EQ(pictures.size(), 4u);
+  for (size_t i = 1; i < pictures.size(); ++i)
+    ASSERT_NE(pictures[i - 1].pixels, pictures[i].pixels) << "step " << i;
+  pid_t window = start_window(modern);
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no modern window appeared";
+  const int k = GetParam().scale;
+  // The middle of cell (9, row) at the window's scale.
+  const auto at = [&](int row) {
+    return std::to_string(9 * 8 * k + 4 * k) + " " +
+           std::to_string(row * 16 * k + 8 * k);
+  };
+  const auto shows = [&](const pc::render::Image& expected,
+                         const std::string& name) {
+    return poll_until([&] {
+      std::map<std::string, int> geometry = geometry_of(id);
+      return differing_pixels(screenshot(name), geometry["X"], geometry["Y"],
+                              expected, k) == 0;
+    });
+  };
+  ASSERT_TRUE(shows(pictures[0], "mouse-menu.png"));
+  x("xdotool mousemove --window " + id + " " + at(3) + " click 1");
+  ASSERT_TRUE(shows(pictures[1], "mouse-click.png"));
+  x("xdotool click 5");
+  ASSERT_TRUE(shows(pictures[2], "mouse-wheel.png"));
+  x("xdotool mousemove --window " + id + " " + at(2) +
+    " click --repeat 2 --delay 100 1");
+  ASSERT_TRUE(shows(pictures[3], "mouse-open.png"));
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Escape");
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
 // The menu idle in its key wait sleeps through many retraces at once, but
 // never through one a snapshot asks for: each frame asked for, two in a
 // row among them, is written, and shows what the headless back-end's
@@ -851,6 +902,49 @@ TEST_P(ModernWindow, SnapsEveryFrameAskedForWhileTheMenuIsIdle) {
           << "frame " << frames[i] << " differs from the headless snapshot";
     }
   }
+}
+
+// Dragging in the viewer with the left button held pans the picture, as
+// the headless back-end's mouse commands do.
+TEST_P(ModernWindow, DraggingPansTheViewer) {
+  const std::vector<std::string> modern = {"--modern", "--decoder=standard"};
+  const std::vector<pc::render::Image> pictures = headless_pictures(
+      "wait 250\ntap enter\nwait 60\nmouse 10 20 l\nwait 5\n"
+      "mouse 10 10 l\nwait 5\nmouse 10 10\nwait 60\n",
+      {305, 380}, modern);
+  ASSERT_EQ(pictures.size(), 2u);
+  ASSERT_NE(pictures[0].pixels, pictures[1].pixels) << "the drag moved nothing";
+  pid_t window = start_window(modern);
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no modern window appeared";
+  const int k = GetParam().scale;
+  const auto shows = [&](const pc::render::Image& expected,
+                         const std::string& name) {
+    return poll_until([&] {
+      std::map<std::string, int> geometry = geometry_of(id);
+      return differing_pixels(screenshot(name), geometry["X"], geometry["Y"],
+                              expected, k) == 0;
+    });
+  };
+  // The middle of cell (9, row), from 0, at the window's scale.
+  const auto at = [&](int row) {
+    return std::to_string(9 * 8 * k + 4 * k) + " " +
+           std::to_string(row * 16 * k + 8 * k);
+  };
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key Return");
+  ASSERT_TRUE(shows(pictures[0], "drag-open.png"));
+  x("xdotool mousemove --window " + id + " " + at(19) + " mousedown 1");
+  std::this_thread::sleep_for(200ms);
+  x("xdotool mousemove --window " + id + " " + at(9));
+  std::this_thread::sleep_for(200ms);
+  x("xdotool mouseup 1");
+  ASSERT_TRUE(shows(pictures[1], "drag-panned.png"));
+  x("xdotool key Escape");
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(
