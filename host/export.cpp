@@ -258,10 +258,11 @@ class StreamReader final : public art::ArtReader {
 
 // The colours of a picture as palette numbers, in the order they first
 // come, but for black, which is always 0 so that black rows stay rows of
-// zeros; past 256 colours there are no more numbers.
+// zeros; past `limit` colours (at most 256) there are no more numbers.
 class ColourNumbers {
  public:
-  // The number of 0xRRGGBB; -1 once it would be the 257th colour.
+  explicit ColourNumbers(int limit) : limit_(limit) {}
+  // The number of 0xRRGGBB; -1 once it would be colour limit + 1.
   int number(uint32_t rgb) {
     if (rgb == last_rgb_) return last_number_;
     size_t at = (rgb * 2654435761u) >> (32 - kSlotBits);
@@ -274,11 +275,11 @@ class ColourNumbers {
     if (rgb == 0) {
       if (zero_taken_) return -1;
       n = 0;
-    } else if (next_ < 256) {
+    } else if (next_ < limit_) {
       n = next_++;
     } else if (!zero_taken_ && !black_seen_) {
-      // A 256th colour besides black, black not seen: were black to come
-      // later, it would be the 257th.
+      // The last colour of the limit besides black, black not seen: were
+      // black to come later, it would be one too many.
       n = 0;
       zero_taken_ = true;
     } else {
@@ -308,6 +309,7 @@ class ColourNumbers {
   std::array<uint32_t, kSlots> keys_{};  // colour | kTaken, or 0
   std::array<uint8_t, kSlots> numbers_{};
   std::array<uint8_t, 256 * 3> colours_{};
+  int limit_;
   int next_ = 1;
   bool black_seen_ = false, zero_taken_ = false;
   uint32_t last_rgb_ = 0xFFFFFFFFu;
@@ -316,22 +318,24 @@ class ColourNumbers {
 
 // Art with colours beyond the 16 text colours: a palette picture of its
 // colours while it has 256 or fewer (a fraction of the RGB picture's size
-// and time), else an RGB one. The colours are counted as the lines are
-// drawn; at the 257th the picture is drawn again from the top in RGB, so
-// that its memory stays a few rows.
+// and time), at 4 bits a pixel for 16 or fewer, else an RGB one. The
+// colours are counted as the lines are drawn; at one too many for a form
+// the picture is drawn again from the top in the next, so that its memory
+// stays a few rows.
 std::string true_colour_png(const ArtFile& art, const art::Look& look,
                             const pc::render::Renderer& renderer,
                             const PictureShape& shape,
                             const std::array<uint8_t, 16 * 3>& colour_map,
                             int threads) {
   const int width = shape.width;
-  {
+  for (const int bits : {4, 8}) {
     const std::unique_ptr<pc::render::PngStream> png =
-        pc::render::PngStream::palette256(width, shape.height, threads);
-    ColourNumbers numbers;
-    std::vector<uint8_t> row(static_cast<size_t>(width));
+        pc::render::PngStream::indexed(width, shape.height, bits, threads);
+    ColourNumbers numbers(1 << bits);
+    std::vector<uint8_t> row(png->row_bytes());
     bool too_many = false;
     draw_lines(art, look, renderer, shape, colour_map, [&](const uint8_t* rgb) {
+      if (bits == 4) std::fill(row.begin(), row.end(), 0);
       for (int x = 0; x < width; ++x, rgb += 3) {
         const int n = numbers.number(uint32_t{rgb[0]} << 16 |
                                      uint32_t{rgb[1]} << 8 | rgb[2]);
@@ -339,7 +343,12 @@ std::string true_colour_png(const ArtFile& art, const art::Look& look,
           too_many = true;
           return false;
         }
-        row[static_cast<size_t>(x)] = static_cast<uint8_t>(n);
+        if (bits == 4) {
+          row[static_cast<size_t>(x) / 2] |=
+              static_cast<uint8_t>(x % 2 ? n : n << 4);
+        } else {
+          row[static_cast<size_t>(x)] = static_cast<uint8_t>(n);
+        }
       }
       png->add_row(row.data());
       return true;

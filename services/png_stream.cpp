@@ -249,11 +249,11 @@ std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
   return png;
 }
 
-std::unique_ptr<PngStream> PngStream::palette256(int width, int height,
-                                                 int threads) {
-  std::unique_ptr<PngStream> png(
-      new PngStream(height, static_cast<size_t>(width), threads));
-  png->file_ = header(width, height, 8, 3);
+std::unique_ptr<PngStream> PngStream::indexed(int width, int height, int bits,
+                                              int threads) {
+  std::unique_ptr<PngStream> png(new PngStream(
+      height, (static_cast<size_t>(width) * bits + 7) / 8, threads));
+  png->file_ = header(width, height, bits, 3);
   return png;
 }
 

@@ -940,18 +940,20 @@ TEST(ExportStandard, TrueColourArtIsTheViewersPictureRowByRow) {
   }
 }
 
-// The colour type of a PNG file: 3 palette, 2 RGB.
-int png_colour_type(const std::string& png) {
+// The bit depth and colour type (3 palette, 2 RGB) of a PNG file.
+std::pair<int, int> png_form(const std::string& png) {
   std::FILE* f = std::fopen(png.c_str(), "rb");
-  if (!f) return -1;
+  if (!f) return {-1, -1};
   unsigned char head[26] = {};
   const size_t got = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  return got == sizeof head ? head[25] : -1;
+  if (got != sizeof head) return {-1, -1};
+  return {head[24], head[25]};
 }
 
-// True-colour art is a palette picture while it has 256 colours or fewer,
-// and an RGB one from 257, with the same pixels either way: cells of
+// True-colour art is a palette picture while it has 256 colours or fewer
+// (at 4 bits a pixel up to 16), and an RGB one from 257, with the same
+// pixels either way: cells of
 // colours of their own besides the black of the rest, or
 // filling all 25 shown rows so that no black is left.
 TEST(ExportStandard, TrueColourArtOf256ColoursOrFewerIsAPalettePicture) {
@@ -962,12 +964,17 @@ TEST(ExportStandard, TrueColourArtOf256ColoursOrFewerIsAPalettePicture) {
     int cells;    // cycling through them
     bool black;   // in the picture besides
     int colour_type;
+    int bit_depth;
   };
   const Case cases[] = {
-      {255, 255, true, 3},    // 256 with black
-      {256, 256, true, 2},    // 257 with black
-      {256, 2000, false, 3},  // 256, no black
-      {257, 2000, false, 2},  // 257, no black
+      {15, 15, true, 3, 4},      // 16 with black
+      {16, 16, true, 3, 8},      // 17 with black
+      {16, 2000, false, 3, 4},   // 16, no black
+      {17, 2000, false, 3, 8},   // 17, no black
+      {255, 255, true, 3, 8},    // 256 with black
+      {256, 256, true, 2, 8},    // 257 with black
+      {256, 2000, false, 3, 8},  // 256, no black
+      {257, 2000, false, 2, 8},  // 257, no black
   };
   const auto cell_colour = [](int n) {
     return static_cast<uint32_t>(n % 256 << 16 | (200 - n / 2) << 8 | 7);
@@ -987,7 +994,7 @@ TEST(ExportStandard, TrueColourArtOf256ColoursOrFewerIsAPalettePicture) {
     const pc::render::Image image =
         export_image((dir / "COLOURS.ANS").string(), out, false);
     ASSERT_EQ(image.width, 640);
-    EXPECT_EQ(png_colour_type(out), c.colour_type);
+    EXPECT_EQ(png_form(out), std::make_pair(c.bit_depth, c.colour_type));
     std::vector<uint32_t> seen;
     for (const uint32_t pixel : image.pixels) seen.push_back(pixel & 0xFFFFFF);
     std::sort(seen.begin(), seen.end());
@@ -1003,7 +1010,7 @@ TEST(ExportStandard, TrueColourArtOf256ColoursOrFewerIsAPalettePicture) {
 }
 
 // A tall true-colour picture, compressed in parts on several threads, is
-// the picture of one thread, in palette and in RGB form.
+// the picture of one thread, in each palette form and in RGB.
 TEST(ExportStandard, TrueColourPicturesOnThreadsAreThoseOfOneThread) {
   if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
   const DecoderModeScope standard(art::DecoderMode::kStandard);
@@ -1012,18 +1019,24 @@ TEST(ExportStandard, TrueColourPicturesOnThreadsAreThoseOfOneThread) {
       pc::render::Renderer::create({"", false, &pc::posix_host_files()},
                                    &why_not);
   ASSERT_TRUE(renderer) << why_not;
-  // 3 colours a cell row beside the mosaic's thousands: 300 rows of
-  // 640x16 lines, 3 MB of colour numbers, many parts.
-  std::string few;
-  for (int row = 0; row < 300; ++row) {
-    few += "\x1b[48;2;" + std::to_string(row % 3 * 100) + ";9;9m" +
-           std::string(static_cast<size_t>(row % 80), '\xb1') + "\r\n";
-  }
+  // 3 or 100 background colours, a cell row each, beside the mosaic's
+  // thousands: 300 rows of 640x16 lines, many parts.
+  const auto rows_of = [](int colours) {
+    std::string art;
+    for (int row = 0; row < 300; ++row) {
+      art += "\x1b[48;2;" + std::to_string(row % colours * 2) + ";9;9m" +
+             std::string(static_cast<size_t>(row % 80), '\xb1') + "\r\n";
+    }
+    return art;
+  };
   TempDir dir;
-  write_bytes(dir / "FEW.ANS", few);
+  write_bytes(dir / "FEW.ANS", rows_of(3));
+  write_bytes(dir / "SOME.ANS", rows_of(100));
   write_bytes(dir / "MOSAIC.ANS", true_colour_mosaic());
-  for (const auto& [piece, colour_type] :
-       {std::pair<std::string, int>{"FEW.ANS", 3}, {"MOSAIC.ANS", 2}}) {
+  for (const auto& [piece, form] :
+       {std::pair<std::string, std::pair<int, int>>{"FEW.ANS", {4, 3}},
+        {"SOME.ANS", {8, 3}},
+        {"MOSAIC.ANS", {8, 2}}}) {
     SCOPED_TRACE(piece);
     host::ArtFile art;
     ASSERT_TRUE(load_art_file_in_mode((dir / piece).string(), &art));
@@ -1037,7 +1050,7 @@ TEST(ExportStandard, TrueColourPicturesOnThreadsAreThoseOfOneThread) {
       ASSERT_TRUE(
           host::write_art_picture(art, look, *renderer, out, options, &why_not))
           << why_not;
-      EXPECT_EQ(png_colour_type(out), colour_type);
+      EXPECT_EQ(png_form(out), form);
       images.emplace_back();
       ASSERT_TRUE(pc::render::read_png(out, &images.back(), &why_not))
           << why_not;
