@@ -256,6 +256,118 @@ class StreamReader final : public art::ArtReader {
   pc::DosStream& stream_;
 };
 
+// The colours of a picture as palette numbers, in the order they first
+// come, but for black, which is always 0 so that black rows stay rows of
+// zeros; past `limit` colours (at most 256) there are no more numbers.
+class ColourNumbers {
+ public:
+  explicit ColourNumbers(int limit) : limit_(limit) {}
+  // The number of 0xRRGGBB; -1 once it would be colour limit + 1.
+  int number(uint32_t rgb) {
+    if (rgb == last_rgb_) return last_number_;
+    size_t at = (rgb * 2654435761u) >> (32 - kSlotBits);
+    const uint32_t key = rgb | kTaken;
+    while (keys_[at] != 0) {
+      if (keys_[at] == key) return remember(rgb, at);
+      at = (at + 1) & (kSlots - 1);
+    }
+    int n;
+    if (rgb == 0) {
+      if (zero_taken_) return -1;
+      n = 0;
+    } else if (next_ < limit_) {
+      n = next_++;
+    } else if (!zero_taken_ && !black_seen_) {
+      // The last colour of the limit besides black, black not seen: were
+      // black to come later, it would be one too many.
+      n = 0;
+      zero_taken_ = true;
+    } else {
+      return -1;
+    }
+    if (rgb == 0) black_seen_ = true;
+    colours_[3 * n] = static_cast<uint8_t>(rgb >> 16);
+    colours_[3 * n + 1] = static_cast<uint8_t>(rgb >> 8);
+    colours_[3 * n + 2] = static_cast<uint8_t>(rgb);
+    keys_[at] = key;
+    numbers_[at] = static_cast<uint8_t>(n);
+    return remember(rgb, at);
+  }
+  // The palette, 3 bytes a colour: entry 0 black unless another took it.
+  const uint8_t* colours() const { return colours_.data(); }
+  size_t count() const { return static_cast<size_t>(next_); }
+
+ private:
+  static constexpr int kSlotBits = 10;  // a quarter full at most
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  static constexpr uint32_t kTaken = 1u << 24;  // in a key: the slot is used
+  int remember(uint32_t rgb, size_t at) {
+    last_rgb_ = rgb;
+    last_number_ = numbers_[at];
+    return last_number_;
+  }
+  std::array<uint32_t, kSlots> keys_{};  // colour | kTaken, or 0
+  std::array<uint8_t, kSlots> numbers_{};
+  std::array<uint8_t, 256 * 3> colours_{};
+  int limit_;
+  int next_ = 1;
+  bool black_seen_ = false, zero_taken_ = false;
+  uint32_t last_rgb_ = 0xFFFFFFFFu;
+  int last_number_ = -1;
+};
+
+// Art with colours beyond the 16 text colours: a palette picture of its
+// colours while it has 256 or fewer (a fraction of the RGB picture's size
+// and time), at 4 bits a pixel for 16 or fewer, else an RGB one. The
+// colours are counted as the lines are drawn; at one too many for a form
+// the picture is drawn again from the top in the next, so that its memory
+// stays a few rows.
+std::string true_colour_png(const ArtFile& art, const art::Look& look,
+                            const pc::render::Renderer& renderer,
+                            const PictureShape& shape,
+                            const std::array<uint8_t, 16 * 3>& colour_map,
+                            int threads) {
+  const int width = shape.width;
+  for (const int bits : {4, 8}) {
+    const std::unique_ptr<pc::render::PngStream> png =
+        pc::render::PngStream::indexed(width, shape.height, bits, threads);
+    ColourNumbers numbers(1 << bits);
+    std::vector<uint8_t> row(png->row_bytes());
+    bool too_many = false;
+    draw_lines(art, look, renderer, shape, colour_map, [&](const uint8_t* rgb) {
+      if (bits == 4) std::fill(row.begin(), row.end(), 0);
+      for (int x = 0; x < width; ++x, rgb += 3) {
+        const int n = numbers.number(uint32_t{rgb[0]} << 16 |
+                                     uint32_t{rgb[1]} << 8 | rgb[2]);
+        if (n < 0) {
+          too_many = true;
+          return false;
+        }
+        if (bits == 4) {
+          row[static_cast<size_t>(x) / 2] |=
+              static_cast<uint8_t>(x % 2 ? n : n << 4);
+        } else {
+          row[static_cast<size_t>(x)] = static_cast<uint8_t>(n);
+        }
+      }
+      png->add_row(row.data());
+      return true;
+    });
+    if (!too_many) {
+      png->set_palette(numbers.colours(), numbers.count());
+      return png->finish();
+    }
+  }
+  const std::unique_ptr<pc::render::PngStream> png =
+      pc::render::PngStream::rgb(width, shape.height, threads);
+  draw_lines(art, look, renderer, shape, colour_map,
+             [&png](const uint8_t* rgb) {
+               png->add_row(rgb);
+               return true;
+             });
+  return png->finish();
+}
+
 }  // namespace
 
 int stretched_height(int height, int cell_width) {
@@ -346,28 +458,15 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
     // it is cut.
     const int across = std::min(options.thumbnail_width, width);
     const int down = scaled_rows(shape, across, options.thumbnail_height);
-    std::function<void(const uint8_t*)> add_row;
-    std::unique_ptr<pc::render::PngStream> stream;
-    std::unique_ptr<pc::render::RgbPngWriter> writer;
-    if (look.true_colours) {
-      writer = std::make_unique<pc::render::RgbPngWriter>(across, down);
-      add_row = [&writer](const uint8_t* rgb) { writer->add_row(rgb); };
-    } else {
-      stream = pc::render::PngStream::rgb(across, down, options.threads);
-      add_row = [&stream](const uint8_t* rgb) { stream->add_row(rgb); };
-    }
+    const std::unique_ptr<pc::render::PngStream> stream =
+        pc::render::PngStream::rgb(across, down, options.threads);
     draw_scaled(art, look, renderer, shape, colour_map,
-                {{across, down, add_row}});
-    bytes = writer ? writer->finish(&reason) : stream->finish();
+                {{across, down,
+                  [&stream](const uint8_t* rgb) { stream->add_row(rgb); }}});
+    bytes = stream->finish();
   } else if (look.true_colours) {
-    // Art with colours beyond the 16 text colours, as an RGB picture.
-    pc::render::RgbPngWriter png(width, height);
-    draw_lines(art, look, renderer, shape, colour_map,
-               [&png](const uint8_t* rgb) {
-                 png.add_row(rgb);
-                 return true;
-               });
-    bytes = png.finish(&reason);
+    bytes = true_colour_png(art, look, renderer, shape, colour_map,
+                            options.threads);
   } else {
     const std::unique_ptr<pc::render::PngStream> png =
         pc::render::PngStream::palette16(width, height, colour_map,

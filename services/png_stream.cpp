@@ -249,6 +249,22 @@ std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
   return png;
 }
 
+std::unique_ptr<PngStream> PngStream::indexed(int width, int height, int bits,
+                                              int threads) {
+  std::unique_ptr<PngStream> png(new PngStream(
+      height, (static_cast<size_t>(width) * bits + 7) / 8, threads));
+  png->file_ = header(width, height, bits, 3);
+  return png;
+}
+
+void PngStream::set_palette(const uint8_t* rgb, size_t colours) {
+  if (colours == 0 || colours > 256) {
+    failed_ = true;
+    return;
+  }
+  put_chunk(file_, "PLTE", reinterpret_cast<const char*>(rgb), 3 * colours);
+}
+
 void PngStream::add_row(const uint8_t* row) {
   if (rows_added_ >= height_) {
     failed_ = true;

@@ -23,6 +23,14 @@ std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
       new PngStream(height, static_cast<size_t>(width) * 3, threads));
 }
 
+std::unique_ptr<PngStream> PngStream::indexed(int width, int height, int bits,
+                                              int threads) {
+  return std::unique_ptr<PngStream>(new PngStream(
+      height, (static_cast<size_t>(width) * bits + 7) / 8, threads));
+}
+
+void PngStream::set_palette(const uint8_t* /*rgb*/, size_t /*colours*/) {}
+
 void PngStream::add_row(const uint8_t* /*row*/) { ++rows_added_; }
 std::string PngStream::finish() { return {}; }
 

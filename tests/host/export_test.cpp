@@ -978,4 +978,127 @@ TEST(ExportStandard, TrueColourArtIsTheViewersPictureRowByRow) {
   }
 }
 
+// The bit depth and colour type (3 palette, 2 RGB) of a PNG file.
+std::pair<int, int> png_form(const std::string& png) {
+  std::FILE* f = std::fopen(png.c_str(), "rb");
+  if (!f) return {-1, -1};
+  unsigned char head[26] = {};
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (got != sizeof head) return {-1, -1};
+  return {head[24], head[25]};
+}
+
+// True-colour art is a palette picture while it has 256 colours or fewer
+// (at 4 bits a pixel up to 16), and an RGB one from 257, with the same
+// pixels either way: cells of
+// colours of their own besides the black of the rest, or
+// filling all 25 shown rows so that no black is left.
+TEST(ExportStandard, TrueColourArtOf256ColoursOrFewerIsAPalettePicture) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  struct Case {
+    int colours;  // given to cells, all but black
+    int cells;    // cycling through them
+    bool black;   // in the picture besides
+    int colour_type;
+    int bit_depth;
+  };
+  const Case cases[] = {
+      {15, 15, true, 3, 4},      // 16 with black
+      {16, 16, true, 3, 8},      // 17 with black
+      {16, 2000, false, 3, 4},   // 16, no black
+      {17, 2000, false, 3, 8},   // 17, no black
+      {255, 255, true, 3, 8},    // 256 with black
+      {256, 256, true, 2, 8},    // 257 with black
+      {256, 2000, false, 3, 8},  // 256, no black
+      {257, 2000, false, 2, 8},  // 257, no black
+  };
+  const auto cell_colour = [](int n) {
+    return static_cast<uint32_t>(n % 256 << 16 | (200 - n / 2) << 8 | 7);
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.colours << " colours in " << c.cells << " cells");
+    std::string art;
+    for (int k = 0; k < c.cells; ++k) {
+      const uint32_t rgb = cell_colour(k % c.colours);
+      art += "\x1b[48;2;" + std::to_string(rgb >> 16) + ";" +
+             std::to_string(rgb >> 8 & 255) + ";7m ";
+    }
+    write_bytes(dir / "COLOURS.ANS", art);
+    const std::string out = (dir / "out.png").string();
+    const pc::render::Image image =
+        export_image((dir / "COLOURS.ANS").string(), out, false);
+    ASSERT_EQ(image.width, 640);
+    EXPECT_EQ(png_form(out), std::make_pair(c.bit_depth, c.colour_type));
+    std::vector<uint32_t> seen;
+    for (const uint32_t pixel : image.pixels) seen.push_back(pixel & 0xFFFFFF);
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen.size(), static_cast<size_t>(c.colours + (c.black ? 1 : 0)));
+    for (int k = 0; k < std::min(c.cells, 25 * 80); k += 37) {
+      const size_t at =
+          static_cast<size_t>(k / 80 * 16 + 8) * 640 + k % 80 * 8 + 4;
+      EXPECT_EQ(image.pixels[at] & 0xFFFFFF, cell_colour(k % c.colours))
+          << "cell " << k;
+    }
+  }
+}
+
+// A tall true-colour picture, compressed in parts on several threads, is
+// the picture of one thread, in each palette form and in RGB.
+TEST(ExportStandard, TrueColourPicturesOnThreadsAreThoseOfOneThread) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  std::string why_not;
+  const std::unique_ptr<pc::render::Renderer> renderer =
+      pc::render::Renderer::create({"", false, &pc::posix_host_files()},
+                                   &why_not);
+  ASSERT_TRUE(renderer) << why_not;
+  // 3 or 100 background colours, a cell row each, beside the mosaic's
+  // thousands: 300 rows of 640x16 lines, many parts.
+  const auto rows_of = [](int colours) {
+    std::string art;
+    for (int row = 0; row < 300; ++row) {
+      art += "\x1b[48;2;" + std::to_string(row % colours * 2) + ";9;9m" +
+             std::string(static_cast<size_t>(row % 80), '\xb1') + "\r\n";
+    }
+    return art;
+  };
+  TempDir dir;
+  write_bytes(dir / "FEW.ANS", rows_of(3));
+  write_bytes(dir / "SOME.ANS", rows_of(100));
+  write_bytes(dir / "MOSAIC.ANS", true_colour_mosaic());
+  for (const auto& [piece, form] :
+       {std::pair<std::string, std::pair<int, int>>{"FEW.ANS", {4, 3}},
+        {"SOME.ANS", {8, 3}},
+        {"MOSAIC.ANS", {8, 2}}}) {
+    SCOPED_TRACE(piece);
+    host::ArtFile art;
+    ASSERT_TRUE(load_art_file_in_mode((dir / piece).string(), &art));
+    const art::Look look = host::look_of(art, pc::BackendSettings{});
+    std::vector<pc::render::Image> images;
+    for (const int threads : {1, 4}) {
+      host::PictureOptions options;
+      options.threads = threads;
+      const std::string out =
+          (dir / ("out" + std::to_string(threads) + ".png")).string();
+      ASSERT_TRUE(
+          host::write_art_picture(art, look, *renderer, out, options, &why_not))
+          << why_not;
+      EXPECT_EQ(png_form(out), form);
+      images.emplace_back();
+      ASSERT_TRUE(pc::render::read_png(out, &images.back(), &why_not))
+          << why_not;
+    }
+    EXPECT_GT(images[0].height, 1000);
+    EXPECT_EQ(images[1].width, images[0].width);
+    EXPECT_EQ(images[1].height, images[0].height);
+    EXPECT_TRUE(images[1].pixels == images[0].pixels);
+    EXPECT_TRUE(images[0].pixels == viewer_picture(art, *renderer).pixels);
+  }
+}
+
 }  // namespace
