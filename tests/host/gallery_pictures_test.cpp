@@ -6,6 +6,7 @@
 // user's.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,16 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "host/thumbnail_cache.h"
 #include "platform/headless/frame_log.h"
 #include "program/gallery_sheet.h"
+#include "services/md5.h"
 #include "services/png_image.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/temp_dir.h"
 
-namespace program {
+namespace host {
 namespace {
+
+using program::gallery_layout;
+using program::GalleryLayout;
+using program::kGalleryPlaceholder;
 
 namespace fs = std::filesystem;
 using headless_run::run_packview;
@@ -151,6 +158,18 @@ size_t differing(const pc::render::Image& a, const pc::render::Image& b) {
   return n;
 }
 
+// Each file under `folder` with its size and time of change.
+std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files_under(
+    const fs::path& folder) {
+  std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->is_regular_file())
+      files[it->path().string()] = {it->file_size(), it->last_write_time()};
+  return files;
+}
+
 TEST(GalleryPictures, TheGridIsTheThumbnailExportsOfItsPieces) {
   TempDir dir("gallery_pictures");
   const fs::path art = dir / "art";
@@ -185,5 +204,79 @@ TEST(GalleryPictures, TheGridIsTheThumbnailExportsOfItsPieces) {
   }
 }
 
+// A second run keeps every picture it finds in the cache; a piece changed
+// since is drawn again, and only it.
+TEST(GalleryPictures, ASecondRunDrawsOnlyTheTouchedPieceAgain) {
+  TempDir dir("gallery_cache");
+  const fs::path art = dir / "art";
+  write_pieces(art);
+  CacheHome cache(dir / "cache");
+  const GalleryLayout layout = gallery_layout({640, 400});
+  const Shown cold = gallery_of(art, "640x400", dir / "cold.png");
+  const auto kept = files_under(dir / "cache");
+  // At least one picture of each piece is kept.
+  ASSERT_GE(kept.size(), std::size(kPieces)) << cold.stderr_text;
+  const Shown warm = gallery_of(art, "640x400", dir / "warm.png");
+  EXPECT_EQ(warm.digest, cold.digest);
+  EXPECT_EQ(files_under(dir / "cache"), kept) << "a picture was made again";
+  // Touched: a.ans changes and is drawn again, the others are not.
+  write_bytes(art / "a.ans", "\x1b[1;33mnow yellow\r\n");
+  fs::last_write_time(art / "a.ans", fs::last_write_time(art / "a.ans") +
+                                         std::chrono::seconds(5));
+  const Shown touched = gallery_of(art, "640x400", dir / "touched.png");
+  EXPECT_EQ(
+      differing(composed_from_exports(touched.picture, art, layout, dir.path()),
+                touched.picture),
+      0u);
+  // Only the pictures of a.ans changed.
+  const std::string a_name =
+      pc::md5_hex(host::file_uri(fs::absolute(art / "a.ans").string())) +
+      ".png";
+  const auto after = files_under(dir / "cache");
+  int changed = 0;
+  for (const auto& [path, was] : kept) {
+    SCOPED_TRACE(path);
+    const auto now = after.find(path);
+    ASSERT_NE(now, after.end());
+    const bool of_a = fs::path(path).filename() == a_name;
+    EXPECT_EQ(now->second != was, of_a);
+    changed += of_a;
+  }
+  EXPECT_GE(changed, 1) << "a.ans has no picture in the cache";
+}
+
+// A cache folder that cannot be made (its parent is a file): the pictures
+// are drawn all the same, and the status line says the cache is not kept.
+TEST(GalleryPictures, ACacheThatCannotBeWrittenStillShowsThePictures) {
+  TempDir dir("gallery_nocache");
+  const fs::path art = dir / "art";
+  write_pieces(art);
+  const GalleryLayout layout = gallery_layout({640, 400});
+  Shown kept;
+  {
+    CacheHome cache(dir / "cache");
+    kept = gallery_of(art, "640x400", dir / "kept.png");
+  }
+  write_bytes(dir / "not a folder", "x");
+  CacheHome cache(dir / "not a folder");
+  const Shown shown = gallery_of(art, "640x400", dir / "unkept.png");
+  ASSERT_EQ(shown.picture.width, 640) << shown.stderr_text;
+  EXPECT_EQ(
+      differing(composed_from_exports(shown.picture, art, layout, dir.path()),
+                shown.picture),
+      0u);
+  // The same gallery but for the status line, which has the notice.
+  const int status_top = layout.height - layout.status_height;
+  size_t above = 0, on_status = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const size_t i = static_cast<size_t>(y) * 640 + x;
+      const bool differs = shown.picture.pixels[i] != kept.picture.pixels[i];
+      (y < status_top ? above : on_status) += differs;
+    }
+  EXPECT_EQ(above, 0u);
+  EXPECT_GT(on_status, 0u) << "no notice on the status line";
+}
+
 }  // namespace
-}  // namespace program
+}  // namespace host
