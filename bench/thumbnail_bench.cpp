@@ -4,7 +4,11 @@
 // maker's making (its font load included) until the first screen's 24
 // pictures (the lowest priorities) are there, and until all 100 are;
 // warm: a new maker on the cache the cold run filled, until all 100 are
-// there. Medians of 7 runs.
+// there. Medians of 7 runs. Then the same end to end through the gallery:
+// headless runs of packview at 1280x800 (six tiles a row, four rows: a
+// screen of 24) whose F4 shows the pack's gallery, the headless back-end
+// taking the frame once every picture asked for is there; the time from
+// F4 to that frame is a run's time less that of the same run without F4.
 //   thumbnail_bench [CORPUS]   (default: $PACKVIEW_CORPUS, else the shared
 //                               corpus)
 #include <sched.h>
@@ -23,6 +27,7 @@
 
 #include "art/loaded_art.h"
 #include "bench/bench_common.h"
+#include "bench/process_support.h"
 #include "host/thumbnail_maker.h"
 #include "tests/support/pack_writer.h"
 #include "tests/support/temp_dir.h"
@@ -133,6 +138,39 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The median time, in ms, a headless run of packview over `pack` takes from
+// F4 to the frame of the gallery with all its pictures, the cache in
+// `cache_home`; fresh: each run with a cache of its own (cold), else the
+// one the runs before filled (warm).
+double gallery_ms(const fs::path& pack, const fs::path& work,
+                  const std::string& cache_home, bool fresh) {
+  const fs::path with_f4 = work / "f4.keys", without = work / "none.keys";
+  bench::write_file(with_f4.string(), "wait 100\ntap f4\nwait 2\n");
+  bench::write_file(without.string(), "wait 102\n");
+  auto run_with = [&](const fs::path& keys, const std::string& home) {
+    setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    const bench::RunResult r = bench::run_timed(
+        {PACKVIEW_BINARY, "--backend=headless", "--modern",
+         "--pixel-size=1280x800", "--keys", keys.string(), pack.string()});
+    if (r.status != 3) {
+      std::fprintf(stderr, "packview ended with %d\n", r.status);
+      std::exit(1);
+    }
+    return r.seconds * 1000;
+  };
+  std::vector<double> f4, none;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string home =
+        fresh ? cache_home + "-" + std::to_string(i) : cache_home;
+    f4.push_back(run_with(with_f4, home));
+    none.push_back(run_with(without, home));
+  }
+  std::printf("gallery run over %s, %s: with F4 %.1f ms, without %.1f ms\n",
+              pack.filename().c_str(), fresh ? "cold" : "warm", median(f4),
+              median(none));
+  return median(f4) - median(none);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,5 +253,32 @@ int main(int argc, char** argv) {
       bench::figure(name + ", warm, all 100", warm, "ms");
     }
   }
+
+  // End to end: the first screen alone (a pack of its 24 pieces) and the
+  // whole pack, cold; the whole pack warm, its cache filled by a run first.
+  const char* home = std::getenv("XDG_CACHE_HOME");
+  const std::string kept_home = home ? home : "";
+  const fs::path first_pack = dir / "FIRST.ZIP";
+  bench::write_file(
+      first_pack.string(),
+      test_support::zip_bytes(
+          {pieces.begin(),
+           pieces.begin() + std::min<size_t>(kFirstScreen, pieces.size())}));
+  const double first_cold =
+      gallery_ms(first_pack, dir.path(), (dir / "run-first").string(), true);
+  const double all_cold =
+      gallery_ms(pack, dir.path(), (dir / "run-all").string(), true);
+  const double all_warm =
+      gallery_ms(pack, dir.path(), (dir / "run-all-0").string(), false);
+  if (home)
+    setenv("XDG_CACHE_HOME", kept_home.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+  bench::figure("gallery run, F4 to the first 24, cold", first_cold, "ms",
+                "<= 300 ms", first_cold <= kColdAimMs);
+  bench::figure("gallery run, F4 to all 100, cold", all_cold, "ms");
+  bench::figure("gallery run, F4 to all 100, warm", all_warm, "ms", "<= 50 ms",
+                all_warm <= kWarmAimMs);
+  met = met && first_cold <= kColdAimMs && all_warm <= kWarmAimMs;
   return met ? 0 : 2;
 }

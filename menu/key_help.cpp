@@ -110,6 +110,10 @@ const std::vector<KeyHelp>& key_table() {
        "sort by name, author, group, year, size, then each reversed, and by "
        "name again",
        "F3", "sort", 3},
+      {"menu", "F4",
+       "the gallery: the pieces as a grid of pictures; the arrows, PgUp, "
+       "PgDn, Home, End and the wheel move, Enter opens, Esc backs up, F4 "
+       "comes back to the list"},
       {"menu", "s", "a slideshow from the highlighted piece"},
       {"menu", "p", "the preview on and off (modes from 132 columns)"},
       {"menu", "F6",

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -316,6 +317,22 @@ TEST_F(TerminalEndToEnd, TheGalleryShowsAsHalfBlocks) {
       [](const std::string& s) {
         return s.find("38;2;255;255;85") != std::string::npos ||
                s.find("48;2;255;255;85") != std::string::npos;
+      },
+      true))
+      << screen(true);
+  // And the tiles' pictures as they are made: blue (CTRL.BIN's ground,
+  // TALL.ANS's blue lines) comes only from them; the gallery's own names
+  // are grey, its frame yellow, its title white.
+  EXPECT_TRUE(wait_for(
+      [](const std::string& s) {
+        static const std::regex colour("[34]8;2;([0-9]+);([0-9]+);([0-9]+)");
+        for (std::sregex_iterator it(s.begin(), s.end(), colour), end;
+             it != end; ++it) {
+          const int r = std::stoi((*it)[1]), g = std::stoi((*it)[2]),
+                    b = std::stoi((*it)[3]);
+          if (b >= 100 && b >= r + 60 && b >= g + 60) return true;
+        }
+        return false;
       },
       true))
       << screen(true);

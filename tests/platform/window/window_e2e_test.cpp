@@ -242,7 +242,12 @@ class WindowEndToEnd : public testing::TestWithParam<Presentation> {
   }
 
   std::map<std::string, std::string> x_env() const {
-    return {{"DISPLAY", display_}, {"PACKVIEW_PRESENT", GetParam().path}};
+    // The gallery's pictures are kept in the work folder, never the user's
+    // cache; the headless references keep theirs apart, so that the
+    // window's are drawn afresh.
+    return {{"DISPLAY", display_},
+            {"PACKVIEW_PRESENT", GetParam().path},
+            {"XDG_CACHE_HOME", (work_ / "cache").string()}};
   }
   std::string x(const std::string& command) const {
     return output_of("DISPLAY=" + display_ + " timeout 10 " + command +
@@ -318,7 +323,9 @@ class WindowEndToEnd : public testing::TestWithParam<Presentation> {
     }
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(target.empty() ? art_.string() : target);
-    const pid_t headless = spawn(args, {}, (work_ / "reference.log").string());
+    const pid_t headless =
+        spawn(args, {{"XDG_CACHE_HOME", (work_ / "reference-cache").string()}},
+              (work_ / "reference.log").string());
     EXPECT_EQ(wait_exit(headless, 30000ms), 3);
     stop(headless);
     std::vector<pc::render::Image> pictures;
@@ -763,7 +770,8 @@ TEST_P(ModernWindow, AWindowMadeLargerGetsALargerMode) {
 // F4 in the window: the gallery in the graphics mode, as the headless
 // back-end draws it, and its highlight moved by a real key. The tiles'
 // pictures come from a maker on threads of its own, at moments no two runs
-// share: the comparison leaves them out.
+// share: the first comparison leaves them out, and then the window is
+// watched until it shows them all as the headless back-end does.
 TEST_P(ModernWindow, TheGalleryIsTheHeadlessGallery) {
   const std::vector<std::string> modern = {"--modern"};
   const std::vector<pc::render::Image> reference =
@@ -783,6 +791,8 @@ TEST_P(ModernWindow, TheGalleryIsTheHeadlessGallery) {
                        layout.tile_x(k) + x] = 0xFF000000u;
     return image;
   };
+  ASSERT_TRUE(without_pictures(reference[1]).pixels != reference[1].pixels)
+      << "the headless gallery has its pictures";
   pid_t window = start_window(modern);
   ASSERT_GT(window, 0);
   const std::string id = find_window();
@@ -806,6 +816,18 @@ TEST_P(ModernWindow, TheGalleryIsTheHeadlessGallery) {
     EXPECT_EQ(
         differing_pixels(shown, geometry["X"], geometry["Y"], expected, k), 0)
         << "the window's gallery differs from the headless one";
+    // Then the pictures, as the maker's threads finish them: all of them
+    // the headless ones.
+    const pc::render::Image& whole =
+        reference[key == std::string("F4") ? 1 : 2];
+    poll_until([&] {
+      shown = screenshot("gallery-pictures.png");
+      return differing_pixels(shown, geometry["X"], geometry["Y"], whole, k) ==
+             0;
+    });
+    EXPECT_EQ(differing_pixels(shown, geometry["X"], geometry["Y"], whole, k),
+              0)
+        << "the window's pictures differ from the headless ones";
   }
   x("xdotool key F4");
   x("xdotool key Escape");
