@@ -60,9 +60,10 @@ Mark mark_of(BrowseKind kind) {
   }
   return {0x92, 0x04};
 }
-// An animation's mark: a play sign in bright green, whatever its kind.
+// An animation's mark, whatever its kind.
 Mark mark_of(const catalogue::BrowseEntry& e) {
-  return e.animated ? Mark{0x10, 0x0A} : mark_of(e.kind);
+  return e.animated ? Mark{kAnimationMark.glyph, kAnimationMark.attribute}
+                    : mark_of(e.kind);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ struct KindMark {
 };
 KindMark kind_mark(catalogue::BrowseKind kind);
 constexpr KindMark kFavouriteMark = {0x03, 0x0C};  // a heart, bright red
+// An animation's mark, in place of its kind's: a play sign, bright green.
+constexpr KindMark kAnimationMark = {0x10, 0x0A};
 
 // Code page 437 glyphs for a name: UTF-8 mapped where the code page has the
 // character, `kStandIn` where it does not; other names byte for byte. Every

@@ -114,7 +114,12 @@ const std::vector<KeyHelp>& key_table() {
        "the gallery: the pieces as a grid of pictures; the arrows, PgUp, "
        "PgDn, Home, End and the wheel move, Enter opens, Esc backs up, F4 "
        "comes back to the list"},
-      {"menu", "s", "a slideshow from the highlighted piece"},
+      {"menu", "s",
+       "a slideshow: on a folder or pack, of every piece below it; on a "
+       "piece, from it on"},
+      {"menu", "F5", "copy the highlighted piece's text to the clipboard"},
+      {"menu", "click, double click, wheel",
+       "highlight the entry, open it, scroll the list"},
       {"menu", "p", "the preview on and off (modes from 132 columns)"},
       {"menu", "F6",
        "the colours of the next piece: normal, grey scale, flat grey", "F6",
@@ -135,8 +140,18 @@ const std::vector<KeyHelp>& key_table() {
       {"viewer", "z",
        "the mode of the piece's width; z again goes back to the one that "
        "fits"},
+      {"viewer", "p", "play the piece as it arrived over a modem (--baud)"},
+      {"viewer", "c", "copy the piece's text to the clipboard"},
+      {"viewer", "drag", "pan the picture with the left button held"},
       {"viewer", "F6", "cycle the colours at once"},
       {"viewer", "Enter, Esc", "back to the menu"},
+      {"playing", "Space", "pause and go on"},
+      {"playing", "Right, .", "while paused, one frame's bytes more"},
+      {"playing", "+, -", "faster or slower, 300 baud to unlimited"},
+      {"playing", "Esc, Enter", "end playback and show the whole piece"},
+      {"slides", "Space, Right, r",
+       "pause and go on; the next piece; shuffle the pieces to come"},
+      {"slides", "Enter, Esc", "end the show"},
       {"window", "Alt+Enter, F11", "full screen on and off"},
   };
   return table;
@@ -178,6 +193,10 @@ std::vector<HelpLine> help_lines() {
     add(std::string(1, static_cast<char>(mark.glyph)) + "  " + kind_name(kind),
         mark.attribute);
   }
+  add(std::string(1, static_cast<char>(kAnimationMark.glyph)) +
+          "  an animation, once its row was highlighted: it opens in "
+          "playback",
+      kAnimationMark.attribute);
   add(std::string(1, static_cast<char>(kFavouriteMark.glyph)) +
           "  a favourite (before the name)",
       kFavouriteMark.attribute);
