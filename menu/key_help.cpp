@@ -112,7 +112,8 @@ const std::vector<KeyHelp>& key_table() {
        "F3", "sort", 3},
       {"menu", "F4",
        "the gallery: the pieces as a grid of pictures; the arrows, PgUp, "
-       "PgDn, Home, End and the wheel move, Enter opens, Esc backs up, F4 "
+       "PgDn, Home, End, the wheel and a click move, Enter or a double click "
+       "opens, Esc backs up, F4 "
        "comes back to the list"},
       {"menu", "s",
        "a slideshow: on a folder or pack, of every piece below it; on a "

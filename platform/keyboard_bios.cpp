@@ -310,7 +310,7 @@ bool wait_key_or_screen_change(ScreenSize shown) {
 }
 
 bool wait_key_screen_or_pictures(ScreenSize shown) {
-  return wait_for(shown, true, false, true) == InputWait::kKey;
+  return wait_for(shown, true, true, true) == InputWait::kKey;
 }
 
 InputWait wait_for_input(ScreenSize shown) {

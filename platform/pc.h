@@ -383,7 +383,8 @@ void cancel_thumbnails();
 // for none.
 std::string take_thumbnail_notice();
 // Waits as wait_key_or_screen_change does, ending also (false) as soon as
-// pictures asked for are ready to take or the mouse wheel has moved.
+// pictures asked for are ready to take, the mouse wheel has moved or a
+// button was pressed.
 bool wait_key_screen_or_pictures(ScreenSize shown);
 
 }  // namespace pc

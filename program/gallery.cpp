@@ -231,6 +231,37 @@ std::string first_piece_of(const std::string& name) {
   return piece;
 }
 
+namespace {
+
+// The last click on a tile, for a second one to open it.
+struct Click {
+  int tile = -1;
+  uint32_t at = 0;  // BIOS ticks
+};
+
+// A click moves the highlight to the tile under the pointer; a second click
+// on it within half a second (nine ticks, as the list takes them) opens it:
+// true then. The driver gives the pointer in cells of 8 by 8 of its own,
+// which the graphics mode shows 8 by 16 pixels each.
+bool clicked_open(const Gallery& g, GalleryPlace& place, Click& click) {
+  constexpr uint32_t kDoubleClickTicks = 9;
+  const pc::MouseButtonCount press = pc::mouse_presses(0);
+  pc::mouse_presses(1);  // the other buttons do nothing here
+  pc::mouse_presses(2);
+  if (press.count == 0) return false;
+  const int x = press.x + 4, y = press.y / 8 * pc::kCellLines + 8;
+  const int k = g.layout.tile_at(x, y, place.top_row, count_of(g));
+  if (k < 0) return false;
+  const uint32_t now = pc::timer_ticks();
+  const bool second = press.count > 1 ||
+                      (k == click.tile && now - click.at <= kDoubleClickTicks);
+  place.selected = k;
+  click = second ? Click{} : Click{k, now};
+  return second;
+}
+
+}  // namespace
+
 GalleryEnd run_gallery(const std::vector<BrowseEntry>& entries,
                        const std::string& title, GalleryPlace& place) {
   Gallery g;
@@ -243,6 +274,7 @@ GalleryEnd run_gallery(const std::vector<BrowseEntry>& entries,
   g.piece.resize(entries.size());
   pc::_setcursortype(pc::NOCURSOR);
   GalleryEnd end;
+  Click click;
   for (;;) {
     follow_screen(g, place);
     take_pictures(g);
@@ -252,6 +284,10 @@ GalleryEnd run_gallery(const std::vector<BrowseEntry>& entries,
       if (wheel != 0) {
         place = move_in_gallery(g.layout, count_of(g), place, 0, wheel);
         ask_for_pictures(g, place.top_row, false);
+      }
+      if (clicked_open(g, place, click)) {
+        end.action = GalleryAction::kOpen;
+        break;
       }
       continue;
     }

@@ -457,5 +457,57 @@ TEST(GalleryEndToEnd, EnterIntoTheViewerAndEscBackToTheSameTile) {
   }
 }
 
+// The mouse in the gallery: a click highlights the tile under the pointer
+// (F4 then comes back to the list on its piece), a second click on it
+// within half a second opens it, one later only highlights it again.
+TEST(GalleryEndToEnd, AClickHighlightsAndASecondClickOpens) {
+  TempDir dir("gallery_clicks");
+  for (int i = 0; i < 6; ++i)
+    write_bytes(dir.path() / ("art" + std::to_string(10 + i) + ".ans"),
+                "piece " + std::to_string(i) + "\r\n");
+  const GalleryLayout layout = gallery_layout({640, 400});
+  // The key script's cell (from 1) inside tile k, 8 by 16 pixels a cell.
+  const auto click = [&](int k) {
+    return "click " + std::to_string((layout.tile_x(k) + 20) / 8 + 1) + " " +
+           std::to_string((layout.tile_y(k, 0) + 20) / pc::kCellLines + 1) +
+           "\n";
+  };
+  const std::string cache = "--modern";
+  struct Case {
+    const char* name;
+    std::string clicks;
+    bool opens;
+    const char* shown;  // the list's highlighted name, or the viewer's text
+  };
+  const Case cases[] = {
+      {"one click", click(2), false, "art12"},
+      {"a second within nine ticks", click(1) + "wait 8\n" + click(1), true,
+       "piece 1"},
+      {"a second too late", click(1) + "wait 40\n" + click(1), false, "art11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script s;
+    s.wait(100).tap("f4").wait(5);
+    std::string keys = s.text() + c.clicks + "wait 40\n";
+    if (!c.opens) keys += "tap f4\nwait 20\n";
+    // The frame before Esc: the retraces the waits let pass.
+    int shown = 0;
+    for (size_t at = keys.find("wait "); at != std::string::npos;
+         at = keys.find("wait ", at + 1))
+      shown += std::stoi(keys.substr(at + 5));
+    keys += "tap esc\nwait 60\ntap esc\nwait 60\n";
+    const auto run = run_packview(dir.path(), keys, {cache});
+    ASSERT_GE(static_cast<int>(run.frames.size()), shown) << run.stderr_text;
+    const auto& f = run.frame(shown);
+    EXPECT_FALSE(f.graphics);
+    if (c.opens) {
+      EXPECT_EQ(headless_run::row_text(f, 0, 0, 6), c.shown);
+    } else {
+      EXPECT_EQ(headless_run::modern_highlighted(f), c.shown);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace program
