@@ -13,7 +13,7 @@
 //
 // A host file's pictures also go in the desktop's shared thumbnail cache,
 // for the other programs (the freedesktop Thumbnail Managing Standard
-// 0.9.0, https://specifications.freedesktop.org/thumbnail-spec/latest/):
+// 0.9.0, on freedesktop.org):
 // under $XDG_CACHE_HOME/thumbnails (else ~/.cache/thumbnails), a request of
 // width W in the folder of the smallest size at least W (normal/ 128
 // pixels, large/ 256, x-large/ 512, xx-large/ 1024; none past that), the

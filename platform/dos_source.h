@@ -4,10 +4,13 @@
 // members: platform/web). The view knows nothing else of them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -43,6 +46,28 @@ class DosStream {
   virtual int64_t read_at(int64_t offset, void* buffer, size_t count) = 0;
   // The whole length, or -1.
   virtual int64_t length() = 0;
+};
+
+// A file whose bytes are all in memory, as a pack's member once unpacked.
+class MemoryStream final : public DosStream {
+ public:
+  explicit MemoryStream(std::shared_ptr<const std::vector<uint8_t>> bytes)
+      : bytes_(std::move(bytes)) {}
+
+  int64_t read_at(int64_t offset, void* buffer, size_t count) override {
+    if (offset < 0) return -1;
+    const auto size = static_cast<int64_t>(bytes_->size());
+    if (offset >= size) return 0;
+    count = static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(count), size - offset));
+    std::memcpy(buffer, bytes_->data() + offset, count);
+    return static_cast<int64_t>(count);
+  }
+
+  int64_t length() override { return static_cast<int64_t>(bytes_->size()); }
+
+ private:
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
 };
 
 // Where the view's files come from.

@@ -317,27 +317,6 @@ std::string one_line(const char* text) {
   return line;
 }
 
-class MemoryStream : public DosStream {
- public:
-  explicit MemoryStream(std::shared_ptr<const std::vector<uint8_t>> bytes)
-      : bytes_(std::move(bytes)) {}
-
-  int64_t read_at(int64_t offset, void* buffer, size_t count) override {
-    if (offset < 0) return -1;
-    const auto size = static_cast<int64_t>(bytes_->size());
-    if (offset >= size) return 0;
-    count = static_cast<size_t>(
-        std::min<int64_t>(static_cast<int64_t>(count), size - offset));
-    std::memcpy(buffer, bytes_->data() + offset, count);
-    return static_cast<int64_t>(count);
-  }
-
-  int64_t length() override { return static_cast<int64_t>(bytes_->size()); }
-
- private:
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;
-};
-
 // True when some folder of `path` (or its name) is hidden.
 bool has_hidden_component(std::string_view path) {
   size_t from = 0;

@@ -38,27 +38,6 @@ struct Node {
   }
 };
 
-class MemberStream : public DosStream {
- public:
-  explicit MemberStream(std::shared_ptr<const std::vector<uint8_t>> bytes)
-      : bytes_(std::move(bytes)) {}
-
-  int64_t read_at(int64_t offset, void* buffer, size_t count) override {
-    if (offset < 0) return -1;
-    const auto size = static_cast<int64_t>(bytes_->size());
-    if (offset >= size) return 0;
-    count = static_cast<size_t>(
-        std::min<int64_t>(static_cast<int64_t>(count), size - offset));
-    std::memcpy(buffer, bytes_->data() + offset, count);
-    return static_cast<int64_t>(count);
-  }
-
-  int64_t length() override { return static_cast<int64_t>(bytes_->size()); }
-
- private:
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;
-};
-
 // One folder or pack of the tree; every source of the tree keeps it all.
 class MemberSource : public DosSource {
  public:
@@ -87,7 +66,7 @@ class MemberSource : public DosSource {
     if (file == nullptr || file->kind != DosLongKind::kFile ||
         !file->readable || !file->bytes)
       return nullptr;
-    return std::make_unique<MemberStream>(file->bytes);
+    return std::make_unique<MemoryStream>(file->bytes);
   }
 
   std::string why_unreadable(const std::string& real_name) override {
