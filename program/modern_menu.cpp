@@ -514,6 +514,12 @@ void compose_page(Browser& b, uint8_t* screen, pc::ScreenSize size);
 // The 80x25 page in state.tmp, for the slides in and out.
 void compose(Browser& b) { compose_page(b, state.tmp, pc::ScreenSize{}); }
 
+// Whether an entry is an ANSI piece, the only kind that animates.
+bool is_ansi(const BrowseEntry& e) {
+  return e.kind == catalogue::BrowseKind::kAnsi ||
+         e.kind == catalogue::BrowseKind::kIceAnsi;
+}
+
 // Loads the first screen of the highlighted piece for the preview, unless
 // it shows already; a folder, a pack or a file that does not open shows
 // none.
@@ -523,7 +529,7 @@ void follow_preview(Browser& b) {
     b.preview_art = {};
     return;
   }
-  const BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
+  BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
   const std::string of = b.page.path + '/' + e.name;
   if (of == b.preview_of) return;
   b.preview_of = of;
@@ -532,6 +538,8 @@ void follow_preview(Browser& b) {
   if (!kind) return;
   const art::LoadedArt loaded =
       load_long_entry(e.name.c_str(), *kind, b.decoding);
+  // The piece loaded tells whether it is an animation, as the list marks.
+  if (is_ansi(e) && b.looked_at.insert(of).second) e.animated = loaded.animated;
   if (loaded.unreadable || loaded.cells == nullptr || loaded.width <= 0) return;
   const size_t row_bytes = 2 * static_cast<size_t>(loaded.width);
   const int rows = static_cast<int>(std::min<size_t>(
@@ -558,9 +566,7 @@ void compose_page(Browser& b, uint8_t* screen, pc::ScreenSize size) {
 void look_for_animation(Browser& b) {
   if (b.entries.empty()) return;
   BrowseEntry& e = b.entries[static_cast<size_t>(b.page.selected)];
-  if (e.kind != catalogue::BrowseKind::kAnsi &&
-      e.kind != catalogue::BrowseKind::kIceAnsi)
-    return;
+  if (!is_ansi(e)) return;
   if (!b.looked_at.insert(b.page.path + '/' + e.name).second) return;
   e.animated = load_long_entry(e.name.c_str(), *catalogue::art_kind_of(e.kind),
                                b.decoding)
@@ -569,7 +575,8 @@ void look_for_animation(Browser& b) {
 
 // Composes the page for the mode set and puts it on the screen.
 void show_page(Browser& b) {
-  look_for_animation(b);
+  // The preview, where the mode has one, loads the piece and looks itself.
+  if (!b.preview || menu::preview_columns(b.screen) == 0) look_for_animation(b);
   b.cells.resize(static_cast<size_t>(b.screen.columns) * b.screen.rows * 2);
   compose_page(b, b.cells.data(), b.screen);
   std::memcpy(pc::txtscr, b.cells.data(), b.cells.size());
