@@ -94,6 +94,7 @@ bool window_available(std::string* why_not) {
     return false;
   }
   use_compose_cache();
+  const WindowComposeTable compose_table;
   if (!load_window_module(&window, &error)) {
     *why_not = "the window back-end cannot be loaded (" + error + ")";
   } else if (!window.display_reachable()) {
@@ -112,6 +113,7 @@ std::unique_ptr<pc::Backend> create_window(const pc::BackendSettings& settings,
   WindowModule window;
   std::string error;
   use_compose_cache();
+  const WindowComposeTable compose_table;
   if (!load_window_module(&window, &error)) {
     *why_not = "cannot load the window back-end: " + error;
     return nullptr;

@@ -1,6 +1,8 @@
 #include "host/compose_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +42,31 @@ void use_compose_cache() {
       std::filesystem::path(folder).parent_path(), ignored);
   ::mkdir(folder.c_str(), 0700);
   if (is_folder(folder)) ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
+}
+
+std::string compose_table_stand_in(const char* xcomposefile, const char* home) {
+  if (xcomposefile) return {};
+  if (home) {
+    // libX11 takes ~/.XCompose when it opens for reading.
+    const int fd = ::open((std::string(home) + "/.XCompose").c_str(),
+                          O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      return {};
+    }
+  }
+  return "/dev/null";
+}
+
+WindowComposeTable::WindowComposeTable() {
+  const std::string stand_in =
+      compose_table_stand_in(std::getenv("XCOMPOSEFILE"), std::getenv("HOME"));
+  named_ =
+      !stand_in.empty() && ::setenv("XCOMPOSEFILE", stand_in.c_str(), 0) == 0;
+}
+
+WindowComposeTable::~WindowComposeTable() {
+  if (named_) ::unsetenv("XCOMPOSEFILE");
 }
 
 }  // namespace host

@@ -655,6 +655,18 @@ void WindowBackend::show(const Frame& frame) {
   } else {
     follow_shape(frame);
   }
+  // Drawing only what changed keeps an idle menu asleep.
+  if (!drawn_ || !render::same_picture(last_, frame)) {
+    if (frame.graphics) {
+      draw_picture(frame);
+    } else {
+      presenter_->draw(frame);
+    }
+    last_ = frame;
+    drawn_ = true;
+    present(true);
+  }
+  // The frame is on the screen before its snapshot is encoded.
   for (const auto& [number, path] : settings_.snaps) {
     std::string why_not;
     if (number == frame.number &&
@@ -663,16 +675,6 @@ void WindowBackend::show(const Frame& frame) {
       snap_failures_.push_back(why_not);
     }
   }
-  // Drawing only what changed keeps an idle menu asleep.
-  if (drawn_ && render::same_picture(last_, frame)) return;
-  if (frame.graphics) {
-    draw_picture(frame);
-  } else {
-    presenter_->draw(frame);
-  }
-  last_ = frame;
-  drawn_ = true;
-  present(true);
 }
 
 void WindowBackend::present(bool paced) {

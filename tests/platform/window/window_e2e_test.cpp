@@ -969,6 +969,56 @@ TEST_P(ModernWindow, DraggingPansTheViewer) {
   stop(window);
 }
 
+// Keys typed as a Compose sequence reach the program as the keys they are:
+// on a layout whose apostrophe is a dead acute, in a UTF-8 locale (whose
+// table composes it with e), the search gets ' and e, as the headless
+// back-end's keys of the US layout give it.
+TEST_P(ModernWindow, TheKeysOfAComposeSequenceReachTheProgram) {
+  if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  const std::vector<std::string> modern = {"--modern", "--decoder=standard"};
+  const std::vector<pc::render::Image> pictures = headless_pictures(
+      "wait 250\ntap /\nwait 20\ntap '\nwait 20\ntap e\nwait 60\n", {240, 340},
+      modern);
+  ASSERT_EQ(pictures.size(), 2u);
+  ASSERT_NE(pictures[0].pixels, pictures[1].pixels)
+      << "the search shows no keys";
+  x("setxkbmap -layout us -variant intl");
+  // The display is the process's: its US layout comes back for the tests
+  // after this one.
+  struct UsLayout {
+    std::string display;
+    ~UsLayout() {
+      output_of("DISPLAY=" + display + " timeout 10 setxkbmap -layout us");
+    }
+  } restore{display_};
+  const char* locale = std::getenv("LC_ALL");
+  const std::string saved = locale ? locale : "";
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  pid_t window = start_window(modern);
+  if (locale) {
+    ::setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+  ASSERT_GT(window, 0);
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty()) << "no modern window appeared";
+  const int k = GetParam().scale;
+  wait_for_picture(id, pictures[0], k, "compose-menu.png");
+  x("xdotool windowfocus --sync " + id);
+  x("xdotool key --delay 200 slash dead_acute e");
+  std::map<std::string, int> geometry = geometry_of(id);
+  EXPECT_TRUE(poll_until([&] {
+    return differing_pixels(screenshot("compose-search.png"), geometry["X"],
+                            geometry["Y"], pictures[1], k) == 0;
+  })) << "the window's search differs from the headless one";
+  x("xdotool key Escape");
+  x("xdotool key Escape");
+  x("xdotool key Escape");
+  EXPECT_EQ(wait_exit(window, 10000ms), 0);
+  stop(window);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, ModernWindow,
     testing::Values(Presentation{"surface", "1280x1024", 2},
