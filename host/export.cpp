@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -368,6 +369,104 @@ std::string true_colour_png(const ArtFile& art, const art::Look& look,
   return png->finish();
 }
 
+// The text colours a picture shows, as a mask of colour numbers (bit n for
+// colour n), found by drawing its lines until more than `enough` are seen.
+uint16_t shown_colours(const ArtFile& art, const art::Look& look,
+                       const pc::render::Renderer& renderer,
+                       const PictureShape& shape,
+                       const std::array<uint8_t, 16 * 3>& colour_map,
+                       int enough) {
+  std::array<uint16_t, 256> pair{};  // the colours of a byte's two pixels
+  for (int b = 0; b < 256; ++b)
+    pair[b] = static_cast<uint16_t>(1u << (b >> 4) | 1u << (b & 15));
+  const size_t pairs = static_cast<size_t>(shape.width) / 2;
+  const bool half = shape.width % 2 != 0;  // the last byte's low half unused
+  uint16_t shown = 0;
+  draw_lines(art, look, renderer, shape, colour_map,
+             [&](const uint8_t* nibbles) {
+               uint16_t a = 0, b = 0;
+               size_t i = 0;
+               for (; i + 1 < pairs; i += 2) {
+                 a |= pair[nibbles[i]];
+                 b |= pair[nibbles[i + 1]];
+               }
+               if (i < pairs) a |= pair[nibbles[i]];
+               if (half)
+                 a |= static_cast<uint16_t>(1u << (nibbles[pairs] >> 4));
+               shown |= a | b;
+               return std::popcount(shown) <= enough;
+             });
+  return shown;
+}
+
+// Art in the 16 text colours. A picture showing 4 colours or fewer is
+// written at 2 bits a pixel, or 1 for 2 colours, its palette those colours
+// alone: measured on real art, a third of the pictures, which then take a
+// half or a quarter of the bytes to compress and come out smaller. The
+// colours are found by drawing the lines once before; that stops at the
+// fifth, and the others are written at 4 bits as they are drawn.
+std::string text_colour_png(const ArtFile& art, const art::Look& look,
+                            const pc::render::Renderer& renderer,
+                            const PictureShape& shape,
+                            const std::array<uint8_t, 16 * 3>& colour_map,
+                            int threads) {
+  const uint16_t shown =
+      shown_colours(art, look, renderer, shape, colour_map, 4);
+  const int count = std::popcount(shown);
+  if (count == 0 || count > 4) {
+    const std::unique_ptr<pc::render::PngStream> png =
+        pc::render::PngStream::palette16(shape.width, shape.height, colour_map,
+                                         threads);
+    draw_lines(art, look, renderer, shape, colour_map,
+               [&png](const uint8_t* nibbles) {
+                 png->add_row(nibbles);
+                 return true;
+               });
+    return png->finish();
+  }
+  const int bits = count <= 2 ? 1 : 2;
+  // The shown colours numbered in their order, so that black, colour 0,
+  // stays 0 and black rows rows of zeros.
+  std::array<uint8_t, 16> number{};
+  std::array<uint8_t, 4 * 3> colours{};
+  int next = 0;
+  for (int c = 0; c < 16; ++c) {
+    if (!(shown >> c & 1)) continue;
+    number[c] = static_cast<uint8_t>(next);
+    std::copy_n(colour_map.data() + 3 * c, 3, colours.data() + 3 * next);
+    ++next;
+  }
+  // A byte of two 4-bit pixels as their two numbers, `bits` each.
+  std::array<uint8_t, 256> pair{};
+  for (int b = 0; b < 256; ++b)
+    pair[b] = static_cast<uint8_t>(number[b >> 4] << bits | number[b & 15]);
+  const std::unique_ptr<pc::render::PngStream> png =
+      pc::render::PngStream::indexed(shape.width, shape.height, bits, threads);
+  png->set_palette(colours.data(), static_cast<size_t>(count));
+  const size_t pairs = static_cast<size_t>(shape.width) / 2;
+  const bool half = shape.width % 2 != 0;
+  const int pairs_a_byte = 4 / bits;  // 2 at 2 bits, 4 at 1
+  std::vector<uint8_t> row(png->row_bytes());
+  draw_lines(
+      art, look, renderer, shape, colour_map, [&](const uint8_t* nibbles) {
+        for (size_t o = 0; o < row.size(); ++o) {
+          unsigned value = 0;
+          for (int k = 0; k < pairs_a_byte; ++k) {
+            const size_t i = o * pairs_a_byte + k;
+            const unsigned numbers = i < pairs ? pair[nibbles[i]]
+                                     : i == pairs && half
+                                         ? number[nibbles[i] >> 4] << bits
+                                         : 0u;
+            value = value << (2 * bits) | numbers;
+          }
+          row[o] = static_cast<uint8_t>(value);
+        }
+        png->add_row(row.data());
+        return true;
+      });
+  return png->finish();
+}
+
 }  // namespace
 
 int stretched_height(int height, int cell_width) {
@@ -450,7 +549,7 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
   // Colour numbers as PNG colours.
   const std::array<uint8_t, 16 * 3> colour_map = picture_colours(look);
   const PictureShape shape(art, look, renderer);
-  const int width = shape.width, height = shape.height;
+  const int width = shape.width;
   std::string bytes;
   std::string reason = "the picture cannot be compressed";
   if (options.thumbnail_width > 0) {
@@ -468,15 +567,8 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
     bytes = true_colour_png(art, look, renderer, shape, colour_map,
                             options.threads);
   } else {
-    const std::unique_ptr<pc::render::PngStream> png =
-        pc::render::PngStream::palette16(width, height, colour_map,
-                                         options.threads);
-    draw_lines(art, look, renderer, shape, colour_map,
-               [&png](const uint8_t* nibbles) {
-                 png->add_row(nibbles);
-                 return true;
-               });
-    bytes = png->finish();
+    bytes = text_colour_png(art, look, renderer, shape, colour_map,
+                            options.threads);
   }
   if (bytes.empty()) {
     *why_not = "cannot write " + pc::printable(out_png) + ": " + reason;
