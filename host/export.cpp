@@ -407,11 +407,30 @@ std::string fewer_bits_png(const ArtFile& art, const art::Look& look,
   const bool half = shape.width % 2 != 0;  // the last byte's low half unused
   const int pairs_a_byte = 4 / bits;       // 2 at 2 bits, 4 at 1
   std::vector<uint8_t> row(png->row_bytes());
+  const size_t whole = pairs / pairs_a_byte;  // bytes of whole pairs alone
+  // The line before, as it was drawn: most lines of a text screen repeat
+  // one, and take its row as it is.
+  const size_t line_bytes = (static_cast<size_t>(shape.width) + 1) / 2;
+  std::vector<uint8_t> before;
   bool other = false;
   draw_lines(
       art, look, renderer, shape, colour_map, [&](const uint8_t* nibbles) {
+        if (!before.empty() &&
+            std::memcmp(before.data(), nibbles, line_bytes) == 0) {
+          png->add_row(row.data());
+          return true;
+        }
         unsigned seen = 0;
-        for (size_t o = 0; o < row.size(); ++o) {
+        for (size_t o = 0; o < whole; ++o) {
+          const uint8_t* from = nibbles + o * pairs_a_byte;
+          unsigned value = 0;
+          for (int k = 0; k < pairs_a_byte; ++k) {
+            seen |= pair[from[k]];
+            value = value << (2 * bits) | pair[from[k]];
+          }
+          row[o] = static_cast<uint8_t>(value);
+        }
+        for (size_t o = whole; o < row.size(); ++o) {
           unsigned value = 0;
           for (int k = 0; k < pairs_a_byte; ++k) {
             const size_t i = o * pairs_a_byte + k;
@@ -425,8 +444,10 @@ std::string fewer_bits_png(const ArtFile& art, const art::Look& look,
           row[o] = static_cast<uint8_t>(value);
         }
         other = (seen & (kOther | kOther << bits)) != 0;
-        if (!other) png->add_row(row.data());
-        return !other;
+        if (other) return false;
+        before.assign(nibbles, nibbles + line_bytes);
+        png->add_row(row.data());
+        return true;
       });
   return other ? std::string() : png->finish();
 }
