@@ -4,7 +4,8 @@
 # (packview --decoder=standard). In one run, each measure taken in both
 # orders (packview, ansilove, ansilove, packview) and summed:
 # - one process per file, as a user's script would run them;
-# - the total size of the pictures;
+# - the total size of the pictures, and against what optipng -o2 makes of
+#   packview's (when optipng is installed);
 # - packview's batch export of all the files at once, on 1, 2, 4, 8 and
 #   all cores, against the loop of ansilove processes;
 # - thumbnails (--thumbnail 160) against full pictures, one thread;
@@ -70,13 +71,23 @@ printf 'figure export one process a file, packview: %.2f ms a file\n' \
 printf 'figure export one process a file, ansilove: %.2f ms a file\n' \
   "$(awk -v t="$peer" -v n="$n" 'BEGIN { print 1000 * t / (2 * n) }')"
 r=$(ratio "$peer" "$ours")
-echo "figure export ansilove / packview, one process a file: ${r}x (aim >= 5x: $(awk -v r="$r" 'BEGIN { print (r >= 5 ? "met" : "NOT MET") }'))"
+echo "figure export ansilove / packview, one process a file: ${r}x (aim >= 6x: $(awk -v r="$r" 'BEGIN { print (r >= 6 ? "met" : "NOT MET") }'))"
 
 ours_bytes=$(du -sb "$work/packview" | cut -f1)
 peer_bytes=$(du -sb "$work/ansilove" | cut -f1)
 echo "figure export PNG bytes, packview: $ours_bytes"
 echo "figure export PNG bytes, ansilove: $peer_bytes"
-echo "figure export PNG bytes packview / ansilove: $(ratio "$ours_bytes" "$peer_bytes") (aim <= 1: $(awk -v a="$ours_bytes" -v b="$peer_bytes" 'BEGIN { print (a <= b ? "met" : "NOT MET") }'))"
+echo "figure export PNG bytes packview / ansilove: $(ratio "$ours_bytes" "$peer_bytes") (aim <= 0.95: $(awk -v a="$ours_bytes" -v b="$peer_bytes" 'BEGIN { print (a <= 0.95 * b ? "met" : "NOT MET") }'))"
+if command -v optipng >/dev/null; then
+  # optipng keeps a picture it cannot make smaller, so this is at most 1.
+  mkdir -p "$work/optipng"
+  find "$work/packview" -name '*.png' -print0 |
+    xargs -0 -P "$(nproc)" -I{} optipng -quiet -o2 -dir "$work/optipng" {} \
+      >/dev/null 2>&1 || true
+  opt_bytes=$(du -sb "$work/optipng" | cut -f1)
+  echo "figure export PNG bytes, optipng -o2 of packview's: $opt_bytes"
+  echo "figure export PNG bytes packview / optipng -o2: $(ratio "$ours_bytes" "$opt_bytes") (aim <= 1.05: $(awk -v a="$ours_bytes" -v b="$opt_bytes" 'BEGIN { print (a <= 1.05 * b ? "met" : "NOT MET") }'))"
+fi
 
 all=$(batch batch-all)
 peer3=$(loop ansilove ansilove_export)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -368,6 +369,143 @@ std::string true_colour_png(const ArtFile& art, const art::Look& look,
   return png->finish();
 }
 
+// The picture of art in the 4 text colours or fewer of `given` (a mask of
+// colour numbers) at 1 bit a pixel for 2, else 2; empty when a dot comes in
+// another colour.
+std::string fewer_bits_png(const ArtFile& art, const art::Look& look,
+                           const pc::render::Renderer& renderer,
+                           const PictureShape& shape,
+                           const std::array<uint8_t, 16 * 3>& colour_map,
+                           uint16_t given, int threads) {
+  const int count = std::popcount(given);
+  const int bits = count <= 2 ? 1 : 2;
+  // The given colours numbered in their order, so that black, colour 0,
+  // stays 0 and black rows rows of zeros; the others marked.
+  constexpr uint16_t kOther = 0x100;
+  std::array<uint16_t, 16> number;
+  number.fill(kOther);
+  std::array<uint8_t, 4 * 3> colours{};
+  int next = 0;
+  for (int c = 0; c < 16; ++c) {
+    if (!(given >> c & 1)) continue;
+    number[c] = static_cast<uint16_t>(next);
+    std::copy_n(colour_map.data() + 3 * c, 3, colours.data() + 3 * next);
+    ++next;
+  }
+  // A byte of two 4-bit pixels as their two numbers, `bits` each, or
+  // kOther for a colour not given.
+  std::array<uint16_t, 256> pair{};
+  for (int b = 0; b < 256; ++b) {
+    const uint16_t high = number[b >> 4], low = number[b & 15];
+    pair[b] = (high | low) & kOther ? kOther
+                                    : static_cast<uint16_t>(high << bits | low);
+  }
+  const std::unique_ptr<pc::render::PngStream> png =
+      pc::render::PngStream::indexed(shape.width, shape.height, bits, threads);
+  png->set_palette(colours.data(), static_cast<size_t>(count));
+  const size_t pairs = static_cast<size_t>(shape.width) / 2;
+  const bool half = shape.width % 2 != 0;  // the last byte's low half unused
+  const int pairs_a_byte = 4 / bits;       // 2 at 2 bits, 4 at 1
+  std::vector<uint8_t> row(png->row_bytes());
+  const size_t whole = pairs / pairs_a_byte;  // bytes of whole pairs alone
+  // The line before, as it was drawn: most lines of a text screen repeat
+  // one, and take its row as it is.
+  const size_t line_bytes = (static_cast<size_t>(shape.width) + 1) / 2;
+  std::vector<uint8_t> before;
+  bool other = false;
+  draw_lines(
+      art, look, renderer, shape, colour_map, [&](const uint8_t* nibbles) {
+        if (!before.empty() &&
+            std::memcmp(before.data(), nibbles, line_bytes) == 0) {
+          png->add_row(row.data());
+          return true;
+        }
+        unsigned seen = 0;
+        for (size_t o = 0; o < whole; ++o) {
+          const uint8_t* from = nibbles + o * pairs_a_byte;
+          unsigned value = 0;
+          for (int k = 0; k < pairs_a_byte; ++k) {
+            seen |= pair[from[k]];
+            value = value << (2 * bits) | pair[from[k]];
+          }
+          row[o] = static_cast<uint8_t>(value);
+        }
+        for (size_t o = whole; o < row.size(); ++o) {
+          unsigned value = 0;
+          for (int k = 0; k < pairs_a_byte; ++k) {
+            const size_t i = o * pairs_a_byte + k;
+            const unsigned numbers = i < pairs ? pair[nibbles[i]]
+                                     : i == pairs && half
+                                         ? number[nibbles[i] >> 4] << bits
+                                         : 0u;
+            seen |= numbers;
+            value = value << (2 * bits) | (numbers & 0xFF);
+          }
+          row[o] = static_cast<uint8_t>(value);
+        }
+        other = (seen & (kOther | kOther << bits)) != 0;
+        if (other) return false;
+        before.assign(nibbles, nibbles + line_bytes);
+        png->add_row(row.data());
+        return true;
+      });
+  return other ? std::string() : png->finish();
+}
+
+// The text colours the shown cells of the art can give their dots, as a
+// mask (bit n for colour n): each cell's background and foreground, but for
+// the foreground of a blank character (0 or a space) of a ROM font, which
+// draws no dot in it. Counting stops past `enough` colours.
+uint16_t cell_colours(const ArtFile& art, const art::Look& look,
+                      const PictureShape& shape, int enough) {
+  const uint8_t fore = shape.font.foreground_mask();
+  const uint8_t back =
+      pc::render::Renderer::RowFont::background_mask(look.bright_backgrounds);
+  const bool rom = !look.font;
+  const size_t cells =
+      std::min(art.cells.size() / 2, static_cast<size_t>(shape.shown_rows) *
+                                         static_cast<size_t>(art.width));
+  uint16_t colours = 0;
+  for (size_t i = 0; i < cells; ++i) {
+    const uint8_t character = art.cells[2 * i],
+                  attribute = art.cells[2 * i + 1];
+    colours |= static_cast<uint16_t>(1u << (attribute >> 4 & back));
+    if (!rom || (character != 0 && character != ' '))
+      colours |= static_cast<uint16_t>(1u << (attribute & fore));
+    if (i % 64 == 63 && std::popcount(colours) > enough) break;
+  }
+  return colours;
+}
+
+// Art in the 16 text colours. A picture whose cells give 4 colours or fewer
+// is written at 2 bits a pixel, or 1 for 2 colours, its palette those
+// colours alone: measured on real art, a third of the pictures, which then
+// take a half or a quarter of the bytes to compress and come out smaller.
+// Should a dot come in a colour the cells did not give, the picture is drawn
+// again at 4 bits.
+std::string text_colour_png(const ArtFile& art, const art::Look& look,
+                            const pc::render::Renderer& renderer,
+                            const PictureShape& shape,
+                            const std::array<uint8_t, 16 * 3>& colour_map,
+                            int threads) {
+  const uint16_t given = cell_colours(art, look, shape, 4);
+  const int count = std::popcount(given);
+  if (count > 0 && count <= 4) {
+    std::string bytes =
+        fewer_bits_png(art, look, renderer, shape, colour_map, given, threads);
+    if (!bytes.empty()) return bytes;
+  }
+  const std::unique_ptr<pc::render::PngStream> png =
+      pc::render::PngStream::palette16(shape.width, shape.height, colour_map,
+                                       threads);
+  draw_lines(art, look, renderer, shape, colour_map,
+             [&png](const uint8_t* nibbles) {
+               png->add_row(nibbles);
+               return true;
+             });
+  return png->finish();
+}
+
 }  // namespace
 
 int stretched_height(int height, int cell_width) {
@@ -450,7 +588,7 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
   // Colour numbers as PNG colours.
   const std::array<uint8_t, 16 * 3> colour_map = picture_colours(look);
   const PictureShape shape(art, look, renderer);
-  const int width = shape.width, height = shape.height;
+  const int width = shape.width;
   std::string bytes;
   std::string reason = "the picture cannot be compressed";
   if (options.thumbnail_width > 0) {
@@ -468,15 +606,8 @@ bool write_art_picture(const ArtFile& art, const art::Look& look,
     bytes = true_colour_png(art, look, renderer, shape, colour_map,
                             options.threads);
   } else {
-    const std::unique_ptr<pc::render::PngStream> png =
-        pc::render::PngStream::palette16(width, height, colour_map,
-                                         options.threads);
-    draw_lines(art, look, renderer, shape, colour_map,
-               [&png](const uint8_t* nibbles) {
-                 png->add_row(nibbles);
-                 return true;
-               });
-    bytes = png->finish();
+    bytes = text_colour_png(art, look, renderer, shape, colour_map,
+                            options.threads);
   }
   if (bytes.empty()) {
     *why_not = "cannot write " + pc::printable(out_png) + ": " + reason;

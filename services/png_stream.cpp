@@ -6,13 +6,16 @@
 #endif
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "services/deflate_join.h"
 
@@ -93,28 +96,70 @@ struct PngStream::Deflater {
   }
 };
 
+// A compressor and its output buffer, kept for every part one thread
+// compresses: allocated once, their pages are touched once.
+struct PartCompressor {
+#if PACKVIEW_HAVE_LIBDEFLATE
+  libdeflate_compressor* compressor = nullptr;
+  ~PartCompressor() {
+    if (compressor) libdeflate_free_compressor(compressor);
+  }
+#endif
+  std::unique_ptr<char[]> out;
+  size_t out_size = 0;
+};
+
 // The parts of a large picture: each is compressed on a thread of its own
-// into raw deflate blocks, and they are joined in order into one stream.
+// into raw deflate blocks, and they are joined in order into one stream. The
+// threads are started as parts come, up to `threads`, and each compresses
+// part after part until the picture is done.
 struct PngStream::Parts {
   struct Compressed {
     std::string blocks;  // empty when the compressor failed
     uint32_t adler = 1;  // of the part's rows
     size_t length = 0;   // their bytes
   };
+  struct Job {
+    std::string rows;
+    bool last;
+    std::promise<Compressed> done;
+  };
   size_t threads = 1;
   std::deque<std::future<Compressed>> running;
   uint32_t adler = 1;  // of the rows joined so far
   std::string joined;  // their blocks
   bool failed = false;
+  PartCompressor here;  // for the parts compressed on the calling thread
 
-  static Compressed compress(const std::string& rows, bool last);
+  std::mutex mutex;  // guards what follows
+  std::condition_variable wake;
+  std::deque<Job> jobs;
+  size_t idle = 0;  // workers waiting for a job
+  bool closing = false;
+  std::vector<std::thread> workers;
+
+  ~Parts();
+  static Compressed compress(const std::string& rows, bool last,
+                             PartCompressor* with);
+  void work();
+  bool hand_over(std::string* rows, bool last);
   void start(std::string rows, bool last);
   void start_zeros(size_t count, bool last);
   void take_first();
 };
 
+PngStream::Parts::~Parts() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    closing = true;
+  }
+  wake.notify_all();
+  for (std::thread& worker : workers) worker.join();
+}
+
 PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
-                                                        bool last) {
+                                                        bool last,
+                                                        PartCompressor* with) {
   Compressed part;
   part.length = rows.size();
 #if PACKVIEW_HAVE_LIBDEFLATE
@@ -123,46 +168,76 @@ PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
     part.blocks.assign("\x03\x00", 2);  // one empty, last, fixed block
     return part;
   }
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
-  if (!compressor) return part;
+  if (!with->compressor) with->compressor = libdeflate_alloc_compressor(kLevel);
+  if (!with->compressor) return part;
   // Left uninitialised: zeroing the bound's bytes would touch pages that
   // the compressor, writing a few times fewer, never does.
   const size_t bound =
-      libdeflate_deflate_compress_bound(compressor, rows.size());
-  const std::unique_ptr<char[]> out(new (std::nothrow) char[bound]);
-  if (!out) {
-    libdeflate_free_compressor(compressor);
-    return part;
+      libdeflate_deflate_compress_bound(with->compressor, rows.size());
+  if (with->out_size < bound) {
+    with->out.reset(new (std::nothrow) char[bound]);
+    with->out_size = with->out ? bound : 0;
+    if (!with->out) return part;
   }
   const size_t size = libdeflate_deflate_compress(
-      compressor, rows.data(), rows.size(), out.get(), bound);
-  libdeflate_free_compressor(compressor);
-  part.blocks.assign(out.get(), size);
+      with->compressor, rows.data(), rows.size(), with->out.get(), bound);
+  part.blocks.assign(with->out.get(), size);
   if (size == 0 || (!last && !make_joinable(&part.blocks))) part.blocks.clear();
 #else
   (void)rows;
   (void)last;
+  (void)with;
 #endif
   return part;
+}
+
+// A worker: the next part waiting, until the picture is done.
+void PngStream::Parts::work() {
+  PartCompressor mine;
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    ++idle;
+    wake.wait(lock, [this] { return closing || !jobs.empty(); });
+    --idle;
+    if (closing) return;
+    Job job = std::move(jobs.front());
+    jobs.pop_front();
+    lock.unlock();
+    job.done.set_value(compress(job.rows, job.last, &mine));
+    lock.lock();
+  }
+}
+
+// Queues the rows for a worker, starting one when none waits; false when no
+// thread is to be had.
+bool PngStream::Parts::hand_over(std::string* rows, bool last) {
+  std::promise<Compressed> done;
+  std::future<Compressed> compressed = done.get_future();
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (idle <= jobs.size() && workers.size() < threads) {
+      try {
+        workers.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        if (workers.empty()) return false;
+      }
+    }
+    jobs.push_back({std::move(*rows), last, std::move(done)});
+  }
+  wake.notify_one();
+  running.push_back(std::move(compressed));
+  return true;
 }
 
 void PngStream::Parts::start(std::string rows, bool last) {
   while (running.size() >= threads) take_first();
   // A picture of one part is compressed here, and so is a short part (the
   // rows before a run of black ones): neither is worth a thread.
-  if (threads > 1 && rows.size() >= kPartBytes && !(last && running.empty())) {
-    try {
-      running.push_back(std::async(
-          std::launch::async,
-          [last](std::string part_rows) { return compress(part_rows, last); },
-          std::move(rows)));
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: the part is compressed here.
-    }
-  }
+  if (threads > 1 && rows.size() >= kPartBytes && !(last && running.empty()) &&
+      hand_over(&rows, last))
+    return;
   std::promise<Compressed> done;
-  done.set_value(compress(rows, last));
+  done.set_value(compress(rows, last, &here));
   running.push_back(done.get_future());
 }
 

@@ -21,10 +21,10 @@ class PngStream {
       int threads = 0);
   // An RGB picture: rows of 3 bytes a pixel.
   static std::unique_ptr<PngStream> rgb(int width, int height, int threads = 0);
-  // A picture of up to 2^bits colours (bits 4 or 8): rows of colour numbers
-  // at `bits` a pixel (4: the left pixel of each byte in its high half), the
-  // colours themselves (3 bytes each, red first) given by set_palette once
-  // they are all known, before finish.
+  // A picture of up to 2^bits colours (bits 1, 2, 4 or 8): rows of colour
+  // numbers at `bits` a pixel (below 8: the leftmost pixel of each byte in
+  // its highest bits), the colours themselves (3 bytes each, red first)
+  // given by set_palette once they are all known, before finish.
   static std::unique_ptr<PngStream> indexed(int width, int height, int bits,
                                             int threads = 0);
   void set_palette(const uint8_t* rgb, size_t colours);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace pc {
@@ -67,25 +68,35 @@ WholeFile read_whole_file(const std::string& path, size_t limit,
                           std::string* contents, std::string* why) {
   const int fd = open_regular_file(path, why);
   if (fd < 0) return WholeFile::kCannotOpen;
-  contents->clear();
+  // Read straight into the string, made as long as the file and a byte
+  // more, which the read finding the end (or a file grown since) takes: the
+  // bytes are written once, into pages touched once.
+  const size_t most = limit < SIZE_MAX ? limit + 1 : limit;
+  const int64_t length = file_length(fd);
+  std::string& bytes = *contents;
+  bytes.clear();
+  bytes.resize(std::min<uint64_t>(length > 0 ? length : 0, limit) + 1);
+  size_t size = 0;
   WholeFile result = WholeFile::kRead;
-  char buffer[65536];
   for (;;) {
-    const int64_t got = read_at(fd, static_cast<int64_t>(contents->size()),
-                                buffer, sizeof buffer);
+    if (size == bytes.size())
+      bytes.resize(std::min(std::max<size_t>(2 * size, 4096), most));
+    const int64_t got = read_at(fd, static_cast<int64_t>(size),
+                                bytes.data() + size, bytes.size() - size);
     if (got < 0) {
       *why = "read error";
       result = WholeFile::kReadError;
       break;
     }
     if (got == 0) break;
-    contents->append(buffer, static_cast<size_t>(got));
-    if (contents->size() > limit) {
+    size += static_cast<size_t>(got);
+    if (size > limit) {
       *why = "too large";
       result = WholeFile::kTooLarge;
       break;
     }
   }
+  bytes.resize(size);
   ::close(fd);
   return result;
 }

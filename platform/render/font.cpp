@@ -27,10 +27,11 @@ uint32_t le32(const uint8_t* p) {
          uint32_t{p[3]} << 24;
 }
 
+// The font file's bytes, read into `bytes` as they are (not copied after).
 bool read_file(const HostFiles& files, const std::string& path,
-               std::vector<uint8_t>* bytes, std::string* why_not) {
-  std::string contents, why;
-  switch (files.read_font(path, kMaxFontBytes, &contents, &why)) {
+               std::string* bytes, std::string* why_not) {
+  std::string why;
+  switch (files.read_font(path, kMaxFontBytes, bytes, &why)) {
     case WholeFile::kRead:
       break;
     case WholeFile::kTooLarge:
@@ -40,8 +41,11 @@ bool read_file(const HostFiles& files, const std::string& path,
       *why_not = "cannot read font " + printable(path) + ": " + why;
       return false;
   }
-  bytes->assign(contents.begin(), contents.end());
   return true;
+}
+
+const uint8_t* data_of(const std::string& bytes) {
+  return reinterpret_cast<const uint8_t*>(bytes.data());
 }
 
 // Decodes one UTF-8 sequence at `p`, advancing it; 0xFFFFFFFF when malformed.
@@ -318,12 +322,12 @@ bool load_rom_glyphs(const HostFiles& files, int height, int code_page,
   for (const char* dir : kFontDirectories) {
     const std::filesystem::path path = std::filesystem::path(dir) / name;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
-    std::vector<uint8_t> bytes;
+    std::string bytes;
     if (!read_file(files, path.string(), &bytes, why_not)) return false;
     SizedGlyphTable glyphs;
     glyphs.height = height;
     const bool ok = rasterise_lines(
-        bytes.data(), bytes.size(), height, upper,
+        data_of(bytes), bytes.size(), height, upper,
         [&glyphs](int c, int line, uint8_t dots) {
           glyphs.rows[c][line] |= dots;
         },
@@ -345,11 +349,12 @@ bool load_glyphs(const HostFiles& files, const std::string& file, bool nine_dot,
         "give one with --font FILE";
     return false;
   }
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   if (!read_file(files, path, &bytes, why_not)) return false;
 #if PACKVIEW_BUILTIN_FACES
   if (file.empty()) {
-    const uLong crc = crc32_z(crc32(0, nullptr, 0), bytes.data(), bytes.size());
+    const uLong crc =
+        crc32_z(crc32(0, nullptr, 0), data_of(bytes), bytes.size());
     for (const BuiltinFace& face : kBuiltinFaces) {
       if (face.bytes == bytes.size() && face.crc32 == crc) {
         *table = face.glyphs;
@@ -359,9 +364,9 @@ bool load_glyphs(const HostFiles& files, const std::string& file, bool nine_dot,
   }
 #endif
   std::string reason;
-  bool ok = parse_psf(bytes.data(), bytes.size(), table, &reason);
+  bool ok = parse_psf(data_of(bytes), bytes.size(), table, &reason);
   if (!ok && reason == "not a PSF font") {
-    ok = rasterise_table(bytes.data(), bytes.size(), table, &reason, wanted,
+    ok = rasterise_table(data_of(bytes), bytes.size(), table, &reason, wanted,
                          file.empty() ? Hinting::kPixelFace : Hinting::kHinted);
   }
   if (!ok) *why_not = "cannot use font " + printable(path) + ": " + reason;

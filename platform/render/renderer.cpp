@@ -442,8 +442,8 @@ void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
 void Renderer::render_row_nibbles(const uint8_t* cells, int columns,
                                   bool bright_backgrounds, const RowFont& font,
                                   uint8_t* lines, size_t stride) const {
-  const uint8_t background_mask = bright_backgrounds ? 0x0F : 0x07;
-  const uint8_t foreground_mask = font.second ? 0x07 : 0x0F;
+  const uint8_t background_mask = RowFont::background_mask(bright_backgrounds);
+  const uint8_t foreground_mask = font.foreground_mask();
   const int font_lines = font.lines;
   const auto glyph_of = [&](const uint8_t* cell) {
     return (font.second && (cell[1] & 0x08) ? *font.second
@@ -494,8 +494,8 @@ void Renderer::render_row_rgb(const uint8_t* cells, int columns,
                               const std::array<uint32_t, 16>& colours,
                               const uint32_t* fore, const uint32_t* back,
                               uint32_t* pixels, size_t pitch) const {
-  const uint8_t background_mask = bright_backgrounds ? 0x0F : 0x07;
-  const uint8_t foreground_mask = font.second ? 0x07 : 0x0F;
+  const uint8_t background_mask = RowFont::background_mask(bright_backgrounds);
+  const uint8_t foreground_mask = font.foreground_mask();
   for (int col = 0; col < columns; ++col) {
     const uint8_t* cell = cells + 2 * col;
     const uint8_t attr = cell[1];

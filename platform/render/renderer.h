@@ -87,6 +87,13 @@ class Renderer {
     const DotTable* second = nullptr;        // with 512 characters; else null
     int lines = kCellLines;                  // scan lines a row
     std::shared_ptr<const DotTable> own[2];  // the glyphs of a font of its own
+    // The bits of an attribute that give a cell's colours in this font:
+    // the foreground's (3 with 512 characters), the background's (4 with
+    // bright backgrounds).
+    uint8_t foreground_mask() const { return second ? 0x07 : 0x0F; }
+    static uint8_t background_mask(bool bright_backgrounds) {
+      return bright_backgrounds ? 0x0F : 0x07;
+    }
   };
   // The ROM font of `lines` scan lines (16, 14 or 8) in `code_page`, as
   // rom_font gives it.

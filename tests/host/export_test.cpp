@@ -22,6 +22,7 @@
 #include "platform/render/renderer.h"
 #include "services/host_files.h"
 #include "services/png_image.h"
+#include "services/png_stream.h"
 #include "tests/support/art_fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/golden_image.h"
@@ -987,6 +988,99 @@ std::pair<int, int> png_form(const std::string& png) {
   std::fclose(f);
   if (got != sizeof head) return {-1, -1};
   return {head[24], head[25]};
+}
+
+// Art in the text colours showing 4 colours or fewer is a picture of 2 bits
+// a pixel, of 1 for 2 colours, and of 4 from 5 colours; a colour that no dot
+// shows (the foreground of spaces) does not count. Each is the renderer's
+// rows dot for dot, at odd widths too (9-dot cells, 81 columns), and never
+// larger than the 4-bit picture of the same rows.
+TEST(ExportStandard, ArtOfFewColoursIsAPictureOfFewerBits) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  const DecoderModeScope standard(art::DecoderMode::kStandard);
+  // Rows of text in `colours` foreground colours (red, green... on black).
+  const auto text_in = [](int colours, const std::string& extra) {
+    std::string art;
+    for (int row = 0; row < 40; ++row) {
+      art += "\x1b[3" + std::to_string(1 + row % colours) + "m" +
+             std::string(static_cast<size_t>(row % 70), '\xb1') + " row " +
+             std::to_string(row) + "\r\n";
+    }
+    return art + extra;
+  };
+  struct Case {
+    const char* what;
+    std::string art;
+    bool nine_dot;
+    int bits;
+  };
+  const std::string blue_spaces = "\x1b[34m     ";  // no blue dot
+  const Case cases[] = {
+      {"black alone", "", false, 1},
+      {"2 colours", text_in(1, ""), false, 1},
+      {"3 colours", text_in(2, ""), false, 2},
+      {"4 colours", text_in(3, ""), false, 2},
+      {"5 colours", text_in(4, ""), false, 4},
+      {"4 colours and blue spaces", text_in(3, blue_spaces), false, 2},
+      {"2 colours, 729 dots across", text_in(1, ansi_sauce(81, 0)), true, 1},
+      {"3 colours, 729 dots across", text_in(2, ansi_sauce(81, 0)), true, 2},
+      {"5 colours, 729 dots across", text_in(4, ansi_sauce(81, 0)), true, 4},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(dir / "FEW.ANS", c.art);
+    host::ArtFile art;
+    ASSERT_TRUE(load_art_file_in_mode((dir / "FEW.ANS").string(), &art));
+    pc::BackendSettings settings;
+    settings.nine_dot = c.nine_dot;
+    const art::Look look = host::look_of(art, settings);
+    std::string why_not;
+    const std::unique_ptr<pc::render::Renderer> renderer =
+        pc::render::Renderer::create(
+            {"", look.cell_width == 9, &pc::posix_host_files()}, &why_not);
+    ASSERT_TRUE(renderer) << why_not;
+    const std::string out = (dir / "few.png").string();
+    ASSERT_TRUE(
+        host::write_art_picture(art, look, *renderer, out, {}, &why_not))
+        << why_not;
+    EXPECT_EQ(png_form(out), std::make_pair(c.bits, 3));
+    pc::render::Image image;
+    ASSERT_TRUE(pc::render::read_png(out, &image, &why_not)) << why_not;
+
+    // The renderer's rows, as 4-bit colour numbers and as colours.
+    const pc::render::Renderer::RowFont font = host::row_font(look, *renderer);
+    const int width = art.width * look.cell_width;
+    const size_t line_bytes = (static_cast<size_t>(width) + 1) / 2;
+    const int height = (art.rows - 1) * font.lines;
+    std::vector<uint8_t> nibbles(line_bytes * font.lines * (art.rows - 1));
+    for (int row = 0; row + 1 < art.rows; ++row) {
+      renderer->render_row_nibbles(
+          art.cells.data() + static_cast<size_t>(row) * 2 * art.width,
+          art.width, look.bright_backgrounds, font,
+          nibbles.data() + line_bytes * font.lines * row, line_bytes);
+    }
+    const std::array<uint8_t, 16 * 3> colours = host::picture_colours(look);
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t pair = nibbles[line_bytes * y + x / 2];
+        const int n = x % 2 ? pair & 15 : pair >> 4;
+        expected.push_back(0xFF000000u | uint32_t{colours[3 * n]} << 16 |
+                           uint32_t{colours[3 * n + 1]} << 8 |
+                           colours[3 * n + 2]);
+      }
+    }
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    EXPECT_TRUE(image.pixels == expected);
+
+    const std::unique_ptr<pc::render::PngStream> four_bits =
+        pc::render::PngStream::palette16(width, height, colours, 1);
+    for (int y = 0; y < height; ++y)
+      four_bits->add_row(nibbles.data() + line_bytes * y);
+    EXPECT_LE(std::filesystem::file_size(out), four_bits->finish().size());
+  }
 }
 
 // True-colour art is a palette picture while it has 256 colours or fewer

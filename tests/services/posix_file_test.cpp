@@ -25,9 +25,19 @@ class PosixFile : public testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     std::ofstream(dir_ / "ten", std::ios::binary) << "0123456789";
+    std::ofstream(dir_ / "empty", std::ios::binary);
+    std::ofstream(dir_ / "large", std::ios::binary) << large();
+    // A file that says it is empty and is not, as the kernel's are.
+    fs::create_symlink("/proc/sys/kernel/ostype", dir_ / "ostype");
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   }
   std::string path(const char* name) const { return (dir_ / name).string(); }
+  static std::string large() {
+    std::string bytes(100000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+    return bytes;
+  }
   fs::path dir_;
 };
 
@@ -41,6 +51,11 @@ TEST_F(PosixFile, WholeReadsAndWhyTheyFail) {
   const Case cases[] = {
       {"ten", 10, pc::WholeFile::kRead, "0123456789"},
       {"ten", 9, pc::WholeFile::kTooLarge, "too large"},
+      {"empty", 0, pc::WholeFile::kRead, ""},
+      {"large", 100000, pc::WholeFile::kRead, large()},
+      {"large", 99999, pc::WholeFile::kTooLarge, "too large"},
+      {"ostype", 10, pc::WholeFile::kRead, "Linux\n"},
+      {"ostype", 5, pc::WholeFile::kTooLarge, "too large"},
       {"fifo", 10, pc::WholeFile::kCannotOpen, "is a FIFO, not a file"},
       {"", 10, pc::WholeFile::kCannotOpen, "is a folder"},
       {"missing", 10, pc::WholeFile::kCannotOpen, "No such file or directory"},
