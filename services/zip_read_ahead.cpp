@@ -1,0 +1,103 @@
+#include "services/zip_read_ahead.h"
+
+#include <algorithm>
+
+namespace pc {
+namespace {
+
+// Members a worker is given at the least: fewer threads for a small pack.
+constexpr size_t kMembersPerWorker = 32;
+// Workers at most, so that a big machine does not hold more in flight.
+constexpr int kMostThreads = 8;
+
+}  // namespace
+
+int ZipReadAhead::default_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<int>(static_cast<int>(cores), 1, kMostThreads);
+}
+
+ZipReadAhead::ZipReadAhead(std::vector<const ZipRecord*> records,
+                           ZipReadAt read, const std::vector<uint8_t>* pack,
+                           int64_t window, int threads)
+    : read_(std::move(read)), pack_(pack), window_(window) {
+  slots_.resize(records.size());
+  for (size_t i = 0; i < records.size(); ++i) slots_[i].record = records[i];
+  const size_t wanted = std::min<size_t>(
+      static_cast<size_t>(std::max(threads, 0)),
+      (records.size() + kMembersPerWorker - 1) / kMembersPerWorker);
+  for (size_t t = 0; t < wanted; ++t) workers_.emplace_back([this] { work(); });
+}
+
+ZipReadAhead::~ZipReadAhead() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  room_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void ZipReadAhead::work() {
+  ZipMemberReader reader;
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    room_.wait(hold, [this] {
+      return stopping_ || next_ >= slots_.size() || in_flight_ == 0 ||
+             in_flight_ < window_;
+    });
+    if (stopping_ || next_ >= slots_.size()) return;
+    Slot& slot = slots_[next_++];
+    in_flight_ += slot.record->size;
+    hold.unlock();
+    std::vector<uint8_t> bytes;
+    const bool whole = reader.unpack(*slot.record, read_, pack_, &bytes);
+    hold.lock();
+    slot.whole = whole;
+    slot.bytes = std::move(bytes);
+    slot.done = true;
+    ready_.notify_all();
+  }
+}
+
+bool ZipReadAhead::take(size_t k, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  std::unique_lock<std::mutex> hold(lock_);
+  if (k >= slots_.size() || k < taken_) return false;
+  // The members passed over are dropped as their workers finish them.
+  const auto release = [this](Slot& slot) {
+    if (!slot.done) return;
+    in_flight_ -= slot.record->size;
+    slot.bytes = {};
+    slot.record = nullptr;
+  };
+  for (; taken_ < k; ++taken_) {
+    if (taken_ < next_) {
+      ready_.wait(hold, [&] { return slots_[taken_].done; });
+      release(slots_[taken_]);
+    }
+  }
+  next_ = std::max(next_, taken_);
+  Slot& slot = slots_[k];
+  taken_ = k + 1;
+  bool whole = false;
+  if (k >= next_) {
+    // No worker has it yet: unpacked here, and the workers go on after it.
+    next_ = k + 1;
+    const ZipRecord* record = slot.record;
+    hold.unlock();
+    room_.notify_all();
+    whole = own_.unpack(*record, read_, pack_, bytes);
+    return whole;
+  }
+  ready_.wait(hold, [&] { return slot.done; });
+  whole = slot.whole;
+  *bytes = std::move(slot.bytes);
+  in_flight_ -= slot.record->size;
+  slot.bytes = {};
+  hold.unlock();
+  room_.notify_all();
+  return whole;
+}
+
+}  // namespace pc
