@@ -31,6 +31,11 @@ constexpr int64_t kMostDirectory = int64_t{64} << 20;
 // What is read of a local header at first, beyond its fixed part and name;
 // a longer extra field is read again.
 constexpr size_t kLocalExtraGuess = 128;
+// A data descriptor: its optional signature, the CRC and both sizes, of 4
+// bytes each or, in a zip64 pack, of 8.
+constexpr uint32_t kDescriptorSignature = 0x08074b50;
+constexpr int64_t kDescriptorLeast = 12;
+constexpr size_t kDescriptorMost = 24;
 
 // General purpose bits: encrypted, data descriptor, strong encryption,
 // UTF-8 name, directory encrypted.
@@ -277,8 +282,19 @@ bool check_local(ZipRecord& record, uint16_t flags, uint16_t date,
   if (got < static_cast<int64_t>(kLocalSize + name_size)) return false;
   if (le32(h.data()) != kLocalSignature || le16(h.data() + 6) != flags ||
       le16(h.data() + 8) != record.method || le16(h.data() + 10) != time ||
-      le16(h.data() + 12) != date || le32(h.data() + 14) != record.crc ||
-      le16(h.data() + 26) != name_size)
+      le16(h.data() + 12) != date || le16(h.data() + 26) != name_size)
+    return false;
+  // With a data descriptor the local header's CRC and sizes are zero, or
+  // those known when it was written.
+  const bool descriptor = (flags & kDescriptor) != 0;
+  const auto zero_or = [&](size_t at, uint64_t value) {
+    return le32(h.data() + at) == 0 || le32(h.data() + at) == value;
+  };
+  if (descriptor
+          ? !zero_or(14, record.crc) ||
+                !zero_or(18, static_cast<uint64_t>(record.packed_size)) ||
+                !zero_or(22, static_cast<uint64_t>(record.size))
+          : le32(h.data() + 14) != record.crc)
     return false;
   if (std::memcmp(h.data() + kLocalSize, record.raw_name.data(), name_size) !=
       0)
@@ -295,6 +311,8 @@ bool check_local(ZipRecord& record, uint16_t flags, uint16_t date,
   if (!local.plain || local.has_mtime != central.has_mtime ||
       local.mtime != central.mtime)
     return false;
+  record.data_at = record.header_at + static_cast<int64_t>(whole);
+  if (descriptor) return true;
   uint64_t size = le32(h.data() + 22);
   uint64_t packed = le32(h.data() + 18);
   if (size == kAll32 || packed == kAll32) {
@@ -306,7 +324,6 @@ bool check_local(ZipRecord& record, uint16_t flags, uint16_t date,
   if (size != static_cast<uint64_t>(record.size) ||
       packed != static_cast<uint64_t>(record.packed_size))
     return false;
-  record.data_at = record.header_at + static_cast<int64_t>(whole);
   return true;
 }
 
@@ -342,8 +359,7 @@ std::optional<std::vector<ZipRecord>> read_plain_zip_directory(
     const size_t next =
         at + kCentralSize + name_size + extra_size + comment_size;
     if (next > directory.size() || name_size == 0) return std::nullopt;
-    if ((flags & (kEncrypted | kDescriptor | kStrong | kMasked)) != 0)
-      return std::nullopt;
+    if ((flags & (kEncrypted | kStrong | kMasked)) != 0) return std::nullopt;
     ZipRecord record;
     record.raw_name.assign(reinterpret_cast<const char*>(h + kCentralSize),
                            name_size);
@@ -357,6 +373,7 @@ std::optional<std::vector<ZipRecord>> read_plain_zip_directory(
     record.method = le16(h + 10);
     if (record.method != 0 && record.method != 8) return std::nullopt;
     record.crc = le32(h + 16);
+    record.descriptor = (flags & kDescriptor) != 0;
     Extras extras = read_extras(h + kCentralSize + name_size, extra_size);
     if (!extras.plain) return std::nullopt;
     uint64_t size = le32(h + 24);
@@ -397,12 +414,47 @@ std::optional<std::vector<ZipRecord>> read_plain_zip_directory(
       return std::nullopt;
     const int64_t limit =
         k + 1 < order.size() ? records[order[k + 1]].header_at : place->at;
-    if (record.data_at > limit || record.packed_size > limit - record.data_at)
+    const int64_t descriptor = record.descriptor ? kDescriptorLeast : 0;
+    if (record.data_at > limit ||
+        record.packed_size > limit - record.data_at - descriptor)
       return std::nullopt;
     sorted.push_back(std::move(record));
   }
   return sorted;
 }
+
+namespace {
+
+// Whether the data descriptor after the member's bytes says what the
+// directory does.
+bool descriptor_agrees(const ZipRecord& record, const ZipReadAt& read,
+                       const std::vector<uint8_t>* pack) {
+  uint8_t d[kDescriptorMost] = {};
+  const int64_t at = record.data_at + record.packed_size;
+  int64_t got = 0;
+  if (pack != nullptr) {
+    if (at > static_cast<int64_t>(pack->size())) return false;
+    got = std::min<int64_t>(static_cast<int64_t>(pack->size()) - at,
+                            static_cast<int64_t>(sizeof d));
+    std::memcpy(d, pack->data() + at, static_cast<size_t>(got));
+  } else {
+    got = read(at, d, sizeof d);
+  }
+  const auto agrees = [&](size_t from, bool wide) {
+    const size_t need = from + (wide ? 20 : 12);
+    if (got < static_cast<int64_t>(need) || le32(d + from) != record.crc)
+      return false;
+    const uint64_t packed = wide ? le64(d + from + 4) : le32(d + from + 4);
+    const uint64_t size = wide ? le64(d + from + 12) : le32(d + from + 8);
+    return packed == static_cast<uint64_t>(record.packed_size) &&
+           size == static_cast<uint64_t>(record.size);
+  };
+  const bool signed_ = le32(d) == kDescriptorSignature;
+  return (signed_ && (agrees(4, false) || agrees(4, true))) ||
+         agrees(0, false) || agrees(0, true);
+}
+
+}  // namespace
 
 struct ZipMemberReader::State {
 #if PACKVIEW_HAVE_LIBDEFLATE
@@ -438,6 +490,7 @@ bool ZipMemberReader::unpack(const ZipRecord& record, const ZipReadAt& read,
       return false;
     packed = state_->packed.data();
   }
+  if (record.descriptor && !descriptor_agrees(record, read, pack)) return false;
   out->resize(static_cast<size_t>(record.size));
   bool whole = false;
   if (record.method == 0) {

@@ -1,7 +1,7 @@
 // A zip pack's central directory read directly, and its plain members
 // unpacked with libdeflate, for opening big packs fast. Only packs whose
 // every record is plain are taken: no encryption, no method but stored and
-// deflated, no data descriptors, local headers that agree with the
+// deflated, local headers that agree with the
 // directory, names and times read one way only. For anything else the
 // reader says no, and the pack is read through libarchive as before.
 #pragma once
@@ -27,6 +27,9 @@ struct ZipRecord {
   int64_t header_at = 0;  // the local header's offset
   int64_t data_at = 0;    // the member's bytes' offset, after that header
   int64_t mtime = 0;      // seconds since 1970
+  // The sizes and CRC also follow the bytes, in a data descriptor (bit 3),
+  // the local header holding none of them.
+  bool descriptor = false;
 };
 
 // Reads `count` bytes at `offset` of the pack into `buffer`: the number

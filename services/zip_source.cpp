@@ -563,7 +563,9 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
       header.raw_path = record.raw_name;
       header.directory = record.directory;
       header.regular = !record.directory;
-      header.claimed = record.size;
+      // As the library has it: a member whose sizes follow its bytes has no
+      // size when its record says 0.
+      header.claimed = record.descriptor && record.size == 0 ? -1 : record.size;
       header.mtime = record.mtime;
       headers.push_back(std::move(header));
     }
@@ -684,7 +686,8 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
     std::vector<size_t> places;
     int64_t claimed_total = 0;
     for (size_t place = 0; place < members_.size(); ++place) {
-      const int64_t claimed = headers[members_[place].index].claimed;
+      const int64_t claimed =
+          std::max<int64_t>(headers[members_[place].index].claimed, 0);
       if (claimed > limits_.member_bytes) continue;
       if (claimed > limits_.total_bytes - claimed_total) break;
       claimed_total += claimed;
