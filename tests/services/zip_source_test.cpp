@@ -769,6 +769,34 @@ TEST_F(ZipSourceTest, DirectReadingShowsWhatTheLibraryShows) {
   }
 }
 
+// Damage anywhere in a plain pack, its records above all, must show as the
+// library shows it: the same members, reasons and messages, or the same
+// refusal. Every byte of two small packs is changed in turn, two ways.
+TEST_F(ZipSourceTest, DamageAnywhereShowsAsTheLibraryShowsIt) {
+  const std::vector<std::pair<const char*, std::string>> packs = {
+      {"sizes after the data",
+       read_file(write_zip("d.zip", {{"A.ANS", art_bytes(40, 1)},
+                                     {"B.ANS", "b", Kind::kStored}}))},
+      {"sizes in the headers",
+       raw_zip({deflated("A.ANS", art_bytes(40, 2)), stored("B.ANS", "b")})},
+  };
+  const std::string file = path("damaged.zip");
+  for (const auto& [name, pack] : packs) {
+    SCOPED_TRACE(name);
+    for (size_t at = 0; at < pack.size(); ++at) {
+      for (const uint8_t change : {uint8_t{0x01}, uint8_t{0xff}}) {
+        std::string damaged = pack;
+        damaged[at] = static_cast<char>(damaged[at] ^ change);
+        write_file(file, damaged);
+        int64_t direct = 0;
+        const std::string library = what_pack_shows(file, {}, true, &direct);
+        ASSERT_EQ(what_pack_shows(file, {}, false, &direct), library)
+            << "byte " << at << " ^ " << int{change};
+      }
+    }
+  }
+}
+
 TEST(ZipName, ExtensionInAnyCase) {
   EXPECT_TRUE(is_zip_name("pack.zip"));
   EXPECT_TRUE(is_zip_name("/a/b/PACK.ZIP"));
