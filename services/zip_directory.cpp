@@ -285,10 +285,11 @@ bool check_local(ZipRecord& record, uint16_t flags, uint16_t date,
       le16(h.data() + 12) != date || le16(h.data() + 26) != name_size)
     return false;
   // With a data descriptor the local header's CRC and sizes are zero, or
-  // those known when it was written.
+  // those known when it was written, or (sizes) the zip64 mark.
   const bool descriptor = (flags & kDescriptor) != 0;
   const auto zero_or = [&](size_t at, uint64_t value) {
-    return le32(h.data() + at) == 0 || le32(h.data() + at) == value;
+    const uint32_t field = le32(h.data() + at);
+    return field == 0 || field == value || (at != 14 && field == kAll32);
   };
   if (descriptor
           ? !zero_or(14, record.crc) ||

@@ -131,12 +131,17 @@ class ZipSourceTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  // Writes a zip of `members`, in that order, with libarchive.
+  // Writes a zip of `members`, in that order, with libarchive, under the
+  // writer's `options` when given.
   std::string write_zip(const std::string& name,
-                        const std::vector<Member>& members) {
+                        const std::vector<Member>& members,
+                        const char* options = nullptr) {
     const std::string file = path(name);
     archive* a = archive_write_new();
     EXPECT_EQ(archive_write_set_format_zip(a), ARCHIVE_OK);
+    if (options != nullptr) {
+      EXPECT_EQ(archive_write_set_options(a, options), ARCHIVE_OK);
+    }
     EXPECT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
     const std::vector<char> block(1 << 20, '\0');
     for (const Member& m : members) {
@@ -709,6 +714,12 @@ TEST_F(ZipSourceTest, DirectReadingShowsWhatTheLibraryShows) {
                                      {"ART/A.ANS", art},
                                      {"ART/B.ANS", "b", Kind::kStored},
                                      {"__MACOSX/ART/._A.ANS", "meta"}})),
+       {},
+       true},
+      {"zip64 records throughout",
+       read_file(write_zip("z.zip",
+                           {{"S.ANS", art, Kind::kStored}, {"D.ANS", art}},
+                           "zip:zip64")),
        {},
        true},
       {"stored, sizes in the headers",
