@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <unordered_map>
 
 #if PACKVIEW_HAVE_LIBDEFLATE
@@ -31,6 +32,9 @@ constexpr int64_t kMostDirectory = int64_t{64} << 20;
 // What is read of a local header at first, beyond its fixed part and name;
 // a longer extra field is read again.
 constexpr size_t kLocalExtraGuess = 128;
+// Local headers a thread reads at the least, and the threads at most.
+constexpr size_t kHeadersPerThread = 1024;
+constexpr unsigned kMostThreads = 8;
 // A data descriptor: its optional signature, the CRC and both sizes, of 4
 // bytes each or, in a zip64 pack, of 8.
 constexpr uint32_t kDescriptorSignature = 0x08074b50;
@@ -406,13 +410,33 @@ std::optional<std::vector<ZipRecord>> read_plain_zip_directory(
     return records[a].header_at < records[b].header_at;
   });
   if (records[order[0]].header_at != 0) return std::nullopt;
+  // The local headers are read on several threads: one read each.
+  std::vector<char> agrees(order.size(), 0);
+  const auto check = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      ZipRecord& record = records[order[k]];
+      const Pending& p = pending[order[k]];
+      agrees[k] = check_local(record, p.flags, p.date, p.time, p.extras, read);
+    }
+  };
+  const size_t threads = std::min<size_t>(
+      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1,
+                           kMostThreads),
+      (order.size() + kHeadersPerThread - 1) / kHeadersPerThread);
+  if (threads <= 1) {
+    check(0, order.size());
+  } else {
+    std::vector<std::thread> checkers;
+    for (size_t t = 0; t < threads; ++t)
+      checkers.emplace_back(check, order.size() * t / threads,
+                            order.size() * (t + 1) / threads);
+    for (std::thread& checker : checkers) checker.join();
+  }
   std::vector<ZipRecord> sorted;
   sorted.reserve(records.size());
   for (size_t k = 0; k < order.size(); ++k) {
     ZipRecord& record = records[order[k]];
-    const Pending& p = pending[order[k]];
-    if (!check_local(record, p.flags, p.date, p.time, p.extras, read))
-      return std::nullopt;
+    if (!agrees[k]) return std::nullopt;
     const int64_t limit =
         k + 1 < order.size() ? records[order[k + 1]].header_at : place->at;
     const int64_t descriptor = record.descriptor ? kDescriptorLeast : 0;

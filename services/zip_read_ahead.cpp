@@ -68,7 +68,7 @@ bool ZipReadAhead::take(size_t k, std::vector<uint8_t>* bytes) {
   const auto release = [this](Slot& slot) {
     if (!slot.done) return;
     in_flight_ -= slot.record->size;
-    slot.bytes = {};
+    std::vector<uint8_t>().swap(slot.bytes);  // its memory too
     slot.record = nullptr;
   };
   for (; taken_ < k; ++taken_) {
@@ -94,7 +94,6 @@ bool ZipReadAhead::take(size_t k, std::vector<uint8_t>* bytes) {
   whole = slot.whole;
   *bytes = std::move(slot.bytes);
   in_flight_ -= slot.record->size;
-  slot.bytes = {};
   hold.unlock();
   room_.notify_all();
   return whole;

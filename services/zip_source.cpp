@@ -38,7 +38,7 @@ constexpr int kMaxFatalErrors = 8;
 // Bytes of small members that the survey keeps for their first opening.
 constexpr int64_t kKeptBytes = int64_t{16} << 20;
 // Bytes that members unpacked ahead of their use may hold.
-constexpr int64_t kReadAheadBytes = int64_t{32} << 20;
+constexpr int64_t kReadAheadBytes = int64_t{8} << 20;
 
 // The library converts a name flagged as UTF-8 into the thread's locale,
 // which in the C locale fails for every letter outside ASCII and leaves the
