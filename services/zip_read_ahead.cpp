@@ -42,12 +42,13 @@ void ZipReadAhead::work() {
   ZipMemberReader reader;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    room_.wait(hold, [this] {
-      return stopping_ || next_ >= slots_.size() || in_flight_ == 0 ||
-             in_flight_ < window_;
-    });
+    // A full window pauses every worker until half of it has been taken,
+    // so that they wake in turns, not once a member.
+    if (in_flight_ > 0 && in_flight_ >= window_) paused_ = true;
+    room_.wait(hold, [this] { return stopping_ || !paused_; });
     if (stopping_ || next_ >= slots_.size()) return;
-    Slot& slot = slots_[next_++];
+    const size_t k = next_++;
+    Slot& slot = slots_[k];
     in_flight_ += slot.record->size;
     hold.unlock();
     std::vector<uint8_t> bytes;
@@ -56,7 +57,21 @@ void ZipReadAhead::work() {
     slot.whole = whole;
     slot.bytes = std::move(bytes);
     slot.done = true;
-    ready_.notify_all();
+    if (waiting_for_ == k) ready_.notify_one();
+  }
+}
+
+void ZipReadAhead::wait_for(std::unique_lock<std::mutex>& hold, size_t k) {
+  waiting_for_ = k;
+  ready_.wait(hold, [&] { return slots_[k].done; });
+  waiting_for_ = kNoSlot;
+}
+
+void ZipReadAhead::taken(int64_t bytes) {
+  in_flight_ -= bytes;
+  if (paused_ && in_flight_ <= window_ / 2) {
+    paused_ = false;
+    room_.notify_all();
   }
 }
 
@@ -64,39 +79,27 @@ bool ZipReadAhead::take(size_t k, std::vector<uint8_t>* bytes) {
   bytes->clear();
   std::unique_lock<std::mutex> hold(lock_);
   if (k >= slots_.size() || k < taken_) return false;
-  // The members passed over are dropped as their workers finish them.
-  const auto release = [this](Slot& slot) {
-    if (!slot.done) return;
-    in_flight_ -= slot.record->size;
-    std::vector<uint8_t>().swap(slot.bytes);  // its memory too
-    slot.record = nullptr;
-  };
+  // The members passed over are dropped once their workers are done.
   for (; taken_ < k; ++taken_) {
-    if (taken_ < next_) {
-      ready_.wait(hold, [&] { return slots_[taken_].done; });
-      release(slots_[taken_]);
-    }
+    if (taken_ >= next_) continue;
+    Slot& passed = slots_[taken_];
+    wait_for(hold, taken_);
+    std::vector<uint8_t>().swap(passed.bytes);  // its memory too
+    taken(passed.record->size);
   }
-  next_ = std::max(next_, taken_);
   Slot& slot = slots_[k];
   taken_ = k + 1;
-  bool whole = false;
   if (k >= next_) {
     // No worker has it yet: unpacked here, and the workers go on after it.
     next_ = k + 1;
     const ZipRecord* record = slot.record;
     hold.unlock();
-    room_.notify_all();
-    whole = own_.unpack(*record, read_, pack_, bytes);
-    return whole;
+    return own_.unpack(*record, read_, pack_, bytes);
   }
-  ready_.wait(hold, [&] { return slot.done; });
-  whole = slot.whole;
+  wait_for(hold, k);
   *bytes = std::move(slot.bytes);
-  in_flight_ -= slot.record->size;
-  hold.unlock();
-  room_.notify_all();
-  return whole;
+  taken(slot.record->size);
+  return slot.whole;
 }
 
 }  // namespace pc

@@ -44,21 +44,28 @@ class ZipReadAhead {
     std::vector<uint8_t> bytes;
   };
   void work();
+  // Waits, under `hold`, until the member at place `k` is unpacked.
+  void wait_for(std::unique_lock<std::mutex>& hold, size_t k);
+  // Counts `bytes` taken off the window, waking the workers at its half.
+  void taken(int64_t bytes);
 
   ZipReadAt read_;
   const std::vector<uint8_t>* pack_;
   const int64_t window_;
   std::mutex lock_;
-  std::condition_variable ready_;  // a member is done
-  std::condition_variable room_;   // a member was taken, or stop
+  std::condition_variable ready_;  // the member take() waits for is done
+  std::condition_variable room_;   // the window is open again, or stop
   // Under lock_: the slots, the next one to hand to a worker, the first
   // not yet taken, and the bytes of the members handed out and not taken.
   std::vector<Slot> slots_;
   size_t next_ = 0;
   size_t taken_ = 0;
   int64_t in_flight_ = 0;
+  bool paused_ = false;  // the window was full and is not half empty yet
   bool stopping_ = false;
-  ZipMemberReader own_;  // for a member taken before a worker had it
+  static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+  size_t waiting_for_ = kNoSlot;  // the place take() waits for
+  ZipMemberReader own_;           // for a member taken before a worker had it
   std::vector<std::thread> workers_;
 };
 
