@@ -50,6 +50,7 @@ void ZipReadAhead::work() {
     const size_t k = next_++;
     Slot& slot = slots_[k];
     in_flight_ += slot.record->size;
+    most_in_flight_ = std::max(most_in_flight_, in_flight_);
     hold.unlock();
     std::vector<uint8_t> bytes;
     const bool whole = reader.unpack(*slot.record, read_, pack_, &bytes);
@@ -59,6 +60,11 @@ void ZipReadAhead::work() {
     slot.done = true;
     if (waiting_for_ == k) ready_.notify_one();
   }
+}
+
+int64_t ZipReadAhead::most_in_flight() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return most_in_flight_;
 }
 
 void ZipReadAhead::wait_for(std::unique_lock<std::mutex>& hold, size_t k) {

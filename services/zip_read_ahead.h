@@ -33,6 +33,10 @@ class ZipReadAhead {
   // are taken in rising order; those passed over are dropped.
   bool take(size_t k, std::vector<uint8_t>* bytes);
 
+  // The most that members handed out and not taken held at once, for
+  // tests: under the window and one member more.
+  int64_t most_in_flight();
+
   // The workers a read-ahead would use on this machine.
   static int default_threads();
 
@@ -61,6 +65,7 @@ class ZipReadAhead {
   size_t next_ = 0;
   size_t taken_ = 0;
   int64_t in_flight_ = 0;
+  int64_t most_in_flight_ = 0;
   bool paused_ = false;  // the window was full and is not half empty yet
   bool stopping_ = false;
   static constexpr size_t kNoSlot = static_cast<size_t>(-1);
