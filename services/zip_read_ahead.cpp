@@ -44,9 +44,15 @@ void ZipReadAhead::work() {
   for (;;) {
     // A full window pauses every worker until half of it has been taken,
     // so that they wake in turns, not once a member.
-    if (in_flight_ > 0 && in_flight_ >= window_) paused_ = true;
-    room_.wait(hold, [this] { return stopping_ || !paused_; });
-    if (stopping_ || next_ >= slots_.size()) return;
+    for (;;) {
+      if (stopping_) return;
+      if (in_flight_ > 0 && in_flight_ >= window_) paused_ = true;
+      if (!paused_ && next_ < slots_.size()) break;
+      ++idle_workers_;
+      idle_.notify_all();
+      room_.wait(hold);
+      --idle_workers_;
+    }
     const size_t k = next_++;
     Slot& slot = slots_[k];
     in_flight_ += slot.record->size;
@@ -60,6 +66,11 @@ void ZipReadAhead::work() {
     slot.done = true;
     if (waiting_for_ == k) ready_.notify_one();
   }
+}
+
+void ZipReadAhead::settle() {
+  std::unique_lock<std::mutex> hold(lock_);
+  idle_.wait(hold, [this] { return idle_workers_ == workers_.size(); });
 }
 
 int64_t ZipReadAhead::most_in_flight() {

@@ -36,6 +36,9 @@ class ZipReadAhead {
   // The most that members handed out and not taken held at once, for
   // tests: under the window and one member more.
   int64_t most_in_flight();
+  // Waits until every worker has stopped, at a full window or past the last
+  // member, for tests.
+  void settle();
 
   // The workers a read-ahead would use on this machine.
   static int default_threads();
@@ -59,6 +62,7 @@ class ZipReadAhead {
   std::mutex lock_;
   std::condition_variable ready_;  // the member take() waits for is done
   std::condition_variable room_;   // the window is open again, or stop
+  std::condition_variable idle_;   // a worker stopped
   // Under lock_: the slots, the next one to hand to a worker, the first
   // not yet taken, and the bytes of the members handed out and not taken.
   std::vector<Slot> slots_;
@@ -70,6 +74,7 @@ class ZipReadAhead {
   bool stopping_ = false;
   static constexpr size_t kNoSlot = static_cast<size_t>(-1);
   size_t waiting_for_ = kNoSlot;  // the place take() waits for
+  size_t idle_workers_ = 0;       // paused, or done with every member
   ZipMemberReader own_;           // for a member taken before a worker had it
   std::vector<std::thread> workers_;
 };

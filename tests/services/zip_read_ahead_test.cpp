@@ -77,6 +77,9 @@ TEST(ZipReadAhead, TakesMembersInOrderUnderItsWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZipReadAhead ahead(pack.all(), pack.read, nullptr, c.window, c.threads);
+    // Left alone, the workers stop at the window.
+    ahead.settle();
+    EXPECT_LT(ahead.most_in_flight(), c.window + biggest);
     for (const size_t k : taken) {
       std::vector<uint8_t> bytes;
       ASSERT_TRUE(ahead.take(k, &bytes)) << k;
