@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "art/loaded_art.h"
 #include "bench/bench_common.h"
+#include "bench/corpus_files.h"
 #include "bench/process_support.h"
 #include "catalogue/catalogue.h"
 #include "platform/machine.h"
@@ -68,15 +68,8 @@ struct Piece {
 
 // The corpus's art files, each deflated once.
 std::vector<Piece> corpus_pieces(const fs::path& corpus) {
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.file_size() > kMostBytes) continue;
-    if (art::piece_kind_for_name(entry.path().filename().string()))
-      paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
   std::vector<Piece> pieces;
-  for (const fs::path& path : paths) {
+  for (const fs::path& path : bench::corpus_art_files(corpus, kMostBytes)) {
     const std::string bytes = test_support::read_text(path);
     Piece piece;
     piece.extension = path.extension().string();
@@ -221,8 +214,8 @@ int main(int argc, char** argv) {
   });
   // (b) the yardstick.
   const std::vector<pc::ZipRecord> all =
-      pc::read_plain_zip_directory(length, read).value_or(
-          std::vector<pc::ZipRecord>{});
+      pc::read_plain_zip_directory(length, read)
+          .value_or(std::vector<pc::ZipRecord>{});
   int64_t unpacked = 0;
   const double yardstick_ms = median_ms([&] {
     pc::ZipMemberReader reader;
@@ -284,9 +277,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
   bench::figure("(a) directory, own records (" + std::to_string(records) + ")",
                 directory_ms, "ms");
-  bench::figure("(a) directory, library headers (" + std::to_string(headers) +
-                    ")",
-                library_directory_ms, "ms");
+  bench::figure(
+      "(a) directory, library headers (" + std::to_string(headers) + ")",
+      library_directory_ms, "ms");
   bench::figure("(b) libdeflate, every member on one thread (" +
                     std::to_string(unpacked >> 20) + " MiB)",
                 yardstick_ms, "ms");
