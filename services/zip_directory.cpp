@@ -32,6 +32,9 @@ constexpr int64_t kMostDirectory = int64_t{64} << 20;
 // What is read of a local header at first, beyond its fixed part and name;
 // a longer extra field is read again.
 constexpr size_t kLocalExtraGuess = 128;
+// The packed bytes of members up to this size are read into one buffer kept
+// from member to member.
+constexpr size_t kKeptPackedBytes = size_t{1} << 20;
 // Local headers a thread reads at the least, and the threads at most.
 constexpr size_t kHeadersPerThread = 1024;
 constexpr unsigned kMostThreads = 8;
@@ -503,33 +506,44 @@ bool ZipMemberReader::unpack(const ZipRecord& record, const ZipReadAt& read,
 #if PACKVIEW_HAVE_LIBDEFLATE
   if (state_->decompressor == nullptr) return false;
   const auto packed_size = static_cast<size_t>(record.packed_size);
-  const uint8_t* packed = nullptr;
-  if (pack != nullptr) {
-    if (record.data_at < 0 || record.data_at + record.packed_size >
-                                  static_cast<int64_t>(pack->size()))
-      return false;
-    packed = pack->data() + record.data_at;
-  } else {
-    state_->packed.resize(packed_size);
-    if (!read_exactly(read, record.data_at, state_->packed.data(), packed_size))
-      return false;
-    packed = state_->packed.data();
-  }
+  if (pack != nullptr &&
+      (record.data_at < 0 || record.data_at + record.packed_size >
+                                 static_cast<int64_t>(pack->size())))
+    return false;
   if (record.descriptor && !descriptor_agrees(record, read, pack)) return false;
-  out->resize(static_cast<size_t>(record.size));
   bool whole = false;
   if (record.method == 0) {
-    if (packed_size == out->size()) {
-      if (packed_size != 0) std::memcpy(out->data(), packed, packed_size);
+    // Stored: read straight into place, with no copy of its own.
+    if (record.packed_size != record.size) return false;
+    out->resize(packed_size);
+    if (pack != nullptr) {
+      if (packed_size != 0)
+        std::memcpy(out->data(), pack->data() + record.data_at, packed_size);
       whole = true;
+    } else {
+      whole = read_exactly(read, record.data_at, out->data(), packed_size);
     }
   } else {
+    const uint8_t* packed = nullptr;
+    if (pack != nullptr) {
+      packed = pack->data() + record.data_at;
+    } else {
+      state_->packed.resize(packed_size);
+      if (!read_exactly(read, record.data_at, state_->packed.data(),
+                        packed_size))
+        return false;
+      packed = state_->packed.data();
+    }
+    out->resize(static_cast<size_t>(record.size));
     size_t used = 0;
     size_t made = 0;
     whole = libdeflate_deflate_decompress_ex(
                 state_->decompressor, packed, packed_size, out->data(),
                 out->size(), &used, &made) == LIBDEFLATE_SUCCESS &&
             used == packed_size && made == out->size();
+    // A big member's packed bytes are not kept for the next.
+    if (state_->packed.capacity() > kKeptPackedBytes)
+      std::vector<uint8_t>().swap(state_->packed);
   }
   if (whole && libdeflate_crc32(0, out->data(), out->size()) == record.crc)
     return true;

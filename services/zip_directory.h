@@ -56,7 +56,9 @@ class ZipMemberReader {
   // whole pack in memory, when given), unpacked and found to be exactly its
   // size and CRC-32; false, with `out` empty, for anything else (damage, a
   // short pack, or no libdeflate in this build), which the caller leaves
-  // to the library to tell.
+  // to the library to tell. Beyond `out`, it holds at most the packed bytes
+  // of a deflated member read from a file (none for one stored or in
+  // memory).
   bool unpack(const ZipRecord& record, const ZipReadAt& read,
               const std::vector<uint8_t>* pack, std::vector<uint8_t>* out);
 

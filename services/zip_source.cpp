@@ -39,6 +39,15 @@ constexpr int kMaxFatalErrors = 8;
 constexpr int64_t kKeptBytes = int64_t{16} << 20;
 // Bytes that members unpacked ahead of their use may hold.
 constexpr int64_t kReadAheadBytes = int64_t{8} << 20;
+// A walk holds a member's bytes in its share; a member read directly may
+// hold up to this beyond them (its packed bytes), else it goes through the
+// library, which needs none.
+constexpr int64_t kWalkDirectBytes = int64_t{1} << 20;
+
+// What the direct reading of `record` holds beyond its bytes.
+int64_t direct_bytes_held(const ZipRecord& record) {
+  return record.method == 0 ? 0 : record.packed_size;
+}
 
 // The library converts a name flagged as UTF-8 into the thread's locale,
 // which in the C locale fails for every letter outside ASCII and leaves the
@@ -759,7 +768,9 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
     // A walk's member wanted whole is read directly once its share holds
     // its bytes.
     bool read_directly = false;
-    const bool walk_directly = direct_reader && claimed == header.claimed;
+    const bool walk_directly =
+        direct_reader && claimed == header.claimed &&
+        direct_bytes_held((*records_)[member.index]) <= kWalkDirectBytes;
     if (records_ && walk == nullptr) read_directly = take_ahead(place, &direct);
     const auto through_library = [&] {
       archive_entry* entry = header_at(member.index);
