@@ -39,6 +39,10 @@ constexpr int kMaxFatalErrors = 8;
 constexpr int64_t kKeptBytes = int64_t{16} << 20;
 // Bytes that members unpacked ahead of their use may hold.
 constexpr int64_t kReadAheadBytes = int64_t{8} << 20;
+// The survey reads a member whole to check it, where the library streams
+// it; a bigger member goes through the library, so that the survey holds
+// no more than before.
+constexpr int64_t kMostSurveyedDirectly = int64_t{4} << 20;
 // A walk holds a member's bytes in its share; a member read directly may
 // hold up to this beyond them (its packed bytes), else it goes through the
 // library, which needs none.
@@ -689,8 +693,9 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
            " to hold at once with the packs it lies in";
   };
   // A survey's members are unpacked ahead on threads, those the caps let it
-  // reach when each gives what its record says: whole members give exactly
-  // that, and the others are read again through the library below.
+  // reach when each gives what its record says (whole members give exactly
+  // that, and the others are read again through the library below), up to
+  // kMostSurveyedDirectly each.
   if (records_ && walk == nullptr) {
     std::vector<size_t> places;
     int64_t claimed_total = 0;
@@ -700,7 +705,7 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
       if (claimed > limits_.member_bytes) continue;
       if (claimed > limits_.total_bytes - claimed_total) break;
       claimed_total += claimed;
-      places.push_back(place);
+      if (claimed <= kMostSurveyedDirectly) places.push_back(place);
     }
     read_ahead(places);
   }
