@@ -780,6 +780,32 @@ TEST_F(ZipSourceTest, DirectReadingShowsWhatTheLibraryShows) {
   }
 }
 
+// The survey checks a member read directly whole, in memory, where the
+// library streams it: up to 4 MiB a member, the bigger ones through the
+// library. Either way each opens whole.
+TEST_F(ZipSourceTest, TheSurveyReadsDirectlyMembersUpTo4MiB) {
+  constexpr size_t kMost = size_t{4} << 20;
+  const std::string last_direct = art_bytes(kMost, 21);
+  const std::string first_streamed = art_bytes(kMost + 1, 22);
+  const std::string file = path("big.zip");
+  write_file(file, raw_zip({stored("A.BIN", last_direct),
+                            stored("B.BIN", first_streamed)}));
+  std::string error;
+  ZipReadCounts counts;
+  std::unique_ptr<DosSource> source =
+      make_zip_source(file, &error, {}, &counts);
+  ASSERT_NE(source, nullptr) << error;
+  EXPECT_EQ(counts.members_read_directly, 1);
+  for (const auto& [name, bytes] : {std::pair{"A.BIN", &last_direct},
+                                    std::pair{"B.BIN", &first_streamed}}) {
+    std::unique_ptr<DosStream> stream = source->open(name);
+    ASSERT_NE(stream, nullptr) << name;
+    std::string read(static_cast<size_t>(stream->length()), '\0');
+    stream->read_at(0, read.data(), read.size());
+    EXPECT_TRUE(read == *bytes) << name;
+  }
+}
+
 // Damage anywhere in a plain pack, its records above all, must show as the
 // library shows it: the same members, reasons and messages, or the same
 // refusal. Every byte of two small packs is changed in turn, two ways.
