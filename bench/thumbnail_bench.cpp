@@ -27,6 +27,7 @@
 
 #include "art/loaded_art.h"
 #include "bench/bench_common.h"
+#include "bench/corpus_files.h"
 #include "bench/process_support.h"
 #include "host/thumbnail_maker.h"
 #include "tests/support/pack_writer.h"
@@ -49,13 +50,8 @@ constexpr std::uintmax_t kMostBytes = 1 << 20;
 // The corpus's art files up to 1 MB, in path order, spread over all of it.
 std::vector<std::pair<std::string, std::string>> corpus_pieces(
     const fs::path& corpus) {
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || entry.file_size() > kMostBytes) continue;
-    if (art::piece_kind_for_name(entry.path().filename().string()))
-      paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
+  const std::vector<fs::path> paths =
+      bench::corpus_art_files(corpus, kMostBytes);
   std::vector<std::pair<std::string, std::string>> pieces;
   for (int i = 0; i < kPieces && !paths.empty(); ++i) {
     const fs::path& path = paths[i * paths.size() / kPieces];

@@ -20,6 +20,8 @@
 #include "platform/dos_names.h"
 #include "services/folder_source.h"
 #include "services/posix_file.h"
+#include "services/zip_directory.h"
+#include "services/zip_read_ahead.h"
 
 namespace pc {
 namespace {
@@ -35,6 +37,21 @@ constexpr std::string_view kMacMetadataFolder = "__MACOSX";
 constexpr int kMaxFatalErrors = 8;
 // Bytes of small members that the survey keeps for their first opening.
 constexpr int64_t kKeptBytes = int64_t{16} << 20;
+// Bytes that members unpacked ahead of their use may hold.
+constexpr int64_t kReadAheadBytes = int64_t{8} << 20;
+// The survey reads a member whole to check it, where the library streams
+// it; a bigger member goes through the library, so that the survey holds
+// no more than before.
+constexpr int64_t kMostSurveyedDirectly = int64_t{4} << 20;
+// A walk holds a member's bytes in its share; a member read directly may
+// hold up to this beyond them (its packed bytes), else it goes through the
+// library, which needs none.
+constexpr int64_t kWalkDirectBytes = int64_t{1} << 20;
+
+// What the direct reading of `record` holds beyond its bytes.
+int64_t direct_bytes_held(const ZipRecord& record) {
+  return record.method == 0 ? 0 : record.packed_size;
+}
 
 // The library converts a name flagged as UTF-8 into the thread's locale,
 // which in the C locale fails for every letter outside ASCII and leaves the
@@ -343,6 +360,7 @@ class ZipSource : public DosSource {
         tree_(tree),
         utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
   ~ZipSource() override {
+    ahead_.reset();
     cursor_.reset();
     if (utf8_ != locale_t{}) ::freelocale(utf8_);
     if (input_.fd >= 0) ::close(input_.fd);
@@ -460,6 +478,19 @@ class ZipSource : public DosSource {
   archive_entry* header_at(size_t index);
   std::shared_ptr<const std::vector<uint8_t>> unpack_member(
       const Member& member);
+  // The pack's bytes for the direct reading of its records.
+  ZipReadAt read_at_input() const {
+    return [this](int64_t offset, void* buffer, size_t count) {
+      return pack_read(input_, offset, buffer, count);
+    };
+  }
+  // Starts unpacking ahead, on threads, the members at `places` of
+  // members_ that the direct reading takes (their records' indexes into
+  // records_).
+  void read_ahead(const std::vector<size_t>& places);
+  // The bytes of member `place` from the reading ahead, when it is the next
+  // one there or one after it; false when not there or not whole.
+  bool take_ahead(size_t place, std::vector<uint8_t>* bytes);
 
   // The next header of a reading, its name read under a UTF-8 locale.
   int next_header(archive* a, archive_entry** entry) {
@@ -477,6 +508,16 @@ class ZipSource : public DosSource {
   locale_t utf8_;  // null when the system has none
   std::vector<Member> members_;
   std::map<std::string, size_t> by_name_;
+  // The pack's records in stored order (by header index), when it is a zip
+  // plain enough to be read directly; its members are then unpacked here
+  // and only those that fail go through the library.
+  std::optional<std::vector<ZipRecord>> records_;
+  // Members being unpacked ahead, and the places in members_ they are of.
+  std::unique_ptr<ZipReadAhead> ahead_;
+  std::vector<size_t> ahead_places_;
+  size_t ahead_from_ = 0;  // the first of ahead_places_ not taken
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t last_unpacked_ = kNone;  // the place unpack_member read last
   // Members are reached in stored order by one reading that moves forward,
   // as the catalogue's scan asks for them; going back starts it anew.
   std::unique_ptr<Reader> cursor_;
@@ -520,7 +561,28 @@ archive_entry* ZipSource::header_at(size_t index) {
 
 bool ZipSource::survey(std::string* error, const PackWalk* walk) {
   std::vector<Header> headers;
-  {
+  // A plain zip's records are read here, as the library would give them;
+  // any other pack through the library.
+  if (kind_of(input_) == PackKind::kZip && ZipMemberReader::available() &&
+      (counts_ == nullptr || !counts_->library_only)) {
+    records_ = read_plain_zip_directory(pack_length(input_), read_at_input());
+  }
+  if (records_) {
+    if (counts_ != nullptr) ++counts_->directory_reads;
+    headers.reserve(records_->size());
+    for (const ZipRecord& record : *records_) {
+      Header header;
+      header.path = clean_path(record.raw_name.c_str());
+      header.raw_path = record.raw_name;
+      header.directory = record.directory;
+      header.regular = !record.directory;
+      // As the library has it: a member whose sizes follow its bytes has no
+      // size when its record says 0.
+      header.claimed = record.descriptor && record.size == 0 ? -1 : record.size;
+      header.mtime = record.mtime;
+      headers.push_back(std::move(header));
+    }
+  } else {
     Reader reader(input_);
     if (counts_ != nullptr) ++counts_->directory_reads;
     if (!reader.ok()) {
@@ -570,10 +632,16 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
   if (folder.empty()) one_folder = false;
   const std::string prefix = one_folder ? folder + "/" : std::string();
 
-  const std::optional<std::unordered_set<std::string>> flagged =
-      tree_ && walk == nullptr && kind_of(input_) == PackKind::kZip
-          ? utf8_flagged_names(input_)
-          : std::nullopt;
+  std::optional<std::unordered_set<std::string>> flagged;
+  if (tree_ && walk == nullptr && kind_of(input_) == PackKind::kZip) {
+    if (records_) {
+      flagged.emplace();
+      for (const ZipRecord& record : *records_)
+        if (record.utf8_flag) flagged->insert(record.raw_name);
+    } else {
+      flagged = utf8_flagged_names(input_);
+    }
+  }
 
   // What the view lists: ordinary files right in that folder, dot files
   // left out (hidden, as on the host), the first of equal names kept.
@@ -624,6 +692,28 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
     return "more than " + size_text(share->reading_bytes()) +
            " to hold at once with the packs it lies in";
   };
+  // A survey's members are unpacked ahead on threads, those the caps let it
+  // reach when each gives what its record says (whole members give exactly
+  // that, and the others are read again through the library below), up to
+  // kMostSurveyedDirectly each.
+  if (records_ && walk == nullptr) {
+    std::vector<size_t> places;
+    int64_t claimed_total = 0;
+    for (size_t place = 0; place < members_.size(); ++place) {
+      const int64_t claimed =
+          std::max<int64_t>(headers[members_[place].index].claimed, 0);
+      if (claimed > limits_.member_bytes) continue;
+      if (claimed > limits_.total_bytes - claimed_total) break;
+      claimed_total += claimed;
+      if (claimed <= kMostSurveyedDirectly) places.push_back(place);
+    }
+    read_ahead(places);
+  }
+  // A walk reads its members directly on its own thread.
+  std::unique_ptr<ZipMemberReader> direct_reader;
+  if (records_ && walk != nullptr)
+    direct_reader = std::make_unique<ZipMemberReader>();
+  std::vector<uint8_t> direct;
   // A walk's member: its bytes, or none with the reason.
   PackMember met;
   const auto hand_over = [&](Member& member) {
@@ -634,7 +724,8 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
     walk->member(met);
     met = {};
   };
-  for (Member& member : members_) {
+  for (size_t place = 0; place < members_.size(); ++place) {
+    Member& member = members_[place];
     const Header& header = headers[member.index];
     // A walk's budget is the one its counts keep, shared with the walks of
     // the packs within it.
@@ -677,8 +768,20 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
       skip(budget_passed);
       continue;
     }
-    archive_entry* entry = header_at(member.index);
-    if (entry == nullptr || entry_path(entry) != member.path) {
+    // A member read directly that is not whole is read again through the
+    // library, which tells what is wrong with it.
+    // A walk's member wanted whole is read directly once its share holds
+    // its bytes.
+    bool read_directly = false;
+    const bool walk_directly =
+        direct_reader && claimed == header.claimed &&
+        direct_bytes_held((*records_)[member.index]) <= kWalkDirectBytes;
+    if (records_ && walk == nullptr) read_directly = take_ahead(place, &direct);
+    const auto through_library = [&] {
+      archive_entry* entry = header_at(member.index);
+      return entry != nullptr && entry_path(entry) == member.path;
+    };
+    if (!read_directly && !walk_directly && !through_library()) {
       *error = "the pack changed while it was read";
       return false;
     }
@@ -716,23 +819,51 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
       skip(held_too_much(share));
       continue;
     }
-    const UnpackResult result = unpack(
-        cursor_->get(), most, scratch_, [&](const uint8_t* data, size_t count) {
-          if (walk != nullptr && !refused) {
-            const auto need = static_cast<int64_t>(met.bytes.size() + count);
-            if (need > taken &&
-                !hold(std::min(std::max(need, taken * 2), most))) {
-              refused = true;
-              met.bytes = {};
-            } else {
-              met.bytes.insert(met.bytes.end(), data, data + count);
-            }
-          }
-          if (!keep) return;
-          const auto grown = static_cast<int64_t>(kept->size() + count);
-          keep = grown <= kept_room && (grown <= kept_held || hold_kept(grown));
-          if (keep) kept->insert(kept->end(), data, data + count);
-        });
+    if (walk_directly) {
+      read_directly =
+          direct_reader->unpack((*records_)[member.index], read_at_input(),
+                                input_.bytes.get(), &direct);
+      if (!read_directly && !through_library()) {
+        *error = "the pack changed while it was read";
+        return false;
+      }
+    }
+    if (read_directly && counts_ != nullptr) ++counts_->members_read_directly;
+    const auto sink = [&](const uint8_t* data, size_t count) {
+      if (walk != nullptr && !refused) {
+        const auto need = static_cast<int64_t>(met.bytes.size() + count);
+        if (need > taken && !hold(std::min(std::max(need, taken * 2), most))) {
+          refused = true;
+          met.bytes = {};
+        } else {
+          met.bytes.insert(met.bytes.end(), data, data + count);
+        }
+      }
+      if (!keep) return;
+      const auto grown = static_cast<int64_t>(kept->size() + count);
+      keep = grown <= kept_room && (grown <= kept_held || hold_kept(grown));
+      if (keep) kept->insert(kept->end(), data, data + count);
+    };
+    UnpackResult result;
+    if (!read_directly) {
+      result = unpack(cursor_->get(), most, scratch_, sink);
+    } else if (walk == nullptr) {
+      // The same as the sink, whose blocks only copy here: the member is
+      // kept whole or not at all.
+      result.produced = static_cast<int64_t>(direct.size());
+      if (result.produced > most) {
+        result.how = Unpacked::kTooBig;
+      } else if (keep) {
+        keep = result.produced <= kept_room &&
+               (result.produced <= kept_held || hold_kept(result.produced));
+        if (keep) *kept = std::move(direct);
+      }
+    } else {
+      // A walk's member, held already in its share at its whole size.
+      result.produced = static_cast<int64_t>(direct.size());
+      met.bytes = std::move(direct);
+    }
+    direct.clear();
     if (counts_ != nullptr) counts_->bytes_unpacked += result.produced;
     // What a member gave counts whether or not it was whole, so that a
     // pack of lying members cannot make the survey unpack without end.
@@ -775,14 +906,70 @@ bool ZipSource::survey(std::string* error, const PackWalk* walk) {
     if (walk != nullptr) hand_over(member);
     if (share != nullptr) share->give_back(taken);
   }
+  ahead_.reset();
   for (size_t i = 0; i < members_.size(); ++i) {
     by_name_.emplace(members_[i].name, i);
   }
   return true;
 }
 
+void ZipSource::read_ahead(const std::vector<size_t>& places) {
+  ahead_.reset();
+  std::vector<const ZipRecord*> records;
+  records.reserve(places.size());
+  for (const size_t place : places)
+    records.push_back(&(*records_)[members_[place].index]);
+  ahead_places_ = places;
+  ahead_from_ = 0;
+  ahead_ = std::make_unique<ZipReadAhead>(std::move(records), read_at_input(),
+                                          input_.bytes.get(), kReadAheadBytes,
+                                          ZipReadAhead::default_threads());
+}
+
+bool ZipSource::take_ahead(size_t place, std::vector<uint8_t>* bytes) {
+  if (!ahead_) return false;
+  const auto from = ahead_places_.begin() + static_cast<ptrdiff_t>(ahead_from_);
+  const auto found = std::lower_bound(from, ahead_places_.end(), place);
+  if (found == ahead_places_.end() || *found != place) return false;
+  const auto k = static_cast<size_t>(found - ahead_places_.begin());
+  ahead_from_ = k + 1;
+  return ahead_->take(k, bytes);
+}
+
 std::shared_ptr<const std::vector<uint8_t>> ZipSource::unpack_member(
     const Member& member) {
+  if (records_) {
+    // Read directly: from the reading ahead when the members are asked for
+    // one after another, as a scan of the folder asks, else alone.
+    const auto place = static_cast<size_t>(&member - members_.data());
+    std::vector<uint8_t> direct;
+    bool whole = take_ahead(place, &direct);
+    if (!whole && last_unpacked_ != kNone && place > last_unpacked_ &&
+        place - last_unpacked_ <= 4) {
+      std::vector<size_t> places;
+      for (size_t next = place; next < members_.size(); ++next) {
+        const Member& m = members_[next];
+        const auto held = held_.find(next);
+        if (m.unreadable.empty() && kept_.count(m.index) == 0 &&
+            (held == held_.end() || held->second.expired()))
+          places.push_back(next);
+      }
+      read_ahead(places);
+      whole = take_ahead(place, &direct);
+    } else if (!whole) {
+      ZipMemberReader reader;
+      whole = reader.unpack((*records_)[member.index], read_at_input(),
+                            input_.bytes.get(), &direct);
+    }
+    last_unpacked_ = place;
+    if (whole && static_cast<int64_t>(direct.size()) == member.size) {
+      if (counts_ != nullptr) {
+        counts_->bytes_unpacked += member.size;
+        ++counts_->members_read_directly;
+      }
+      return std::make_shared<const std::vector<uint8_t>>(std::move(direct));
+    }
+  }
   archive_entry* entry = header_at(member.index);
   if (entry == nullptr || entry_path(entry) != member.path) return nullptr;
   // The size found by the survey is the cap now: the pack may have been

@@ -42,6 +42,12 @@ struct ZipReadCounts {
   // while it holds it). A member that would take the share past its most
   // is unreadable.
   BudgetShare* share = nullptr;
+  // Members of a zip that were unpacked from its directory's records
+  // directly (with libdeflate, on threads), not through the library.
+  int64_t members_read_directly = 0;
+  // When set, every member is read through the library, as packs that are
+  // not plain are: for tests that compare the two.
+  bool library_only = false;
 };
 
 // The kinds of archive a pack may be, known by the name's extension in any

@@ -131,12 +131,17 @@ class ZipSourceTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  // Writes a zip of `members`, in that order, with libarchive.
+  // Writes a zip of `members`, in that order, with libarchive, under the
+  // writer's `options` when given.
   std::string write_zip(const std::string& name,
-                        const std::vector<Member>& members) {
+                        const std::vector<Member>& members,
+                        const char* options = nullptr) {
     const std::string file = path(name);
     archive* a = archive_write_new();
     EXPECT_EQ(archive_write_set_format_zip(a), ARCHIVE_OK);
+    if (options != nullptr) {
+      EXPECT_EQ(archive_write_set_options(a, options), ARCHIVE_OK);
+    }
     EXPECT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
     const std::vector<char> block(1 << 20, '\0');
     for (const Member& m : members) {
@@ -605,6 +610,228 @@ TEST_F(ZipSourceTest, APackRewrittenUnderTheViewIsNotReadAgain) {
   EXPECT_EQ(view_.read(held, bytes, sizeof bytes), 500);
   EXPECT_EQ(std::string(bytes, 500), members[1].data);
   EXPECT_EQ(view_.close(held), 0);
+}
+
+// What a pack shows through both of its readings, the survey's (listing,
+// sizes, every member opened) and a walk's (paths, times, bytes, cuts and
+// reasons), as text; `direct` counts the members read from the pack's own
+// records.
+std::string what_pack_shows(const std::string& file, const ZipLimits& limits,
+                            bool library_only, int64_t* direct,
+                            int64_t wanted = INT64_MAX) {
+  std::string shown;
+  std::string error;
+  ZipReadCounts counts;
+  counts.library_only = library_only;
+  std::unique_ptr<DosSource> source =
+      make_zip_source(file, &error, limits, &counts);
+  if (!source) return "refused: " + error;
+  for (const DosSourceFile& f : source->list()) {
+    shown += f.real_name + " " + std::to_string(f.size) + ": ";
+    std::unique_ptr<DosStream> stream = source->open(f.real_name);
+    if (!stream) {
+      shown += "unreadable, " + source->why_unreadable(f.real_name) + "\n";
+      continue;
+    }
+    std::string bytes(static_cast<size_t>(stream->length()), '\0');
+    stream->read_at(0, bytes.data(), bytes.size());
+    shown += bytes + "\n";
+  }
+  ZipReadCounts walk_counts;
+  walk_counts.library_only = library_only;
+  PackWalk walk;
+  walk.wanted = [&](const std::string&) { return wanted; };
+  walk.member = [&](PackMember& m) {
+    shown += "walk " + m.path + " " + std::to_string(m.mtime) +
+             (m.cut ? " cut" : "") + ": " +
+             std::string(m.bytes.begin(), m.bytes.end()) + m.unreadable + "\n";
+  };
+  if (!walk_pack(file, walk, &error, limits, &walk_counts))
+    shown += "walk refused: " + error + "\n";
+  *direct = counts.members_read_directly + walk_counts.members_read_directly;
+  return shown;
+}
+
+// A member deflated by zlib with no headers of its own, as zippers store it.
+RawMember deflated(std::string name, const std::string& data) {
+  RawMember m = stored(std::move(name), data);
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  m.data = out;
+  m.method = 8;
+  return m;
+}
+
+// Plain zips are read from their own records and unpacked with libdeflate;
+// whatever they hold, and however damaged, they must show exactly what the
+// library's reading shows.
+TEST_F(ZipSourceTest, DirectReadingShowsWhatTheLibraryShows) {
+  const std::string art = art_bytes(20000, 5);
+  RawMember bad_crc = deflated("BADCRC.ANS", art);
+  bad_crc.crc ^= 0x100;
+  RawMember bad_data = deflated("BADDATA.ANS", art);
+  bad_data.data[bad_data.data.size() / 2] ^= 0x55;
+  RawMember short_claim = deflated("SHORT.ANS", art);
+  short_claim.size -= 1;  // the data gives one byte more than claimed
+  RawMember long_claim = deflated("LONG.ANS", art);
+  long_claim.size += 1;
+  const RawMember good = deflated("GOOD.ANS", art_bytes(3000, 6));
+  const std::string whole_raw = raw_zip({deflated("A.ANS", art), good});
+  constexpr uint16_t kUtf8 = 0x800;
+  // Members of 1000 bytes: the cap on a member falls between 1000 and 999,
+  // the pack's total between 3000 and 2999.
+  std::vector<RawMember> thousands;
+  for (int i = 0; i < 3; ++i)
+    thousands.push_back(
+        deflated("T" + std::to_string(i) + ".ANS", art_bytes(1000, 10 + i)));
+  const std::string thousands_zip = raw_zip(thousands);
+  struct Case {
+    const char* name;
+    std::string pack;
+    ZipLimits limits;
+    bool direct;  // members are read directly
+    int64_t wanted = INT64_MAX;
+  };
+  const std::vector<Case> cases = {
+      {"stored and deflated, sizes after the data (libarchive's writer)",
+       read_file(write_zip("w.zip", {{"S.ANS", art, Kind::kStored},
+                                     {"D.ANS", art},
+                                     {"EMPTY.ANS", ""},
+                                     {"F/", "", Kind::kFolder},
+                                     {".HIDDEN", "h"}})),
+       {},
+       true},
+      {"in one folder",
+       read_file(write_zip("f.zip", {{"ART/", "", Kind::kFolder},
+                                     {"ART/A.ANS", art},
+                                     {"ART/B.ANS", "b", Kind::kStored},
+                                     {"__MACOSX/ART/._A.ANS", "meta"}})),
+       {},
+       true},
+      {"zip64 records throughout",
+       read_file(write_zip("z.zip",
+                           {{"S.ANS", art, Kind::kStored}, {"D.ANS", art}},
+                           "zip:zip64")),
+       {},
+       true},
+      {"stored, sizes in the headers",
+       raw_zip({stored("S.ANS", art), good}),
+       {},
+       true},
+      {"deflated, sizes in the headers", whole_raw, {}, true},
+      {"bad CRC", raw_zip({bad_crc, good}), {}, true},
+      {"damaged deflated data", raw_zip({bad_data, good}), {}, true},
+      {"claims a byte less", raw_zip({short_claim, good}), {}, true},
+      {"claims a byte more", raw_zip({long_claim, good}), {}, true},
+      {"cut in the last member",
+       whole_raw.substr(0, whole_raw.size() / 2),
+       {},
+       false},
+      {"member cap: the last size under it",
+       thousands_zip,
+       {1000, 1 << 20},
+       true},
+      {"member cap: the first size past it",
+       thousands_zip,
+       {999, 1 << 20},
+       false},
+      {"total cap: all members fit", thousands_zip, {1 << 20, 3000}, true},
+      {"total cap: the last member passes it",
+       thousands_zip,
+       {1 << 20, 2999},
+       true},
+      {"a walk wanting the start of each", thousands_zip, {}, true, 500},
+      {"a walk wanting each whole", thousands_zip, {}, true, 1000},
+      {"encrypted", raw_zip({stored("E.ANS", "x", 1), good}), {}, false},
+      {"shrunk (method 1)",
+       raw_zip({{"OLD.ANS", art_bytes(300, 9), 1, 0, 0x12345678, 5000}, good}),
+       {},
+       false},
+      {"names flagged UTF-8 and not",
+       raw_zip({stored("D\xc3\xa9j\xc3\xa0.ANS", "deja", kUtf8),
+                stored("\x82t\x82.ANS", "cp437")}),
+       {},
+       true},
+      {"a name flagged UTF-8 that is not",
+       raw_zip({stored("\x82t\x82.ANS", "x", kUtf8), good}),
+       {},
+       false},
+  };
+  const std::string file = path("roads.zip");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(file, c.pack);
+    int64_t library_direct = 0;
+    int64_t direct = 0;
+    const std::string library =
+        what_pack_shows(file, c.limits, true, &library_direct, c.wanted);
+    EXPECT_EQ(what_pack_shows(file, c.limits, false, &direct, c.wanted),
+              library);
+    EXPECT_EQ(library_direct, 0);
+    EXPECT_EQ(direct > 0, c.direct) << direct;
+  }
+}
+
+// The survey checks a member read directly whole, in memory, where the
+// library streams it: up to 4 MiB a member, the bigger ones through the
+// library. Either way each opens whole.
+TEST_F(ZipSourceTest, TheSurveyReadsDirectlyMembersUpTo4MiB) {
+  constexpr size_t kMost = size_t{4} << 20;
+  const std::string last_direct = art_bytes(kMost, 21);
+  const std::string first_streamed = art_bytes(kMost + 1, 22);
+  const std::string file = path("big.zip");
+  write_file(file, raw_zip({stored("A.BIN", last_direct),
+                            stored("B.BIN", first_streamed)}));
+  std::string error;
+  ZipReadCounts counts;
+  std::unique_ptr<DosSource> source =
+      make_zip_source(file, &error, {}, &counts);
+  ASSERT_NE(source, nullptr) << error;
+  EXPECT_EQ(counts.members_read_directly, 1);
+  for (const auto& [name, bytes] : {std::pair{"A.BIN", &last_direct},
+                                    std::pair{"B.BIN", &first_streamed}}) {
+    std::unique_ptr<DosStream> stream = source->open(name);
+    ASSERT_NE(stream, nullptr) << name;
+    std::string read(static_cast<size_t>(stream->length()), '\0');
+    stream->read_at(0, read.data(), read.size());
+    EXPECT_TRUE(read == *bytes) << name;
+  }
+}
+
+// Damage anywhere in a plain pack, its records above all, must show as the
+// library shows it: the same members, reasons and messages, or the same
+// refusal. Every byte of two small packs is changed in turn, two ways.
+TEST_F(ZipSourceTest, DamageAnywhereShowsAsTheLibraryShowsIt) {
+  const std::vector<std::pair<const char*, std::string>> packs = {
+      {"sizes after the data",
+       read_file(write_zip("d.zip", {{"A.ANS", art_bytes(40, 1)},
+                                     {"B.ANS", "b", Kind::kStored}}))},
+      {"sizes in the headers",
+       raw_zip({deflated("A.ANS", art_bytes(40, 2)), stored("B.ANS", "b")})},
+  };
+  const std::string file = path("damaged.zip");
+  for (const auto& [name, pack] : packs) {
+    SCOPED_TRACE(name);
+    for (size_t at = 0; at < pack.size(); ++at) {
+      for (const uint8_t change : {uint8_t{0x01}, uint8_t{0xff}}) {
+        std::string damaged = pack;
+        damaged[at] = static_cast<char>(damaged[at] ^ change);
+        write_file(file, damaged);
+        int64_t direct = 0;
+        const std::string library = what_pack_shows(file, {}, true, &direct);
+        ASSERT_EQ(what_pack_shows(file, {}, false, &direct), library)
+            << "byte " << at << " ^ " << int{change};
+      }
+    }
+  }
 }
 
 TEST(ZipName, ExtensionInAnyCase) {

@@ -22,6 +22,7 @@ include(GoogleTest)
 # whole.
 set(wasm_unportable_tests
     services/zip_source_test.cpp        # libarchive
+    services/zip_read_ahead_test.cpp    # the zip reader, with libdeflate
     services/archive_kinds_test.cpp     # libarchive
     services/collection_paths_test.cpp  # libarchive
     services/png_test.cpp               # libpng
