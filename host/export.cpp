@@ -326,7 +326,7 @@ std::string true_colour_png(const ArtFile& art, const art::Look& look,
                             const pc::render::Renderer& renderer,
                             const PictureShape& shape,
                             const std::array<uint8_t, 16 * 3>& colour_map,
-                            int threads) {
+                            pc::render::PartThreads threads) {
   const int width = shape.width;
   for (const int bits : {4, 8}) {
     const std::unique_ptr<pc::render::PngStream> png =

@@ -6,8 +6,10 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <new>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "services/deflate_join.h"
+#include "services/work_share.h"
 
 namespace pc::render {
 namespace {
@@ -102,6 +105,7 @@ struct PngStream::Parts {
     size_t length = 0;   // their bytes
   };
   size_t threads = 1;
+  WorkShare* share = nullptr;  // a batch's threads, or threads of its own
   std::deque<std::future<Compressed>> running;
   uint32_t adler = 1;  // of the rows joined so far
   std::string joined;  // their blocks
@@ -109,6 +113,7 @@ struct PngStream::Parts {
 
   static Compressed compress(const std::string& rows, bool last);
   void start(std::string rows, bool last);
+  void lend(std::string rows, bool last);
   void start_zeros(size_t count, bool last);
   void take_first();
 };
@@ -149,8 +154,14 @@ PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
 void PngStream::Parts::start(std::string rows, bool last) {
   while (running.size() >= threads) take_first();
   // A picture of one part is compressed here, and so is a short part (the
-  // rows before a run of black ones): neither is worth a thread.
-  if (threads > 1 && rows.size() >= kPartBytes && !(last && running.empty())) {
+  // rows before a run of black ones): neither is worth a thread. A batch's
+  // threads are there already, and take short parts too.
+  const bool only_part = last && running.empty();
+  if (threads > 1 && share && !only_part) {
+    lend(std::move(rows), last);
+    return;
+  }
+  if (threads > 1 && rows.size() >= kPartBytes && !only_part) {
     try {
       running.push_back(std::async(
           std::launch::async,
@@ -166,6 +177,18 @@ void PngStream::Parts::start(std::string rows, bool last) {
   running.push_back(done.get_future());
 }
 
+// A part goes to the batch's threads, or is compressed here when enough
+// parts wait for them.
+void PngStream::Parts::lend(std::string rows, bool last) {
+  auto part = std::make_shared<std::packaged_task<Compressed()>>(
+      [last, part_rows = std::move(rows)] {
+        return compress(part_rows, last);
+      });
+  running.push_back(part->get_future());
+  std::function<void()> task = [part] { (*part)(); };
+  if (!share->offer(task)) (*part)();
+}
+
 void PngStream::Parts::start_zeros(size_t count, bool last) {
   Compressed part;
   part.blocks = deflate_zeros(count);
@@ -178,6 +201,15 @@ void PngStream::Parts::start_zeros(size_t count, bool last) {
 }
 
 void PngStream::Parts::take_first() {
+  if (share) {
+    // Parts waiting for a thread are compressed here until this one is
+    // done.
+    std::future<Compressed>& first = running.front();
+    share->wait_until([&first] {
+      return first.wait_for(std::chrono::seconds(0)) ==
+             std::future_status::ready;
+    });
+  }
   const Compressed part = running.front().get();
   running.pop_front();
   if (part.blocks.empty()) failed = true;
@@ -187,7 +219,7 @@ void PngStream::Parts::take_first() {
       adler32_combine(adler, part.adler, static_cast<z_off_t>(part.length)));
 }
 
-PngStream::PngStream(int height, size_t row_bytes, int threads)
+PngStream::PngStream(int height, size_t row_bytes, PartThreads threads)
     : row_bytes_(row_bytes), height_(height) {
   streaming_ = !PACKVIEW_HAVE_LIBDEFLATE;
   if (streaming_) {
@@ -195,9 +227,11 @@ PngStream::PngStream(int height, size_t row_bytes, int threads)
     failed_ = !deflater_->ready;
   } else {
     parts_ = std::make_unique<Parts>();
+    parts_->share = threads.share;
     parts_->threads =
-        threads > 0
-            ? static_cast<size_t>(threads)
+        threads.share ? threads.share->threads()
+        : threads.count > 0
+            ? static_cast<size_t>(threads.count)
             : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     pending_.reserve(part_capacity());
   }
@@ -232,7 +266,7 @@ PngStream::~PngStream() = default;
 
 std::unique_ptr<PngStream> PngStream::palette16(
     int width, int height, const std::array<uint8_t, 16 * 3>& colour_map,
-    int threads) {
+    PartThreads threads) {
   std::unique_ptr<PngStream> png(
       new PngStream(height, (static_cast<size_t>(width) + 1) / 2, threads));
   png->file_ = header(width, height, 4, 3);
@@ -242,7 +276,8 @@ std::unique_ptr<PngStream> PngStream::palette16(
   return png;
 }
 
-std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
+std::unique_ptr<PngStream> PngStream::rgb(int width, int height,
+                                          PartThreads threads) {
   std::unique_ptr<PngStream> png(
       new PngStream(height, static_cast<size_t>(width) * 3, threads));
   png->file_ = header(width, height, 8, 2);
@@ -250,7 +285,7 @@ std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
 }
 
 std::unique_ptr<PngStream> PngStream::indexed(int width, int height, int bits,
-                                              int threads) {
+                                              PartThreads threads) {
   std::unique_ptr<PngStream> png(new PngStream(
       height, (static_cast<size_t>(width) * bits + 7) / 8, threads));
   png->file_ = header(width, height, bits, 3);
