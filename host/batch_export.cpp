@@ -454,7 +454,6 @@ int export_batch(const BatchExport& batch,
         results[i] = run_job(plan.jobs[i], *renderers, settings, batch,
                              plan.inputs, &share, &art);
       progress.one_done();
-      share.help();
     }
     share.retire();
   };

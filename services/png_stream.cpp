@@ -44,6 +44,10 @@ constexpr int kLevel = 7;
 // nothing: the compressor's window would hold only those zeros.
 constexpr size_t kZeroRunBytes = 32 << 10;
 
+// The rows at the end of a picture that the thread drawing it compresses
+// itself in a batch.
+constexpr size_t kKeptAtTheEnd = 2 * kPartBytes;
+
 // Filter types a row can start with.
 constexpr char kFilterNone = 0;
 constexpr char kFilterUp = 2;
@@ -106,6 +110,8 @@ struct PngStream::Parts {
   };
   size_t threads = 1;
   WorkShare* share = nullptr;  // a batch's threads, or threads of its own
+  // Bytes of rows the picture has still to come after the part started.
+  size_t rows_to_come = 0;
   std::deque<std::future<Compressed>> running;
   uint32_t adler = 1;  // of the rows joined so far
   std::string joined;  // their blocks
@@ -152,12 +158,24 @@ PngStream::Parts::Compressed PngStream::Parts::compress(const std::string& rows,
 }
 
 void PngStream::Parts::start(std::string rows, bool last) {
-  while (running.size() >= threads) take_first();
+  while (running.size() >= threads ||
+         (share && !running.empty() &&
+          running.front().wait_for(std::chrono::seconds(0)) ==
+              std::future_status::ready))
+    take_first();
   // A picture of one part is compressed here, and so is a short part (the
   // rows before a run of black ones): neither is worth a thread. A batch's
-  // threads are there already, and take short parts too.
+  // threads are there already, and take short parts too, but for the last
+  // ones of a picture: this thread compresses those while the others finish
+  // the parts they took, rather than waiting for them at the end.
   const bool only_part = last && running.empty();
   if (threads > 1 && share && !only_part) {
+    if (rows_to_come < kKeptAtTheEnd) {
+      std::promise<Compressed> done;
+      done.set_value(compress(rows, last));
+      running.push_back(done.get_future());
+      return;
+    }
     lend(std::move(rows), last);
     return;
   }
@@ -228,8 +246,13 @@ PngStream::PngStream(int height, size_t row_bytes, PartThreads threads)
   } else {
     parts_ = std::make_unique<Parts>();
     parts_->share = threads.share;
+    // The parts in hand at most, on threads of its own. A batch's idle
+    // threads take no more parts than there are of them, and those done
+    // are joined as they come: its thread draws on rather than wait.
+    const size_t shared = threads.share ? threads.share->threads() : 0;
     parts_->threads =
-        threads.share ? threads.share->threads()
+        shared > 1    ? SIZE_MAX
+        : shared == 1 ? 1
         : threads.count > 0
             ? static_cast<size_t>(threads.count)
             : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -244,6 +267,8 @@ size_t PngStream::part_capacity() const {
 
 // The rows gathered so far go to a part of their own.
 void PngStream::start_part(bool last) {
+  parts_->rows_to_come =
+      static_cast<size_t>(height_ - rows_added_) * (row_bytes_ + 1);
   parts_->start(std::move(pending_), last);
   pending_.clear();
   pending_.reserve(part_capacity());

@@ -9,9 +9,11 @@ WorkShare::WorkShare(size_t threads) : threads_(std::max<size_t>(threads, 1)) {}
 
 bool WorkShare::offer(std::function<void()>& task) {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (waiting_.size() >= threads_) return false;
+  // Each task waiting has a retired thread of its own: idle and woken for
+  // it, or busy with another task, so that each has the next one at hand.
+  if (waiting_.size() >= retired_) return false;
   waiting_.push_back(std::move(task));
-  changed_.notify_one();
+  offered_.notify_one();
   return true;
 }
 
@@ -27,12 +29,6 @@ bool WorkShare::run_one(std::unique_lock<std::mutex>& hold) {
   return true;
 }
 
-void WorkShare::help() {
-  std::unique_lock<std::mutex> hold(lock_);
-  while (run_one(hold)) {
-  }
-}
-
 void WorkShare::wait_until(const std::function<bool()>& done) {
   std::unique_lock<std::mutex> hold(lock_);
   while (!done()) {
@@ -42,13 +38,20 @@ void WorkShare::wait_until(const std::function<bool()>& done) {
 
 void WorkShare::retire() {
   std::unique_lock<std::mutex> hold(lock_);
-  ++retired_;
-  changed_.notify_all();
+  if (++retired_ >= threads_) offered_.notify_all();
   for (;;) {
     if (run_one(hold)) continue;
     if (retired_ >= threads_) return;
-    changed_.wait(hold);
+    ++idle_;
+    changed_.notify_all();
+    offered_.wait(hold);
+    --idle_;
   }
+}
+
+void WorkShare::wait_for_idle(size_t count) {
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [&] { return idle_ >= count && waiting_.empty(); });
 }
 
 }  // namespace pc

@@ -1,9 +1,8 @@
 // The threads of a batch sharing out the work of large pieces: a thread
-// offers tasks (the parts of a picture it draws) and goes on drawing; the
-// tasks are run by whichever thread is free first, one done with its piece
-// or waiting for tasks of its own, and by the thread that offered them when
-// none is. A large piece late in a batch is thus finished by every thread
-// rather than by the one that began it.
+// drawing a picture offers its parts, and those of the batch's threads that
+// have nothing left of their own compress them. A large piece late in a
+// batch is thus finished by every thread rather than by the one that began
+// it, and while every thread has pieces of its own, none is handed others'.
 #pragma once
 
 #include <condition_variable>
@@ -24,15 +23,13 @@ class WorkShare {
 
   size_t threads() const { return threads_; }
 
-  // Takes `task` (true) while fewer than threads() tasks wait for a thread,
-  // which bounds the work in hand; false otherwise, the task left to the
-  // caller. A task taken is run by the first thread to help, wait_until or
-  // retire, the offering one included. Tasks neither wait here themselves
-  // nor throw.
+  // Takes `task` (true) while fewer tasks wait than threads have retired:
+  // the task then runs on one of them (or on a thread in wait_until that
+  // finds it first), each retired thread with the next task at hand. False
+  // before any thread has retired, or when that many wait: the task is left
+  // to the caller, so that no task waits for a thread that has work of its
+  // own. Tasks neither wait here themselves nor throw.
   bool offer(std::function<void()>& task);
-
-  // Runs the tasks waiting for a thread until none is left.
-  void help();
 
   // Waits until `done()` holds, running the tasks offered meanwhile.
   // `done` is called under the lock, and again each time a task ends.
@@ -42,14 +39,20 @@ class WorkShare {
   // until every thread has retired.
   void retire();
 
+  // Waits until `count` retired threads are idle with no task waiting, for
+  // a caller that must know its next offers will be taken.
+  void wait_for_idle(size_t count);
+
  private:
   // Runs the first waiting task with `hold` released; false when none.
   bool run_one(std::unique_lock<std::mutex>& hold);
 
   const size_t threads_;
   std::mutex lock_;
-  std::condition_variable changed_;  // a task offered or ended, a retirement
+  std::condition_variable offered_;  // for the idle: a task, or all retired
+  std::condition_variable changed_;  // a task ended, a thread became idle
   std::deque<std::function<void()>> waiting_;  // offered, not yet taken
+  size_t idle_ = 0;  // retired threads waiting for a task
   size_t retired_ = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <future>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,40 +18,62 @@
 
 namespace {
 
-// Tasks wait for a thread while fewer than the threads wait already (a
-// share of no threads is one of one); those refused stay with the caller.
-// help() runs the waiting ones in the order offered, which makes room.
-TEST(WorkShare, TakesTasksWhileFewerThanItsThreadsWait) {
+// Tasks are taken while fewer wait than threads have retired (a share of
+// no threads is one of one, which has no other to hand work to), and run
+// on those threads, not on the caller; the first refused stays with the
+// caller. Here the retired threads are each held by a task first, so that
+// the tasks after them wait.
+TEST(WorkShare, TakesTasksWhileFewerWaitThanThreadsRetired) {
   struct Case {
     size_t threads;
-    size_t room;  // tasks taken before the first refused
+    size_t retired;  // threads other than the caller: all but it
   };
-  const Case cases[] = {{0, 1}, {1, 1}, {3, 3}};
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {4, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.threads);
     pc::WorkShare share(c.threads);
-    std::vector<size_t> ran;
-    for (size_t i = 0; i <= c.room; ++i) {
-      std::function<void()> task = [&ran, i] { ran.push_back(i); };
-      // The last one taken, then the first refused, which the caller keeps.
-      EXPECT_EQ(share.offer(task), i < c.room) << "task " << i;
-      EXPECT_EQ(static_cast<bool>(task), i == c.room) << "task " << i;
+    std::vector<std::thread> helpers;
+    for (size_t t = 0; t < c.retired; ++t)
+      helpers.emplace_back([&share] { share.retire(); });
+    share.wait_for_idle(c.retired);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::latch holding(static_cast<std::ptrdiff_t>(c.retired));
+    std::atomic<size_t> ran{0};
+    std::atomic<bool> ran_here{false};
+    const std::thread::id here = std::this_thread::get_id();
+    const auto task_of = [&](bool holds) -> std::function<void()> {
+      return [&, holds, released] {
+        if (holds) holding.count_down();
+        released.wait();
+        if (std::this_thread::get_id() == here) ran_here = true;
+        ++ran;
+      };
+    };
+    for (size_t i = 0; i < c.retired; ++i) {
+      std::function<void()> task = task_of(true);
+      EXPECT_TRUE(share.offer(task)) << "holding task " << i;
     }
-    EXPECT_TRUE(ran.empty());
-    share.help();
-    std::vector<size_t> in_order(c.room);
-    for (size_t i = 0; i < c.room; ++i) in_order[i] = i;
-    EXPECT_EQ(ran, in_order);
-    std::function<void()> again = [&ran] { ran.push_back(99); };
-    EXPECT_TRUE(share.offer(again));
-    share.help();
-    EXPECT_EQ(ran.back(), 99u);
+    holding.wait();
+    for (size_t i = 0; i <= c.retired; ++i) {
+      std::function<void()> task = task_of(false);
+      // The last one taken, then the first refused, which the caller keeps.
+      EXPECT_EQ(share.offer(task), i < c.retired) << "waiting task " << i;
+      EXPECT_EQ(static_cast<bool>(task), i == c.retired) << "task " << i;
+    }
+    release.set_value();
+    share.wait_for_idle(c.retired);  // every task taken has run
+    EXPECT_EQ(ran.load(), 2 * c.retired);
+    share.retire();
+    for (std::thread& thread : helpers) thread.join();
+    EXPECT_FALSE(ran_here.load());
   }
 }
 
 // Threads offering tasks and waiting for their own, beside threads that
-// retire at once: every task runs exactly once, every wait ends, and
-// retire returns on every thread only once all have retired.
+// retire at once and those that retire when done: every task runs exactly
+// once, every wait ends, and retire returns on every thread only once all
+// have retired.
 TEST(WorkShare, EveryOfferedTaskRunsOnceAndEveryWaitEnds) {
   constexpr size_t kThreads = 6, kOffering = 3, kTasks = 200;
   pc::WorkShare share(kThreads);
@@ -61,7 +85,6 @@ TEST(WorkShare, EveryOfferedTaskRunsOnceAndEveryWaitEnds) {
       std::atomic<int>& mine = runs[t * kTasks + i];
       std::function<void()> task = [&mine] { ++mine; };
       if (!share.offer(task)) task();
-      if (i % 10 == 9) share.help();
       share.wait_until([&mine] { return mine.load() > 0; });
     }
     ++retired;
