@@ -45,8 +45,9 @@ constexpr int kLevel = 7;
 constexpr size_t kZeroRunBytes = 32 << 10;
 
 // The rows at the end of a picture that the thread drawing it compresses
-// itself in a batch.
-constexpr size_t kKeptAtTheEnd = 2 * kPartBytes;
+// itself in a batch, about as long as the parts other threads took last
+// take them.
+constexpr size_t kKeptAtTheEnd = kPartBytes;
 
 // Filter types a row can start with.
 constexpr char kFilterNone = 0;
