@@ -428,8 +428,11 @@ int export_batch(const BatchExport& batch,
   size_t threads = batch.threads > 0
                        ? static_cast<size_t>(batch.threads)
                        : std::max(1u, std::thread::hardware_concurrency());
-  // Threads beyond the pieces help compress them.
-  threads = std::max<size_t>(1, threads);
+  // Threads beyond the pieces help compress them, up to one a core.
+  threads = std::max<size_t>(
+      1, std::min<size_t>(
+             threads, std::max<size_t>(plan.jobs.size(),
+                                       std::thread::hardware_concurrency())));
   Progress progress(plan.jobs.size(), ::isatty(STDERR_FILENO) == 1);
   // The largest pieces start first, so that no thread is left drawing a
   // tall one at the end while the others wait.
