@@ -441,12 +441,11 @@ int export_batch(const BatchExport& batch,
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return plan.jobs[a].bytes > plan.jobs[b].bytes;
   });
-  // Each picture is drawn by the thread that takes its piece, and the parts
-  // of a large one are compressed by whichever thread is free first: one
-  // between pieces takes waiting parts before its next piece, and one
-  // waiting for parts of its own takes any. A large piece is then finished
-  // by every thread, however late it is, and no thread waits while another
-  // has work; the parts in hand stay a few a thread.
+  // Each picture is drawn by the thread that takes its piece. Once a thread
+  // finds no piece left it compresses the parts of the pictures still being
+  // drawn, so that a large piece is finished by every thread however late
+  // it comes; while every thread has a piece, each compresses its own, and
+  // the parts in hand stay about one a thread.
   pc::WorkShare share(threads);
   std::atomic<size_t> next{0};
   auto work = [&] {

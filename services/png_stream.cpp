@@ -247,9 +247,10 @@ PngStream::PngStream(int height, size_t row_bytes, PartThreads threads)
   } else {
     parts_ = std::make_unique<Parts>();
     parts_->share = threads.share;
-    // The parts in hand at most, on threads of its own. A batch's idle
-    // threads take no more parts than there are of them, and those done
-    // are joined as they come: its thread draws on rather than wait.
+    // The parts in hand at most, on threads of its own. A batch's threads
+    // keep no more parts waiting than they have threads with no piece left,
+    // and those done are joined as they come: this thread draws on rather
+    // than wait for them.
     const size_t shared = threads.share ? threads.share->threads() : 0;
     parts_->threads =
         shared > 1    ? SIZE_MAX
