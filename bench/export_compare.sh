@@ -14,8 +14,111 @@
 # - peak resident memory of one export of a 2000-row piece, and of a batch
 #   of such pieces.
 # Usage: bench/export_compare.sh [PACKVIEW_BINARY] [FOLDER]
+#
+# bench/export_compare.sh --batch-500 [PACKVIEW_BINARY] [FOLDER] [BASELINE]
+# measures how the batch export scales instead: a batch of 500 real files
+# (every file under FOLDER that packview exports, all formats, repeated
+# under other names up to 500) on 1, 2, 4, 8 and 15 threads (--jobs, each
+# run pinned to the cores that were the least busy just before it when
+# taskset is there), best of three rounds taken in turns with the BASELINE
+# build when one is named, the 15-thread / 1-thread speed-up (aim >= 10x),
+# whether the pictures are the same bytes on every thread count, and the
+# loop of ansilove processes over the same files against the 15-thread
+# batch (aim >= 40x).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ ${1:-} == --batch-500 ]]; then
+  shift
+  binary=${1:-build/release/packview}
+  folder=${2:-${PACKVIEW_CORPUS:-../shared/corpus}}
+  baseline=${3:-}
+  [[ -x $binary ]] || { echo "export_compare: no $binary (build it first)" >&2; exit 1; }
+  [[ -d $folder ]] || { echo "export_compare: no folder $folder" >&2; exit 1; }
+  [[ -z $baseline || -x $baseline ]] || { echo "export_compare: no $baseline" >&2; exit 1; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mapfile -d '' found < <(find "$folder" -type f -print0 | sort -z)
+  exported=()
+  for f in "${found[@]}"; do
+    if "$binary" --decoder=standard --export "$f" "$work/one.png" >/dev/null 2>&1; then
+      exported+=("$f")
+    fi
+  done
+  [[ ${#exported[@]} -gt 0 ]] || { echo "export_compare: nothing under $folder exports" >&2; exit 1; }
+  mkdir "$work/in"
+  files=()
+  for i in $(seq 0 499); do
+    f=${exported[$((i % ${#exported[@]}))]}
+    files+=("$work/in/$(printf %03d "$i")-$(basename "$f")")
+    cp "$f" "${files[-1]}"
+  done
+  echo "files: 500, the ${#exported[@]} files under $folder that export, repeated under other names ($(du -sb "$work/in" | cut -f1) bytes)"
+  idlest() {  # idlest N: the N cores the least busy over the last 0.3 s
+    local before after
+    before=$(grep '^cpu[0-9]' /proc/stat)
+    sleep 0.3
+    after=$(grep '^cpu[0-9]' /proc/stat)
+    paste <(echo "$before") <(echo "$after") |
+      awk '{ n = NF / 2; busy = 0; all = 0
+             for (i = 2; i <= n; ++i) { d = $(i + n) - $i; all += d; if (i != 5 && i != 6) busy += d }
+             print (all ? busy / all : 0), substr($1, 4) }' |
+      sort -g | head -"$1" | awk '{ print $2 }' | paste -sd,
+  }
+  pin=()
+  run_batch() {  # run_batch BINARY JOBS OUT: seconds of one batch
+    local start
+    rm -rf "$3"
+    start=$(date +%s.%N)
+    "${pin[@]}" "$1" --decoder=standard --jobs "$2" --export "${files[@]}" "$3/" >/dev/null 2>&1 || true
+    awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }'
+  }
+  least() { printf '%s\n' "$@" | sort -g | head -1; }
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  builds=("$binary")
+  [[ -z $baseline ]] || builds+=("$baseline")
+  declare -A best
+  identical=yes
+  echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for jobs in 1 2 4 8 15; do
+    for b in "${!builds[@]}"; do best[$b,$jobs]=; done
+    for round in 1 2 3; do
+      pin=()
+      if command -v taskset >/dev/null; then
+        pin=(taskset -c "$(idlest "$jobs")")
+      fi
+      for b in "${!builds[@]}"; do
+        t=$(run_batch "${builds[$b]}" "$jobs" "$work/out-$b-$jobs")
+        best[$b,$jobs]=$(least "$t" ${best[$b,$jobs]})
+      done
+    done
+    [[ $jobs == 1 ]] || diff -r -q "$work/out-0-1" "$work/out-0-$jobs" >/dev/null || identical=no
+    line="figure export batch of 500, $jobs threads: $(printf %.3f "${best[0,$jobs]}") s, speed-up over 1 thread $(ratio "${best[0,1]}" "${best[0,$jobs]}")x"
+    [[ -z $baseline ]] || line+="; $baseline: $(printf %.3f "${best[1,$jobs]}") s, $(ratio "${best[1,1]}" "${best[1,$jobs]}")x"
+    echo "$line"
+  done
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  r=$(ratio "${best[0,1]}" "${best[0,15]}")
+  echo "figure export batch of 500, 15 threads / 1 thread: ${r}x (aim >= 10x: $(awk -v r="$r" 'BEGIN { print (r >= 10 ? "met" : "NOT MET") }'))"
+  if [[ -n $baseline ]]; then
+    echo "figure export batch of 500, $baseline 15 threads / 1 thread: $(ratio "${best[1,1]}" "${best[1,15]}")x"
+    [[ $(diff -r -q "$work/out-0-1" "$work/out-1-1" >/dev/null && echo same) == same ]] ||
+      echo "figure export batch of 500: the pictures differ from $baseline's"
+  fi
+  echo "figure export batch of 500, pictures the same bytes on 1 to 15 threads: $identical"
+  if command -v ansilove >/dev/null; then
+    start=$(date +%s.%N)
+    mkdir -p "$work/ansilove"
+    i=0
+    for f in "${files[@]}"; do
+      i=$((i + 1))
+      ansilove -q -o "$work/ansilove/$i.png" "$f" >/dev/null 2>&1 || true
+    done
+    peer=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+    r=$(ratio "$peer" "${best[0,15]}")
+    echo "figure export batch of 500, ansilove loop $(printf %.2f "$peer") s / 15-thread batch: ${r}x (aim >= 40x: $(awk -v r="$r" 'BEGIN { print (r >= 40 ? "met" : "NOT MET") }'))"
+  fi
+  exit 0
+fi
 binary=${1:-build/release/packview}
 folder=${2:-${PACKVIEW_CORPUS:-../shared/corpus}}
 [[ -x $binary ]] || { echo "export_compare: no $binary (build it first)" >&2; exit 1; }

@@ -25,6 +25,7 @@
 #include "platform/render/renderer.h"
 #include "services/host_files.h"
 #include "services/output_file.h"
+#include "services/work_share.h"
 #include "services/zip_source.h"
 
 namespace host {
@@ -308,7 +309,7 @@ class Progress {
 
 Result run_job(const Job& job, const pc::render::RendererPair& renderers,
                const pc::BackendSettings& settings, const BatchExport& batch,
-               const std::set<FileIdentity>& inputs, int compress_threads,
+               const std::set<FileIdentity>& inputs, pc::WorkShare* share,
                ArtFile* art) {
   struct stat st;
   if (!batch.force && ::lstat(job.out.c_str(), &st) == 0)
@@ -343,7 +344,7 @@ Result run_job(const Job& job, const pc::render::RendererPair& renderers,
   PictureOptions options;
   options.thumbnail_width = batch.thumbnail_width;
   options.source = job.pack ? job.pack_file : job.file;
-  options.threads = compress_threads;
+  options.threads = share;
   if (!write_art_picture(*art, look, *renderer, job.out, options, &why_not))
     return {Outcome::kFailed, why_not};
   return {Outcome::kWritten, {}};
@@ -427,7 +428,11 @@ int export_batch(const BatchExport& batch,
   size_t threads = batch.threads > 0
                        ? static_cast<size_t>(batch.threads)
                        : std::max(1u, std::thread::hardware_concurrency());
-  threads = std::max<size_t>(1, std::min(threads, plan.jobs.size()));
+  // Threads beyond the pieces help compress them, up to one a core.
+  threads = std::max<size_t>(
+      1, std::min<size_t>(
+             threads, std::max<size_t>(plan.jobs.size(),
+                                       std::thread::hardware_concurrency())));
   Progress progress(plan.jobs.size(), ::isatty(STDERR_FILENO) == 1);
   // The largest pieces start first, so that no thread is left drawing a
   // tall one at the end while the others wait.
@@ -436,29 +441,23 @@ int export_batch(const BatchExport& batch,
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return plan.jobs[a].bytes > plan.jobs[b].bytes;
   });
-  // A piece larger than a thread's share of the work would still be drawn
-  // when the others are done: its picture is compressed on all threads.
-  // The others are compressed on their own thread each, which keeps the
-  // memory a thread needs bounded.
-  uint64_t total_bytes = 0;
-  auto bytes_of = [](const Job& job) {
-    return static_cast<uint64_t>(std::max<int64_t>(job.bytes, 0));
-  };
-  for (const Job& job : plan.jobs) total_bytes += bytes_of(job);
+  // Each picture is drawn by the thread that takes its piece. Once a thread
+  // finds no piece left it compresses the parts of the pictures still being
+  // drawn, so that a large piece is finished by every thread however late
+  // it comes; while every thread has a piece, each compresses its own, and
+  // the parts in hand stay about one a thread.
+  pc::WorkShare share(threads);
   std::atomic<size_t> next{0};
   auto work = [&] {
     ArtFile art;  // one buffer a thread, reused
     for (size_t n; !interrupted && (n = next++) < order.size();) {
       const size_t i = order[n];
-      const int compress_threads =
-          bytes_of(plan.jobs[i]) * threads > total_bytes
-              ? static_cast<int>(threads)
-              : 1;
       if (results[i].outcome == Outcome::kNotDone)
         results[i] = run_job(plan.jobs[i], *renderers, settings, batch,
-                             plan.inputs, compress_threads, &art);
+                             plan.inputs, &share, &art);
       progress.one_done();
     }
+    share.retire();
   };
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);

@@ -327,7 +327,7 @@ std::string true_colour_png(const ArtFile& art, const art::Look& look,
                             const pc::render::Renderer& renderer,
                             const PictureShape& shape,
                             const std::array<uint8_t, 16 * 3>& colour_map,
-                            int threads) {
+                            pc::render::PartThreads threads) {
   const int width = shape.width;
   for (const int bits : {4, 8}) {
     const std::unique_ptr<pc::render::PngStream> png =
@@ -376,7 +376,7 @@ std::string fewer_bits_png(const ArtFile& art, const art::Look& look,
                            const pc::render::Renderer& renderer,
                            const PictureShape& shape,
                            const std::array<uint8_t, 16 * 3>& colour_map,
-                           uint16_t given, int threads) {
+                           uint16_t given, pc::render::PartThreads threads) {
   const int count = std::popcount(given);
   const int bits = count <= 2 ? 1 : 2;
   // The given colours numbered in their order, so that black, colour 0,
@@ -487,7 +487,7 @@ std::string text_colour_png(const ArtFile& art, const art::Look& look,
                             const pc::render::Renderer& renderer,
                             const PictureShape& shape,
                             const std::array<uint8_t, 16 * 3>& colour_map,
-                            int threads) {
+                            pc::render::PartThreads threads) {
   const uint16_t given = cell_colours(art, look, shape, 4);
   const int count = std::popcount(given);
   if (count > 0 && count <= 4) {

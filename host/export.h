@@ -14,6 +14,7 @@
 #include "platform/dos_files.h"
 #include "platform/render/renderer.h"
 #include "platform/thumbnail_service.h"
+#include "services/png_stream.h"
 
 namespace host {
 
@@ -81,7 +82,8 @@ struct PictureOptions {
   int thumbnail_width = 0;   // 0: the whole picture
   int thumbnail_height = 0;  // a thumbnail's rows at most; 0: all
   std::string source;        // the art file, which is never overwritten
-  int threads = 0;  // compressing a large picture (0: the machine's, up to 8)
+  // Where a large picture's parts are compressed.
+  pc::render::PartThreads threads;
 };
 
 // The lines of a picture `height` lines tall stretched to the 4:3 of an

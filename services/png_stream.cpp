@@ -6,9 +6,11 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "services/deflate_join.h"
+#include "services/work_share.h"
 
 namespace pc::render {
 namespace {
@@ -43,6 +46,11 @@ constexpr int kLevel = 7;
 // as over any other row. From this length on, the rows after them lose
 // nothing: the compressor's window would hold only those zeros.
 constexpr size_t kZeroRunBytes = 32 << 10;
+
+// The rows at the end of a picture that the thread drawing it compresses
+// itself in a batch, about as long as the parts other threads took last
+// take them.
+constexpr size_t kKeptAtTheEnd = kPartBytes;
 
 // Filter types a row can start with.
 constexpr char kFilterNone = 0;
@@ -125,6 +133,9 @@ struct PngStream::Parts {
     std::promise<Compressed> done;
   };
   size_t threads = 1;
+  WorkShare* share = nullptr;  // a batch's threads, or threads of its own
+  // Bytes of rows the picture has still to come after the part started.
+  size_t rows_to_come = 0;
   std::deque<std::future<Compressed>> running;
   uint32_t adler = 1;  // of the rows joined so far
   std::string joined;  // their blocks
@@ -144,6 +155,7 @@ struct PngStream::Parts {
   void work();
   bool hand_over(std::string* rows, bool last);
   void start(std::string rows, bool last);
+  void lend(std::string rows, bool last);
   void start_zeros(size_t count, bool last);
   void take_first();
 };
@@ -230,15 +242,42 @@ bool PngStream::Parts::hand_over(std::string* rows, bool last) {
 }
 
 void PngStream::Parts::start(std::string rows, bool last) {
-  while (running.size() >= threads) take_first();
+  while (running.size() >= threads ||
+         (share && !running.empty() &&
+          running.front().wait_for(std::chrono::seconds(0)) ==
+              std::future_status::ready))
+    take_first();
   // A picture of one part is compressed here, and so is a short part (the
-  // rows before a run of black ones): neither is worth a thread.
-  if (threads > 1 && rows.size() >= kPartBytes && !(last && running.empty()) &&
-      hand_over(&rows, last))
+  // rows before a run of black ones): neither is worth a thread. A batch's
+  // threads are there already, and take short parts too, but for the last
+  // ones of a picture: this thread compresses those while the others finish
+  // the parts they took, rather than waiting for them at the end.
+  const bool only_part = last && running.empty();
+  if (threads > 1 && share && !only_part) {
+    if (rows_to_come >= kKeptAtTheEnd) {
+      lend(std::move(rows), last);
+      return;
+    }
+  } else if (threads > 1 && rows.size() >= kPartBytes && !only_part &&
+             hand_over(&rows, last)) {
     return;
+  }
   std::promise<Compressed> done;
   done.set_value(compress(rows, last, &here));
   running.push_back(done.get_future());
+}
+
+// A part goes to the batch's threads, or is compressed here when enough
+// parts wait for them.
+void PngStream::Parts::lend(std::string rows, bool last) {
+  auto part = std::make_shared<std::packaged_task<Compressed()>>(
+      [last, part_rows = std::move(rows)] {
+        PartCompressor mine;
+        return compress(part_rows, last, &mine);
+      });
+  running.push_back(part->get_future());
+  std::function<void()> task = [part] { (*part)(); };
+  if (!share->offer(task)) (*part)();
 }
 
 void PngStream::Parts::start_zeros(size_t count, bool last) {
@@ -253,6 +292,15 @@ void PngStream::Parts::start_zeros(size_t count, bool last) {
 }
 
 void PngStream::Parts::take_first() {
+  if (share) {
+    // Parts waiting for a thread are compressed here until this one is
+    // done.
+    std::future<Compressed>& first = running.front();
+    share->wait_until([&first] {
+      return first.wait_for(std::chrono::seconds(0)) ==
+             std::future_status::ready;
+    });
+  }
   const Compressed part = running.front().get();
   running.pop_front();
   if (part.blocks.empty()) failed = true;
@@ -262,7 +310,7 @@ void PngStream::Parts::take_first() {
       adler32_combine(adler, part.adler, static_cast<z_off_t>(part.length)));
 }
 
-PngStream::PngStream(int height, size_t row_bytes, int threads)
+PngStream::PngStream(int height, size_t row_bytes, PartThreads threads)
     : row_bytes_(row_bytes), height_(height) {
   streaming_ = !PACKVIEW_HAVE_LIBDEFLATE;
   if (streaming_) {
@@ -270,9 +318,17 @@ PngStream::PngStream(int height, size_t row_bytes, int threads)
     failed_ = !deflater_->ready;
   } else {
     parts_ = std::make_unique<Parts>();
+    parts_->share = threads.share;
+    // The parts in hand at most, on threads of its own. A batch's threads
+    // keep no more parts waiting than they have threads with no piece left,
+    // and those done are joined as they come: this thread draws on rather
+    // than wait for them.
+    const size_t shared = threads.share ? threads.share->threads() : 0;
     parts_->threads =
-        threads > 0
-            ? static_cast<size_t>(threads)
+        shared > 1    ? SIZE_MAX
+        : shared == 1 ? 1
+        : threads.count > 0
+            ? static_cast<size_t>(threads.count)
             : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     pending_.reserve(part_capacity());
   }
@@ -285,6 +341,8 @@ size_t PngStream::part_capacity() const {
 
 // The rows gathered so far go to a part of their own.
 void PngStream::start_part(bool last) {
+  parts_->rows_to_come =
+      static_cast<size_t>(height_ - rows_added_) * (row_bytes_ + 1);
   parts_->start(std::move(pending_), last);
   pending_.clear();
   pending_.reserve(part_capacity());
@@ -307,7 +365,7 @@ PngStream::~PngStream() = default;
 
 std::unique_ptr<PngStream> PngStream::palette16(
     int width, int height, const std::array<uint8_t, 16 * 3>& colour_map,
-    int threads) {
+    PartThreads threads) {
   std::unique_ptr<PngStream> png(
       new PngStream(height, (static_cast<size_t>(width) + 1) / 2, threads));
   png->file_ = header(width, height, 4, 3);
@@ -317,7 +375,8 @@ std::unique_ptr<PngStream> PngStream::palette16(
   return png;
 }
 
-std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
+std::unique_ptr<PngStream> PngStream::rgb(int width, int height,
+                                          PartThreads threads) {
   std::unique_ptr<PngStream> png(
       new PngStream(height, static_cast<size_t>(width) * 3, threads));
   png->file_ = header(width, height, 8, 2);
@@ -325,7 +384,7 @@ std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
 }
 
 std::unique_ptr<PngStream> PngStream::indexed(int width, int height, int bits,
-                                              int threads) {
+                                              PartThreads threads) {
   std::unique_ptr<PngStream> png(new PngStream(
       height, (static_cast<size_t>(width) * bits + 7) / 8, threads));
   png->file_ = header(width, height, bits, 3);

@@ -8,25 +8,40 @@
 #include <memory>
 #include <string>
 
+namespace pc {
+class WorkShare;
+}
+
 namespace pc::render {
+
+// Where the parts of a large picture are compressed: on up to `count`
+// threads made for them (0: as many as the machine has, up to 8), or, with
+// `share`, by a batch's threads, whichever is free first. The picture is
+// the same either way.
+struct PartThreads {
+  PartThreads(int count = 0) : count(count) {}     // NOLINT: a count of threads
+  PartThreads(WorkShare* share) : share(share) {}  // NOLINT: a batch's
+  int count = 0;
+  WorkShare* share = nullptr;
+};
 
 class PngStream {
  public:
   // A 16-colour picture: rows of 4-bit colour numbers, the left pixel of
   // each byte in its high half. Parts of a large picture are compressed on
-  // up to `threads` threads at once (0: as many as the machine has, up to
-  // 8).
+  // `threads`.
   static std::unique_ptr<PngStream> palette16(
       int width, int height, const std::array<uint8_t, 16 * 3>& colour_map,
-      int threads = 0);
+      PartThreads threads = {});
   // An RGB picture: rows of 3 bytes a pixel.
-  static std::unique_ptr<PngStream> rgb(int width, int height, int threads = 0);
+  static std::unique_ptr<PngStream> rgb(int width, int height,
+                                        PartThreads threads = {});
   // A picture of up to 2^bits colours (bits 1, 2, 4 or 8): rows of colour
   // numbers at `bits` a pixel (below 8: the leftmost pixel of each byte in
   // its highest bits), the colours themselves (3 bytes each, red first)
   // given by set_palette once they are all known, before finish.
   static std::unique_ptr<PngStream> indexed(int width, int height, int bits,
-                                            int threads = 0);
+                                            PartThreads threads = {});
   void set_palette(const uint8_t* rgb, size_t colours);
   ~PngStream();
   PngStream(const PngStream&) = delete;
@@ -40,7 +55,7 @@ class PngStream {
   std::string finish();
 
  private:
-  PngStream(int height, size_t row_bytes, int threads);
+  PngStream(int height, size_t row_bytes, PartThreads threads);
   void compress(bool last);
   size_t part_capacity() const;
   void start_part(bool last);

@@ -200,8 +200,8 @@ const Renderer::DotTable& Renderer::code_page_dots(int rom,
   return *table;
 }
 
-const Renderer::DotTable& Renderer::dots_of(const Frame& frame,
-                                            int block) const {
+std::shared_ptr<const Renderer::DotTable> Renderer::dots_of(const Frame& frame,
+                                                            int block) const {
   const int code_page = frame.code_page_of(block);
   int rom = -1;
   switch (frame.source_of(block)) {
@@ -218,23 +218,29 @@ const Renderer::DotTable& Renderer::dots_of(const Frame& frame,
       break;
   }
   if (rom >= 0) {
-    if (code_page == 437 || !code_pages_) return rom_dots(rom);
-    return code_page_dots(rom, code_page);
+    // The ROM fonts live as long as the renderer: nothing to hold.
+    const DotTable& dots = code_page == 437 || !code_pages_
+                               ? rom_dots(rom)
+                               : code_page_dots(rom, code_page);
+    return std::shared_ptr<const DotTable>(std::shared_ptr<const DotTable>(),
+                                           &dots);
   }
+  const std::lock_guard<std::mutex> hold(loaded_lock_);
   if (cached_fonts_ != frame.fonts) {
     // Holding the memory keeps its address from naming another one.
     cached_fonts_ = frame.fonts;
     for (auto& table : loaded_dots_) table.reset();
   }
-  std::unique_ptr<DotTable>& table = loaded_dots_[block & 7];
+  std::shared_ptr<const DotTable>& table = loaded_dots_[block & 7];
   if (!table) {
-    table = std::make_unique<DotTable>();
+    auto made = std::make_shared<DotTable>();
     const auto& bits = frame.fonts->blocks[block & 7];
-    fill_dots(*table, kMaxCellLines, cell_width_ == 9, [&](int c, int line) {
+    fill_dots(*made, kMaxCellLines, cell_width_ == 9, [&](int c, int line) {
       return bits[static_cast<size_t>(c) * kGlyphBytes + line];
     });
+    table = std::move(made);
   }
-  return *table;
+  return table;
 }
 
 std::unique_ptr<Renderer> Renderer::create(const RenderSettings& settings,
@@ -297,9 +303,11 @@ void Renderer::render(const Frame& frame, uint32_t* pixels, int pitch) const {
                  uint32_t{dac_to_8bit(rgb[1])} << 8 | dac_to_8bit(rgb[2]);
   }
   static constexpr uint16_t kNoDots[kMaxCellLines] = {};
-  const DotTable& map_b = dots_of(frame, frame.map_b);
-  const DotTable& map_a =
-      frame.map_a == frame.map_b ? map_b : dots_of(frame, frame.map_a);
+  const std::shared_ptr<const DotTable> held_b = dots_of(frame, frame.map_b);
+  const std::shared_ptr<const DotTable> held_a =
+      frame.map_a == frame.map_b ? held_b : dots_of(frame, frame.map_a);
+  const DotTable& map_b = *held_b;
+  const DotTable& map_a = *held_a;
   const bool plane = frame.plane.active();
   const unsigned last_line = (frame.cell_height - 1u) & 0x1F;
   bool hide_blinking =

@@ -130,7 +130,9 @@ class Renderer {
   const DotTable& rom_font(int lines, int code_page) const;
 
  private:
-  const DotTable& dots_of(const Frame& frame, int block) const;
+  // The dots of a block of the frame's fonts, held for as long as the
+  // caller keeps them (another thread may draw other fonts meanwhile).
+  std::shared_ptr<const DotTable> dots_of(const Frame& frame, int block) const;
   const DotTable& code_page_dots(int rom, int code_page) const;
 
   // The ROM font `rom` (0: 8x16, 1: 8x14, 2: 8x8), its face loaded first.
@@ -146,8 +148,9 @@ class Renderer {
   std::array<bool, 3> rom_face_pending_{};  // set when the renderer is made
   mutable std::array<std::once_flag, 3> rom_face_loaded_;
   // The loaded blocks of the last font memory drawn, made when first used.
+  mutable std::mutex loaded_lock_;  // frames are drawn from several threads
   mutable std::shared_ptr<const FontMemory> cached_fonts_;
-  mutable std::array<std::unique_ptr<DotTable>, kFontBlocks> loaded_dots_;
+  mutable std::array<std::shared_ptr<const DotTable>, kFontBlocks> loaded_dots_;
   // The ROM fonts of other code pages, by font and code page, when the
   // installed faces draw them (not with a font of the user's own).
   bool code_pages_ = false;

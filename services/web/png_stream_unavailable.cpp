@@ -7,24 +7,25 @@ namespace pc::render {
 struct PngStream::Deflater {};
 struct PngStream::Parts {};
 
-PngStream::PngStream(int height, size_t row_bytes, int /*threads*/)
+PngStream::PngStream(int height, size_t row_bytes, PartThreads /*threads*/)
     : row_bytes_(row_bytes), height_(height) {}
 PngStream::~PngStream() = default;
 
 std::unique_ptr<PngStream> PngStream::palette16(
     int width, int height, const std::array<uint8_t, 16 * 3>& /*colour_map*/,
-    int threads) {
+    PartThreads threads) {
   return std::unique_ptr<PngStream>(
       new PngStream(height, (static_cast<size_t>(width) + 1) / 2, threads));
 }
 
-std::unique_ptr<PngStream> PngStream::rgb(int width, int height, int threads) {
+std::unique_ptr<PngStream> PngStream::rgb(int width, int height,
+                                          PartThreads threads) {
   return std::unique_ptr<PngStream>(
       new PngStream(height, static_cast<size_t>(width) * 3, threads));
 }
 
 std::unique_ptr<PngStream> PngStream::indexed(int width, int height, int bits,
-                                              int threads) {
+                                              PartThreads threads) {
   return std::unique_ptr<PngStream>(new PngStream(
       height, (static_cast<size_t>(width) * bits + 7) / 8, threads));
 }

@@ -679,3 +679,95 @@ TEST(BatchExport, OutputsNeverNameAnInputOfTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch's pictures are the same bytes on any number of threads, and the
+// same as each piece's export alone: small pieces among tall ones whose
+// pictures are compressed in many parts by whichever thread is free (rows
+// of text, runs of black rows, true colours).
+TEST(BatchExport, PicturesAreTheSameBytesOnAnyNumberOfThreads) {
+  if (!have_vga_font()) GTEST_SKIP() << "fonts-pc is not installed";
+  TempDir dir;
+  fs::create_directories(dir / "in");
+  std::string tall, gaps, rgb;
+  for (int row = 0; row < 1500; ++row) {
+    tall +=
+        "\x1b[" + std::to_string(30 + row % 8) + ";" +
+        std::to_string(40 + row / 8 % 8) + "m" +
+        std::string(static_cast<size_t>(row % 80), "\xb0\xb1\xdb"[row % 3]) +
+        "\r\n";
+    // A row of text, then black rows, by turns.
+    gaps += row % 40 < 3 ? "\x1b[0;3" + std::to_string(1 + row % 7) + "mline " +
+                               std::to_string(row) + "\r\n"
+                         : "\r\n";
+  }
+  for (int row = 0; row < 400; ++row) {
+    rgb += "\x1b[48;2;" + std::to_string(row % 200) + ";" +
+           std::to_string(row * 7 % 256) + ";9m" +
+           std::string(static_cast<size_t>(row % 80 + 1), '\xb1') + "\r\n";
+  }
+  write_bytes(dir / "in" / "TALL.ANS", tall);
+  write_bytes(dir / "in" / "GAPS.ANS", gaps);
+  write_bytes(dir / "in" / "RGB.ANS", rgb);
+  for (int i = 0; i < 24; ++i) {
+    write_bytes(dir / "in" / ("S" + std::to_string(i) + ".ANS"),
+                "\x1b[1;3" + std::to_string(i % 8) + "m" +
+                    std::string(static_cast<size_t>(i * 37 % 300), 'x'));
+  }
+  write_bytes(dir / "in" / "BLOCK.BIN", std::string(4000, '\xdb'));
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "in"))
+    names.push_back(entry.path().filename().string() + ".png");
+  std::sort(names.begin(), names.end());
+  const auto pictures_of = [&](const fs::path& out) {
+    std::vector<std::string> bytes;
+    for (const std::string& name : names)
+      bytes.push_back(read_text(out / name));
+    return bytes;
+  };
+  std::vector<std::string> one;
+  for (const char* jobs : {"1", "2", "15"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const fs::path out = dir / (std::string("out") + jobs);
+    const Outcome run =
+        packview(dir, {"--decoder=standard", "--jobs", jobs, "--export",
+                       (dir / "in").string(), out.string() + "/"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pictures_in(out), names);
+    const std::vector<std::string> bytes = pictures_of(out);
+    if (one.empty()) {
+      one = bytes;
+      continue;
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_TRUE(bytes[i] == one[i]) << names[i];
+  }
+  // The tall pictures are many parts each (a part is 128 KiB of rows).
+  for (const char* piece : {"TALL.ANS", "GAPS.ANS"}) {
+    pc::render::Image image;
+    std::string why_not;
+    ASSERT_TRUE(pc::render::read_png(
+        (dir / "out1" / (std::string(piece) + ".png")).string(), &image,
+        &why_not))
+        << why_not;
+    EXPECT_GE(static_cast<size_t>(image.width) / 2 * image.height,
+              size_t{20} * (128 << 10))
+        << piece;
+  }
+  for (const char* piece : {"TALL.ANS", "GAPS.ANS", "RGB.ANS", "S5.ANS"}) {
+    SCOPED_TRACE(piece);
+    const std::string alone = (dir / (std::string(piece) + ".png")).string();
+    const Outcome run = packview(dir, {"--decoder=standard", "--export",
+                                       (dir / "in" / piece).string(), alone});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = static_cast<size_t>(
+        std::find(names.begin(), names.end(), std::string(piece) + ".png") -
+        names.begin());
+    ASSERT_LT(at, names.size());
+    EXPECT_TRUE(read_text(alone) == one[at]);
+  }
+}
+
+}  // namespace

@@ -3,8 +3,11 @@
 // the colour plane's true colours.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/render/renderer.h"
 #include "tests/platform/render/render_test_support.h"
@@ -274,6 +277,46 @@ TEST(SamePicture, FontsHeightsMapsAndThePlaneAskForARedraw) {
     EXPECT_FALSE(pc::render::same_picture(base, other));
     EXPECT_TRUE(pc::render::same_picture(other, other));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Threads sharing a renderer draw frames of different loaded fonts by
+// turns, each turn changing the font memory the renderer last drew: every
+// picture is the one drawn alone.
+TEST(LoadedFont, FramesOfOtherFontsDrawnAtOnceFromSeveralThreadsAreWhole) {
+  const pc::render::Renderer renderer(pc::render::GlyphTable{}, false);
+  std::array<Frame, 2> frames;
+  std::array<pc::render::Image, 2> alone;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    frames[f] = render_test::blank_frame();
+    auto fonts = patterned_blocks(2, 16);
+    // Each frame's glyphs its own.
+    for (auto& block : fonts->blocks)
+      for (uint8_t& line : block) line = static_cast<uint8_t>(line + 29 * f);
+    frames[f].fonts = fonts;
+    frames[f].map_a = 1;
+    for (size_t i = 0; i < frames[f].cells.size(); i += 2) {
+      frames[f].cells[i] = static_cast<uint8_t>(i * 7);
+      frames[f].cells[i + 1] = static_cast<uint8_t>(i * 3 + f);
+    }
+    alone[f] = render_test::render(renderer, frames[f]);
+  }
+  std::array<int, 4> wrong{};
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t i = 0; i < 40; ++i) {
+        const size_t f = (i + t) % frames.size();
+        if (render_test::render(renderer, frames[f]).pixels != alone[f].pixels)
+          ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, (std::array<int, 4>{}));
 }
 
 }  // namespace
