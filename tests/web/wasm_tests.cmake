@@ -27,7 +27,8 @@ set(wasm_unportable_tests
     services/collection_paths_test.cpp  # libarchive
     services/png_test.cpp               # libpng
     services/deflate_join_test.cpp      # zlib
-    services/byte_budget_test.cpp)      # threads that wait on each other
+    services/byte_budget_test.cpp       # threads that wait on each other
+    services/work_share_test.cpp)       # threads that take each other's work
 # Cases that need what Node's file system does not give a WebAssembly
 # program: FIFOs (mkfifo makes an ordinary file), sockets, devices, hard
 # links, names that are not UTF-8, permissions (the tests run as root here),
