@@ -44,6 +44,10 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   sqlite3* handle() const { return db_; }
+  // Whether opening for writing checked every page of the file: it does
+  // unless the file is as the last update left it when it closed it (which
+  // it records beside it, in the lock file).
+  bool checked_on_open() const { return checked_; }
   const std::string& path() const { return path_; }
 
   // The files indexed so far, by path.
@@ -57,6 +61,12 @@ class Database {
 
   void begin();
   void commit();
+  // Drops the indexes over the tables, for an index being filled from
+  // nothing, and makes them again (each in a transaction of the caller's).
+  // Searches and updates are right without them, only slower; an index
+  // opened for writing gets back any that are missing.
+  void drop_indexes();
+  void restore_indexes();
   // Replaces everything known of the file by `result`.
   void store(const FileResult& result);
   void remove_file(int64_t id);
@@ -74,6 +84,8 @@ class Database {
   sqlite3* db_ = nullptr;
   std::string path_;
   int lock_fd_ = -1;
+  bool checked_ = false;
+  bool sound_ = false;  // opened for writing, and found sound
   std::unique_ptr<Statements> statements_;
   std::unordered_map<std::string, int64_t> pack_ids_;
   int64_t pack_id(const std::string& path, bool is_zip);

@@ -184,8 +184,11 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     }
   }
 
+  // An index filled from nothing gets its indexes at the end.
+  const bool from_nothing = stored.empty() && !jobs.empty();
   db.begin();
   if (stored.empty()) db.mark_read_by_current_rules();
+  if (from_nothing) db.drop_indexes();
   for (const std::string& root : walked) db.add_root(root);
   for (int64_t id : removed) db.remove_file(id);
   summary.files_removed = static_cast<int64_t>(removed.size());
@@ -265,6 +268,8 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   } catch (...) {
     queue.close();
     for (std::thread& t : readers) t.join();
+    // An index left without its indexes gets them when it is next opened
+    // for writing.
     throw;
   }
   queue.close();
@@ -285,8 +290,9 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     db.mark_read_by_current_rules();
     db.commit();
   }
-  if (!summary.files_read.empty() || !removed.empty()) {
+  if (from_nothing || !summary.files_read.empty() || !removed.empty()) {
     db.begin();
+    if (from_nothing) db.restore_indexes();
     db.drop_empty_packs();
     db.rank_paths();
     db.commit();
