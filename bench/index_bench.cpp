@@ -138,7 +138,8 @@ std::vector<collection::FileResult> read_all(const std::string& root) {
 }
 
 // The same rows put in a new index in one transaction by the same writer,
-// its indexes made at the end, with the ranking that ends a run.
+// its indexes and the pieces' ranked keys made at the end, as a run from
+// nothing makes them.
 double bulk_insert(const std::string& database,
                    const std::vector<collection::FileResult>& results,
                    const std::string& root) {
@@ -148,10 +149,11 @@ double bulk_insert(const std::string& database,
   db->mark_read_by_current_rules();
   db->add_root(root);
   db->drop_indexes();
+  db->store_keys_later();
   for (const collection::FileResult& r : results) db->store(r);
   db->restore_indexes();
+  db->make_ranked_keys();
   db->drop_empty_packs();
-  db->rank_paths();
   db->commit();
   db.reset();
   return seconds_since(start);
@@ -272,11 +274,13 @@ int main() {
   std::vector<double> builds, inserts;
   collection::IndexSummary built;
   for (int i = 0; i < 3; ++i) {
+    // From the opening of the file to its closing, the log folded in.
+    start = Clock::now();
     {
       auto db = open(database, collection::Database::Mode::kRebuild);
       built = collection::update_index(*db, {root});
     }
-    builds.push_back(built.seconds);
+    builds.push_back(seconds_since(start));
     inserts.push_back(bulk_insert(bulk, rows, root));
   }
   const double build = median_of(builds), insert = median_of(inserts);

@@ -660,21 +660,23 @@ void Database::store(const FileResult& r) {
     }
     q.run();
     const int64_t piece_id = sqlite3_last_insert_rowid(db_);
-    Statement& k = s.insert_piece_keys;
-    k.bind(1, piece_id)
-        .bind(2, pack_id(p.pack, p.pack_is_zip))
-        .text(3, p.facts.format);
-    if (year != 0) {
-      k.bind(4, year);
-    } else {
-      k.null(4);
+    if (!keys_later_) {
+      Statement& k = s.insert_piece_keys;
+      k.bind(1, piece_id)
+          .bind(2, pack_id(p.pack, p.pack_is_zip))
+          .text(3, p.facts.format);
+      if (year != 0) {
+        k.bind(4, year);
+      } else {
+        k.null(4);
+      }
+      if (p.facts.width) {
+        k.bind(5, *p.facts.width).bind(6, *p.facts.height);
+      } else {
+        k.null(5).null(6);
+      }
+      k.run();
     }
-    if (p.facts.width) {
-      k.bind(5, *p.facts.width).bind(6, *p.facts.height);
-    } else {
-      k.null(5).null(6);
-    }
-    k.run();
     s.insert_piece_text.bind(1, piece_id);
     if (f) {
       s.insert_piece_text.text(2, f->title)
@@ -707,6 +709,15 @@ void Database::rank_paths() {
        "UPDATE piece_keys SET path_rank = r.n FROM (SELECT id, row_number() "
        "OVER (ORDER BY path, id) AS n FROM pieces) AS r WHERE "
        "piece_keys.id = r.id AND piece_keys.path_rank IS NOT r.n");
+}
+
+void Database::make_ranked_keys() {
+  exec(db_, "DELETE FROM piece_keys");
+  exec(db_,
+       "INSERT INTO piece_keys(id, pack_id, path_rank, format, year, width, "
+       "height) SELECT id, pack_id, row_number() OVER (ORDER BY path, id), "
+       "format, year, width, height FROM pieces ORDER BY id");
+  keys_later_ = false;
 }
 
 void Database::drop_empty_packs() {

@@ -72,6 +72,12 @@ class Database {
   void remove_file(int64_t id);
   // Numbers the pieces in path order, for searches to sort by.
   void rank_paths();
+  // For an index filled from nothing: store() leaves out the pieces' keys
+  // (what searches filter and sort on, all taken from the pieces' rows),
+  // and make_ranked_keys() then makes them all at once, numbered in path
+  // order, as rank_paths() would.
+  void store_keys_later() { keys_later_ = true; }
+  void make_ranked_keys();
   // Drops packs that no longer hold a piece or a text.
   void drop_empty_packs();
 
@@ -85,6 +91,7 @@ class Database {
   std::string path_;
   int lock_fd_ = -1;
   bool checked_ = false;
+  bool keys_later_ = false;
   bool sound_ = false;  // opened for writing, and found sound
   std::unique_ptr<Statements> statements_;
   std::unordered_map<std::string, int64_t> pack_ids_;

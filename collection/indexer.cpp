@@ -184,11 +184,16 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     }
   }
 
-  // An index filled from nothing gets its indexes at the end.
+  // An index filled from nothing gets its indexes and its pieces' keys at
+  // the end, and only then the mark of the rules it was read by: a run
+  // killed on the way leaves an index that the next update reads again.
   const bool from_nothing = stored.empty() && !jobs.empty();
   db.begin();
-  if (stored.empty()) db.mark_read_by_current_rules();
-  if (from_nothing) db.drop_indexes();
+  if (stored.empty() && !from_nothing) db.mark_read_by_current_rules();
+  if (from_nothing) {
+    db.drop_indexes();
+    db.store_keys_later();
+  }
   for (const std::string& root : walked) db.add_root(root);
   for (int64_t id : removed) db.remove_file(id);
   summary.files_removed = static_cast<int64_t>(removed.size());
@@ -290,9 +295,15 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     db.mark_read_by_current_rules();
     db.commit();
   }
-  if (from_nothing || !summary.files_read.empty() || !removed.empty()) {
+  if (from_nothing) {
     db.begin();
-    if (from_nothing) db.restore_indexes();
+    db.restore_indexes();
+    db.make_ranked_keys();
+    db.drop_empty_packs();
+    db.mark_read_by_current_rules();
+    db.commit();
+  } else if (!summary.files_read.empty() || !removed.empty()) {
+    db.begin();
     db.drop_empty_packs();
     db.rank_paths();
     db.commit();

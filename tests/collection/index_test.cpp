@@ -518,6 +518,49 @@ TEST_F(IndexTest, AnIndexFilledFromNothingEndsWithItsIndexes) {
   EXPECT_EQ(column("size").size(), 5u);
 }
 
+// What searches filter and sort on, a line a piece in path order: the
+// piece's key row with its pack's path in place of the pack's id ("none"
+// for a piece without one).
+std::vector<std::string> keys_of(const std::string& path) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_exec(
+      db,
+      "SELECT p.path || ' ' || ifnull(k.path_rank || ' ' || "
+      "k.format || ' ' || ifnull(k.year, '-') || ' ' || "
+      "ifnull(k.width, '-') || 'x' || ifnull(k.height, '-') || ' ' "
+      "|| (SELECT path FROM packs WHERE id = k.pack_id), 'none') "
+      "FROM pieces p LEFT JOIN piece_keys k ON k.id = p.id "
+      "ORDER BY p.path",
+      [](void* out, int, char** v, char**) {
+        static_cast<std::vector<std::string>*>(out)->push_back(v[0]);
+        return 0;
+      },
+      &rows, nullptr);
+  sqlite3_close(db);
+  return rows;
+}
+
+// An index filled from nothing makes its pieces' keys at the end, all at
+// once: they are those that reading every file into it again gives.
+TEST_F(IndexTest, AnIndexFilledFromNothingHasTheKeysAnUpdateGives) {
+  index();
+  const std::vector<std::string> made = keys_of(database_);
+  ASSERT_EQ(made.size(), 5u);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DELETE FROM reading", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(index().files_read.size(), 5u);
+  EXPECT_EQ(keys_of(database_), made);
+  EXPECT_EQ(made[0].find("none"), std::string::npos) << made[0];
+}
+
 // An update checks every page of the index before it writes into it,
 // unless the file is as the last update left it: the same file (device and
 // inode), size, mtime and ctime as the update recorded when it closed it,
