@@ -11,6 +11,7 @@
 // /work/shared/corpus); PACKVIEW_BENCH_ZIPS=N makes N zips.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,6 +230,14 @@ size_t run_sql(sqlite3* h, const std::string& sql,
   return rows;
 }
 
+// The processor time of this process so far, all its threads.
+double cpu_seconds() {
+  rusage use;
+  ::getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
 double median_of(std::vector<double> v) { return bench::median(v); }
 
 }  // namespace
@@ -269,8 +278,10 @@ int main() {
   // The zips are read back from the page cache, as every run after the
   // first would read them; the index and the bulk insert take turns.
   start = Clock::now();
+  const double cpu_before = cpu_seconds();
   const std::vector<collection::FileResult> rows = read_all(root);
   const double reading = seconds_since(start);
+  const double reading_cpu = cpu_seconds() - cpu_before;
   std::vector<double> builds, inserts;
   collection::IndexSummary built;
   for (int i = 0; i < 3; ++i) {
@@ -367,6 +378,8 @@ int main() {
   bench::figure("index from nothing, " + label + " (median of 3)", build, "s");
   bench::figure("bulk insert of the same rows (median of 3)", insert, "s");
   bench::figure("the zips read alone, all cores, no database", reading, "s");
+  bench::figure("processor time of the reading, a piece",
+                reading_cpu / pieces_made * 1e6, "us");
   bench::figure("index / bulk insert", build / insert, "x");
   bench::figure("pieces indexed a second", rate, "/s", ">= 100000",
                 rate >= 100000);
