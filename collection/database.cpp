@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "art/piece_year.h"
 #include "services/cache_home.h"
@@ -302,8 +304,9 @@ struct Database::Statements {
                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                      "?, ?, ?, ?, ?, ?, ?, ?)"),
         insert_piece_keys(db,
-                          "INSERT INTO piece_keys(id, pack_id, format, year, "
-                          "width, height) VALUES (?, ?, ?, ?, ?, ?)"),
+                          "INSERT INTO piece_keys(id, pack_id, path_rank, "
+                          "format, year, width, height) VALUES (?, ?, ?, ?, "
+                          "?, ?, ?)"),
         insert_piece_text(db,
                           "INSERT INTO piece_text(rowid, title, author, grp, "
                           "comments, name) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -660,22 +663,18 @@ void Database::store(const FileResult& r) {
     }
     q.run();
     const int64_t piece_id = sqlite3_last_insert_rowid(db_);
-    if (!keys_later_) {
-      Statement& k = s.insert_piece_keys;
-      k.bind(1, piece_id)
-          .bind(2, pack_id(p.pack, p.pack_is_zip))
-          .text(3, p.facts.format);
-      if (year != 0) {
-        k.bind(4, year);
-      } else {
-        k.null(4);
-      }
-      if (p.facts.width) {
-        k.bind(5, *p.facts.width).bind(6, *p.facts.height);
-      } else {
-        k.null(5).null(6);
-      }
-      k.run();
+    KeyRow key{piece_id,
+               pack_id(p.pack, p.pack_is_zip),
+               0,
+               p.facts.format,
+               year,
+               p.facts.width,
+               p.facts.height};
+    if (keys_later_) {
+      later_keys_.push_back(std::move(key));
+      later_paths_.push_back(p.path);
+    } else {
+      store_key(key);
     }
     s.insert_piece_text.bind(1, piece_id);
     if (f) {
@@ -711,13 +710,51 @@ void Database::rank_paths() {
        "piece_keys.id = r.id AND piece_keys.path_rank IS NOT r.n");
 }
 
+void Database::store_key(const KeyRow& key) {
+  Statement& k = statements_->insert_piece_keys;
+  k.bind(1, key.id).bind(2, key.pack_id).text(4, key.format);
+  if (key.rank != 0) {
+    k.bind(3, key.rank);
+  } else {
+    k.null(3);
+  }
+  if (key.year != 0) {
+    k.bind(5, key.year);
+  } else {
+    k.null(5);
+  }
+  if (key.width) {
+    k.bind(6, *key.width).bind(7, *key.height);
+  } else {
+    k.null(6).null(7);
+  }
+  k.run();
+}
+
 void Database::make_ranked_keys() {
+  // The pieces were stored in id order; their ranks are their places in
+  // the order of (path, id).
+  std::vector<uint32_t> order(later_keys_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int c = later_paths_[a].compare(later_paths_[b]);
+    return c != 0 ? c < 0 : later_keys_[a].id < later_keys_[b].id;
+  });
+  for (size_t place = 0; place < order.size(); ++place)
+    later_keys_[order[place]].rank = static_cast<int64_t>(place) + 1;
   exec(db_, "DELETE FROM piece_keys");
-  exec(db_,
-       "INSERT INTO piece_keys(id, pack_id, path_rank, format, year, width, "
-       "height) SELECT id, pack_id, row_number() OVER (ORDER BY path, id), "
-       "format, year, width, height FROM pieces ORDER BY id");
+  for (const KeyRow& key : later_keys_) store_key(key);
   keys_later_ = false;
+  later_keys_ = {};
+  later_paths_ = {};
+  // Pieces stored otherwise (none, as a rule) get theirs as an update's do.
+  if (count("piece_keys") != count("pieces")) {
+    exec(db_,
+         "INSERT INTO piece_keys(id, pack_id, format, year, width, height) "
+         "SELECT id, pack_id, format, year, width, height FROM pieces WHERE "
+         "id NOT IN (SELECT id FROM piece_keys)");
+    rank_paths();
+  }
 }
 
 void Database::drop_empty_packs() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -92,6 +93,17 @@ class Database {
   int lock_fd_ = -1;
   bool checked_ = false;
   bool keys_later_ = false;
+  // A piece's row of piece_keys; no rank is 0.
+  struct KeyRow {
+    int64_t id = 0, pack_id = 0, rank = 0;
+    std::string format;
+    int year = 0;
+    std::optional<int> width, height;
+  };
+  void store_key(const KeyRow& key);
+  // The keys left for make_ranked_keys(), with their pieces' paths.
+  std::vector<KeyRow> later_keys_;
+  std::vector<std::string> later_paths_;
   bool sound_ = false;  // opened for writing, and found sound
   std::unique_ptr<Statements> statements_;
   std::unordered_map<std::string, int64_t> pack_ids_;

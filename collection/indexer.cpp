@@ -11,8 +11,11 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
+
+#include "collection/log_folder.h"
 
 namespace collection {
 
@@ -212,6 +215,10 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   pc::ByteBudget in_flight(options.limits.shared_bytes,
                            options.limits.reading_bytes);
   ResultQueue queue(static_cast<size_t>(threads) * 4);
+  // The batches' log is folded into the file beside the writer, until the
+  // readers are done.
+  std::optional<LogFolder> folder;
+  if (!jobs.empty()) folder.emplace(db.path());
   std::vector<std::thread> readers;
   for (int t = 0; t < threads && !jobs.empty(); ++t) {
     readers.emplace_back([&] {
@@ -252,6 +259,7 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
         store(r);
         if (++in_batch >= options.batch_files) {
           db.commit();
+          folder->fold();
           in_transaction = false;
           in_batch = 0;
           if (options.after_batch) options.after_batch();
@@ -279,6 +287,7 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   }
   queue.close();
   for (std::thread& t : readers) t.join();
+  folder.reset();
   // Results that a reader finished after the stop are written too: they
   // cost nothing more to keep.
   {
