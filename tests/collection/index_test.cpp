@@ -472,37 +472,40 @@ TEST_F(IndexTest, LockedIndexIsRefusedWithAClearMessage) {
   }
 }
 
-// The names of the indexes over the tables of the index at `path`.
-std::vector<std::string> index_names(const std::string& path) {
-  std::vector<std::string> names;
+// The first column of what `sql` selects from the index at `path`.
+std::vector<std::string> first_column(const std::string& path,
+                                      const char* sql) {
+  std::vector<std::string> rows;
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_exec(
-      db,
-      "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT "
-      "NULL ORDER BY name",
+      db, sql,
       [](void* out, int, char** v, char**) {
         static_cast<std::vector<std::string>*>(out)->push_back(v[0]);
         return 0;
       },
-      &names, nullptr);
+      &rows, nullptr);
   sqlite3_close(db);
-  return names;
+  return rows;
+}
+
+// The names of the indexes over the tables of the index at `path`.
+std::vector<std::string> index_names(const std::string& path) {
+  return first_column(path,
+                      "SELECT name FROM sqlite_schema WHERE type = 'index' "
+                      "AND sql IS NOT NULL ORDER BY name");
 }
 
 // An index filled from nothing makes its indexes at the end, a run stopped
-// after its first file included; one left without them (a run killed on
+// before it read a file included; one left without them (a run killed on
 // the way) gets them back when it is next opened for writing.
 TEST_F(IndexTest, AnIndexFilledFromNothingEndsWithItsIndexes) {
   const std::vector<std::string> all = {
       "infos_file",  "infos_pack",  "piece_keys_pack", "pieces_file",
       "pieces_pack", "pieces_path", "problems_file"};
-  std::atomic<bool> stop{false};
+  const std::atomic<bool> stop{true};
   IndexOptions options;
-  options.threads = 1;
-  options.batch_files = 1;
   options.stop = &stop;
-  options.after_batch = [&] { stop.store(true); };
   EXPECT_TRUE(index(options).interrupted);
   EXPECT_EQ(index_names(database_), all);
   {
@@ -522,24 +525,13 @@ TEST_F(IndexTest, AnIndexFilledFromNothingEndsWithItsIndexes) {
 // piece's key row with its pack's path in place of the pack's id ("none"
 // for a piece without one).
 std::vector<std::string> keys_of(const std::string& path) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_exec(
-      db,
-      "SELECT p.path || ' ' || ifnull(k.path_rank || ' ' || "
-      "k.format || ' ' || ifnull(k.year, '-') || ' ' || "
-      "ifnull(k.width, '-') || 'x' || ifnull(k.height, '-') || ' ' "
-      "|| (SELECT path FROM packs WHERE id = k.pack_id), 'none') "
-      "FROM pieces p LEFT JOIN piece_keys k ON k.id = p.id "
-      "ORDER BY p.path",
-      [](void* out, int, char** v, char**) {
-        static_cast<std::vector<std::string>*>(out)->push_back(v[0]);
-        return 0;
-      },
-      &rows, nullptr);
-  sqlite3_close(db);
-  return rows;
+  return first_column(
+      path,
+      "SELECT p.path || ' ' || ifnull(k.path_rank || ' ' || k.format || ' ' "
+      "|| ifnull(k.year, '-') || ' ' || ifnull(k.width, '-') || 'x' || "
+      "ifnull(k.height, '-') || ' ' || (SELECT path FROM packs WHERE id = "
+      "k.pack_id), 'none') FROM pieces p LEFT JOIN piece_keys k ON k.id = "
+      "p.id ORDER BY p.path");
 }
 
 // An index filled from nothing makes its pieces' keys at the end, all at
