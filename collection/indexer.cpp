@@ -306,8 +306,9 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   }
   if (from_nothing) {
     db.begin();
-    db.restore_indexes();
+    // The keys first: their table's index is then made over all of them.
     db.make_ranked_keys();
+    db.restore_indexes();
     db.drop_empty_packs();
     db.mark_read_by_current_rules();
     db.commit();
