@@ -165,16 +165,21 @@ double bulk_insert(const std::string& database,
 constexpr size_t kPage = 100;
 
 // The same question in SQL, as one would type it into the sqlite3 shell:
-// `ids` gives the matching pieces in path order, `page` the fields of the
-// first 100 of them.
+// `ids` gives the matching pieces in path order; the fields of the first
+// 100 of them come from the ids it gave, as one would paste them in.
 struct HandQuery {
   const char* query;
   std::string ids;
 };
 
-const std::string kPageSql =
-    "SELECT p.path, p.author, p.grp, p.title, p.year, p.format FROM pieces p "
-    "JOIN (%s) AS hit ON hit.id = p.id";
+std::string page_sql(const std::vector<int64_t>& ids) {
+  std::string list;
+  for (size_t i = 0; i < ids.size() && i < kPage; ++i)
+    list += (i ? "," : "") + std::to_string(ids[i]);
+  return "SELECT p.path, p.author, p.grp, p.title, p.year, p.format FROM "
+         "pieces p JOIN piece_keys k ON k.id = p.id WHERE p.id IN (" +
+         list + ") ORDER BY k.path_rank";
+}
 
 // Pieces whose own text or whose pack's text matches `word` (an FTS5
 // phrase).
@@ -343,10 +348,7 @@ int main() {
       start = Clock::now();
       sqlite3_exec(hand, "BEGIN", nullptr, nullptr, nullptr);
       hand_hits = run_sql(hand, q.ids, &hand_ids);
-      char sql[2048];
-      std::snprintf(sql, sizeof sql, kPageSql.c_str(),
-                    (q.ids + " LIMIT " + std::to_string(kPage)).c_str());
-      run_sql(hand, sql);
+      run_sql(hand, page_sql(hand_ids));
       sqlite3_exec(hand, "COMMIT", nullptr, nullptr, nullptr);
       by_hand.push_back(seconds_since(start));
       if (i == 0 && hand_ids != ids)
