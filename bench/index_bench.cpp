@@ -152,8 +152,8 @@ double bulk_insert(const std::string& database,
   db->drop_indexes();
   db->store_keys_later();
   for (const collection::FileResult& r : results) db->store(r);
-  db->restore_indexes();
   db->make_ranked_keys();
+  db->restore_indexes();
   db->drop_empty_packs();
   db->commit();
   db.reset();
