@@ -537,9 +537,23 @@ std::vector<std::string> keys_of(const std::string& path) {
 // An index filled from nothing makes its pieces' keys at the end, all at
 // once: they are those that reading every file into it again gives.
 TEST_F(IndexTest, AnIndexFilledFromNothingHasTheKeysAnUpdateGives) {
+  // Files whose pieces' path order is not the walk's (a folder's files
+  // come before its folders) nor their names' (a zip's pieces after a name
+  // that starts with the zip's and goes on below '/'), a zip whose members
+  // are not in path order, and a zip in it.
+  const std::string piece = "x" + sauce_tail(fields("t", "a", "g", "19950101"));
+  write_bytes(root_ + "/k0.ans", piece);
+  write_bytes(root_ + "/k.zip-x.ans", piece);
+  fs::create_directories(root_ + "/k");
+  write_bytes(root_ + "/k/z.ans", piece);
+  write_bytes(root_ + "/k.zip",
+              test_support::zip_bytes(
+                  {{"B.ANS", piece},
+                   {"INNER.ZIP", test_support::zip_bytes({{"C.ANS", piece}})},
+                   {"A.ANS", piece}}));
   index();
   const std::vector<std::string> made = keys_of(database_);
-  ASSERT_EQ(made.size(), 5u);
+  ASSERT_EQ(made.size(), 11u);
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
@@ -548,7 +562,7 @@ TEST_F(IndexTest, AnIndexFilledFromNothingHasTheKeysAnUpdateGives) {
         SQLITE_OK);
     sqlite3_close(db);
   }
-  EXPECT_EQ(index().files_read.size(), 5u);
+  EXPECT_EQ(index().files_read.size(), 9u);
   EXPECT_EQ(keys_of(database_), made);
   EXPECT_EQ(made[0].find("none"), std::string::npos) << made[0];
 }
