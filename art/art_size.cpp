@@ -29,7 +29,7 @@ ArtSize loaded_size(const LoadedArt& loaded) {
 }
 
 std::optional<ArtSize> art_size(const uint8_t* file, size_t length,
-                                ArtKind kind) {
+                                ArtKind kind, std::vector<uint8_t>* room) {
   if (kind == ArtKind::kBin) return bin_size(read_sauce(file, length));
   ArtSource source;
   source.bytes = file;
@@ -43,7 +43,7 @@ std::optional<ArtSize> art_size(const uint8_t* file, size_t length,
   AnsiState state;
   std::vector<uint8_t> cells;
   ArtBuffer buffer;
-  buffer.growable = &cells;
+  buffer.growable = room != nullptr ? room : &cells;
   const LoadedArt loaded =
       load(source, kind, DecoderMode::kStandard, state, buffer);
   if (loaded.unreadable) return std::nullopt;

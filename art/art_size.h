@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "art/loaded_art.h"
 
@@ -27,8 +28,11 @@ ArtSize loaded_size(const LoadedArt& loaded);
 // The size of the piece whose whole file is `file` (`length` bytes, its
 // record at the end) as `kind`: what loaded_size gives of its standard load,
 // without the cells where the record and the length tell it (BIN). None when
-// the file cannot be read as its kind.
+// the file cannot be read as its kind. The cells are laid out in `room`
+// when given (what it held is lost), so that a caller sizing piece after
+// piece lends the same memory to each.
 std::optional<ArtSize> art_size(const uint8_t* file, size_t length,
-                                ArtKind kind);
+                                ArtKind kind,
+                                std::vector<uint8_t>* room = nullptr);
 
 }  // namespace art

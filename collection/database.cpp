@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "art/piece_year.h"
 #include "services/cache_home.h"
@@ -46,27 +49,101 @@ CREATE TABLE pieces(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,
   grp TEXT, date TEXT, year INTEGER, data_type INTEGER, file_type INTEGER,
   sauce_width INTEGER, sauce_height INTEGER, flags INTEGER, font TEXT,
   comments TEXT, width INTEGER, height INTEGER);
-CREATE INDEX pieces_file ON pieces(file_id);
-CREATE INDEX pieces_pack ON pieces(pack_id);
-CREATE INDEX pieces_path ON pieces(path);
 -- What a search filters and sorts on, apart from the wide rows: the pieces'
 -- places in path order, and the numbers and format the field words test.
 CREATE TABLE piece_keys(id INTEGER PRIMARY KEY, pack_id INTEGER NOT NULL,
   path_rank INTEGER, format TEXT NOT NULL, year INTEGER, width INTEGER,
   height INTEGER);
-CREATE INDEX piece_keys_pack ON piece_keys(pack_id);
 CREATE TABLE infos(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,
   pack_id INTEGER NOT NULL, path BLOB NOT NULL, text TEXT NOT NULL);
-CREATE INDEX infos_file ON infos(file_id);
-CREATE INDEX infos_pack ON infos(pack_id);
 CREATE TABLE problems(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL,
   path BLOB NOT NULL, reason TEXT NOT NULL);
-CREATE INDEX problems_file ON problems(file_id);
 CREATE VIRTUAL TABLE piece_text USING fts5(title, author, grp, comments,
   name, tokenize='unicode61 remove_diacritics 2');
 CREATE VIRTUAL TABLE info_text USING fts5(text,
   tokenize='unicode61 remove_diacritics 2');
 )";
+
+// The indexes over the tables above, by name: what updates find a file's
+// rows by, and what searches sort and join on. None of them is needed while
+// an index is filled from nothing, and each costs less made once at the end
+// than kept up row by row.
+constexpr const char* kIndexes[][2] = {
+    {"pieces_file", "pieces(file_id)"},
+    {"pieces_pack", "pieces(pack_id)"},
+    {"pieces_path", "pieces(path)"},
+    {"piece_keys_pack", "piece_keys(pack_id)"},
+    {"infos_file", "infos(file_id)"},
+    {"infos_pack", "infos(pack_id)"},
+    {"problems_file", "problems(file_id)"},
+};
+
+void make_indexes(sqlite3* db);
+
+// What an update leaves in the lock file when it closes the index with the
+// write-ahead log folded in: the file's identity, size and times. An update
+// that finds the file just so, with no log beside it, knows that nothing has
+// written it since, and spares itself the check of every page. Times are as
+// coarse as the kernel's clock tick: a file changed within the tick in which
+// the record was written could keep both its times, so a record written in
+// the tick of the file's last change (its ctime not before the lock file's
+// mtime) does not count.
+struct ClosedFile {
+  int64_t device = 0, inode = 0, size = 0, mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const ClosedFile&) const = default;
+};
+
+constexpr const char* kClosedTag = "packview index closed";
+
+int64_t nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+ClosedFile closed_file_of(const struct stat& st) {
+  return {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
+          static_cast<int64_t>(st.st_size), nanoseconds(st.st_mtim),
+          nanoseconds(st.st_ctim)};
+}
+
+// Whether the index at `path` must be checked before it is written: true
+// unless the lock file `lock_fd` holds a record that the file still matches.
+bool needs_check(const std::string& path, int lock_fd) {
+  struct stat lock, db, wal;
+  if (::fstat(lock_fd, &lock) != 0 || ::stat(path.c_str(), &db) != 0)
+    return true;
+  if (::stat((path + "-wal").c_str(), &wal) == 0 || errno != ENOENT)
+    return true;
+  char text[160] = {};
+  const ssize_t got = ::pread(lock_fd, text, sizeof text - 1, 0);
+  if (got <= 0) return true;
+  ClosedFile recorded;
+  long long v[5];
+  char tag[32] = {};
+  int used = 0;
+  if (std::sscanf(text, "%31[a-z ]: %lld %lld %lld %lld %lld\n%n", tag, &v[0],
+                  &v[1], &v[2], &v[3], &v[4], &used) != 6 ||
+      used != got || std::string(tag) != kClosedTag)
+    return true;
+  recorded = {v[0], v[1], v[2], v[3], v[4]};
+  return !(recorded == closed_file_of(db) &&
+           recorded.ctime_ns < nanoseconds(lock.st_mtim));
+}
+
+// Leaves the record of the index at `path`, closed, in the lock file.
+void record_closed(const std::string& path, int lock_fd) {
+  struct stat db, wal;
+  if (::stat((path + "-wal").c_str(), &wal) == 0 || errno != ENOENT) return;
+  if (::stat(path.c_str(), &db) != 0) return;
+  const ClosedFile f = closed_file_of(db);
+  char text[160];
+  const int n = std::snprintf(
+      text, sizeof text, "%s: %lld %lld %lld %lld %lld\n", kClosedTag,
+      static_cast<long long>(f.device), static_cast<long long>(f.inode),
+      static_cast<long long>(f.size), static_cast<long long>(f.mtime_ns),
+      static_cast<long long>(f.ctime_ns));
+  if (::ftruncate(lock_fd, 0) == 0 && n > 0)
+    (void)!::pwrite(lock_fd, text, static_cast<size_t>(n), 0);
+}
 
 bool is_damage(int rc) {
   const int primary = rc & 0xFF;
@@ -89,7 +166,15 @@ void exec(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) fail(db, rc, "cannot update the index");
 }
 
-// A prepared statement, reset after each use.
+void make_indexes(sqlite3* db) {
+  for (const auto& [name, columns] : kIndexes)
+    exec(db,
+         (std::string("CREATE INDEX IF NOT EXISTS ") + name + " ON " + columns)
+             .c_str());
+}
+
+// A prepared statement, reset after each use. The bytes bound to it are not
+// copied: they must stay until it has run (or is done).
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
@@ -107,12 +192,16 @@ class Statement {
   }
   Statement& blob(int i, const std::string& v) {
     sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()),
-                      SQLITE_TRANSIENT);
+                      SQLITE_STATIC);
     return *this;
   }
   Statement& text(int i, const std::string& v) {
     sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()),
-                      SQLITE_TRANSIENT);
+                      SQLITE_STATIC);
+    return *this;
+  }
+  Statement& text(int i, const char* v) {
+    sqlite3_bind_text(stmt_, i, v, -1, SQLITE_STATIC);
     return *this;
   }
   Statement& null(int i) {
@@ -215,8 +304,9 @@ struct Database::Statements {
                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                      "?, ?, ?, ?, ?, ?, ?, ?)"),
         insert_piece_keys(db,
-                          "INSERT INTO piece_keys(id, pack_id, format, year, "
-                          "width, height) VALUES (?, ?, ?, ?, ?, ?)"),
+                          "INSERT INTO piece_keys(id, pack_id, path_rank, "
+                          "format, year, width, height) VALUES (?, ?, ?, ?, "
+                          "?, ?, ?)"),
         insert_piece_text(db,
                           "INSERT INTO piece_text(rowid, title, author, grp, "
                           "comments, name) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -244,6 +334,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
                                          OpenStatus* status,
                                          std::string* error) {
   const bool write = mode != Mode::kRead;
+  bool check = false;  // the whole file, before it is written
   std::unique_ptr<Database> d(new Database());
   d->path_ = path;
   struct stat st;
@@ -280,6 +371,10 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
                "has finished";
       return nullptr;
     }
+    // The record is used once: what happens to the file from here on is
+    // recorded when it is closed.
+    check = mode == Mode::kWrite && needs_check(path, d->lock_fd_);
+    if (::ftruncate(d->lock_fd_, 0) != 0) check = true;
     if (mode == Mode::kRebuild) {
       for (const char* suffix : {"", "-wal", "-shm"}) {
         const std::string file = path + suffix;
@@ -362,6 +457,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
       if (rc != SQLITE_OK) return refuse(rc, sqlite3_errmsg(d->db_));
       exec(d->db_, "BEGIN IMMEDIATE");
       exec(d->db_, kSchema);
+      make_indexes(d->db_);
       exec(d->db_,
            ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
       exec(d->db_, "COMMIT");
@@ -371,22 +467,35 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
                     "packview");
     }
     if (write) {
+      // A commit is not synced, a checkpoint is: a crash or a power cut may
+      // lose the last transactions, never the file's soundness (and the
+      // files they held are read again by the next update). The log may
+      // grow to 64 MiB before it is copied into the file, so that the pages
+      // written by one batch after another are copied about once.
       exec(d->db_, "PRAGMA synchronous=NORMAL");
-      // A damaged file is found before anything is written into it.
-      sqlite3_stmt* check = nullptr;
-      rc = sqlite3_prepare_v2(d->db_, "PRAGMA quick_check(1)", -1, &check,
-                              nullptr);
-      if (rc != SQLITE_OK) return refuse(rc, sqlite3_errmsg(d->db_));
-      rc = sqlite3_step(check);
-      const std::string verdict =
-          rc == SQLITE_ROW
-              ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0))
-              : sqlite3_errmsg(d->db_);
-      sqlite3_finalize(check);
-      if (rc != SQLITE_ROW && !is_damage(rc)) return refuse(rc, verdict);
-      if (rc != SQLITE_ROW || verdict != "ok")
-        return refuse(SQLITE_CORRUPT, verdict);
+      exec(d->db_, "PRAGMA wal_autocheckpoint=16384");
+      // A damaged file is found before anything is written into it; one
+      // that nothing has written since an update closed it is as sound as
+      // it was then.
+      if (check) {
+        sqlite3_stmt* quick = nullptr;
+        rc = sqlite3_prepare_v2(d->db_, "PRAGMA quick_check(1)", -1, &quick,
+                                nullptr);
+        if (rc != SQLITE_OK) return refuse(rc, sqlite3_errmsg(d->db_));
+        rc = sqlite3_step(quick);
+        const std::string verdict =
+            rc == SQLITE_ROW
+                ? reinterpret_cast<const char*>(sqlite3_column_text(quick, 0))
+                : sqlite3_errmsg(d->db_);
+        sqlite3_finalize(quick);
+        if (rc != SQLITE_ROW && !is_damage(rc)) return refuse(rc, verdict);
+        if (rc != SQLITE_ROW || verdict != "ok")
+          return refuse(SQLITE_CORRUPT, verdict);
+      }
+      d->checked_ = check;
       exec(d->db_, kReadingTable);
+      // An update that stopped before it made them again.
+      make_indexes(d->db_);
       d->statements_ = std::make_unique<Statements>(d->db_);
     }
   } catch (const DatabaseError& e) {
@@ -395,14 +504,21 @@ std::unique_ptr<Database> Database::open(const std::string& path, Mode mode,
                             : SQLITE_ERROR,
                   e.what());
   }
+  d->sound_ = write;
   *status = OpenStatus::kOpen;
   return d;
 }
 
 Database::~Database() {
   statements_.reset();
-  if (db_) sqlite3_close(db_);
-  if (lock_fd_ >= 0) ::close(lock_fd_);
+  // An update that ends by an error (damage found, say) leaves no record,
+  // and nor does one whose log another connection keeps open.
+  const bool closed = !db_ || sqlite3_close(db_) == SQLITE_OK;
+  if (lock_fd_ >= 0) {
+    if (sound_ && closed && std::uncaught_exceptions() == 0)
+      record_closed(path_, lock_fd_);
+    ::close(lock_fd_);
+  }
 }
 
 std::unordered_map<std::string, StoredFile> Database::stored_files() {
@@ -433,6 +549,13 @@ void Database::add_root(const std::string& root) {
       .blob(1, root)
       .run();
 }
+
+void Database::drop_indexes() {
+  for (const auto& [name, columns] : kIndexes)
+    exec(db_, (std::string("DROP INDEX IF EXISTS ") + name).c_str());
+}
+
+void Database::restore_indexes() { make_indexes(db_); }
 
 void Database::begin() { exec(db_, "BEGIN IMMEDIATE"); }
 void Database::commit() { exec(db_, "COMMIT"); }
@@ -540,21 +663,19 @@ void Database::store(const FileResult& r) {
     }
     q.run();
     const int64_t piece_id = sqlite3_last_insert_rowid(db_);
-    Statement& k = s.insert_piece_keys;
-    k.bind(1, piece_id)
-        .bind(2, pack_id(p.pack, p.pack_is_zip))
-        .text(3, p.facts.format);
-    if (year != 0) {
-      k.bind(4, year);
+    KeyRow key{piece_id,
+               pack_id(p.pack, p.pack_is_zip),
+               0,
+               p.facts.format,
+               year,
+               p.facts.width,
+               p.facts.height};
+    if (keys_later_) {
+      later_keys_.push_back(std::move(key));
+      later_paths_.push_back(p.path);
     } else {
-      k.null(4);
+      store_key(key);
     }
-    if (p.facts.width) {
-      k.bind(5, *p.facts.width).bind(6, *p.facts.height);
-    } else {
-      k.null(5).null(6);
-    }
-    k.run();
     s.insert_piece_text.bind(1, piece_id);
     if (f) {
       s.insert_piece_text.text(2, f->title)
@@ -587,6 +708,53 @@ void Database::rank_paths() {
        "UPDATE piece_keys SET path_rank = r.n FROM (SELECT id, row_number() "
        "OVER (ORDER BY path, id) AS n FROM pieces) AS r WHERE "
        "piece_keys.id = r.id AND piece_keys.path_rank IS NOT r.n");
+}
+
+void Database::store_key(const KeyRow& key) {
+  Statement& k = statements_->insert_piece_keys;
+  k.bind(1, key.id).bind(2, key.pack_id).text(4, key.format);
+  if (key.rank != 0) {
+    k.bind(3, key.rank);
+  } else {
+    k.null(3);
+  }
+  if (key.year != 0) {
+    k.bind(5, key.year);
+  } else {
+    k.null(5);
+  }
+  if (key.width) {
+    k.bind(6, *key.width).bind(7, *key.height);
+  } else {
+    k.null(6).null(7);
+  }
+  k.run();
+}
+
+void Database::make_ranked_keys() {
+  // The pieces were stored in id order; their ranks are their places in
+  // the order of (path, id).
+  std::vector<uint32_t> order(later_keys_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int c = later_paths_[a].compare(later_paths_[b]);
+    return c != 0 ? c < 0 : later_keys_[a].id < later_keys_[b].id;
+  });
+  for (size_t place = 0; place < order.size(); ++place)
+    later_keys_[order[place]].rank = static_cast<int64_t>(place) + 1;
+  exec(db_, "DELETE FROM piece_keys");
+  for (const KeyRow& key : later_keys_) store_key(key);
+  keys_later_ = false;
+  later_keys_ = {};
+  later_paths_ = {};
+  // Pieces stored otherwise (none, as a rule) get theirs as an update's do.
+  if (count("piece_keys") != count("pieces")) {
+    exec(db_,
+         "INSERT INTO piece_keys(id, pack_id, format, year, width, height) "
+         "SELECT id, pack_id, format, year, width, height FROM pieces WHERE "
+         "id NOT IN (SELECT id FROM piece_keys)");
+    rank_paths();
+  }
 }
 
 void Database::drop_empty_packs() {

@@ -11,8 +11,11 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
+
+#include "collection/log_folder.h"
 
 namespace collection {
 
@@ -184,8 +187,16 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     }
   }
 
+  // An index filled from nothing gets its indexes and its pieces' keys at
+  // the end, and only then the mark of the rules it was read by: a run
+  // killed on the way leaves an index that the next update reads again.
+  const bool from_nothing = stored.empty() && !jobs.empty();
   db.begin();
-  if (stored.empty()) db.mark_read_by_current_rules();
+  if (stored.empty() && !from_nothing) db.mark_read_by_current_rules();
+  if (from_nothing) {
+    db.drop_indexes();
+    db.store_keys_later();
+  }
   for (const std::string& root : walked) db.add_root(root);
   for (int64_t id : removed) db.remove_file(id);
   summary.files_removed = static_cast<int64_t>(removed.size());
@@ -204,6 +215,10 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   pc::ByteBudget in_flight(options.limits.shared_bytes,
                            options.limits.reading_bytes);
   ResultQueue queue(static_cast<size_t>(threads) * 4);
+  // The batches' log is folded into the file beside the writer, until the
+  // readers are done.
+  std::optional<LogFolder> folder;
+  if (!jobs.empty()) folder.emplace(db.path());
   std::vector<std::thread> readers;
   for (int t = 0; t < threads && !jobs.empty(); ++t) {
     readers.emplace_back([&] {
@@ -244,6 +259,7 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
         store(r);
         if (++in_batch >= options.batch_files) {
           db.commit();
+          folder->fold();
           in_transaction = false;
           in_batch = 0;
           if (options.after_batch) options.after_batch();
@@ -265,10 +281,13 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
   } catch (...) {
     queue.close();
     for (std::thread& t : readers) t.join();
+    // An index left without its indexes gets them when it is next opened
+    // for writing.
     throw;
   }
   queue.close();
   for (std::thread& t : readers) t.join();
+  folder.reset();
   // Results that a reader finished after the stop are written too: they
   // cost nothing more to keep.
   {
@@ -285,7 +304,15 @@ IndexSummary update_index(Database& db, const std::vector<std::string>& roots,
     db.mark_read_by_current_rules();
     db.commit();
   }
-  if (!summary.files_read.empty() || !removed.empty()) {
+  if (from_nothing) {
+    db.begin();
+    // The keys first: their table's index is then made over all of them.
+    db.make_ranked_keys();
+    db.restore_indexes();
+    db.drop_empty_packs();
+    db.mark_read_by_current_rules();
+    db.commit();
+  } else if (!summary.files_read.empty() || !removed.empty()) {
     db.begin();
     db.drop_empty_packs();
     db.rank_paths();

@@ -112,7 +112,7 @@ std::optional<SauceFields> read_sauce_fields(const uint8_t* file,
 }
 
 PieceFacts piece_facts(std::string_view name, const uint8_t* file,
-                       size_t length, bool whole) {
+                       size_t length, bool whole, std::vector<uint8_t>* room) {
   PieceFacts facts;
   facts.format = format_of_name(name);
   const art::SauceInfo record = art::read_sauce(file, length);
@@ -122,7 +122,7 @@ PieceFacts piece_facts(std::string_view name, const uint8_t* file,
   const art::ArtKind kind =
       art::kind_for_content(file, length, record, *by_name);
   if (const std::optional<art::ArtSize> size =
-          art::art_size(file, length, kind)) {
+          art::art_size(file, length, kind, room)) {
     facts.width = size->width;
     facts.height = size->rows;
   }

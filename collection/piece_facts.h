@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace collection {
 
@@ -50,8 +51,11 @@ std::optional<SauceFields> read_sauce_fields(const uint8_t* file,
                                              size_t length);
 
 // Everything above for the piece `name` whose bytes are `file`; its size
-// only when `whole`, when `file` is all of the piece and not its end.
+// only when `whole`, when `file` is all of the piece and not its end. The
+// size is found by laying the piece out, in `room` when given (see
+// art::art_size).
 PieceFacts piece_facts(std::string_view name, const uint8_t* file,
-                       size_t length, bool whole = true);
+                       size_t length, bool whole = true,
+                       std::vector<uint8_t>* room = nullptr);
 
 }  // namespace collection

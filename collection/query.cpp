@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -314,85 +315,53 @@ bool search_ids(const Database& db, const std::string& text,
     });
   } else {
     // A free word matches a piece's own text or its pack's: the pieces of
-    // each word are marked in a table of all ids, and only those marked by
-    // every word are kept. This costs what the words match, where SQL's
-    // OR of two subqueries would test every piece.
-    // The table is indexed by id while the ids are about as many as the
-    // pieces; ids far beyond them (an index tampered with) are marked in a
-    // map instead, so that no id makes a table of its size.
-    int64_t top = 0, pieces = 0;
-    each_row(h, "SELECT max(id), count(*) FROM piece_keys", nullptr, {},
-             [&](sqlite3_stmt* s) {
-               top = std::max<int64_t>(sqlite3_column_int64(s, 0), 0);
-               pieces = sqlite3_column_int64(s, 1);
-             });
-    const bool dense = top <= 8 * pieces + 65536;
-    std::vector<uint8_t> table(dense ? static_cast<size_t>(top) + 1 : 0, 0);
-    std::unordered_map<int64_t, uint8_t> sparse;
-    const auto marks_of = [&](int64_t id) -> uint8_t {
-      if (dense) return table[static_cast<size_t>(id)];
-      const auto found = sparse.find(id);
-      return found == sparse.end() ? 0 : found->second;
+    // each word, with their ranks, are kept in id order, and only those of
+    // every word stay. This costs what the words match, where SQL's OR of
+    // two subqueries would test every piece.
+    using Ranked = std::pair<int64_t, int64_t>;  // id, rank
+    const auto by_id = [](const Ranked& a, const Ranked& b) {
+      return a.first < b.first;
     };
-    const auto set_marks = [&](int64_t id, uint8_t marks) {
-      if (dense) {
-        table[static_cast<size_t>(id)] = marks;
-      } else {
-        sparse[id] = marks;
-      }
-    };
-    const size_t words = q.free_words.size();
-    for (size_t w = 0; w < words; ++w) {
-      const uint8_t before = static_cast<uint8_t>(w), after = before + 1;
-      const auto mark = [&](sqlite3_stmt* s) {
-        const int64_t id = sqlite3_column_int64(s, 0);
-        if (id >= 0 && id <= top && marks_of(id) == before)
-          set_marks(id, after);
+    std::vector<Ranked> kept;
+    for (size_t w = 0; w < q.free_words.size(); ++w) {
+      std::vector<Ranked> matched;
+      const auto add = [&](sqlite3_stmt* s) {
+        matched.emplace_back(sqlite3_column_int64(s, 0), rank_of(s, 1));
       };
-      each_row(h, "SELECT rowid FROM piece_text WHERE piece_text MATCH ?",
-               nullptr, q.free_words[w], mark);
       each_row(h,
-               "SELECT id FROM piece_keys WHERE pack_id IN (SELECT pack_id "
-               "FROM infos WHERE id IN (SELECT rowid FROM info_text WHERE "
-               "info_text MATCH ?))",
-               nullptr, q.free_words[w], mark);
+               "SELECT id, path_rank FROM piece_keys WHERE id IN (SELECT "
+               "rowid FROM piece_text WHERE piece_text MATCH ?)",
+               nullptr, q.free_words[w], add);
+      each_row(h,
+               "SELECT id, path_rank FROM piece_keys WHERE pack_id IN (SELECT "
+               "pack_id FROM infos WHERE id IN (SELECT rowid FROM info_text "
+               "WHERE info_text MATCH ?))",
+               nullptr, q.free_words[w], add);
+      std::sort(matched.begin(), matched.end(), by_id);
+      matched.erase(std::unique(matched.begin(), matched.end(),
+                                [](const Ranked& a, const Ranked& b) {
+                                  return a.first == b.first;
+                                }),
+                    matched.end());
+      if (w == 0) {
+        kept = std::move(matched);
+      } else {
+        std::vector<Ranked> both;
+        std::set_intersection(kept.begin(), kept.end(), matched.begin(),
+                              matched.end(), std::back_inserter(both), by_id);
+        kept = std::move(both);
+      }
+      if (kept.empty()) break;
     }
-    const uint8_t all = static_cast<uint8_t>(words);
-    std::vector<int64_t> kept;
-    if (dense) {
-      for (int64_t id = 0; id <= top; ++id)
-        if (table[static_cast<size_t>(id)] == all) kept.push_back(id);
-    } else {
-      for (const auto& [id, marks] : sparse)
-        if (marks == all) kept.push_back(id);
-      std::sort(kept.begin(), kept.end());
-    }
-    if (q.filtered || kept.size() > 20000) {
-      // The other words narrow the pieces down in SQL, or so many pieces
-      // are kept that one pass over the keys is cheaper than a look-up
-      // each.
+    if (q.filtered && !kept.empty()) {
+      // The field words narrow the pieces down in SQL.
       each_row(h, q.sql.c_str(), &q, {}, [&](sqlite3_stmt* s) {
         const int64_t id = sqlite3_column_int64(s, 0);
-        if (id >= 0 && id <= top && marks_of(id) == all)
+        if (std::binary_search(kept.begin(), kept.end(), Ranked{id, 0}, by_id))
           ranked.emplace_back(rank_of(s, 1), id);
       });
-    } else {
-      sqlite3_stmt* stmt = nullptr;
-      int rc =
-          sqlite3_prepare_v2(h, "SELECT path_rank FROM piece_keys WHERE id = ?",
-                             -1, &stmt, nullptr);
-      if (rc != SQLITE_OK) search_failed(h, rc);
-      for (int64_t id : kept) {
-        sqlite3_bind_int64(stmt, 1, id);
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) ranked.emplace_back(rank_of(stmt, 0), id);
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-          sqlite3_finalize(stmt);
-          search_failed(h, rc);
-        }
-      }
-      sqlite3_finalize(stmt);
+    } else if (!q.filtered) {
+      for (const auto& [id, rank] : kept) ranked.emplace_back(rank, id);
     }
   }
   if (q.favourites != CompiledQuery::Favourites::kAny) {

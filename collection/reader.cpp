@@ -43,7 +43,12 @@ struct ZipReading {
   FileResult& result;
   // The bytes unpacked so far from the zip on disk: its one budget.
   pc::ZipReadCounts counts;
+  // The memory its pieces are laid out in to be sized, one after another.
+  std::vector<uint8_t> room;
 };
+
+// What `room` keeps between pieces: a piece laid out in more gives it back.
+constexpr size_t kRoomKept = size_t{1} << 20;
 
 // Reads the zip whose path in the collection is `zip`: the host file of
 // that path when `bytes` is null, else those bytes, a member of a zip one
@@ -79,8 +84,10 @@ bool read_zip(const std::string& zip,
       piece.pack_is_zip = true;
       piece.size = static_cast<int64_t>(member.bytes.size());
       piece.mtime = member.mtime;
-      piece.facts =
-          piece_facts(member.path, member.bytes.data(), member.bytes.size());
+      piece.facts = piece_facts(member.path, member.bytes.data(),
+                                member.bytes.size(), true, &reading.room);
+      if (reading.room.capacity() > kRoomKept)
+        std::vector<uint8_t>().swap(reading.room);
       r.pieces.push_back(std::move(piece));
     } else if (kind == FileKind::kInfo) {
       r.infos.push_back({path, zip, true,
@@ -114,7 +121,7 @@ FileResult read_collection_file(const std::string& path, FileKind kind,
     in_flight = &own.emplace(limits.shared_bytes, limits.reading_bytes);
   pc::BudgetShare share(*in_flight);
   if (kind == FileKind::kZip) {
-    ZipReading reading{limits, r, {}};
+    ZipReading reading{limits, r, {}, {}};
     reading.counts.share = &share;
     read_zip(path, nullptr, 1, reading, &r.damage);
     return r;

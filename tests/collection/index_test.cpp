@@ -25,6 +25,7 @@ namespace {
 
 using namespace collection_tree;
 using Rows = std::vector<std::pair<std::string, std::string>>;
+using test_support::read_text;
 
 class IndexTest : public ::testing::Test {
  protected:
@@ -468,6 +469,188 @@ TEST_F(IndexTest, LockedIndexIsRefusedWithAClearMessage) {
     EXPECT_NE(messages.find("locked by another program"), std::string::npos)
         << messages;
     sqlite3_close(db);
+  }
+}
+
+// The first column of what `sql` selects from the index at `path`.
+std::vector<std::string> first_column(const std::string& path,
+                                      const char* sql) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_exec(
+      db, sql,
+      [](void* out, int, char** v, char**) {
+        static_cast<std::vector<std::string>*>(out)->push_back(v[0]);
+        return 0;
+      },
+      &rows, nullptr);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The names of the indexes over the tables of the index at `path`.
+std::vector<std::string> index_names(const std::string& path) {
+  return first_column(path,
+                      "SELECT name FROM sqlite_schema WHERE type = 'index' "
+                      "AND sql IS NOT NULL ORDER BY name");
+}
+
+// An index filled from nothing makes its indexes at the end, a run stopped
+// before it read a file included; one left without them (a run killed on
+// the way) gets them back when it is next opened for writing.
+TEST_F(IndexTest, AnIndexFilledFromNothingEndsWithItsIndexes) {
+  const std::vector<std::string> all = {
+      "infos_file",  "infos_pack",  "piece_keys_pack", "pieces_file",
+      "pieces_pack", "pieces_path", "problems_file"};
+  const std::atomic<bool> stop{true};
+  IndexOptions options;
+  options.stop = &stop;
+  EXPECT_TRUE(index(options).interrupted);
+  EXPECT_EQ(index_names(database_), all);
+  {
+    std::unique_ptr<Database> db = open();
+    db->begin();
+    db->drop_indexes();
+    db->commit();
+  }
+  EXPECT_TRUE(index_names(database_).empty());
+  open();
+  EXPECT_EQ(index_names(database_), all);
+  EXPECT_FALSE(index().interrupted);
+  EXPECT_EQ(column("size").size(), 5u);
+}
+
+// What searches filter and sort on, a line a piece in path order: the
+// piece's key row with its pack's path in place of the pack's id ("none"
+// for a piece without one).
+std::vector<std::string> keys_of(const std::string& path) {
+  return first_column(
+      path,
+      "SELECT p.path || ' ' || ifnull(k.path_rank || ' ' || k.format || ' ' "
+      "|| ifnull(k.year, '-') || ' ' || ifnull(k.width, '-') || 'x' || "
+      "ifnull(k.height, '-') || ' ' || (SELECT path FROM packs WHERE id = "
+      "k.pack_id), 'none') FROM pieces p LEFT JOIN piece_keys k ON k.id = "
+      "p.id ORDER BY p.path");
+}
+
+// An index filled from nothing makes its pieces' keys at the end, all at
+// once: they are those that reading every file into it again gives.
+TEST_F(IndexTest, AnIndexFilledFromNothingHasTheKeysAnUpdateGives) {
+  // Files whose pieces' path order is not the walk's (a folder's files
+  // come before its folders) nor their names' (a zip's pieces after a name
+  // that starts with the zip's and goes on below '/'), a zip whose members
+  // are not in path order, and a zip in it.
+  const std::string piece = "x" + sauce_tail(fields("t", "a", "g", "19950101"));
+  write_bytes(root_ + "/k0.ans", piece);
+  write_bytes(root_ + "/k.zip-x.ans", piece);
+  fs::create_directories(root_ + "/k");
+  write_bytes(root_ + "/k/z.ans", piece);
+  write_bytes(root_ + "/k.zip",
+              test_support::zip_bytes(
+                  {{"B.ANS", piece},
+                   {"INNER.ZIP", test_support::zip_bytes({{"C.ANS", piece}})},
+                   {"A.ANS", piece}}));
+  index();
+  const std::vector<std::string> made = keys_of(database_);
+  ASSERT_EQ(made.size(), 11u);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DELETE FROM reading", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(index().files_read.size(), 9u);
+  EXPECT_EQ(keys_of(database_), made);
+  EXPECT_EQ(made[0].find("none"), std::string::npos) << made[0];
+}
+
+// An update checks every page of the index before it writes into it,
+// unless the file is as the last update left it: the same file (device and
+// inode), size, mtime and ctime as the update recorded when it closed it,
+// no write-ahead log beside it, and the record written after the file's
+// last change (a change within the same clock tick could leave its times
+// as they were).
+TEST_F(IndexTest, AnUpdateChecksTheIndexUnlessItIsAsTheLastOneLeftIt) {
+  const std::string lock = database_ + ".lock";
+  struct Case {
+    const char* what;
+    int64_t record_after_change_ns;  // the lock file's mtime - the ctime
+    std::function<void()> change;
+    bool checked;
+  } cases[] = {
+      {"untouched, recorded 1 ns after its last change", 1, [] {}, false},
+      {"untouched, recorded in the nanosecond of its last change", 0, [] {},
+       true},
+      {"rewritten in place, its size and mtime as they were", 1,
+       [&] {
+         struct stat st;
+         ::stat(database_.c_str(), &st);
+         {
+           std::fstream f(database_,
+                          std::ios::in | std::ios::out | std::ios::binary);
+           char c;
+           f.seekg(100);
+           f.get(c);
+           f.seekp(100);
+           f.put(c);
+         }
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ::utimensat(AT_FDCWD, database_.c_str(), times, 0);
+       },
+       true},
+      {"grown", 1,
+       [&] {
+         std::ofstream(database_, std::ios::app | std::ios::binary)
+             << std::string(4096, '\0');
+       },
+       true},
+      {"replaced by a copy of itself", 1,
+       [&] {
+         fs::copy_file(database_, database_ + ".copy");
+         fs::rename(database_ + ".copy", database_);
+       },
+       true},
+      {"a write-ahead log beside it", 1,
+       [&] { write_bytes(database_ + "-wal", ""); }, true},
+      {"its record lost", 1, [&] { write_bytes(lock, ""); }, true},
+      {"its record garbled", 1,
+       [&] {
+         std::string text = read_text(lock);
+         text.insert(text.size() - 1, "7");
+         write_bytes(lock, text);
+       },
+       true},
+  };
+  index();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // An update with nothing to read leaves the file as it found it, and
+    // its record.
+    {
+      std::unique_ptr<Database> db = open();
+      ASSERT_TRUE(db);
+      EXPECT_TRUE(update_index(*db, {root_}).files_read.empty());
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(database_.c_str(), &st), 0);
+    ASSERT_NE(read_text(lock), "");
+    timespec recorded = st.st_ctim;
+    recorded.tv_nsec += c.record_after_change_ns;
+    if (recorded.tv_nsec >= 1'000'000'000) {
+      recorded.tv_nsec -= 1'000'000'000;
+      ++recorded.tv_sec;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, recorded};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lock.c_str(), times, 0), 0);
+    c.change();
+    std::unique_ptr<Database> db = open();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->checked_on_open(), c.checked);
+    db.reset();
+    fs::remove(database_ + "-wal");
   }
 }
 

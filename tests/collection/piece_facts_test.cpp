@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/pack_writer.h"
 
@@ -115,6 +117,21 @@ TEST(PieceFacts, SizeAsDecoded) {
     ASSERT_TRUE(f.width && f.height) << c.name;
     EXPECT_EQ(*f.width, c.width) << c.name;
     EXPECT_EQ(*f.height, c.height) << c.name;
+  }
+  // Laid out one after another in the same memory, each piece has its own
+  // size, whatever came before it (the tallest first included).
+  std::vector<uint8_t> room;
+  for (const bool backwards : {false, true}) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[backwards ? std::size(cases) - 1 - i : i];
+      const PieceFacts f =
+          piece_facts(c.name, reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                      c.bytes.size(), true, &room);
+      ASSERT_TRUE(f.width && f.height) << c.name;
+      EXPECT_EQ(*f.width, c.width) << c.name << (backwards ? " backwards" : "");
+      EXPECT_EQ(*f.height, c.height)
+          << c.name << (backwards ? " backwards" : "");
+    }
   }
   EXPECT_FALSE(facts_of("a.rip", "!|").width);
   EXPECT_FALSE(facts_of("a.xb", "XBIN\x1A").width) << "no cells to view";
