@@ -8,6 +8,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "services/little_endian.h"
+
 #if PACKVIEW_HAVE_LIBDEFLATE
 #include <libdeflate.h>
 #endif
@@ -63,18 +65,6 @@ bool harmless_extra(uint16_t id) {
 
 constexpr uint32_t kAll32 = 0xffffffffu;
 constexpr uint16_t kAll16 = 0xffffu;
-
-uint16_t le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(le16(p)) | static_cast<uint32_t>(le16(p + 2))
-                                              << 16;
-}
-uint64_t le64(const uint8_t* p) {
-  return static_cast<uint64_t>(le32(p)) | static_cast<uint64_t>(le32(p + 4))
-                                              << 32;
-}
 
 bool read_exactly(const ZipReadAt& read, int64_t offset, void* buffer,
                   size_t count) {

@@ -19,6 +19,7 @@
 
 #include "platform/dos_names.h"
 #include "services/folder_source.h"
+#include "services/little_endian.h"
 #include "services/posix_file.h"
 #include "services/zip_directory.h"
 #include "services/zip_read_ahead.h"
@@ -178,13 +179,6 @@ int64_t pack_read(const PackInput& input, int64_t offset, void* buffer,
   return static_cast<int64_t>(count);
 }
 
-uint32_t little16(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0] | p[1] << 8);
-}
-uint32_t little32(const uint8_t* p) {
-  return little16(p) | little16(p + 2) << 16;
-}
-
 // The raw names of the central directory whose UTF-8 flag (general purpose
 // bit 11) is set. The library reads the flag but does not report it. Nothing
 // when the directory is not where the end record says (a zip64 pack among
@@ -204,11 +198,11 @@ std::optional<std::unordered_set<std::string>> utf8_flagged_names(
     return std::nullopt;
   size_t end = tail.size() - kEndRecord + 1;
   while (end-- > 0) {
-    if (little32(&tail[end]) == 0x06054b50) break;
+    if (le32(&tail[end]) == 0x06054b50) break;
   }
   if (end == static_cast<size_t>(-1)) return std::nullopt;
-  const uint32_t directory_size = little32(&tail[end + 12]);
-  const uint32_t directory_at = little32(&tail[end + 16]);
+  const uint32_t directory_size = le32(&tail[end + 12]);
+  const uint32_t directory_at = le32(&tail[end + 16]);
   if (directory_size > kMostDirectory ||
       int64_t{directory_at} + directory_size > length)
     return std::nullopt;
@@ -220,12 +214,11 @@ std::optional<std::unordered_set<std::string>> utf8_flagged_names(
   constexpr size_t kHeader = 46;
   for (size_t at = 0; at + kHeader <= directory.size();) {
     const uint8_t* h = &directory[at];
-    if (little32(h) != 0x02014b50) return std::nullopt;
-    const size_t name_size = little16(h + 28);
-    const size_t next =
-        at + kHeader + name_size + little16(h + 30) + little16(h + 32);
+    if (le32(h) != 0x02014b50) return std::nullopt;
+    const size_t name_size = le16(h + 28);
+    const size_t next = at + kHeader + name_size + le16(h + 30) + le16(h + 32);
     if (next > directory.size()) return std::nullopt;
-    if (little16(h + 8) & 0x0800) {
+    if (le16(h + 8) & 0x0800) {
       flagged.emplace(reinterpret_cast<const char*>(h + kHeader), name_size);
     }
     at = next;

@@ -18,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using headless_run::Frame;
+using headless_run::modern_highlighted;
+using headless_run::modern_names;
+using headless_run::modern_status;
 using headless_run::row_text;
 using headless_run::RunResult;
 using headless_run::Script;
@@ -31,26 +34,7 @@ using test_support::zip_of;
 // The 80x25 browser: the list from row 2 on 21 rows, the name in columns
 // 3-32, the author in 34-41, the title in 51-63; the status line on row 23.
 constexpr int kFirstListRow = 2;
-constexpr int kListRows = 21;
 constexpr int kMenuUp = 90;  // a frame after the slide in
-
-std::vector<std::string> Names(const Frame& f) {
-  std::vector<std::string> names;
-  for (int r = 0; r < kListRows; ++r) {
-    const std::string name = trimmed(row_text(f, kFirstListRow + r, 3, 32));
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
-std::string Status(const Frame& f) { return trimmed(row_text(f, 23, 1, 78)); }
-
-std::string Highlighted(const Frame& f) {
-  for (int r = 0; r < kListRows; ++r)
-    if (f.attr(kFirstListRow + r, 3) == 0x30)
-      return trimmed(row_text(f, kFirstListRow + r, 3, 32));
-  return "";
-}
 
 std::string Piece(const std::string& text, const char* title,
                   const char* author) {
@@ -131,15 +115,16 @@ TEST_F(CollectionSearch, ResultsOpenLikeAFolderAndEscGoesBack) {
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
 
-  EXPECT_EQ(Status(run.frame(prompt)).substr(0, 11), "?author:zii");
+  EXPECT_EQ(modern_status(run.frame(prompt)).substr(0, 11), "?author:zii");
   const Frame& r = run.frame(results);
   ASSERT_TRUE(shows_modern_menu(r));
-  EXPECT_EQ(Names(r), (std::vector<std::string>{"ZII-2", "DEEP", "ZII-1"}))
+  EXPECT_EQ(modern_names(r),
+            (std::vector<std::string>{"ZII-2", "DEEP", "ZII-1"}))
       << "in path order, named by their files";
-  EXPECT_EQ(Status(r).substr(0, 29), "3 pieces found for author:zii");
+  EXPECT_EQ(modern_status(r).substr(0, 29), "3 pieces found for author:zii");
   EXPECT_EQ(row_text(r, kFirstListRow + 1, 51, 54), "Deep");
   EXPECT_EQ(trimmed(row_text(r, kFirstListRow + 1, 34, 41)), "Zii");
-  const std::string where = Status(run.frame(second));
+  const std::string where = modern_status(run.frame(second));
   EXPECT_NE(where.find("acid.zip/ACID-ANS/INNER.ZIP/DEEP.ANS"),
             std::string::npos)
       << where;
@@ -159,13 +144,13 @@ TEST_F(CollectionSearch, ResultsOpenLikeAFolderAndEscGoesBack) {
 
   const Frame& rb = run.frame(back_in_results);
   ASSERT_TRUE(shows_modern_menu(rb));
-  EXPECT_EQ(Names(rb), Names(r));
-  EXPECT_EQ(Highlighted(rb), "DEEP");
+  EXPECT_EQ(modern_names(rb), modern_names(r));
+  EXPECT_EQ(modern_highlighted(rb), "DEEP");
 
   const Frame& fb = run.frame(back_in_folder);
   ASSERT_TRUE(shows_modern_menu(fb));
-  EXPECT_EQ(Names(fb), (std::vector<std::string>{"acid", "ZII-2"}));
-  EXPECT_EQ(Highlighted(fb), "ZII-2") << "the entry selected before";
+  EXPECT_EQ(modern_names(fb), (std::vector<std::string>{"acid", "ZII-2"}));
+  EXPECT_EQ(modern_highlighted(fb), "ZII-2") << "the entry selected before";
 }
 
 TEST_F(CollectionSearch, WithoutResultsANoticeSaysWhyAndTheFolderStays) {
@@ -190,11 +175,12 @@ TEST_F(CollectionSearch, WithoutResultsANoticeSaysWhyAndTheFolderStays) {
     const RunResult run = Run(script);
     ASSERT_EQ(run.status, 0) << c.query << ": " << run.stderr_text;
     const Frame& f = run.frame(notice);
-    EXPECT_EQ(Status(f).substr(0, c.notice.size()), c.notice) << c.query;
-    EXPECT_EQ(Names(f), (std::vector<std::string>{"acid", "ZII-2"}));
-    EXPECT_EQ(Highlighted(run.frame(after)), "ZII-2")
+    EXPECT_EQ(modern_status(f).substr(0, c.notice.size()), c.notice) << c.query;
+    EXPECT_EQ(modern_names(f), (std::vector<std::string>{"acid", "ZII-2"}));
+    EXPECT_EQ(modern_highlighted(run.frame(after)), "ZII-2")
         << "the folder's keys work on, the notice gone: " << c.query;
-    EXPECT_NE(Status(run.frame(after)).substr(0, c.notice.size()), c.notice);
+    EXPECT_NE(modern_status(run.frame(after)).substr(0, c.notice.size()),
+              c.notice);
   }
 }
 
@@ -213,9 +199,9 @@ TEST_F(CollectionSearch, TheCountIsTheLengthOfTheList) {
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   const Frame& r = run.frame(results);
   ASSERT_TRUE(shows_modern_menu(r));
-  EXPECT_EQ(Names(r), std::vector<std::string>{"ZZZA"});
+  EXPECT_EQ(modern_names(r), std::vector<std::string>{"ZZZA"});
   const std::string found = "1 piece found for zzz";
-  EXPECT_EQ(Status(r).substr(0, found.size()), found);
+  EXPECT_EQ(modern_status(r).substr(0, found.size()), found);
 }
 
 TEST_F(CollectionSearch, APieceGoneSinceTheIndexSaysSo) {
@@ -229,7 +215,7 @@ TEST_F(CollectionSearch, APieceGoneSinceTheIndexSaysSo) {
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   const Frame& f = run.frame(opened);
   ASSERT_TRUE(shows_modern_menu(f));
-  const std::string status = Status(f);
+  const std::string status = modern_status(f);
   EXPECT_NE(status.find("ZII-2.ANS: no longer there"), std::string::npos)
       << status;
 }
@@ -265,14 +251,14 @@ TEST_F(CollectionSearch, TenThousandResultsAtMost) {
     const RunResult run =
         headless_run::run_packview(folder, script.text(), {"--modern"});
     ASSERT_EQ(run.status, 0) << run.stderr_text;
-    const std::string found = Status(run.frame(results));
+    const std::string found = modern_status(run.frame(results));
     EXPECT_EQ(
         found.rfind(pieces > 10000 ? "the first 10000 of 10001 pieces found"
                                    : "10000 pieces found",
                     0),
         0u)
         << found;
-    const std::string at_end = Status(run.frame(last));
+    const std::string at_end = modern_status(run.frame(last));
     EXPECT_NE(at_end.find("P10000.ANS"), std::string::npos) << at_end;
     EXPECT_NE(at_end.find("10000 of 10000"), std::string::npos) << at_end;
   }

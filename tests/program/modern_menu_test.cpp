@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using headless_run::Frame;
+using headless_run::modern_highlighted;
+using headless_run::modern_status;
 using headless_run::row_text;
 using headless_run::RunResult;
 using headless_run::Script;
@@ -38,16 +40,6 @@ std::vector<std::string> Names(const Frame& f) {
     names.push_back(trimmed(row_text(f, kFirstListRow + r, 3, 32)));
   while (!names.empty() && names.back().empty()) names.pop_back();
   return names;
-}
-
-std::string Status(const Frame& f) { return trimmed(row_text(f, 23, 1, 78)); }
-
-// The name cells of the highlighted row, or "" when none is.
-std::string Highlighted(const Frame& f) {
-  for (int r = 0; r < kListRows; ++r)
-    if (f.attr(kFirstListRow + r, 3) == 0x30)
-      return trimmed(row_text(f, kFirstListRow + r, 3, 32));
-  return "";
 }
 
 const std::string kLongName = "A very long name that goes on.ans";
@@ -116,7 +108,7 @@ TEST_F(ModernMenu, ListsFoldersPacksThenFilesInNaturalOrderWithTheirMarks) {
       << "control characters are their glyphs, a long name is whole, and "
          "the extension that the mark tells is left out";
   // PgDn on a list shorter than the page goes to its last entry.
-  EXPECT_EQ(Highlighted(run.frame(paged)), "plain");
+  EXPECT_EQ(modern_highlighted(run.frame(paged)), "plain");
   // Each kind its own mark; the same kind the same mark.
   const uint8_t folder = f.ch(2, kMarkColumn), pack = f.ch(4, kMarkColumn),
                 ansi = f.ch(5, kMarkColumn);
@@ -124,7 +116,7 @@ TEST_F(ModernMenu, ListsFoldersPacksThenFilesInNaturalOrderWithTheirMarks) {
   EXPECT_NE(folder, pack);
   EXPECT_NE(pack, ansi);
   EXPECT_NE(ansi, f.ch(12, kMarkColumn)) << "BIN";
-  EXPECT_EQ(Status(f).substr(Status(f).size() - 7), "1 of 11");
+  EXPECT_EQ(modern_status(f).substr(modern_status(f).size() - 7), "1 of 11");
   // The SAUCE columns of the piece that has a record (author 34-41, group
   // 43-49, title 51-63, year 65-68); none for the rest.
   EXPECT_EQ(row_text(f, 5, 34, 41), "Somebod\xaf");
@@ -148,18 +140,20 @@ TEST_F(ModernMenu, EntersPacksAndPacksWithinAndComesBackToTheEntry) {
   ASSERT_EQ(run.status, 0) << run.stderr_text;
 
   const Frame& pack = run.frame(in_pack);
-  EXPECT_EQ(Status(pack).find(dir_.path().filename().string() + "/pack.zip/"),
-            0u)
-      << Status(pack);
+  EXPECT_EQ(
+      modern_status(pack).find(dir_.path().filename().string() + "/pack.zip/"),
+      0u)
+      << modern_status(pack);
   EXPECT_EQ(Names(pack),
             (std::vector<std::string>{"group", "inner", "D\x82j\x85 cp",
                                       "D\x82j\x85 vu", "locked"}))
       << "flagged UTF-8 and code page 437 names both show as their glyphs";
   EXPECT_EQ(Names(run.frame(in_inner))[0], "deep");
-  EXPECT_NE(Status(run.frame(in_inner)).find("pack.zip/inner.zip/deep.ans"),
-            std::string::npos);
-  EXPECT_EQ(Highlighted(run.frame(back_in_pack)), "inner");
-  EXPECT_EQ(Highlighted(run.frame(back_on_top)), "pack");
+  EXPECT_NE(
+      modern_status(run.frame(in_inner)).find("pack.zip/inner.zip/deep.ans"),
+      std::string::npos);
+  EXPECT_EQ(modern_highlighted(run.frame(back_in_pack)), "inner");
+  EXPECT_EQ(modern_highlighted(run.frame(back_on_top)), "pack");
 }
 
 TEST_F(ModernMenu, OpensArtAndSaysWhyAMemberDoesNotOpen) {
@@ -174,8 +168,8 @@ TEST_F(ModernMenu, OpensArtAndSaysWhyAMemberDoesNotOpen) {
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_TRUE(shows_modern_menu(run.frame(refused)));
-  EXPECT_EQ(Status(run.frame(refused)).find("locked.ans: encrypted"), 0u)
-      << Status(run.frame(refused));
+  EXPECT_EQ(modern_status(run.frame(refused)).find("locked.ans: encrypted"), 0u)
+      << modern_status(run.frame(refused));
   const Frame& view = run.frame(viewing);
   EXPECT_FALSE(shows_modern_menu(view));
   EXPECT_EQ(row_text(view, 0, 0, 6), "ROW 000");
@@ -203,17 +197,20 @@ TEST_F(ModernMenu, LettersJumpAndSearchFindsNamesAndSauce) {
   const int ended = script.wait(5).now();
   const RunResult run = Run(script);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Highlighted(run.frame(jumped)), "piece 1");
-  EXPECT_EQ(Highlighted(run.frame(lapsed)), "Case");
-  EXPECT_EQ(Highlighted(run.frame(extended)), "ctrl\x01\x1b");
-  EXPECT_EQ(Highlighted(run.frame(by_author)), "A very long name that goes on");
-  EXPECT_EQ(Status(run.frame(by_author)).find("/famous"), 0u);
-  EXPECT_EQ(Highlighted(run.frame(next)), "piece 2");
-  EXPECT_EQ(Highlighted(run.frame(next_again)), "piece 10");
-  EXPECT_EQ(Highlighted(run.frame(round)), "piece 1");
-  EXPECT_EQ(Highlighted(run.frame(ended)), "piece 1");
+  EXPECT_EQ(modern_highlighted(run.frame(jumped)), "piece 1");
+  EXPECT_EQ(modern_highlighted(run.frame(lapsed)), "Case");
+  EXPECT_EQ(modern_highlighted(run.frame(extended)), "ctrl\x01\x1b");
+  EXPECT_EQ(modern_highlighted(run.frame(by_author)),
+            "A very long name that goes on");
+  EXPECT_EQ(modern_status(run.frame(by_author)).find("/famous"), 0u);
+  EXPECT_EQ(modern_highlighted(run.frame(next)), "piece 2");
+  EXPECT_EQ(modern_highlighted(run.frame(next_again)), "piece 10");
+  EXPECT_EQ(modern_highlighted(run.frame(round)), "piece 1");
+  EXPECT_EQ(modern_highlighted(run.frame(ended)), "piece 1");
   // The search's line gives way to the path again.
-  EXPECT_EQ(Status(run.frame(ended)).find(dir_.path().filename().string()), 0u);
+  EXPECT_EQ(
+      modern_status(run.frame(ended)).find(dir_.path().filename().string()),
+      0u);
 }
 
 std::vector<std::string> PanelLines(const Frame& f) {
@@ -289,7 +286,7 @@ TEST_F(ModernMenu, StartsOnTheFileNamedAndSaysWhenAFolderHoldsNothing) {
   RunResult run = headless_run::run_packview(dir_.path() / "piece 10.ans",
                                              keys.text(), {"--modern"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Highlighted(run.frame(kMenuUp)), "piece 10");
+  EXPECT_EQ(modern_highlighted(run.frame(kMenuUp)), "piece 10");
 
   Script into_empty;
   into_empty.wait(kMenuUp).tap("enter");  // "folder a" holds nothing
@@ -298,11 +295,12 @@ TEST_F(ModernMenu, StartsOnTheFileNamedAndSaysWhenAFolderHoldsNothing) {
   const int still = into_empty.wait(10).now();
   run = Run(into_empty);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Status(run.frame(inside)).find("no art, folders or packs here"),
-            0u);
+  EXPECT_EQ(
+      modern_status(run.frame(inside)).find("no art, folders or packs here"),
+      0u);
   EXPECT_TRUE(shows_modern_menu(run.frame(still)))
       << "Enter on nothing opens nothing";
-  EXPECT_EQ(Highlighted(run.frame(still)), "");
+  EXPECT_EQ(modern_highlighted(run.frame(still)), "");
 }
 
 TEST(ModernMenuBig, TwentyThousandEntriesOpenPageToTheEndAndBack) {
@@ -325,14 +323,14 @@ TEST(ModernMenuBig, TwentyThousandEntriesOpenPageToTheEndAndBack) {
       headless_run::run_packview(dir.path(), script.text(), {"--modern"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   auto place = [&](int frame) {
-    const std::string s = Status(run.frame(frame));
+    const std::string s = modern_status(run.frame(frame));
     return s.substr(s.rfind("  ") + 2);
   };
   EXPECT_EQ(place(kMenuUp), "1 of 20000");
   EXPECT_EQ(place(paged), "64 of 20000");  // three pages of 21 rows
   EXPECT_EQ(place(at_end), "20000 of 20000");
   EXPECT_EQ(Names(run.frame(at_end)).back(), "piece 20000");
-  EXPECT_NE(Status(run.frame(at_end)).find("piece 20000.ans"),
+  EXPECT_NE(modern_status(run.frame(at_end)).find("piece 20000.ans"),
             std::string::npos);
   EXPECT_EQ(place(page_back), "19979 of 20000");
   EXPECT_EQ(place(at_start), "1 of 20000");

@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using headless_run::Frame;
+using headless_run::modern_highlighted;
 using headless_run::row_text;
 using headless_run::RunResult;
 using headless_run::Script;
@@ -25,12 +26,6 @@ using test_support::write_bytes;
 // counts from 1), the name in columns 3-32.
 constexpr int kFirstListRow = 2;
 
-std::string Highlighted(const Frame& f) {
-  for (int r = 0; r < 21; ++r)
-    if (f.attr(kFirstListRow + r, 3) == 0x30)
-      return trimmed(row_text(f, kFirstListRow + r, 3, 32));
-  return "";
-}
 std::string FirstListed(const Frame& f) {
   return trimmed(row_text(f, kFirstListRow, 3, 32));
 }
@@ -65,12 +60,12 @@ TEST_F(Mouse, ClicksHighlightASecondClickOpensTheWheelScrolls) {
   const RunResult run =
       headless_run::run_packview(dir_.path(), keys, {"--modern"});
   ASSERT_EQ(run.status, 0) << run.stderr_text;
-  EXPECT_EQ(Highlighted(run.frame(100)), "p01");
-  EXPECT_EQ(Highlighted(run.frame(108)), "p03");
+  EXPECT_EQ(modern_highlighted(run.frame(100)), "p01");
+  EXPECT_EQ(modern_highlighted(run.frame(108)), "p03");
   EXPECT_EQ(FirstListed(run.frame(108)), "p01");
   // The highlight stays on the page the wheel shows.
   EXPECT_EQ(FirstListed(run.frame(118)), "p07");
-  EXPECT_EQ(Highlighted(run.frame(118)), "p07");
+  EXPECT_EQ(modern_highlighted(run.frame(118)), "p07");
   EXPECT_TRUE(shows_modern_menu(run.frame(200)));
   EXPECT_EQ(FirstListed(run.frame(208)), "p04");
   // The second click within half a second opened the piece.
